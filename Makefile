@@ -1,0 +1,39 @@
+# make run    install what is missing, build, start the program
+# make test   install what is missing, build, run every test headless
+# make bench  build and run the benchmarks
+BUILD ?= build
+ROOT := $(abspath .)
+export CCACHE_BASEDIR := $(ROOT)
+export CCACHE_NOHASHDIR := 1
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps configure build test run bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja
+
+configure: $(BUILD)/build.ninja
+
+build: deps configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	scripts/run-tests $(BUILD)
+
+run: build
+	@if [ -x $(BUILD)/src/App/quenwick ]; then \
+		$(BUILD)/src/App/quenwick; \
+	else \
+		echo "Built the libraries; the program itself is not built yet (see README)."; \
+	fi
+
+bench: deps configure
+	cmake --build $(BUILD) -j $(JOBS) --target bench
+
+clean:
+	rm -rf $(BUILD)
