@@ -1,0 +1,74 @@
+#pragma once
+// Memory of one study item: how often it was seen, its memory level 0..4, its running
+// difficulty and its latest sightings. The JSON form is shared with the engine's memory document
+// and the local store.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace kqtyping {
+
+// One sighting of an item. Hint levels use the session scale 0..5.
+struct Seen {
+    double at = 0;
+    std::int64_t hint = 0;
+    std::int64_t errs = 0;
+    bool skipped = false;
+    std::optional<std::int64_t> ms = std::nullopt;      // typing time
+    std::optional<std::int64_t> firstMs = std::nullopt; // time to the first key
+    std::optional<std::int64_t> wpm = std::nullopt;
+
+    bool operator==(const Seen &) const = default;
+};
+
+struct Stat {
+    std::int64_t n = 0; // sightings recorded
+    std::int64_t m = 0; // memory level, 0 (new) to 4 (long-term)
+    double d = 0;       // difficulty 0 (perfect) to 1, three decimals
+    std::optional<double> low =
+        std::nullopt; // first clean sighting at hint 0 or 1 since last cleared
+    std::optional<double> fluency = std::nullopt;
+    std::optional<std::int64_t> targetHint = std::nullopt;
+    std::optional<double> nextAt = std::nullopt;
+    std::optional<double> intervalDays = std::nullopt;
+    std::optional<std::string> lastGrade = std::nullopt;
+    std::vector<Seen> h = {}; // newest last, at most Mem::historySize
+
+    // Reals compare as numbers: a NaN field never compares equal.
+    bool operator==(const Stat &) const = default;
+};
+
+namespace Mem {
+// Least time between the first clean low-hint sighting and a later one to reach level 4.
+inline constexpr double gap = 172'800'000.0;
+inline constexpr std::size_t historySize = 12;
+} // namespace Mem
+
+// The record after one more sighting (no record reads as the empty one).
+Stat update(const std::optional<Stat> &stat, std::int64_t hint, std::int64_t errs, bool skipped,
+            double at);
+
+// JSON: "n", "m", "d", "h" (and "at", "hint", "errs", "skipped" of each sighting) are required;
+// absent optional fields are left out, never written as null; unknown keys such as "manual" are
+// ignored. Reading failures throw nlohmann::json::exception.
+void to_json(nlohmann::json &j, const Seen &seen);
+void to_json(nlohmann::ordered_json &j, const Seen &seen);
+void from_json(const nlohmann::json &j, Seen &seen);
+void from_json(const nlohmann::ordered_json &j, Seen &seen);
+void to_json(nlohmann::json &j, const Stat &stat);
+void to_json(nlohmann::ordered_json &j, const Stat &stat);
+void from_json(const nlohmann::json &j, Stat &stat);
+void from_json(const nlohmann::ordered_json &j, Stat &stat);
+
+namespace detail {
+double roundTo(double value, int decimals); // half away from zero
+std::int64_t saturatingIncrement(std::int64_t v);
+std::int64_t levelDown(std::int64_t m); // max(m - 1, 1) without overflow
+void appendSighting(Stat &stat, const Seen &seen);
+} // namespace detail
+
+} // namespace kqtyping
