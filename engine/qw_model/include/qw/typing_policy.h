@@ -31,11 +31,13 @@ struct TypingPolicy {
     bool recordMastery = true;
     std::optional<ViMethod> viMethod; // only meaningful when lang is Vi
 
-    friend bool operator==(const TypingPolicy&, const TypingPolicy&) = default;
+    friend bool operator==(const TypingPolicy &, const TypingPolicy &) = default;
 };
 
 // Texts of the enumerations as the configuration document writes them.
-constexpr std::string_view name(Lang v) { return v == Lang::Vi ? "vi" : "en"; }
+constexpr std::string_view name(Lang v) {
+    return v == Lang::Vi ? "vi" : "en";
+}
 
 constexpr std::string_view name(OnWrongChar v) {
     switch (v) {
