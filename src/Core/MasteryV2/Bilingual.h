@@ -1,0 +1,45 @@
+#pragma once
+
+// Bilingual exercises: which language is typed first, whether Vietnamese needs its marks, and the
+// text checks of a typed Vietnamese answer and of the masked English text.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace masteryv2 {
+
+enum class BilingualOrder { viFirst, enFirst };
+enum class VietnameseToneMode { withTones, withoutTones };
+
+std::string_view rawValue(BilingualOrder o);      // "vi_first", "en_first"
+std::string_view rawValue(VietnameseToneMode m);  // "with_tones", "without_tones"
+std::optional<BilingualOrder> bilingualOrderFromRaw(std::string_view raw);
+std::optional<VietnameseToneMode> vietnameseToneModeFromRaw(std::string_view raw);
+
+// JSON form: the raw value; any other text throws JsonReadError.
+void to_json(nlohmann::ordered_json& j, BilingualOrder o);
+void from_json(const nlohmann::json& j, BilingualOrder& o);
+void to_json(nlohmann::ordered_json& j, VietnameseToneMode m);
+void from_json(const nlohmann::json& j, VietnameseToneMode& m);
+
+namespace BilingualTextCheck {
+
+struct VietnameseProgress {
+    long long matchedCount = 0;  // leading characters of the typed text that match the target
+    std::string composingText;   // typed rest still being given its marks
+    std::string wrongText;       // typed rest that does not fit the target
+    bool done = false;
+
+    bool operator==(const VietnameseProgress&) const = default;
+};
+
+// "đ" -> "d", "Đ" -> "D", then NFD with every mark (Mn, Mc, Me) dropped. Not recomposed.
+std::string stripVietnameseDiacritics(std::string_view s);
+
+} // namespace BilingualTextCheck
+
+} // namespace masteryv2

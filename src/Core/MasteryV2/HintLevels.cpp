@@ -1,0 +1,150 @@
+#include "MasteryV2/HintLevels.h"
+
+#include "Localization/Localization.h"
+#include "MasteryV2/JsonRead.h"
+#include "MasteryV2/TextUnits.h"
+
+#include <nlohmann/json.hpp>
+
+namespace masteryv2 {
+
+const std::vector<HintLevelConfig>& HintLevelConfig::defaults() {
+    static const std::vector<HintLevelConfig> levels{
+        {3, "Hiện chữ", true, false, false, true},
+        {2, "Chữ đầu", false, true, true, true},
+        {1, "Số chữ", false, false, true, false},
+        {0, "Không gợi ý", false, false, false, false},
+    };
+    return levels;
+}
+
+std::string HintLevelConfig::nameFor(int level) {
+    if (level > 2)
+        return l10n::tr("Hiện chữ");
+    if (level == 2)
+        return l10n::tr("Chữ đầu");
+    if (level == 1)
+        return l10n::tr("Số chữ");
+    return l10n::tr("Không gợi ý");
+}
+
+int HintLevelConfig::fromLegacySessionHint(int sessionHint) {
+    switch (sessionHint) {
+    case 4:
+    case 5:
+        return 3;
+    case 3:
+        return 2;
+    case 2:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int HintLevelConfig::toLegacySessionHint(int level) {
+    if (level > 2)
+        return 5;
+    if (level == 2)
+        return 3;
+    if (level == 1)
+        return 2;
+    return 0;
+}
+
+std::string HintLevelConfig::previewText(std::string_view sample) const {
+    if (showText)
+        return std::string(sample);
+    if (!showFirstLetter && !showWordLength)
+        return "…";
+    std::string out;
+    size_t start = 0;
+    while (start <= sample.size()) {
+        size_t end = sample.find(' ', start);
+        if (end == std::string_view::npos)
+            end = sample.size();
+        std::string_view word = sample.substr(start, end - start);
+        if (!word.empty()) {
+            auto chars = text::graphemes(word);
+            std::string shown;
+            if (showFirstLetter) {
+                shown = chars.front();
+                if (showWordLength)
+                    shown.append(chars.size() - 1, '_');
+                else
+                    shown += "…";
+            } else {
+                shown.assign(chars.size(), '_');
+            }
+            if (!out.empty())
+                out += ' ';
+            out += shown;
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+std::vector<LessonStepRow> LessonStepRow::defaultTable(std::string_view skill) {
+    if (skill == "writing" || skill == "reading" || skill == "listening")
+        return {
+            {1, 3, true, true, false, 1}, {2, 2, true, true, false, 1},
+            {3, 1, true, true, false, 1}, {4, 0, false, true, false, 1},
+            {5, 0, false, false, false, 1},
+        };
+    if (skill == "grammar")
+        return {
+            {1, 3, true, false, true, 2}, {2, 2, true, false, true, 1},
+            {3, 1, true, false, false, 1}, {4, 0, false, false, false, 1},
+            {5, 0, false, false, false, 1},
+        };
+    return {
+        {1, 3, true, true, true, 2}, {2, 2, true, true, true, 1},
+        {3, 1, true, true, false, 1}, {4, 0, true, false, false, 1},
+        {5, 0, false, false, false, 1},
+    };
+}
+
+void to_json(nlohmann::ordered_json& j, const HintLevelConfig& c) {
+    j = nlohmann::ordered_json::object();
+    j["level"] = c.level;
+    j["name"] = c.name;
+    j["showText"] = c.showText;
+    j["showFirstLetter"] = c.showFirstLetter;
+    j["showWordLength"] = c.showWordLength;
+    j["highlightNextKey"] = c.highlightNextKey;
+}
+
+void from_json(const nlohmann::json& j, HintLevelConfig& c) {
+    using namespace jsonread;
+    object(j, "hint level");
+    c.level = int32At(j, "level");
+    c.name = textAt(j, "name");
+    c.showText = boolAt(j, "showText");
+    c.showFirstLetter = boolAt(j, "showFirstLetter");
+    c.showWordLength = boolAt(j, "showWordLength");
+    c.highlightNextKey = boolAt(j, "highlightNextKey");
+}
+
+void to_json(nlohmann::ordered_json& j, const LessonStepRow& r) {
+    j = nlohmann::ordered_json::object();
+    j["mastery"] = r.mastery;
+    j["hintLevel"] = r.hintLevel;
+    j["readWord"] = r.readWord;
+    j["typeMeaning"] = r.typeMeaning;
+    j["quiz"] = r.quiz;
+    j["reps"] = r.reps;
+}
+
+void from_json(const nlohmann::json& j, LessonStepRow& r) {
+    using namespace jsonread;
+    object(j, "lesson step");
+    r.mastery = int32At(j, "mastery");
+    r.hintLevel = int32At(j, "hintLevel");
+    r.readWord = boolAt(j, "readWord");
+    r.typeMeaning = boolAt(j, "typeMeaning");
+    r.quiz = boolAt(j, "quiz");
+    r.reps = int32At(j, "reps");
+}
+
+} // namespace masteryv2
