@@ -1,0 +1,130 @@
+#include "HQXThemeKit/ThemeDefinition.h"
+
+#include "HQXThemeKit/ThemeContrastChecker.h"
+#include "HQXThemeKit/ThemeLocalization.h"
+
+#include <cmath>
+
+namespace hqxthemekit {
+
+QColor ThemeColorTokens::bgColor() const {
+    return colorFromHex(bg);
+}
+QColor ThemeColorTokens::surfaceColor() const {
+    return colorFromHex(surface);
+}
+QColor ThemeColorTokens::surfaceAltColor() const {
+    return colorFromHex(surfaceAlt);
+}
+QColor ThemeColorTokens::textColor() const {
+    return colorFromHex(text);
+}
+QColor ThemeColorTokens::textSecondaryColor() const {
+    return colorFromHex(textSecondary);
+}
+QColor ThemeColorTokens::accentColor() const {
+    return colorFromHex(accent);
+}
+QColor ThemeColorTokens::secondaryAccentColor() const {
+    return colorFromHex(secondaryAccent);
+}
+QColor ThemeColorTokens::positiveColor() const {
+    return colorFromHex(positive);
+}
+QColor ThemeColorTokens::warningColor() const {
+    return colorFromHex(warning);
+}
+QColor ThemeColorTokens::dangerColor() const {
+    return colorFromHex(danger);
+}
+QColor ThemeColorTokens::borderColor() const {
+    return colorFromHex(border);
+}
+QColor ThemeColorTokens::onAccentColor() const {
+    return colorFromHex(onAccent);
+}
+QColor ThemeColorTokens::glassTintColor() const {
+    return colorFromHex(glassTint);
+}
+
+QString AppThemeDefinition::localizedName() const {
+    return ThemeLocalization::isEnglishProvider() ? nameEn : nameVi;
+}
+
+QString AppThemeDefinition::localizedTagline() const {
+    return ThemeLocalization::isEnglishProvider() ? taglineEn : taglineVi;
+}
+
+AppThemeDefinition
+AppThemeDefinition::resolved(std::optional<bool> dark,
+                             const std::optional<QString> &titleFamilyOverride) const {
+    AppThemeDefinition out = *this;
+    const bool target = dark.value_or(isDark);
+    if (target != isDark && altColor)
+        out.color = *altColor;
+    out.isDark = target;
+    if (titleFamilyOverride)
+        out.font.titleFamily = *titleFamilyOverride;
+    return out;
+}
+
+ThemeFontDesign AppThemeDefinition::design(const QString &family) {
+    if (family == u"serif" || family == u"handwriting")
+        return ThemeFontDesign::serif;
+    if (family == u"rounded")
+        return ThemeFontDesign::rounded;
+    if (family == u"mono")
+        return ThemeFontDesign::monospaced;
+    return ThemeFontDesign::standard;
+}
+
+ThemeFontSpec AppThemeDefinition::fontSpec(double size, double scale, QFont::Weight weight,
+                                           std::optional<ThemeFontDesign> explicitDesign,
+                                           ThemeFontRole role) const {
+    const QString &family = role == ThemeFontRole::title ? font.titleFamily : font.bodyFamily;
+    const double multiplier =
+        role == ThemeFontRole::title && !explicitDesign ? font.titleScale : 1.0;
+    ThemeFontSpec spec;
+    spec.pixelSize = static_cast<int>(std::round(size * scale * multiplier));
+    spec.weight = weight;
+    spec.design = explicitDesign.value_or(design(family));
+    spec.italic = !explicitDesign && family == u"handwriting";
+    return spec;
+}
+
+QFont AppThemeDefinition::scaledFont(double size, double scale, QFont::Weight weight,
+                                     std::optional<ThemeFontDesign> explicitDesign,
+                                     ThemeFontRole role) const {
+    return makeThemeFont(fontSpec(size, scale, weight, explicitDesign, role));
+}
+
+QFont makeThemeFont(const ThemeFontSpec &spec) {
+    QFont f;
+    switch (spec.design) {
+    case ThemeFontDesign::serif:
+        f.setFamilies({QStringLiteral("Noto Serif"), QStringLiteral("DejaVu Serif")});
+        f.setStyleHint(QFont::Serif);
+        break;
+    case ThemeFontDesign::rounded:
+        // No rounded face ships with the system fonts we rely on; prefer one when installed.
+        f.setFamilies({QStringLiteral("Nunito"), QStringLiteral("Quicksand"),
+                       QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")});
+        f.setStyleHint(QFont::SansSerif);
+        break;
+    case ThemeFontDesign::monospaced:
+        f.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans Mono")});
+        f.setStyleHint(QFont::TypeWriter);
+        break;
+    case ThemeFontDesign::standard:
+        f.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")});
+        f.setStyleHint(QFont::SansSerif);
+        break;
+    }
+    // A zero size would make Qt warn; a pixel is the smallest drawable size.
+    f.setPixelSize(std::max(1, spec.pixelSize));
+    f.setWeight(spec.weight);
+    f.setItalic(spec.italic);
+    return f;
+}
+
+} // namespace hqxthemekit
