@@ -1,0 +1,71 @@
+// Stands in for the macOS Keychain's generic-password items: small per-user secrets kept under a
+// service and an account name. The real store is the desktop's Secret Service
+// (KeychainSecretStore); tests use MemorySecretStore. There is never a plain-file fallback: without
+// a Secret Service every call reports Unavailable.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+namespace platform {
+
+class SecretStore {
+public:
+    enum class Status {
+        Ok,
+        NotFound,    // the lookup worked and there is no such item
+        Unavailable, // no secret service, or it refused access
+        Failed,      // anything else
+    };
+
+    struct Lookup {
+        Status status = Status::Failed;
+        QByteArray data; // the item's bytes when status is Ok
+        QString message; // why it failed, for logs
+    };
+
+    virtual ~SecretStore() = default;
+
+    virtual Lookup read(const QString &service, const QString &account) = 0;
+    // Adds the item or replaces its data.
+    virtual Status write(const QString &service, const QString &account,
+                         const QByteArray &data) = 0;
+    // Removing an item that does not exist is Ok.
+    virtual Status remove(const QString &service, const QString &account) = 0;
+};
+
+// The desktop's Secret Service through QtKeychain. Calls block until the service answers (they
+// run a local event loop, so a QCoreApplication must exist); meant for start-up.
+class KeychainSecretStore : public SecretStore {
+public:
+    Lookup read(const QString &service, const QString &account) override;
+    Status write(const QString &service, const QString &account, const QByteArray &data) override;
+    Status remove(const QString &service, const QString &account) override;
+};
+
+// In memory, for tests: can be told to fail its next calls.
+class MemorySecretStore : public SecretStore {
+public:
+    Lookup read(const QString &service, const QString &account) override;
+    Status write(const QString &service, const QString &account, const QByteArray &data) override;
+    Status remove(const QString &service, const QString &account) override;
+
+    // Every read (write, remove) answers this status until reset with std::nullopt.
+    void failReads(std::optional<Status> status) { readFailure_ = status; }
+    void failWrites(std::optional<Status> status) { writeFailure_ = status; }
+    void failRemoves(std::optional<Status> status) { removeFailure_ = status; }
+
+    std::optional<QByteArray> item(const QString &service, const QString &account) const;
+    int writeCount() const { return writes_; }
+
+private:
+    QHash<std::pair<QString, QString>, QByteArray> items_;
+    std::optional<Status> readFailure_, writeFailure_, removeFailure_;
+    int writes_ = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,31 @@
+// Helpers for tests that run Qt's event loop: a process-wide QCoreApplication, and waiting for
+// a QFuture by running the loop (never by sleeping).
+#pragma once
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFuture>
+#include <QFutureWatcher>
+
+namespace testsupport {
+
+// Creates the QCoreApplication once per process, when none exists yet.
+void ensureCoreApp();
+
+// Runs the event loop until `future` finishes; returns its result or rethrows its exception.
+template <typename T> T await(QFuture<T> future) {
+    if (!future.isFinished()) {
+        QEventLoop loop;
+        QFutureWatcher<T> watcher;
+        QObject::connect(&watcher, &QFutureWatcher<T>::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(future);
+        if (!future.isFinished())
+            loop.exec();
+    }
+    if constexpr (std::is_void_v<T>)
+        future.waitForFinished();
+    else
+        return future.result();
+}
+
+} // namespace testsupport
