@@ -2,6 +2,8 @@
 
 #include "KQContent/JsonFields.h"
 
+#include <algorithm>
+
 namespace kqcontent {
 
 using json::Fields;
@@ -60,6 +62,43 @@ QByteArray LessonPack::toJson() const {
     Json root = {{"id", id.toStdString()}, {"level", level.toStdString()}, {"units", unitList}};
     putOptional(root, "kind", kind);
     return json::dump(root);
+}
+
+} // namespace kqcontent
+
+namespace kqcontent {
+
+namespace {
+std::optional<std::string> toStd(const std::optional<QString> &s) {
+    return s ? std::optional(s->toStdString()) : std::nullopt;
+}
+} // namespace
+
+std::optional<kqtyping::Lesson> LessonPack::lesson(const QString &unitId) const {
+    const auto unit =
+        std::find_if(units.begin(), units.end(), [&](const Unit &u) { return u.id == unitId; });
+    if (unit == units.end())
+        return std::nullopt;
+    kqtyping::Lesson lesson;
+    lesson.key = unitId.toStdString();
+    const bool passage = kind == QLatin1String("passage");
+    lesson.kind = passage ? kqtyping::Lesson::Kind::passage : kqtyping::Lesson::Kind::items;
+    const Item *previous = nullptr;
+    for (const auto &item : unit->segs) {
+        kqtyping::Seg seg;
+        seg.en = item.en.toStdString();
+        if (!item.vi.isEmpty())
+            seg.vi = item.vi.toStdString();
+        seg.ipa = toStd(item.ipa);
+        seg.ref = item.ref.toStdString();
+        seg.q = toStd(item.q);
+        seg.sp = toStd(item.sp);
+        if (!passage || !previous || previous->p != item.p)
+            lesson.paras.emplace_back();
+        lesson.paras.back().push_back(std::move(seg));
+        previous = &item;
+    }
+    return lesson;
 }
 
 } // namespace kqcontent

@@ -2,6 +2,8 @@
 // "lessons/<lesson id>.json"; one unit becomes a typing lesson.
 #pragma once
 
+#include "KQTyping/Lesson.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -40,6 +42,11 @@ struct LessonPack {
     // Strict decoding: throws ContentError (Decode) and returns no partial record.
     static LessonPack fromJson(const QByteArray &bytes);
     QByteArray toJson() const;
+
+    // The first unit with this id as a typing lesson keyed by the unit id, or nothing. A
+    // "passage" pack groups adjacent items with equal `p` into paragraphs; otherwise every
+    // item is a paragraph of its own.
+    std::optional<kqtyping::Lesson> lesson(const QString &unitId) const;
 };
 
 } // namespace kqcontent
