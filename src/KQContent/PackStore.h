@@ -58,6 +58,11 @@ private:
 struct PackKey {
     static inline const QString account = QStringLiteral("pack-key");
 
+    // The secret store service of the pack key: the application id followed by ".packs".
+    static QString service(const QString &applicationId) {
+        return applicationId + QStringLiteral(".packs");
+    }
+
     // The stored 32-byte key. A new key is made and stored only when the lookup finds no item;
     // an item of another length is deleted and replaced; any other lookup failure, or a failed
     // add, gives nothing (the program then runs without the sealed store) and keeps the item.

@@ -1,5 +1,6 @@
 #include "KQContent/CatalogClient.h"
 #include "KQContent/ContentError.h"
+#include "KQContent/ContentSettings.h"
 #include "KQContent/PackStore.h"
 #include "support/ContentServer.h"
 #include "support/EventLoop.h"
@@ -7,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -32,8 +34,11 @@ protected:
         content.putFile("lessons/L2.json", "lesson two");
     }
 
+    // The client reaches the local server through the base-address setting.
     CatalogClient client(std::optional<QString> token = QString("t0k")) {
-        return CatalogClient(content.base(), &nam, token);
+        QSettings settings(tmp.filePath("settings.ini"), QSettings::IniFormat);
+        settings.setValue(ContentSettings::baseKey, content.base().toString());
+        return CatalogClient(ContentSettings::base(settings), &nam, token);
     }
 
     QStringList requestedPaths() const {
@@ -279,6 +284,18 @@ TEST_F(CatalogClientTest, TransportFailure) {
                           std::nullopt);
     EXPECT_EQ(errorOf([&] { await(offline.get("manifest")); }).kind(),
               ContentError::Kind::Transport);
+}
+
+TEST(ContentSettingsTest, BaseFallsBackToTheDefault) {
+    QTemporaryDir tmp;
+    QSettings settings(tmp.filePath("s.ini"), QSettings::IniFormat);
+    EXPECT_EQ(ContentSettings::base(settings), QUrl(ContentSettings::defaultBase));
+    for (const char *bad : {"not a url", "file:///etc", "ftp://host/x", "https://"}) {
+        settings.setValue(ContentSettings::baseKey, bad);
+        EXPECT_EQ(ContentSettings::base(settings), QUrl(ContentSettings::defaultBase)) << bad;
+    }
+    settings.setValue(ContentSettings::baseKey, "http://127.0.0.1:8080/api/app");
+    EXPECT_EQ(ContentSettings::base(settings), QUrl("http://127.0.0.1:8080/api/app"));
 }
 
 TEST(CatalogClientHex, LowerCaseSha256) {

@@ -1,10 +1,12 @@
 #include "KQContent/PackStore.h"
 #include "KQContent/ContentError.h"
 #include "Platform/SecretStore.h"
+#include "support/EventLoop.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +190,20 @@ TEST(PackKey, MadeOnlyWhenNotFound) {
     platform::MemorySecretStore empty;
     empty.failWrites(Status::Unavailable);
     EXPECT_FALSE(PackKey::load(empty, service));
+}
+
+// The real Secret Service of the test session: the key survives as 32 binary bytes.
+TEST(PackKey, KeptInTheSecretService) {
+    testsupport::ensureCoreApp();
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "no session bus: run through scripts/run-tests";
+    platform::KeychainSecretStore secrets;
+    const QString service =
+        PackKey::service("org.quenwick.test-" + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const auto first = PackKey::load(secrets, service);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(PackKey::load(secrets, service), first);
+    EXPECT_EQ(secrets.remove(service, PackKey::account), platform::SecretStore::Status::Ok);
 }
 
 } // namespace
