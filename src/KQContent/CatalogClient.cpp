@@ -93,6 +93,11 @@ void CatalogClient::request(const QStringList &segments, const QString &path, Do
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, tooLarge, limit] {
         if (*tooLarge)
             return;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid() && status.toInt() != 200) {
+            reply->readAll(); // the body of a failed answer is dropped
+            return;
+        }
         const auto announced = reply->header(QNetworkRequest::ContentLengthHeader);
         const QByteArray chunk = reply->read(limit - body->size() + 1);
         if ((announced.isValid() && announced.toLongLong() > limit) ||
@@ -122,7 +127,14 @@ void CatalogClient::request(const QStringList &segments, const QString &path, Do
             } else if (!status.isValid()) {
                 failed(error(PackError(0, path)));
             } else {
-                done(*body);
+                body->append(reply->read(limit - body->size() + 1));
+                if (body->size() > limit)
+                    failed(error(ContentError(ContentError::Kind::TooLarge,
+                                              QStringLiteral("answer to %1 is larger than %2 bytes")
+                                                  .arg(path)
+                                                  .arg(limit))));
+                else
+                    done(*body);
             }
         });
 }
