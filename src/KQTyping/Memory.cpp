@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "KQTyping/JsonFields.h"
+#include "KQTyping/Session.h"
+#include "KQTyping/TypeText.h"
 
 namespace kqtyping {
 
@@ -54,6 +56,23 @@ Stat update(const std::optional<Stat> &old, std::int64_t hint, std::int64_t errs
     detail::appendSighting(s,
                            Seen{at, hint, errs, skipped, std::nullopt, std::nullopt, std::nullopt});
     return s;
+}
+
+void recordSeg(std::map<std::string, Stat> &stats, const SegState &seg, std::int64_t hint,
+               double at) {
+    auto updateKey = [&](const std::string &key, std::int64_t errs) {
+        auto it = stats.find(key);
+        const std::optional<Stat> old =
+            it != stats.end() ? std::optional<Stat>(it->second) : std::nullopt;
+        stats[key] = update(old, hint, errs, seg.skipped, at);
+    };
+    for (const TypeText::WordRange &w : TypeText::wordRanges(seg.t)) {
+        const auto errs = std::count_if(seg.bad.begin(), seg.bad.end(),
+                                        [&](int p) { return p >= w.start && p < w.end; });
+        updateKey("w:" + TypeText::slug(w.text), errs);
+    }
+    if (seg.seg.ref)
+        updateKey(*seg.seg.ref, seg.errs);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // and the local store.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,13 @@ inline constexpr std::size_t historySize = 12;
 // The record after one more sighting (no record reads as the empty one).
 Stat update(const std::optional<Stat> &stat, std::int64_t hint, std::int64_t errs, bool skipped,
             double at);
+
+struct SegState;
+
+// Records a finished segment of a typing run: one sighting per word under "w:" and the word's
+// slug, and one under the segment's item reference when it has one.
+void recordSeg(std::map<std::string, Stat> &stats, const SegState &seg, std::int64_t hint,
+               double at);
 
 // JSON: "n", "m", "d", "h" (and "at", "hint", "errs", "skipped" of each sighting) are required;
 // absent optional fields are left out, never written as null; unknown keys such as "manual" are

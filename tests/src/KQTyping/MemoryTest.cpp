@@ -1,4 +1,5 @@
 #include "KQTyping/Memory.h"
+#include "KQTyping/Session.h"
 
 #include <cmath>
 
@@ -156,4 +157,29 @@ TEST(StatEquality, ComparesNumbersAndHistory) {
     a.d = std::nan("");
     b = a;
     EXPECT_NE(a, b);
+}
+
+TEST(MemoryRecordSeg, RecordsWordsAndItem) {
+    using kqtyping::Lesson;
+    using kqtyping::Seg;
+    using kqtyping::Session;
+    Lesson lesson{
+        Lesson::Kind::items, "u", {{Seg{"Go, go-kart!"}}, {Seg{"42 ...", {}, {}, {}, "item-7"}}}};
+    Session s(lesson, 5);
+    double t = 0;
+    for (const char *k : {"G", "o", ",", " ", "g", "o", "-", "x", "k", "a", "r", "t", "!"})
+        s.type(k, t += 100);
+    s.next();
+    s.skip();
+    std::map<std::string, Stat> stats;
+    stats["item-7"] = update(std::nullopt, 0, 0, false, 0);
+    kqtyping::recordSeg(stats, s.segs()[0], 5, 1000);
+    EXPECT_EQ(stats.size(), 3u);
+    EXPECT_EQ(stats.at("w:go").n, 1);
+    EXPECT_EQ(stats.at("w:go-kart").h.back().errs, 1);
+    kqtyping::recordSeg(stats, s.segs()[1], 1, 2000);
+    EXPECT_EQ(stats.size(), 3u);
+    EXPECT_EQ(stats.at("item-7").n, 2);
+    EXPECT_TRUE(stats.at("item-7").h.back().skipped);
+    EXPECT_EQ(stats.at("item-7").m, 2);
 }
