@@ -187,4 +187,36 @@ std::optional<std::string> last_word(const Chars &cs, std::size_t i) {
     return join(cs, start, k + 1);
 }
 
+std::pair<std::string, SemanticCharState> mask(const Chars &cs, std::size_t i, HintLevel hint) {
+    if (i >= cs.size())
+        return {"", SemanticCharState::Hidden};
+    const std::string &c = cs[i];
+    const int h = hint.value();
+    if (h == 3)
+        return {c, SemanticCharState::Untyped};
+    if (is_ld(c)) {
+        if (h == 0)
+            return {"_", SemanticCharState::Hidden};
+        if (h == 2 && (i == 0 || !(is_ld(cs[i - 1]) || is_join(cs[i - 1]))))
+            return {c, SemanticCharState::HintFirstLetter};
+        return {"_", SemanticCharState::HintMasked};
+    }
+    if (h == 0)
+        return {is_space(c) ? " " : "_", SemanticCharState::Hidden};
+    return {c, SemanticCharState::Untyped};
+}
+
+std::string veil(std::string_view s, HintLevel hint) {
+    const int h = hint.value();
+    if (h == 0)
+        return "\u2026";
+    if (h == 3)
+        return uni::valid(s);
+    const Chars cs = graphemes(s);
+    std::string out;
+    for (std::size_t i = 0; i < cs.size(); ++i)
+        out += mask(cs, i, hint).first;
+    return out;
+}
+
 } // namespace qw::text

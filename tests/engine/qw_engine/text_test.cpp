@@ -152,3 +152,43 @@ TEST(Text, WordEndsAndLastWord) {
     for (const auto &c : lasts)
         EXPECT_EQ(last_word(g(c.line), c.i), c.word) << c.line << " @" << c.i;
 }
+TEST(Text, MaskAndVeil) {
+    using S = SemanticCharState;
+    struct Case {
+        std::string line;
+        HintLevel hint;
+        std::vector<std::pair<std::string, S>> cells;
+    } cases[] = {
+        {"hi-fi",
+         HintLevel{2},
+         {{"h", S::HintFirstLetter},
+          {"_", S::HintMasked},
+          {"-", S::Untyped},
+          {"_", S::HintMasked},
+          {"_", S::HintMasked}}},
+        {"a b", HintLevel{0}, {{"_", S::Hidden}, {" ", S::Hidden}, {"_", S::Hidden}}},
+        {"a.b", HintLevel{0}, {{"_", S::Hidden}, {"_", S::Hidden}, {"_", S::Hidden}}},
+        {"a 1", HintLevel{1}, {{"_", S::HintMasked}, {" ", S::Untyped}, {"_", S::HintMasked}}},
+        {"Ok", HintLevel{3}, {{"O", S::Untyped}, {"k", S::Untyped}}},
+    };
+    for (const auto &c : cases) {
+        const Chars cs = g(c.line);
+        ASSERT_EQ(cs.size(), c.cells.size()) << c.line;
+        for (std::size_t i = 0; i < cs.size(); ++i)
+            EXPECT_EQ(mask(cs, i, c.hint), c.cells[i]) << c.line << " @" << i;
+    }
+
+    struct Veil {
+        HintLevel hint;
+        std::string out;
+    } veils[] = {
+        {HintLevel{0}, "\u2026"},
+        {HintLevel{1}, "__, ___!"},
+        {HintLevel{2}, "H_, y__!"},
+        {HintLevel{3}, "Hi, you!"},
+    };
+    for (const auto &v : veils)
+        EXPECT_EQ(veil("Hi, you!", v.hint), v.out);
+    EXPECT_EQ(veil("Việt", HintLevel{2}), "V___");
+    EXPECT_EQ(veil("", HintLevel{1}), "");
+}

@@ -11,6 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "qw/levels.h"
+#include "qw/study_records.h"
+
 namespace qw::text {
 
 using Chars = std::vector<std::string>;
@@ -52,5 +55,10 @@ std::vector<WordRange> word_ranges(const Chars &cs);
 bool word_ends(const Chars &cs, std::size_t i);
 // The word that ends just before position i, passing over trailing punctuation.
 std::optional<std::string> last_word(const Chars &cs, std::size_t i);
+
+// How the character at i shows at a hint level, before it is typed.
+std::pair<std::string, SemanticCharState> mask(const Chars &cs, std::size_t i, HintLevel hint);
+// The text as shown at a hint level: "…" at 0, the text itself at 3.
+std::string veil(std::string_view s, HintLevel hint);
 
 } // namespace qw::text
