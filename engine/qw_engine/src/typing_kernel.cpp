@@ -42,6 +42,11 @@ TypingKernel TypingKernel::single(std::string_view text, TypingPolicy p, HintLev
     return TypingKernel({SegInput(std::string(text))}, p, h);
 }
 
+const SegState &TypingKernel::seg() const {
+    static const SegState none;
+    return segs.empty() ? none : segs[seg_index];
+}
+
 bool TypingKernel::blocked() const {
     if (finished || segs.empty())
         return true;

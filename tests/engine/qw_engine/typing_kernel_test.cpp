@@ -235,6 +235,61 @@ TEST(TypingKernel, VietnameseWords) {
     EXPECT_EQ(k.key("i", 5000), KeyOutcome::accepted("đi", true));
 }
 
+TEST(TypingKernel, UnusualTexts) {
+    struct Case {
+        const char *name;
+        std::string text;
+        AutoFill fill;
+        std::vector<std::string> keys;
+        std::size_t cursor;
+        bool done;
+    } cases[] = {
+        {"emoji cluster filled",
+         "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd ok",
+         AutoFill::Always,
+         {" ", "o", "k"},
+         4,
+         true},
+        {"emoji cluster typed",
+         "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd!",
+         AutoFill::Never,
+         {"\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd", "!"},
+         2,
+         true},
+        {"ill-formed byte read as U+FFFD",
+         "a\xff"
+         "b",
+         AutoFill::Never,
+         {"a", "\xef\xbf\xbd", "b"},
+         3,
+         true},
+        {"lone mark at the start",
+         "\xcc\x81"
+         "a",
+         AutoFill::Always,
+         {"a"},
+         2,
+         true},
+        {"decomposed text typed plainly",
+         "Vie\xcc\xa3\xcc\x82t",
+         AutoFill::Always,
+         {"v", "i", "e", "t"},
+         4,
+         true},
+        {"empty text", "", AutoFill::Never, {"a"}, 0, true},
+    };
+    for (const auto &c : cases) {
+        TypingKernel k =
+            TypingKernel::single(c.text, en(OnWrongChar::BlockCursor, c.fill), HintLevel{0});
+        double now = 0;
+        for (const auto &g : c.keys)
+            k.key(g, now += 100);
+        EXPECT_EQ(k.cursor, c.cursor) << c.name;
+        EXPECT_EQ(k.seg().done, c.done) << c.name;
+        EXPECT_EQ(k.errs, 0u) << c.name;
+    }
+}
+
 TEST(TypingKernel, ComposingText) {
     TypingKernel k = TypingKernel::single("việt", vi(), HintLevel{0});
     EXPECT_EQ(k.set_composing("vie").kind, Kind::Edited);

@@ -100,8 +100,8 @@ public:
     std::vector<CharCell> cells() const;
     std::string next_key() const;
     MetricsSnapshot metrics(double now) const;
-    // The current segment; once finished, the last one. Needs at least one segment.
-    const SegState &seg() const { return segs[seg_index]; }
+    // The current segment; once finished, the last one; an empty one when there is none.
+    const SegState &seg() const;
     bool blocked() const;
 
     std::vector<SegState> segs;
