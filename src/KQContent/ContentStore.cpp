@@ -59,6 +59,19 @@ std::optional<ContentStore> ContentStore::compose(std::vector<ContentReader> rea
     }};
 }
 
+std::vector<ContentReader> ContentStore::appReaders(const std::optional<PackStore> &packs,
+                                                    const QString &contentFolder,
+                                                    const QString &resourcePacksFolder) {
+    std::vector<ContentReader> readers;
+    if (packs)
+        readers.push_back([store = *packs](const QString &name) { return store.read(name); });
+    if (!contentFolder.isEmpty() && QFileInfo(contentFolder).isDir())
+        readers.push_back(folder(contentFolder).read);
+    else if (!resourcePacksFolder.isEmpty() && QFileInfo(resourcePacksFolder).isDir())
+        readers.push_back(folder(resourcePacksFolder).read);
+    return readers;
+}
+
 Catalog ContentStore::catalog(const QString &name) const {
     return Catalog::fromJson(read(name + QStringLiteral(".json")));
 }

@@ -4,6 +4,7 @@
 
 #include "KQContent/Catalog.h"
 #include "KQContent/LessonPack.h"
+#include "KQContent/PackStore.h"
 
 #include <QByteArray>
 #include <QString>
@@ -27,6 +28,13 @@ struct ContentStore {
     // Tries the readers in order: the first that gives bytes wins; a failing reader is passed
     // over, except the last, whose error is what the caller sees. No readers: no store.
     static std::optional<ContentStore> compose(std::vector<ContentReader> readers);
+
+    // The application's readers, in order: the sealed pack store when there is one (a pack key
+    // exists), then a plain folder: `contentFolder` when it exists, otherwise the application's
+    // resource folder of plain packs when that exists.
+    static std::vector<ContentReader> appReaders(const std::optional<PackStore> &packs,
+                                                 const QString &contentFolder,
+                                                 const QString &resourcePacksFolder);
 
     // Reads "<name>.json" as a Catalog; throws the read or decoding error.
     Catalog catalog(const QString &name) const;

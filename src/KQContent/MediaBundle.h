@@ -31,6 +31,9 @@ struct PrefetchItem {
 };
 
 struct Prefetcher {
+    // How far ahead the application fetches lesson files and media, in seconds of study.
+    static constexpr double budgetSeconds = 300;
+
     // The ids, in order, taken while the study time before them stays under `seconds`: the
     // item that crosses the budget is taken, the ones after it are not. Speed floor 10 wpm;
     // a word counts as 5 characters.

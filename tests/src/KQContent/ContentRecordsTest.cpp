@@ -177,4 +177,30 @@ TEST(ContentStoreReaders, FolderReaderStaysInsideItsRoot) {
     }
 }
 
+TEST(ContentStoreReaders, AppReadersPreferThePackStore) {
+    QTemporaryDir tmp;
+    SymmetricKey key{};
+    PackStore packs(tmp.filePath("data/packs"), key);
+    const QString contentFolder = tmp.filePath("content");
+    const QString resources = tmp.filePath("app/packs");
+    put(contentFolder + "/catalog.json", "from content folder");
+    put(resources + "/catalog.json", "from resources");
+    put(resources + "/only-resources.json", "resources only");
+
+    EXPECT_TRUE(ContentStore::appReaders(std::nullopt, "", tmp.filePath("none")).empty());
+
+    auto store = ContentStore::compose(ContentStore::appReaders(packs, contentFolder, resources));
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->read("catalog.json"), QByteArray("from content folder"));
+    packs.write("catalog.json", "from pack store");
+    EXPECT_EQ(store->read("catalog.json"), QByteArray("from pack store"));
+    EXPECT_THROW(store->read("only-resources.json"), ContentError); // content folder wins
+
+    store = ContentStore::compose(ContentStore::appReaders(std::nullopt, "", resources));
+    EXPECT_EQ(store->read("only-resources.json"), QByteArray("resources only"));
+    store = ContentStore::compose(
+        ContentStore::appReaders(std::nullopt, tmp.filePath("missing"), resources));
+    EXPECT_EQ(store->read("catalog.json"), QByteArray("from resources"));
+}
+
 } // namespace
