@@ -100,6 +100,20 @@ const icu::Normalizer2 *nfd_instance() {
     return n;
 }
 
+// Text made only of scalars below U+0300 and precomposed Vietnamese letters (U+1EA0..U+1EF9)
+// is already in form C: all of them are stable and none combines with its neighbours.
+bool plainly_composed(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const char32_t c = next_scalar(s, i);
+        if (c >= 0x300 && !(c >= 0x1EA0 && c <= 0x1EF9))
+            return false;
+        if (c == kReplacement)
+            return false;
+    }
+    return true;
+}
+
 std::string normalize(const icu::Normalizer2 *norm, std::string_view s) {
     if (is_ascii(s))
         return std::string(s); // ASCII is in every normal form
@@ -129,13 +143,15 @@ icu::BreakIterator *character_iterator() {
     return it.get();
 }
 
-// One cluster per scalar: the fallback when ICU cannot segment.
+// One cluster per scalar, CR LF kept together: exact for text that plainly_composed accepts
+// (no scalar in it extends a cluster), and the fallback when ICU cannot segment.
 std::vector<std::string> scalar_split(std::string_view s) {
     std::vector<std::string> out;
     std::size_t i = 0;
     while (i < s.size()) {
         const std::size_t at = i;
-        next_scalar(s, i);
+        if (next_scalar(s, i) == U'\r' && i < s.size() && s[i] == '\n')
+            ++i;
         out.emplace_back(s.substr(at, i - at));
     }
     return out;
@@ -237,6 +253,8 @@ std::string valid(std::string_view s) {
 }
 
 std::string nfc(std::string_view s) {
+    if (plainly_composed(s))
+        return std::string(s);
     return normalize(nfc_instance(), s);
 }
 std::string nfd(std::string_view s) {
@@ -259,6 +277,8 @@ std::vector<std::string> grapheme_clusters(std::string_view s) {
         }
         return out;
     }
+    if (plainly_composed(s))
+        return scalar_split(s);
     icu::BreakIterator *bi = character_iterator();
     if (!bi || s.size() > INT32_MAX)
         return scalar_split(s);

@@ -31,6 +31,9 @@ TEST(Text, NormalFormsAndGraphemes) {
         {"ab", "a|b|"},
         {"Vie\xcc\xa3\xcc\x82t", "V|i|ệ|t|"},
         {"a\r\nb", "a|\r\n|b|"},
+        {"ệ\r\nạ\r", "ệ|\r\n|ạ|\r|"},
+        {"Đà\u00a9\u00ae", "Đ|à|\u00a9|\u00ae|"},
+        {"e\u0301\u0323", "ẹ\u0301|"},
         {"\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd!",
          "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd|!|"}, // thumbs up + skin tone
         {"\xf0\x9f\x87\xbb\xf0\x9f\x87\xb3", "\xf0\x9f\x87\xbb\xf0\x9f\x87\xb3|"}, // flag VN
