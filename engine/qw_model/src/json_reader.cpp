@@ -1,5 +1,7 @@
 #include "qw/json_reader.h"
 
+#include "json_syntax.h"
+
 #include <algorithm>
 
 namespace qw {
@@ -11,6 +13,20 @@ struct JsonDocumentBuilder {
     std::vector<Json *> open;
     Json *slot = nullptr; // the object member the next value goes into
     std::string error;
+    // When set, each finished element of a root array is handed over and dropped.
+    const std::function<void(const JsonNode &)> *on_element = nullptr;
+    std::size_t element_index = 0;
+
+    void element_done() {
+        if (on_element == nullptr || open.size() != 1 || !open.front()->is_array())
+            return;
+        auto &arr = open.front()->get_ref<Json::array_t &>();
+        JsonNode root(doc, doc.root_);
+        (*on_element)(root.element(element_index++, arr.back()));
+        arr.clear();
+        doc.repeated_.clear();
+        doc.replaced_.clear();
+    }
 
     Json *place(Json &&v) {
         if (open.empty()) {
@@ -29,6 +45,7 @@ struct JsonDocumentBuilder {
 
     bool scalar(Json &&v) {
         place(std::move(v));
+        element_done();
         return true;
     }
 
@@ -55,10 +72,12 @@ struct JsonDocumentBuilder {
     bool start_array(std::size_t) { return container(Json::array()); }
     bool end_object() {
         open.pop_back();
+        element_done();
         return true;
     }
     bool end_array() {
         open.pop_back();
+        element_done();
         return true;
     }
 
@@ -77,28 +96,40 @@ struct JsonDocumentBuilder {
         slot = &it->second;
         return true;
     }
-
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &ex) {
-        // Drop nlohmann's "[json.exception.parse_error.101] " tag.
-        std::string_view msg = ex.what();
-        if (!msg.empty() && msg.front() == '[') {
-            auto end = msg.find("] ");
-            if (end != std::string_view::npos)
-                msg.remove_prefix(end + 2);
-        }
-        error = msg;
-        return false;
-    }
 };
+
+namespace {
+
+void run_parser(std::string_view text, JsonDocumentBuilder &builder) {
+    bool ok = false;
+    try {
+        // The depth limit is the parser's own; the builder's check stays as a second guard.
+        detail::JsonSyntax<JsonDocumentBuilder> parser(text, builder, JsonDocument::max_depth);
+        ok = parser.run();
+    } catch (const detail::JsonSyntaxError &e) {
+        throw CoreError::json(e.message);
+    }
+    if (!ok)
+        throw CoreError::json(builder.error.empty() ? std::string("unreadable JSON")
+                                                    : builder.error);
+}
+
+} // namespace
 
 JsonDocument JsonDocument::parse(std::string_view text) {
     JsonDocument doc;
     JsonDocumentBuilder builder{doc, {}, nullptr, {}};
-    bool ok = Json::sax_parse(text.begin(), text.end(), &builder);
-    if (!ok)
-        throw CoreError::json(builder.error.empty() ? std::string("unreadable JSON")
-                                                    : builder.error);
+    run_parser(text, builder);
     return doc;
+}
+
+void JsonDocument::parse_elements(std::string_view text,
+                                  const std::function<void(const JsonNode &)> &fn) {
+    JsonDocument doc;
+    JsonDocumentBuilder builder{doc, {}, nullptr, {}, &fn, 0};
+    run_parser(text, builder);
+    if (!doc.root_.is_array())
+        doc.root().wrong_type("an array");
 }
 
 JsonNode JsonDocument::root() const {

@@ -217,3 +217,111 @@ TEST(CoreErrorText, IsKindPrefixAndDetail) {
 
 } // namespace
 } // namespace qw
+
+namespace qw {
+namespace {
+
+// The parser must accept exactly the texts nlohmann accepts, and read the same values.
+TEST(JsonSyntax, AgreesWithNlohmannOnValidity) {
+    const std::string cases[] = {
+        "0",
+        "-0",
+        "-0.0",
+        "1.5e3",
+        "1E-2",
+        "1e+2",
+        "[]",
+        "{}",
+        " [ 1 , 2 ] ",
+        "\"\"",
+        "true",
+        "false",
+        "null",
+        R"({"a":{"b":[null,true,{"c":"d"}]}})",
+        R"("\u00e9\ud83d\ude00\n\t\"\\\/\b\f\r")",
+        "\"Đà Nẵng ✓ 😀\"",
+        "18446744073709551615",
+        "18446744073709551616",
+        "-9223372036854775808",
+        "-9223372036854775809",
+        "123456789012345678901234567890",
+        "1e-400",
+        "-1e-400",
+        "0.000000000000000000000000000000000000000000000000001e-300",
+        "4.9e-324",
+        "1.7976931348623157e308",
+        "[1e999]",
+        "1e309",
+        "-1e400",
+        "01",
+        "-",
+        "-a",
+        "1.",
+        ".5",
+        "1e",
+        "1e+",
+        "+1",
+        "0x10",
+        "NaN",
+        "Infinity",
+        "[1,]",
+        "[,1]",
+        "{\"a\":1,}",
+        "{\"a\" 1}",
+        "{a:1}",
+        "{'a':1}",
+        "[1 2]",
+        "tru",
+        "nul",
+        "truex",
+        "\"abc",
+        "\"a\x01\"",
+        "\"\\x\"",
+        "\"\\u12\"",
+        "\"\\ud800\"",
+        "\"\\udc00\"",
+        "\"\\ud800\\u0041\"",
+        "\"\xc3\"",
+        "\"\xc0\xaf\"",
+        "\"\xed\xa0\x80\"",
+        "\"\xf4\x90\x80\x80\"",
+        "\"\xe0\x80\xaf\"",
+        "\"\xff\"",
+        "[1]]",
+        "{}{}",
+        "",
+        "   ",
+        "/*c*/1",
+        "[1]\x00",
+        std::string("\"a\0b\"", 5),
+        "\xef\xbb\xbf{}",
+    };
+    for (const auto &text : cases) {
+        bool ours = true;
+        std::string error;
+        Json value;
+        try {
+            value = JsonDocument::parse(text).value();
+        } catch (const CoreError &e) {
+            ours = false;
+            error = e.detail();
+        }
+        bool theirs = Json::accept(text);
+        EXPECT_EQ(ours, theirs) << text << " -> " << error;
+        if (ours && theirs) {
+            EXPECT_EQ(value.dump(), Json::parse(text).dump()) << text;
+        }
+    }
+}
+
+TEST(JsonSyntax, ErrorsSayWhere) {
+    try {
+        JsonDocument::parse("{\n  \"a\": tru\n}");
+        ADD_FAILURE();
+    } catch (const CoreError &e) {
+        EXPECT_EQ(e.text(), "json: syntax error at line 2, column 8: invalid literal");
+    }
+}
+
+} // namespace
+} // namespace qw

@@ -38,6 +38,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -63,6 +64,13 @@ public:
     // Parses UTF-8 JSON text. Bad syntax, invalid UTF-8, trailing text or too deep nesting
     // throw CoreError json.
     static JsonDocument parse(std::string_view text);
+
+    // Parses a JSON array one element at a time: calls fn with each element (path "$[i]") as
+    // soon as it is complete, then drops it, so a long log never exists as one tree. Fails as
+    // parse does, and with "expected an array" when the root is not one. An exception from fn
+    // stops the parse and propagates.
+    static void parse_elements(std::string_view text,
+                               const std::function<void(const JsonNode &)> &fn);
 
     JsonDocument(JsonDocument &&) = default;
     JsonDocument &operator=(JsonDocument &&) = default;
