@@ -22,9 +22,13 @@ ConfigError::ConfigError(Kind kind, std::vector<std::string> messages)
     }
 }
 
-ConfigError ConfigError::json(std::string text) { return {Kind::Json, {std::move(text)}}; }
+ConfigError ConfigError::json(std::string text) {
+    return {Kind::Json, {std::move(text)}};
+}
 
-ConfigError ConfigError::schema(std::string text) { return {Kind::Schema, {std::move(text)}}; }
+ConfigError ConfigError::schema(std::string text) {
+    return {Kind::Schema, {std::move(text)}};
+}
 
 ConfigError ConfigError::invalid(std::vector<std::string> messages) {
     return {Kind::Invalid, std::move(messages)};

@@ -10,8 +10,8 @@ namespace qw {
 namespace {
 
 constexpr std::array<std::string_view, 10> kTopKeys = {
-    "schemaVersion", "configVersion", "masteryStages", "hintLevels",    "typingPolicies",
-    "displayByMastery", "pipelines",  "evaluation",    "conflictRules", "defaultPrefs"};
+    "schemaVersion",    "configVersion", "masteryStages", "hintLevels",    "typingPolicies",
+    "displayByMastery", "pipelines",     "evaluation",    "conflictRules", "defaultPrefs"};
 
 // The member `key` of `v`; null when `v` is not an object or has no such member.
 const Json *member(const Json &v, std::string_view key) {
@@ -104,8 +104,8 @@ void migrate_quiz(const Json &cq, const Json &builtin, Json &out) {
                 continue;
             for (auto &row : *rows) {
                 std::uint64_t m = 1;
-                if (const Json *range = member(row, "mastery"); range && range->is_array() &&
-                                                                !range->empty())
+                if (const Json *range = member(row, "mastery");
+                    range && range->is_array() && !range->empty())
                     m = non_negative(&(*range)[0]).value_or(1);
                 const std::pair<std::uint64_t, double> *best = nullptr;
                 for (const auto &pair : pairs)
@@ -211,8 +211,7 @@ Json migrate(const Json &value, const Json &builtin) {
         throw ConfigError::schema("config gốc phải là object");
     auto version = non_negative(member(value, "schemaVersion"));
     if (version && *version > 2)
-        throw ConfigError::schema("schemaVersion " + std::to_string(*version) +
-                                  " mới hơn app (2)");
+        throw ConfigError::schema("schemaVersion " + std::to_string(*version) + " mới hơn app (2)");
     Json out = version == 2u ? value : migrate_v1(value, builtin);
     migrate_step_kinds(out);
     for (auto it = out.begin(); it != out.end();) {

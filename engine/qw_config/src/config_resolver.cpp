@@ -106,8 +106,8 @@ Resolution ConfigResolver::resolve(std::optional<std::string_view> remote,
     AppliedOverrides applied = apply_overrides(std::move(config), overrides);
     out.warnings.insert(out.warnings.end(), std::make_move_iterator(applied.warnings.begin()),
                         std::make_move_iterator(applied.warnings.end()));
-    out.snapshot = std::make_shared<const SessionConfigSnapshot>(
-        std::move(applied.config), std::move(applied.prefs), source);
+    out.snapshot = std::make_shared<const SessionConfigSnapshot>(std::move(applied.config),
+                                                                 std::move(applied.prefs), source);
     return out;
 }
 

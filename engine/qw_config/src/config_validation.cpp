@@ -127,8 +127,8 @@ void check_pipelines(const StudyConfigV2 &c, std::vector<std::string> &out) {
                 const std::string prefix =
                     "pipeline " + p.id + " mức " + range + " bước " + std::to_string(i);
                 if (is_typing(step.kind)) {
-                    auto policy = step.policy ? c.typingPolicies.find(*step.policy)
-                                              : c.typingPolicies.end();
+                    auto policy =
+                        step.policy ? c.typingPolicies.find(*step.policy) : c.typingPolicies.end();
                     if (policy == c.typingPolicies.end()) {
                         out.push_back(prefix + ": thiếu/không rõ policy " +
                                       optional_policy(step.policy));
@@ -177,8 +177,7 @@ void check_evaluation(const Evaluation &e, std::vector<std::string> &out) {
         out.emplace_back("evaluation.quizMasteryCap phải 1..5");
     if (e.quizOptionCount < 2 || e.quizOptionCount > 6 || e.quizMinPool < 2 ||
         e.quizMinPool > e.quizOptionCount)
-        out.emplace_back(
-            "evaluation.quizOptionCount 2..6 và 2 <= quizMinPool <= quizOptionCount");
+        out.emplace_back("evaluation.quizOptionCount 2..6 và 2 <= quizMinPool <= quizOptionCount");
     for (const auto &grade : e.requeueOnGrades)
         if (grade != "fluent" && grade != "steady" && grade != "slip" && grade != "struggle")
             out.push_back("evaluation.requeueOnGrades có hạng lạ: " + grade);
@@ -251,7 +250,8 @@ std::vector<std::string> validate(const StudyConfigV2 &c) {
     check_evaluation(c.evaluation, out);
 
     for (const auto &r : c.conflictRules)
-        if (r.stage < 1 || r.stage > 5 || (r.rule == ConflictRuleKind::MinHintForStage && r.hint > 3))
+        if (r.stage < 1 || r.stage > 5 ||
+            (r.rule == ConflictRuleKind::MinHintForStage && r.hint > 3))
             out.push_back("conflictRules " + rule_text(r) + " ngoài phạm vi");
 
     for (const auto &[key, value] : c.defaultPrefs)

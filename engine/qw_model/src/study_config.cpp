@@ -10,8 +10,8 @@ namespace qw {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kPrefNames = {
-    "type_meaning", "quiz", "self_rate", "read_word", "auto_play", "bilingual"};
+constexpr std::array<std::string_view, 6> kPrefNames = {"type_meaning", "quiz",      "self_rate",
+                                                        "read_word",    "auto_play", "bilingual"};
 constexpr std::array<std::string_view, 2> kBilingualOrderNames = {"vi_first", "en_first"};
 constexpr std::array<std::string_view, 2> kQuizOnWrongNames = {"none", "insert_retype_en"};
 constexpr std::array<std::string_view, 4> kRuleNames = {
@@ -130,9 +130,9 @@ TypingPolicy read_policy(const JsonNode &n) {
         return read_parsed(v, parse_lang, {Lang::En, Lang::Vi});
     });
     p.onWrongChar = required(r, "onWrongChar", [](const JsonNode &v) {
-        return read_parsed(v, parse_on_wrong_char,
-                           {OnWrongChar::BlockCursor, OnWrongChar::AdvanceMarkBad,
-                            OnWrongChar::ResetWord});
+        return read_parsed(
+            v, parse_on_wrong_char,
+            {OnWrongChar::BlockCursor, OnWrongChar::AdvanceMarkBad, OnWrongChar::ResetWord});
     });
     p.autoFillPunctuation = required(r, "autoFillPunctuation", [](const JsonNode &v) {
         return read_parsed(v, parse_auto_fill,
@@ -372,9 +372,36 @@ void write_evaluation(JsonWriter &w, const Evaluation &e) {
     w.end_object();
 }
 
+StudyConfigV2 read_config_record(const JsonNode &node) {
+    ObjectReader r(node);
+    StudyConfigV2 c;
+    c.schemaVersion = r.required<std::uint32_t>("schemaVersion");
+    c.configVersion = r.required<std::string>("configVersion");
+    c.masteryStages = with_default(
+        r, "masteryStages", [](const JsonNode &n) { return read_list(n, read_stage_def); },
+        std::vector<MasteryStageDef>{});
+    c.hintLevels =
+        required(r, "hintLevels", [](const JsonNode &n) { return read_list(n, read_hint_def); });
+    c.typingPolicies =
+        required(r, "typingPolicies", [](const JsonNode &n) { return read_map(n, read_policy); });
+    c.displayByMastery = required(r, "displayByMastery",
+                                  [](const JsonNode &n) { return read_map(n, read_display_rule); });
+    c.pipelines =
+        required(r, "pipelines", [](const JsonNode &n) { return read_list(n, read_pipeline); });
+    c.evaluation = required(r, "evaluation", read_evaluation);
+    c.conflictRules = with_default(
+        r, "conflictRules", [](const JsonNode &n) { return read_list(n, read_rule); },
+        std::vector<ConflictRule>{});
+    c.defaultPrefs = with_default(r, "defaultPrefs", as<std::map<std::string, bool>>(),
+                                  std::map<std::string, bool>{});
+    return c;
+}
+
 } // namespace
 
-std::string_view pref_name(Pref p) { return kPrefNames[static_cast<std::size_t>(p)]; }
+std::string_view pref_name(Pref p) {
+    return kPrefNames[static_cast<std::size_t>(p)];
+}
 
 std::optional<Pref> pref_from_name(std::string_view name) {
     if (auto i = index_of(kPrefNames, name))
@@ -418,35 +445,10 @@ const HintLevelDef *StudyConfigV2::hint_def(std::uint8_t level) const {
     return nullptr;
 }
 
-StudyConfigV2 read_study_config(const JsonNode &node) {
-    ObjectReader r(node);
-    StudyConfigV2 c;
-    c.schemaVersion = r.required<std::uint32_t>("schemaVersion");
-    c.configVersion = r.required<std::string>("configVersion");
-    c.masteryStages = with_default(
-        r, "masteryStages", [](const JsonNode &n) { return read_list(n, read_stage_def); },
-        std::vector<MasteryStageDef>{});
-    c.hintLevels =
-        required(r, "hintLevels", [](const JsonNode &n) { return read_list(n, read_hint_def); });
-    c.typingPolicies =
-        required(r, "typingPolicies", [](const JsonNode &n) { return read_map(n, read_policy); });
-    c.displayByMastery = required(
-        r, "displayByMastery", [](const JsonNode &n) { return read_map(n, read_display_rule); });
-    c.pipelines =
-        required(r, "pipelines", [](const JsonNode &n) { return read_list(n, read_pipeline); });
-    c.evaluation = required(r, "evaluation", read_evaluation);
-    c.conflictRules = with_default(
-        r, "conflictRules", [](const JsonNode &n) { return read_list(n, read_rule); },
-        std::vector<ConflictRule>{});
-    c.defaultPrefs = with_default(r, "defaultPrefs", as<std::map<std::string, bool>>(),
-                                  std::map<std::string, bool>{});
-    return c;
-}
-
 StudyConfigV2 read_study_config(const Json &value) {
     // The reader's repeat check needs a document; a value parsed elsewhere has none to report.
     static const JsonDocument no_repeats = JsonDocument::parse("null");
-    return read_study_config(JsonNode(no_repeats, value));
+    return read_config_record(JsonNode(no_repeats, value));
 }
 
 ViMethod read_vi_method(const JsonNode &node) {

@@ -104,9 +104,8 @@ AppliedOverrides apply_overrides(StudyConfigV2 config, const UserOverrides &over
             if (c.rule == ConflictRuleKind::MinHintForStage && stage && c.stage == *stage &&
                 c.hint > h) {
                 warnings.push_back("xung đột: gợi ý " + std::to_string(h) + " ở mức " +
-                                   std::to_string(*stage) +
-                                   " thấp hơn sàn " + std::to_string(c.hint) + ", dùng " +
-                                   std::to_string(c.hint));
+                                   std::to_string(*stage) + " thấp hơn sàn " +
+                                   std::to_string(c.hint) + ", dùng " + std::to_string(c.hint));
                 h = c.hint;
             }
         }
@@ -150,6 +149,8 @@ AppliedOverrides apply_overrides(StudyConfigV2 config, const UserOverrides &over
     return out;
 }
 
-std::string write_prefs(const PrefMap &prefs) { return to_json_text(prefs); }
+std::string write_prefs(const PrefMap &prefs) {
+    return to_json_text(prefs);
+}
 
 } // namespace qw

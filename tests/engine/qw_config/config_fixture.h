@@ -10,7 +10,9 @@ namespace qw::test {
 
 using Edit = std::function<void(Json &)>;
 
-inline const Json &builtin_value() { return ConfigResolver::bundled().value(); }
+inline const Json &builtin_value() {
+    return ConfigResolver::bundled().value();
+}
 
 // The built-in document with one edit applied.
 inline Json edited(const Edit &edit) {
@@ -19,7 +21,7 @@ inline Json edited(const Edit &edit) {
     return v;
 }
 
-// The first step of pipeline `p`, row `r`.
+// Step `s` of row `r` of pipeline `p`.
 inline Json &step(Json &v, std::size_t p, std::size_t r, std::size_t s) {
     return v["pipelines"][p]["rows"][r]["steps"][s];
 }

@@ -11,8 +11,21 @@
 namespace qw {
 namespace {
 
-const Json kOddValues[] = {nullptr, true, 0, -1, 255, 256, 1.5, 1e300, "", "*", "type_en",
-                           Json::array(), Json::object(), Json::array({1, 9}), 4294967296ull};
+const Json kOddValues[] = {nullptr,
+                           true,
+                           0,
+                           -1,
+                           255,
+                           256,
+                           1.5,
+                           1e300,
+                           "",
+                           "*",
+                           "type_en",
+                           Json::array(),
+                           Json::object(),
+                           Json::array({1, 9}),
+                           4294967296ull};
 
 // Replaces one randomly chosen node of `v` (reached by walking down at random) with an odd
 // value, or removes it from its object.

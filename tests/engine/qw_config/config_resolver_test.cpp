@@ -8,8 +8,12 @@ namespace {
 
 using Warnings = std::vector<std::string>;
 
-const ConfigResolver &resolver() { return ConfigResolver::bundled(); }
-const StudyConfigV2 &builtin() { return resolver().config(); }
+const ConfigResolver &resolver() {
+    return ConfigResolver::bundled();
+}
+const StudyConfigV2 &builtin() {
+    return resolver().config();
+}
 
 const std::string kRejected = "remote config bị loại, dùng bundle: ";
 
@@ -92,8 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RemoteCase{"empty_object_is_version_one", "{}", "", "legacy-v1"},
         RemoteCase{"version_number", R"({"version":7,"appControl":{}})", "", "legacy-v7"},
-        RemoteCase{"version_two_keeps_builtin_label", R"({"schemaVersion":2})", "",
-                   "2026.11.27-1"},
+        RemoteCase{"version_two_keeps_builtin_label", R"({"schemaVersion":2})", "", "2026.11.27-1"},
         RemoteCase{"own_label", R"({"schemaVersion":2,"configVersion":"r-9"})", "", "r-9"},
         RemoteCase{"too_new", R"({"schemaVersion":3})", "schema: schemaVersion 3 mới hơn app (2)",
                    "2026.11.27-1"},
@@ -125,8 +128,9 @@ TEST(Resolve, RemoteWarningComesBeforeOverrideWarnings) {
 }
 
 TEST(Resolve, OverridesApplyOnTopOfTheRemoteCopy) {
-    Resolution r = resolve_config(R"({"schemaVersion":2,"displayByMastery":{"3":{"defaultHint":2}}})",
-                                  R"({"hintByStage":{"4":1}})");
+    Resolution r =
+        resolve_config(R"({"schemaVersion":2,"displayByMastery":{"3":{"defaultHint":2}}})",
+                       R"({"hintByStage":{"4":1}})");
     EXPECT_EQ(r.warnings, Warnings{});
     EXPECT_EQ(r.snapshot->source(), ConfigSource::Remote);
     EXPECT_EQ(r.snapshot->config().displayByMastery.at("3").defaultHint, 2);

@@ -25,8 +25,9 @@ TEST_P(ConfigValidation, GivesTheMessagesInCheckOrder) {
 }
 
 Json hint_level(int level, bool text, bool first, bool length) {
-    return {{"level", level},         {"nameVi", "x"},          {"showText", text},
-            {"showFirstLetter", first}, {"showWordLength", length}, {"highlightNextKey", true}};
+    return {{"level", level},           {"nameVi", "x"},
+            {"showText", text},         {"showFirstLetter", first},
+            {"showWordLength", length}, {"highlightNextKey", true}};
 }
 
 const std::string kNoDefault = "cần 1 pipeline mặc định (skills có \"*\")";
@@ -35,10 +36,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ConfigValidation,
     testing::Values(
         Check{"builtin", [](Json &) {}, {}},
-        Check{"schema_version", [](Json &v) { v["schemaVersion"] = 3; },
-              {"schemaVersion phải là 2"}},
+        Check{
+            "schema_version", [](Json &v) { v["schemaVersion"] = 3; }, {"schemaVersion phải là 2"}},
         Check{"blank_config_version",
-              [](Json &v) { v["configVersion"] = " \t\u00a0\u3000"; }, {"configVersion rỗng"}},
+              [](Json &v) { v["configVersion"] = " \t\u00a0\u3000"; },
+              {"configVersion rỗng"}},
         Check{"hint_levels_reversed",
               [](Json &v) {
                   Json &h = v["hintLevels"];
@@ -50,20 +52,19 @@ INSTANTIATE_TEST_SUITE_P(
               {"hintLevels phải đủ 0..3 mỗi mức 1 lần, có [0, 1, 2]"}},
         Check{"hint_levels_repeated_and_flags",
               [](Json &v) {
-                  v["hintLevels"] = Json::array({hint_level(0, false, true, false),
-                                                 hint_level(1, false, false, true),
-                                                 hint_level(3, false, false, false),
-                                                 hint_level(3, true, false, false)});
+                  v["hintLevels"] = Json::array(
+                      {hint_level(0, false, true, false), hint_level(1, false, false, true),
+                       hint_level(3, false, false, false), hint_level(3, true, false, false)});
               },
               {"hintLevels phải đủ 0..3 mỗi mức 1 lần, có [0, 1, 3, 3]",
                "hintLevels[3] phải showText", "hintLevels[0] không được hiện gì"}},
         Check{"level_zero_highlight_is_allowed",
-              [](Json &v) { v["hintLevels"][0]["highlightNextKey"] = true; }, {}},
+              [](Json &v) { v["hintLevels"][0]["highlightNextKey"] = true; },
+              {}},
         Check{"mastery_stages_reversed",
               [](Json &v) {
                   Json reversed = Json::array();
-                  for (auto it = v["masteryStages"].rbegin(); it != v["masteryStages"].rend();
-                       ++it)
+                  for (auto it = v["masteryStages"].rbegin(); it != v["masteryStages"].rend(); ++it)
                       reversed.push_back(*it);
                   v["masteryStages"] = reversed;
               },
@@ -116,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
               [](Json &v) { v["displayByMastery"]["a\"\\\t\n\x01"] = v["displayByMastery"]["1"]; },
               {"displayByMastery phải có khoá 1..5, có [\"1\", \"2\", \"3\", \"4\", \"5\", "
                "\"a\\\"\\\\\\t\\n\\u{1}\"]"}},
-        Check{"no_pipelines", [](Json &v) { v["pipelines"] = Json::array(); },
+        Check{"no_pipelines",
+              [](Json &v) { v["pipelines"] = Json::array(); },
               {"pipelines rỗng", kNoDefault}},
         Check{"row_out_of_range_is_not_counted",
               [](Json &v) {
@@ -239,10 +241,10 @@ TEST(ConfigValidation, NonFiniteDecimalsFail) {
     c.evaluation.fluentRatioFloor = std::nan("");
     c.evaluation.memAlpha = std::nan("");
     c.pipelines[0].rows[0].steps[2].ratio = std::nan("");
-    EXPECT_EQ(validate(c), (Messages{"pipeline vocab mức [1, 1] bước 2: ratio ngoài 0..1",
-                                     "evaluation.fluentRatioFloor phải > 0",
-                                     "evaluation.memGapDays phải > 0",
-                                     "evaluation.memAlpha phải trong (0,1]"}));
+    EXPECT_EQ(validate(c),
+              (Messages{"pipeline vocab mức [1, 1] bước 2: ratio ngoài 0..1",
+                        "evaluation.fluentRatioFloor phải > 0", "evaluation.memGapDays phải > 0",
+                        "evaluation.memAlpha phải trong (0,1]"}));
 }
 
 TEST(ParseAndValidate, ErrorKindsAndTextForm) {

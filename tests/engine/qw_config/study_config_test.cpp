@@ -16,23 +16,28 @@ TEST(BuiltinConfig, ReadsValidatesAndRoundTripsInCanonicalForm) {
     EXPECT_EQ(validate(config), std::vector<std::string>{});
 
     const std::string text = write_study_config(config);
-    const StudyConfigV2 back = read_study_config(JsonDocument::parse(text).value());
+    const StudyConfigV2 back = read_json<StudyConfigV2>(text);
     EXPECT_EQ(back, config);
-    EXPECT_EQ(write_study_config(back), text);
+    EXPECT_EQ(to_json_text(back), text);
 
     // The canonical form: compact, declaration order, maps by key, decimals with ".0".
-    EXPECT_EQ(text.rfind(R"({"schemaVersion":2,"configVersion":"2026.11.27-1","masteryStages":[{"level":0,"nameVi":"Chưa gặp"},)", 0), 0u);
-    for (const char *fragment : {
-             R"("typingPolicies":{"en_default":{"lang":"en","onWrongChar":"block_cursor","autoFillPunctuation":"below_full_hint","caseSensitive":false,"strictSpace":false,"countWpm":true,"recordMastery":true},"en_r1_correction":)",
-             R"("vi_default":{"lang":"vi","onWrongChar":"block_cursor","autoFillPunctuation":"always","caseSensitive":false,"strictSpace":false,"countWpm":true,"recordMastery":false,"viMethod":"telex"}})",
-             R"("5":{"defaultHint":0,"showImage":false,"audioButtons":[],"glossMode":"hidden","showMeaning":false,"showSentenceMeaning":false,"showExample":false}})",
-             R"({"id":"vocab","skills":["vocab","prompt","review","phrase","word","*"],"bilingualOrder":"vi_first","rows":[{"mastery":[1,1],"steps":[{"kind":"type_en","policy":"en_default","rounds":2,"readsOnShow":true,"readsOnDone":true,"onWrong":"none"},)",
-             R"({"kind":"quiz","rounds":1,"readsOnShow":false,"readsOnDone":false,"optionalByPref":"quiz","ratio":1.0,"onWrong":"insert_retype_en"})",
-             R"("evaluation":{"defaultBaselineCpm":180.0,"fluentRatioFloor":0.85,)",
-             R"("weights":{"speedCapRatio":1.15,"hesitationFactor":0.72,"errPenalty":0.25},"requeueOnGrades":["struggle"],)",
-             R"("conflictRules":[{"rule":"quiz_off_from_stage","stage":4},{"rule":"min_hint_for_stage","stage":1,"hint":1},)",
-             R"("defaultPrefs":{"auto_play":true,"bilingual":true,"quiz":true,"read_word":true,"self_rate":false,"type_meaning":true}})",
-         })
+    EXPECT_EQ(
+        text.rfind(
+            R"({"schemaVersion":2,"configVersion":"2026.11.27-1","masteryStages":[{"level":0,"nameVi":"Chưa gặp"},)",
+            0),
+        0u);
+    for (
+        const char *fragment : {
+            R"("typingPolicies":{"en_default":{"lang":"en","onWrongChar":"block_cursor","autoFillPunctuation":"below_full_hint","caseSensitive":false,"strictSpace":false,"countWpm":true,"recordMastery":true},"en_r1_correction":)",
+            R"("vi_default":{"lang":"vi","onWrongChar":"block_cursor","autoFillPunctuation":"always","caseSensitive":false,"strictSpace":false,"countWpm":true,"recordMastery":false,"viMethod":"telex"}})",
+            R"("5":{"defaultHint":0,"showImage":false,"audioButtons":[],"glossMode":"hidden","showMeaning":false,"showSentenceMeaning":false,"showExample":false}})",
+            R"({"id":"vocab","skills":["vocab","prompt","review","phrase","word","*"],"bilingualOrder":"vi_first","rows":[{"mastery":[1,1],"steps":[{"kind":"type_en","policy":"en_default","rounds":2,"readsOnShow":true,"readsOnDone":true,"onWrong":"none"},)",
+            R"({"kind":"quiz","rounds":1,"readsOnShow":false,"readsOnDone":false,"optionalByPref":"quiz","ratio":1.0,"onWrong":"insert_retype_en"})",
+            R"("evaluation":{"defaultBaselineCpm":180.0,"fluentRatioFloor":0.85,)",
+            R"("weights":{"speedCapRatio":1.15,"hesitationFactor":0.72,"errPenalty":0.25},"requeueOnGrades":["struggle"],)",
+            R"("conflictRules":[{"rule":"quiz_off_from_stage","stage":4},{"rule":"min_hint_for_stage","stage":1,"hint":1},)",
+            R"("defaultPrefs":{"auto_play":true,"bilingual":true,"quiz":true,"read_word":true,"self_rate":false,"type_meaning":true}})",
+        })
         EXPECT_NE(text.find(fragment), std::string::npos) << fragment;
     EXPECT_EQ(text.find(' ', text.find("\"evaluation\"")), std::string::npos);
     EXPECT_EQ(text.find("appControl"), std::string::npos);
@@ -44,8 +49,8 @@ TEST(BuiltinConfig, HoldsTheTablesValues) {
     std::vector<std::string> ids;
     for (const auto &p : c.pipelines)
         ids.push_back(p.id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"vocab", "grammar", "listening", "passage",
-                                             "bilingual"}));
+    EXPECT_EQ(ids,
+              (std::vector<std::string>{"vocab", "grammar", "listening", "passage", "bilingual"}));
     const auto &vocab2 = c.pipelines[0].rows[1].steps;
     ASSERT_EQ(vocab2.size(), 4u);
     EXPECT_EQ(vocab2[2].kind, StepKind::Quiz);
@@ -73,6 +78,8 @@ TEST(StudyConfigLookups, ByStageSkillAndHintLevel) {
     EXPECT_EQ(c.pipeline_for("")->id, "vocab");
     EXPECT_EQ(c.hint_def(2)->nameVi, "Chữ đầu");
     EXPECT_EQ(c.hint_def(4), nullptr);
+    EXPECT_EQ(c.display_for(MasteryStage(0)), &c.displayByMastery.at("1"));
+    EXPECT_EQ(c.hint_def(HintLevel(3))->nameVi, "Hiện chữ");
 
     StudyConfigV2 bare = c;
     bare.displayByMastery.erase("5");
@@ -103,13 +110,14 @@ TEST(StudyConfigReading, DefaultsAndWrittenForm) {
     EXPECT_EQ(c.pipelines[0].rows[0].steps[1].policy, std::nullopt);
 
     const std::string text = write_study_config(c);
-    for (const char *fragment : {
-             R"("masteryStages":[],)",
-             R"("conflictRules":[],"defaultPrefs":{}})",
-             R"({"id":"bilingual","skills":["bilingual"],"bilingualOrder":"vi_first",)",
-             R"("rows":[{"mastery":[1,3],"steps":[{"kind":"listen","rounds":1,"readsOnShow":false,"readsOnDone":false,"onWrong":"none"},)",
-             R"("viMethod":"without_tones")",
-         })
+    for (
+        const char *fragment : {
+            R"("masteryStages":[],)",
+            R"("conflictRules":[],"defaultPrefs":{}})",
+            R"({"id":"bilingual","skills":["bilingual"],"bilingualOrder":"vi_first",)",
+            R"("rows":[{"mastery":[1,3],"steps":[{"kind":"listen","rounds":1,"readsOnShow":false,"readsOnDone":false,"onWrong":"none"},)",
+            R"("viMethod":"without_tones")",
+        })
         EXPECT_NE(text.find(fragment), std::string::npos) << fragment;
 }
 
@@ -157,27 +165,27 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BadRead{"missing_required", [](Json &v) { v.erase("hintLevels"); },
                 R"(missing field "hintLevels" at $)"},
-        BadRead{"fraction_in_u8",
-                [](Json &v) { v["evaluation"]["quizOptionCount"] = 4.5; },
+        BadRead{"fraction_in_u8", [](Json &v) { v["evaluation"]["quizOptionCount"] = 4.5; },
                 "expected an integer, found float at $.evaluation.quizOptionCount"},
-        BadRead{"whole_float_in_u8",
-                [](Json &v) { v["evaluation"]["quizOptionCount"] = 4.0; },
+        BadRead{"whole_float_in_u8", [](Json &v) { v["evaluation"]["quizOptionCount"] = 4.0; },
                 "expected an integer, found float at $.evaluation.quizOptionCount"},
-        BadRead{"u8_out_of_range",
-                [](Json &v) { v["evaluation"]["quizOptionCount"] = 300; },
+        BadRead{"u8_out_of_range", [](Json &v) { v["evaluation"]["quizOptionCount"] = 300; },
                 "integer out of range at $.evaluation.quizOptionCount"},
         BadRead{"negative_u32", [](Json &v) { v["schemaVersion"] = -2; },
                 "integer out of range at $.schemaVersion"},
         BadRead{"three_stage_range",
-                [](Json &v) { v["pipelines"][0]["rows"][0]["mastery"] = {1, 2, 3}; },
+                [](Json &v) {
+                    v["pipelines"][0]["rows"][0]["mastery"] = {1, 2, 3};
+                },
                 "expected 2 stages, found 3 at $.pipelines[0].rows[0].mastery"},
-        BadRead{"unknown_step_kind", [](Json &v) { step(v, 1, 0, 0)["kind"] = "dictation"; },
-                R"(unknown case "dictation", expected one of listen type_en type_vi type_bilingual quiz self_rate at $.pipelines[1].rows[0].steps[0].kind)"},
+        BadRead{
+            "unknown_step_kind", [](Json &v) { step(v, 1, 0, 0)["kind"] = "dictation"; },
+            R"(unknown case "dictation", expected one of listen type_en type_vi type_bilingual quiz self_rate at $.pipelines[1].rows[0].steps[0].kind)"},
         BadRead{"unknown_lang", [](Json &v) { v["typingPolicies"]["en_default"]["lang"] = "fr"; },
                 R"(unknown case "fr", expected one of en vi at $.typingPolicies.en_default.lang)"},
-        BadRead{"unknown_rule",
-                [](Json &v) { v["conflictRules"][0]["rule"] = "never"; },
-                R"(unknown case "never", expected one of quiz_off_from_stage min_hint_for_stage bilingual_off_from_stage quiz_only_cap at $.conflictRules[0].rule)"},
+        BadRead{
+            "unknown_rule", [](Json &v) { v["conflictRules"][0]["rule"] = "never"; },
+            R"(unknown case "never", expected one of quiz_off_from_stage min_hint_for_stage bilingual_off_from_stage quiz_only_cap at $.conflictRules[0].rule)"},
         BadRead{"min_hint_without_hint", [](Json &v) { v["conflictRules"][1].erase("hint"); },
                 R"(missing field "hint" at $.conflictRules[1])"},
         BadRead{"null_for_defaulted_key", [](Json &v) { step(v, 0, 0, 0)["rounds"] = nullptr; },
@@ -188,9 +196,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "expected an object, found null at $.evaluation"},
         BadRead{"wrong_pref_value", [](Json &v) { v["defaultPrefs"]["quiz"] = "yes"; },
                 "expected a boolean, found string at $.defaultPrefs.quiz"},
-        BadRead{"unknown_pref_in_step",
-                [](Json &v) { step(v, 0, 0, 1)["optionalByPref"] = "sound"; },
-                R"(unknown case "sound", expected one of type_meaning quiz self_rate read_word auto_play bilingual at $.pipelines[0].rows[0].steps[1].optionalByPref)"},
+        BadRead{
+            "unknown_pref_in_step", [](Json &v) { step(v, 0, 0, 1)["optionalByPref"] = "sound"; },
+            R"(unknown case "sound", expected one of type_meaning quiz self_rate read_word auto_play bilingual at $.pipelines[0].rows[0].steps[1].optionalByPref)"},
         BadRead{"not_an_object", [](Json &v) { v = Json::array(); },
                 "expected an object, found array at $"}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -199,7 +207,7 @@ TEST(StudyConfigReading, RepeatedKeyKeepsTheLaterValue) {
     std::string text = ConfigResolver::bundled().value().dump();
     text.insert(1, R"("configVersion":"first",)");
     text.insert(text.size() - 1, R"(,"configVersion":"second")");
-    const StudyConfigV2 c = read_study_config(JsonDocument::parse(text).value());
+    const StudyConfigV2 c = read_json<StudyConfigV2>(text);
     EXPECT_EQ(c.configVersion, "second");
 }
 

@@ -8,7 +8,9 @@ namespace {
 
 using Warnings = std::vector<std::string>;
 
-const StudyConfigV2 &builtin() { return ConfigResolver::bundled().config(); }
+const StudyConfigV2 &builtin() {
+    return ConfigResolver::bundled().config();
+}
 
 AppliedOverrides apply_text(std::string_view text) {
     return apply_overrides(builtin(), read_user_overrides_text(text));
@@ -61,10 +63,13 @@ TEST_P(OverrideWarnings, ExactTextsInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OverrideWarnings,
     testing::Values(
-        WarningCase{"hint_below_floor", R"({"hintByStage":{"1":0}})",
-                    {"xung đột: gợi ý 0 ở mức 1 thấp hơn sàn 1, dùng 1"}, {1, 2, 1, 0, 0}},
+        WarningCase{"hint_below_floor",
+                    R"({"hintByStage":{"1":0}})",
+                    {"xung đột: gợi ý 0 ở mức 1 thấp hơn sàn 1, dùng 1"},
+                    {1, 2, 1, 0, 0}},
         WarningCase{"hint_clamped", R"({"hintByStage":{"2":9,"4":2}})", {}, {3, 3, 1, 2, 0}},
-        WarningCase{"unknown_stages", R"({"hintByStage":{"0":1,"6":1,"01":2}})",
+        WarningCase{"unknown_stages",
+                    R"({"hintByStage":{"0":1,"6":1,"01":2}})",
                     {"override hint_by_stage.0: mức lạ, bỏ qua",
                      "override hint_by_stage.01: mức lạ, bỏ qua",
                      "override hint_by_stage.6: mức lạ, bỏ qua"},
@@ -103,8 +108,7 @@ TEST(UserOverrides, RoundsOfStageTwoSplitRangesAndClampToOne) {
     EXPECT_EQ(ranges(pipeline(a.config, "grammar")), ranges(pipeline(builtin(), "grammar")));
     EXPECT_EQ(ranges(pipeline(a.config, "listening")), (R{{1, 1}, {2, 2}, {3, 3}, {4, 5}}));
     EXPECT_EQ(ranges(pipeline(a.config, "passage")), (R{{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}));
-    EXPECT_EQ(ranges(pipeline(a.config, "bilingual")),
-              (R{{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}));
+    EXPECT_EQ(ranges(pipeline(a.config, "bilingual")), (R{{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}));
     EXPECT_EQ(pipeline(a.config, "vocab").rows[1].steps[0].rounds, 1);
     EXPECT_EQ(pipeline(a.config, "grammar").rows[1].steps[0].rounds, 1);
     // Split copies keep the row's steps.
@@ -217,8 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnreadableOverrides,
                                          R"({"prefs":[]})", R"({"hintByStage":null})",
                                          R"({"viMethod":"dvorak"})", R"({"bilingualOrder":1})",
                                          R"({"viMethod":"vni","viMethod":"telex"})",
-                                         R"({"prefs":{},"prefs":{}})", "[]", "{", "nul",
-                                         "{} {}"));
+                                         R"({"prefs":{},"prefs":{}})", "[]", "{", "nul", "{} {}"));
 
 } // namespace
 } // namespace qw

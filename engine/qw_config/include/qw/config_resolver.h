@@ -66,7 +66,8 @@ public:
     StudyConfigV2 accept_remote(std::string_view text) const;
 
     // Never fails: a rejected remote copy becomes a warning and the built-in copy is used.
-    Resolution resolve(std::optional<std::string_view> remote, const UserOverrides &overrides) const;
+    Resolution resolve(std::optional<std::string_view> remote,
+                       const UserOverrides &overrides) const;
 
 private:
     ConfigResolver(StudyConfigV2 config, Json value)

@@ -13,6 +13,7 @@
 
 #include "qw/json_reader.h"
 #include "qw/json_writer.h"
+#include "qw/levels.h"
 #include "qw/step_kind.h"
 #include "qw/typing_policy.h"
 
@@ -20,9 +21,8 @@ namespace qw {
 
 // Learner switches; their JSON names are the keys of the resolved prefs map.
 enum class Pref : std::uint8_t { TypeMeaning, Quiz, SelfRate, ReadWord, AutoPlay, Bilingual };
-inline constexpr std::array<Pref, 6> kAllPrefs = {Pref::TypeMeaning, Pref::Quiz,
-                                                  Pref::SelfRate,    Pref::ReadWord,
-                                                  Pref::AutoPlay,    Pref::Bilingual};
+inline constexpr std::array<Pref, 6> kAllPrefs = {
+    Pref::TypeMeaning, Pref::Quiz, Pref::SelfRate, Pref::ReadWord, Pref::AutoPlay, Pref::Bilingual};
 std::string_view pref_name(Pref p);
 std::optional<Pref> pref_from_name(std::string_view name);
 
@@ -158,18 +158,18 @@ struct StudyConfigV2 {
 
     // The rule of the stage clamped to 1..5; none when that key is missing.
     const DisplayRule *display_for(std::uint8_t stage) const;
+    const DisplayRule *display_for(MasteryStage stage) const { return display_for(stage.value()); }
     // First pipeline naming the skill exactly, else the first listing "*", else none.
     const Pipeline *pipeline_for(std::string_view skill) const;
     // First hint level definition with that level; none when there is none.
     const HintLevelDef *hint_def(std::uint8_t level) const;
+    const HintLevelDef *hint_def(HintLevel level) const { return hint_def(level.value()); }
 };
 
-// Reads the record from a parsed JSON value; unknown keys are ignored at every level. Throws
-// CoreError json with the reader's text on a missing key, a wrong type, an out-of-range
-// integer or an unknown enumeration text.
-StudyConfigV2 read_study_config(const JsonNode &node);
-// The same from a free-standing value: a key given twice in its source text has already been
-// settled by the parser (the later one wins).
+// Reads the record from a parsed JSON value; unknown keys are ignored at every level and a key
+// given twice in the source text has already been settled by the parser (the later one wins).
+// Throws CoreError json with the reader's text on a missing key, a wrong type, an
+// out-of-range integer or an unknown enumeration text.
 StudyConfigV2 read_study_config(const Json &value);
 
 // Enumerations shared with the learner overrides document; unknown texts fail.
@@ -180,5 +180,13 @@ BilingualOrder read_bilingual_order(const JsonNode &node);
 // optional keys left out when absent, defaulted keys always written.
 std::string write_study_config(const StudyConfigV2 &config);
 void write_study_config(JsonWriter &w, const StudyConfigV2 &config);
+
+template <> struct JsonRead<StudyConfigV2> {
+    static StudyConfigV2 read(const JsonNode &node) { return read_study_config(node.value()); }
+};
+
+template <> struct JsonWrite<StudyConfigV2> {
+    static void write(JsonWriter &w, const StudyConfigV2 &c) { write_study_config(w, c); }
+};
 
 } // namespace qw
