@@ -1,6 +1,9 @@
 #include "MasteryV2/MasteryStage.h"
 
+#include "KQTyping/Memory.h"
 #include "Localization/Localization.h"
+
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
@@ -38,6 +41,16 @@ std::optional<MasteryStage> MasteryStage::fromRaw(long long raw) {
     if (raw < 0 || raw > 5)
         return std::nullopt;
     return MasteryStage(static_cast<Value>(raw));
+}
+
+MasteryStage MasteryStage::from(const kqtyping::Stat* stat, std::optional<long long> manualOverride) {
+    if (manualOverride)
+        return MasteryStage(static_cast<Value>(std::clamp(*manualOverride, 1LL, 5LL)));
+    if (!stat || stat->n <= 0)
+        return unseen;
+    // m + 1 without overflow for any stored level.
+    long long m = std::clamp<long long>(stat->m, 0, 4);
+    return MasteryStage(static_cast<Value>(m + 1));
 }
 
 void to_json(nlohmann::ordered_json& j, const MasteryStage& s) { j = s.rawValue(); }

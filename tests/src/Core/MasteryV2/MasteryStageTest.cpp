@@ -72,3 +72,40 @@ TEST(BilingualTextCheck, StripDiacritics) {
 }
 
 } // namespace
+
+#include "KQTyping/Memory.h"
+
+namespace {
+
+TEST(MasteryStage, FromMemoryOrHand) {
+    auto stat = [](long long n, long long m) {
+        kqtyping::Stat s;
+        s.n = n;
+        s.m = m;
+        return s;
+    };
+    struct Case {
+        std::optional<kqtyping::Stat> stat;
+        std::optional<long long> manual;
+        MasteryStage expected;
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, 9, MasteryStage::fruit},
+        {std::nullopt, 0, MasteryStage::seed},
+        {stat(5, 4), -3, MasteryStage::seed},
+        {stat(5, 0), 3, MasteryStage::sapling},
+        {std::nullopt, std::nullopt, MasteryStage::unseen},
+        {stat(0, 3), std::nullopt, MasteryStage::unseen},
+        {stat(-1, 3), std::nullopt, MasteryStage::unseen},
+        {stat(1, 0), std::nullopt, MasteryStage::seed},
+        {stat(1, -2), std::nullopt, MasteryStage::seed},
+        {stat(4, 2), std::nullopt, MasteryStage::sapling},
+        {stat(3, 7), std::nullopt, MasteryStage::fruit},
+        {stat(3, std::numeric_limits<int64_t>::max()), std::nullopt, MasteryStage::fruit},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MasteryStage::from(c.stat ? &*c.stat : nullptr, c.manual), c.expected)
+            << (c.stat ? c.stat->m : -99) << " manual " << c.manual.value_or(-99);
+}
+
+} // namespace
