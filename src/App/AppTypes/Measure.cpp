@@ -37,7 +37,7 @@ long long Measure::acc() const {
     return roundToInteger(static_cast<double>(ok) * 100.0 / static_cast<double>(total));
 }
 
-std::string lowercasingFirst(const std::string& text) {
+std::string lowercasingFirst(const std::string &text) {
     if (text.empty())
         return text;
     icu::UnicodeString s = icu::UnicodeString::fromUTF8(text);

@@ -29,8 +29,8 @@ struct DayStat {
     long long wpm = 0;
     long long acc = 0;
 
-    const std::string& id() const { return day; }
-    bool operator==(const DayStat&) const = default;
+    const std::string &id() const { return day; }
+    bool operator==(const DayStat &) const = default;
 };
 
 struct StatRow {
@@ -42,7 +42,7 @@ struct StatRow {
     long long wpm = 0;
     long long acc = 0;
 
-    bool operator==(const StatRow&) const = default;
+    bool operator==(const StatRow &) const = default;
 };
 
 struct Recall {
@@ -55,7 +55,7 @@ struct Recall {
     long long retried = 0;
     std::vector<std::string> passed;
 
-    bool operator==(const Recall&) const = default;
+    bool operator==(const Recall &) const = default;
 };
 
 struct ReviewConfig {
@@ -64,13 +64,13 @@ struct ReviewConfig {
     long long limit = 0;
     long long hintMode = 0;
 
-    bool operator==(const ReviewConfig&) const = default;
+    bool operator==(const ReviewConfig &) const = default;
 };
 
 // `date` relative to `now` for use inside a sentence ("hôm qua", "3 ngày trước"), in the
 // interface language, with its first character lower-cased.
 std::string inSentence(Date date, Date now = Date::now());
 // Lower-cases the first character of `text` and leaves the rest unchanged.
-std::string lowercasingFirst(const std::string& text);
+std::string lowercasingFirst(const std::string &text);
 
 } // namespace apptypes

@@ -17,16 +17,18 @@ int Prefs::hint(Skill skill) const {
     return it == hints.end() ? 5 : it->second;
 }
 
-std::string Prefs::newGuestName() { return kqcompete::Nickname::guest(); }
+std::string Prefs::newGuestName() {
+    return kqcompete::Nickname::guest();
+}
 
-void to_json(nlohmann::ordered_json& j, const Prefs& p) {
+void to_json(nlohmann::ordered_json &j, const Prefs &p) {
     j = nlohmann::ordered_json::object();
     j["scale"] = p.scale;
     j["fontSize"] = p.fontSize;
     j["lineWidth"] = p.lineWidth;
     j["autoFullscreen"] = p.autoFullscreen;
     j["hints"] = nlohmann::ordered_json::object();
-    for (const auto& [skill, level] : p.hints)
+    for (const auto &[skill, level] : p.hints)
         j["hints"][skill] = level;
     j["adaptiveHint"] = p.adaptiveHint;
     j["retryMissedInRound"] = p.retryMissedInRound;
@@ -67,25 +69,25 @@ void to_json(nlohmann::ordered_json& j, const Prefs& p) {
     j["newBatchSize"] = p.newBatchSize;
     j["fixedHintV2"] = p.fixedHintV2;
     j["hintLevelsV2"] = nlohmann::ordered_json::array();
-    for (const auto& level : p.hintLevelsV2)
+    for (const auto &level : p.hintLevelsV2)
         j["hintLevelsV2"].push_back(level);
     j["lessonStepConfigs"] = nlohmann::ordered_json::object();
-    for (const auto& [skill, rows] : p.lessonStepConfigs) {
-        auto& list = j["lessonStepConfigs"][skill] = nlohmann::ordered_json::array();
-        for (const auto& row : rows)
+    for (const auto &[skill, rows] : p.lessonStepConfigs) {
+        auto &list = j["lessonStepConfigs"][skill] = nlohmann::ordered_json::array();
+        for (const auto &row : rows)
             list.push_back(row);
     }
     j["debugKeystrokeLog"] = p.debugKeystrokeLog;
 }
 
-void from_json(const nlohmann::json& j, Prefs& p) {
+void from_json(const nlohmann::json &j, Prefs &p) {
     object(j, "prefs");
     p.scale = int32At(j, "scale");
     p.fontSize = int32At(j, "fontSize");
     p.lineWidth = int32At(j, "lineWidth");
     p.autoFullscreen = boolAt(j, "autoFullscreen");
     p.hints.clear();
-    for (const auto& [skill, level] : object(field(j, "hints"), "hints").items())
+    for (const auto &[skill, level] : object(field(j, "hints"), "hints").items())
         p.hints[skill] = integer32(level, "hints");
     p.adaptiveHint = boolAt(j, "adaptiveHint");
     p.retryMissedInRound = boolAt(j, "retryMissedInRound");
@@ -134,18 +136,18 @@ void from_json(const nlohmann::json& j, Prefs& p) {
     p.newBatchSize = int32At(j, "newBatchSize");
     p.fixedHintV2 = int32At(j, "fixedHintV2");
     p.hintLevelsV2.clear();
-    const auto& levels = field(j, "hintLevelsV2");
+    const auto &levels = field(j, "hintLevelsV2");
     if (!levels.is_array())
         throw JsonReadError("\"hintLevelsV2\": expected a list");
-    for (const auto& level : levels)
+    for (const auto &level : levels)
         p.hintLevelsV2.push_back(level.get<HintLevelConfig>());
     p.lessonStepConfigs.clear();
-    for (const auto& [skill, rows] :
+    for (const auto &[skill, rows] :
          object(field(j, "lessonStepConfigs"), "lessonStepConfigs").items()) {
         if (!rows.is_array())
             throw JsonReadError("\"lessonStepConfigs\": expected lists");
-        auto& table = p.lessonStepConfigs[skill];
-        for (const auto& row : rows)
+        auto &table = p.lessonStepConfigs[skill];
+        for (const auto &row : rows)
             table.push_back(row.get<LessonStepRow>());
     }
     p.debugKeystrokeLog = boolAt(j, "debugKeystrokeLog");

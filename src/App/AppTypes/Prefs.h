@@ -15,11 +15,11 @@
 
 namespace apptypes {
 
+using kqtyping::VietnameseInputMethod;
 using masteryv2::BilingualOrder;
 using masteryv2::HintLevelConfig;
 using masteryv2::LessonStepRow;
 using masteryv2::VietnameseToneMode;
-using kqtyping::VietnameseInputMethod;
 
 struct Prefs {
     // Display group: the display reset puts these four back together.
@@ -71,7 +71,7 @@ struct Prefs {
     std::map<std::string, std::vector<LessonStepRow>> lessonStepConfigs; // skill raw value -> table
     bool debugKeystrokeLog = false;
 
-    bool operator==(const Prefs&) const = default;
+    bool operator==(const Prefs &) const = default;
 
     // The hint level (0..5) chosen for `skill`; 5 when none was chosen.
     int hint(Skill skill) const;
@@ -80,7 +80,7 @@ struct Prefs {
 };
 
 // All 46 keys, in field order. Reading requires every key (throws masteryv2::JsonReadError).
-void to_json(nlohmann::ordered_json& j, const Prefs& p);
-void from_json(const nlohmann::json& j, Prefs& p);
+void to_json(nlohmann::ordered_json &j, const Prefs &p);
+void from_json(const nlohmann::json &j, Prefs &p);
 
 } // namespace apptypes

@@ -29,19 +29,23 @@ bool isWholeValueKey(std::string_view key) {
     return std::find(kWholeValueKeys.begin(), kWholeValueKeys.end(), key) != kWholeValueKeys.end();
 }
 
-bool finite(const std::optional<double>& v) { return !v || std::isfinite(*v); }
+bool finite(const std::optional<double> &v) {
+    return !v || std::isfinite(*v);
+}
 
-bool isFinite(const kqtyping::Stat& s) {
+bool isFinite(const kqtyping::Stat &s) {
     if (!std::isfinite(s.d) || !finite(s.low) || !finite(s.fluency) || !finite(s.nextAt) ||
         !finite(s.intervalDays))
         return false;
     return std::all_of(s.h.begin(), s.h.end(),
-                       [](const kqtyping::Seen& seen) { return std::isfinite(seen.at); });
+                       [](const kqtyping::Seen &seen) { return std::isfinite(seen.at); });
 }
 
-double finiteDate(const Date& d) { return std::isfinite(d.sinceReference) ? d.sinceReference : 0.0; }
+double finiteDate(const Date &d) {
+    return std::isfinite(d.sinceReference) ? d.sinceReference : 0.0;
+}
 
-void dropIfNotFinite(std::optional<double>& v) {
+void dropIfNotFinite(std::optional<double> &v) {
     if (v && !std::isfinite(*v))
         v.reset();
 }
@@ -51,15 +55,15 @@ bool isBlank(std::string_view s) {
                        [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
 }
 
-const json& list(const json& obj, std::string_view key) {
-    const json& v = field(obj, key);
+const json &list(const json &obj, std::string_view key) {
+    const json &v = field(obj, key);
     if (!v.is_array())
         throw JsonReadError("\"" + std::string(key) + "\": expected a list");
     return v;
 }
 
-std::optional<std::string> optionalText(const json& obj, std::string_view key) {
-    if (const json* v = optionalField(obj, key))
+std::optional<std::string> optionalText(const json &obj, std::string_view key) {
+    if (const json *v = optionalField(obj, key))
         return text(*v, key);
     return std::nullopt;
 }
@@ -68,7 +72,7 @@ std::optional<std::string> optionalText(const json& obj, std::string_view key) {
 
 // ---- Records
 
-void SaveData::appendToOutbox(const std::vector<AttemptEvent>& events) {
+void SaveData::appendToOutbox(const std::vector<AttemptEvent> &events) {
     outbox.insert(outbox.end(), events.begin(), events.end());
     if (outbox.size() > kOutboxLimit)
         outbox.erase(outbox.begin(),
@@ -81,7 +85,7 @@ std::string SaveData::newDeviceID() {
 
 // ---- Writing
 
-void to_json(ordered_json& j, const Attempt& a) {
+void to_json(ordered_json &j, const Attempt &a) {
     j = ordered_json::object();
     j["id"] = a.id;
     j["unit"] = a.unit;
@@ -93,7 +97,7 @@ void to_json(ordered_json& j, const Attempt& a) {
     j["done"] = a.done;
 }
 
-void to_json(ordered_json& j, const AttemptEvent& e) {
+void to_json(ordered_json &j, const AttemptEvent &e) {
     j = ordered_json::object();
     j["id"] = e.id;
     j["ref"] = e.ref;
@@ -105,13 +109,13 @@ void to_json(ordered_json& j, const AttemptEvent& e) {
         j["config_version"] = *e.configVersion;
 }
 
-void to_json(ordered_json& j, const Progress& p) {
+void to_json(ordered_json &j, const Progress &p) {
     j = ordered_json::object();
-    auto& history = j["history"] = ordered_json::array();
-    for (const auto& a : p.history)
+    auto &history = j["history"] = ordered_json::array();
+    for (const auto &a : p.history)
         history.push_back(a);
-    auto& memory = j["memory"] = ordered_json::object();
-    for (const auto& [ref, stat] : p.memory) {
+    auto &memory = j["memory"] = ordered_json::object();
+    for (const auto &[ref, stat] : p.memory) {
         if (isFinite(stat)) {
             memory[ref] = stat;
         } else {
@@ -125,12 +129,12 @@ void to_json(ordered_json& j, const Progress& p) {
     if (p.startLevel)
         j["startLevel"] = *p.startLevel;
     j["baselineCpm"] = std::isfinite(p.baselineCpm) ? p.baselineCpm : Progress::kUnmeasuredCpm;
-    auto& confusions = j["keyConfusions"] = ordered_json::object();
-    for (const auto& [pair, count] : p.keyConfusions)
+    auto &confusions = j["keyConfusions"] = ordered_json::object();
+    for (const auto &[pair, count] : p.keyConfusions)
         confusions[pair] = count;
 }
 
-ordered_json toJson(const SaveData& s) {
+ordered_json toJson(const SaveData &s) {
     ordered_json j = ordered_json::object();
     j["onboarded"] = s.onboarded;
     j["deviceID"] = s.deviceID;
@@ -139,26 +143,28 @@ ordered_json toJson(const SaveData& s) {
     if (s.lastSync && std::isfinite(s.lastSync->sinceReference))
         j["lastSync"] = s.lastSync->sinceReference;
     j["dirty"] = s.dirty;
-    auto& outbox = j["outbox"] = ordered_json::array();
-    for (const auto& e : s.outbox)
+    auto &outbox = j["outbox"] = ordered_json::array();
+    for (const auto &e : s.outbox)
         outbox.push_back(e);
-    auto& manual = j["manualMastery"] = ordered_json::object();
-    for (const auto& [ref, stage] : s.manualMastery)
+    auto &manual = j["manualMastery"] = ordered_json::object();
+    for (const auto &[ref, stage] : s.manualMastery)
         manual[ref] = stage;
-    auto& history = j["masteryHistory"] = ordered_json::object();
-    for (const auto& [ref, entries] : s.masteryHistory) {
-        auto& l = history[ref] = ordered_json::array();
-        for (const auto& e : entries)
+    auto &history = j["masteryHistory"] = ordered_json::object();
+    for (const auto &[ref, entries] : s.masteryHistory) {
+        auto &l = history[ref] = ordered_json::array();
+        for (const auto &e : entries)
             l.push_back(e);
     }
     return j;
 }
 
-std::string encode(const SaveData& s) { return toJson(s).dump(); }
+std::string encode(const SaveData &s) {
+    return toJson(s).dump();
+}
 
 // ---- Reading
 
-Attempt attemptFromJson(const json& j) {
+Attempt attemptFromJson(const json &j) {
     object(j, "attempt");
     Attempt a;
     a.id = textAt(j, "id");
@@ -172,7 +178,7 @@ Attempt attemptFromJson(const json& j) {
     return a;
 }
 
-AttemptEvent attemptEventFromJson(const json& j) {
+AttemptEvent attemptEventFromJson(const json &j) {
     object(j, "attempt event");
     AttemptEvent e;
     e.id = textAt(j, "id");
@@ -185,22 +191,22 @@ AttemptEvent attemptEventFromJson(const json& j) {
     return e;
 }
 
-Progress progressFromJson(const json& j) {
+Progress progressFromJson(const json &j) {
     object(j, "progress");
     Progress p;
-    for (const auto& a : list(j, "history"))
+    for (const auto &a : list(j, "history"))
         p.history.push_back(attemptFromJson(a));
-    for (const auto& [ref, stat] : object(field(j, "memory"), "memory").items())
+    for (const auto &[ref, stat] : object(field(j, "memory"), "memory").items())
         p.memory.emplace(ref, stat.get<kqtyping::Stat>());
     p.nickname = optionalText(j, "nickname");
     p.startLevel = optionalText(j, "startLevel");
     p.baselineCpm = numberAt(j, "baselineCpm");
-    for (const auto& [pair, count] : object(field(j, "keyConfusions"), "keyConfusions").items())
+    for (const auto &[pair, count] : object(field(j, "keyConfusions"), "keyConfusions").items())
         p.keyConfusions[pair] = integer(count, "keyConfusions");
     return p;
 }
 
-SaveData fromJson(const json& j) {
+SaveData fromJson(const json &j) {
     try {
         object(j, "save document");
         SaveData s;
@@ -208,26 +214,26 @@ SaveData fromJson(const json& j) {
         s.deviceID = textAt(j, "deviceID");
         s.progress = progressFromJson(field(j, "progress"));
         from_json(field(j, "prefs"), s.prefs);
-        if (const json* v = optionalField(j, "lastSync"))
+        if (const json *v = optionalField(j, "lastSync"))
             s.lastSync = Date{number(*v, "lastSync")};
         s.dirty = boolAt(j, "dirty");
-        for (const auto& e : list(j, "outbox"))
+        for (const auto &e : list(j, "outbox"))
             s.outbox.push_back(attemptEventFromJson(e));
-        for (const auto& [ref, stage] : object(field(j, "manualMastery"), "manualMastery").items())
+        for (const auto &[ref, stage] : object(field(j, "manualMastery"), "manualMastery").items())
             s.manualMastery[ref] = integer32(stage, "manualMastery");
-        for (const auto& [ref, entries] :
+        for (const auto &[ref, entries] :
              object(field(j, "masteryHistory"), "masteryHistory").items()) {
             if (!entries.is_array())
                 throw JsonReadError("\"masteryHistory\": expected lists");
-            auto& out = s.masteryHistory[ref];
-            for (const auto& e : entries)
+            auto &out = s.masteryHistory[ref];
+            for (const auto &e : entries)
                 out.push_back(e.get<MasteryLogEntry>());
         }
         sanitize(s);
         return s;
-    } catch (const JsonReadError& e) {
+    } catch (const JsonReadError &e) {
         throw SaveDecodeError(e.what());
-    } catch (const json::exception& e) {
+    } catch (const json::exception &e) {
         throw SaveDecodeError(e.what());
     }
 }
@@ -241,7 +247,7 @@ SaveData decode(std::string_view text) {
 
 // ---- Numbers that are not finite
 
-void sanitize(kqtyping::Stat& s) {
+void sanitize(kqtyping::Stat &s) {
     if (std::isnan(s.d))
         s.d = 0;
     else if (std::isinf(s.d))
@@ -250,39 +256,39 @@ void sanitize(kqtyping::Stat& s) {
     dropIfNotFinite(s.fluency);
     dropIfNotFinite(s.nextAt);
     dropIfNotFinite(s.intervalDays);
-    for (auto& seen : s.h)
+    for (auto &seen : s.h)
         if (!std::isfinite(seen.at))
             seen.at = 0;
 }
 
-void sanitize(Progress& p) {
+void sanitize(Progress &p) {
     if (!std::isfinite(p.baselineCpm))
         p.baselineCpm = Progress::kUnmeasuredCpm;
-    for (auto& a : p.history)
+    for (auto &a : p.history)
         a.at.sinceReference = finiteDate(a.at);
-    for (auto& [ref, stat] : p.memory)
+    for (auto &[ref, stat] : p.memory)
         if (!isFinite(stat))
             sanitize(stat);
 }
 
-void sanitize(SaveData& s) {
+void sanitize(SaveData &s) {
     sanitize(s.progress);
     if (!std::isfinite(s.prefs.rate))
         s.prefs.rate = 1.0;
     if (s.lastSync && !std::isfinite(s.lastSync->sinceReference))
         s.lastSync.reset();
-    for (auto& [ref, entries] : s.masteryHistory)
-        for (auto& e : entries)
+    for (auto &[ref, entries] : s.masteryHistory)
+        for (auto &e : entries)
             e.at.sinceReference = finiteDate(e.at);
 }
 
 // ---- Loading
 
-json SaveData::deepMerge(const json& base, const json& stored) {
+json SaveData::deepMerge(const json &base, const json &stored) {
     json result = base;
     if (!stored.is_object())
         return result;
-    for (const auto& [key, value] : stored.items()) {
+    for (const auto &[key, value] : stored.items()) {
         if (value.is_null())
             continue;
         auto it = result.find(key);
@@ -294,7 +300,7 @@ json SaveData::deepMerge(const json& base, const json& stored) {
     return result;
 }
 
-json SaveData::legacy(const json& old) {
+json SaveData::legacy(const json &old) {
     json out = json::object();
     out["onboarded"] = old.contains("onboarded") ? old["onboarded"] : json(false);
 
@@ -304,12 +310,12 @@ json SaveData::legacy(const json& old) {
     if (old.contains("startLevel"))
         progress["startLevel"] = old["startLevel"];
     if (auto done = old.find("done"); done != old.end() && done->is_object()) {
-        bool allObjects = std::all_of(done->begin(), done->end(),
-                                      [](const json& v) { return v.is_object(); });
+        bool allObjects =
+            std::all_of(done->begin(), done->end(), [](const json &v) { return v.is_object(); });
         if (allObjects) {
             json history = json::array();
-            for (const auto& [unit, round] : done->items()) {
-                auto valueOrZero = [&](const char* key) {
+            for (const auto &[unit, round] : done->items()) {
+                auto valueOrZero = [&](const char *key) {
                     return round.contains(key) ? round[key] : json(0);
                 };
                 history.push_back({{"id", "legacy-" + unit},
@@ -327,7 +333,7 @@ json SaveData::legacy(const json& old) {
     out["progress"] = std::move(progress);
 
     json prefs = json::object();
-    for (const char* key : {"scale", "fontSize", "autoFullscreen"})
+    for (const char *key : {"scale", "fontSize", "autoFullscreen"})
         if (old.contains(key))
             prefs[key] = old[key];
     if (old.contains("hint"))
@@ -336,7 +342,7 @@ json SaveData::legacy(const json& old) {
     return out;
 }
 
-SaveData SaveData::load(const std::optional<std::string>& bytes, const SetAside& setAside) {
+SaveData SaveData::load(const std::optional<std::string> &bytes, const SetAside &setAside) {
     if (!bytes)
         return SaveData();
     std::string why;
@@ -350,7 +356,7 @@ SaveData SaveData::load(const std::optional<std::string>& bytes, const SetAside&
             json defaults = json::parse(encode(SaveData()));
             return fromJson(deepMerge(defaults, stored));
         }
-    } catch (const std::exception& e) {
+    } catch (const std::exception &e) {
         why = e.what();
     }
     if (!isBlank(*bytes)) {

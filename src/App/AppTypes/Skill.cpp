@@ -13,7 +13,9 @@ constexpr std::string_view kSkillRaw[] = {"vocab",     "grammar",  "writing", "r
 constexpr std::string_view kFocusRaw[] = {"due", "weak", "growing", "all"};
 } // namespace
 
-std::string_view Skill::rawValue() const { return kSkillRaw[value_]; }
+std::string_view Skill::rawValue() const {
+    return kSkillRaw[value_];
+}
 
 std::optional<Skill> Skill::fromRaw(std::string_view raw) {
     for (Value v : allCases)
@@ -57,7 +59,8 @@ std::string Skill::blurb() const {
     case speaking:
         return l10n::tr("Đọc to cụm từ. Máy chấm từng từ, tốc độ và ngắt nghỉ ngay trên máy.");
     case prompt:
-        return l10n::tr("Luyện gõ các mẫu prompt tiếng Anh điển hình để giao tiếp với AI hiệu quả.");
+        return l10n::tr(
+            "Luyện gõ các mẫu prompt tiếng Anh điển hình để giao tiếp với AI hiệu quả.");
     }
     return {};
 }
@@ -75,9 +78,11 @@ std::vector<int> Skill::rounds(int start) const {
     return out;
 }
 
-void to_json(nlohmann::ordered_json& j, const Skill& s) { j = s.rawValue(); }
+void to_json(nlohmann::ordered_json &j, const Skill &s) {
+    j = s.rawValue();
+}
 
-Skill skillFromJson(const nlohmann::json& j) {
+Skill skillFromJson(const nlohmann::json &j) {
     std::string raw = masteryv2::jsonread::text(j, "skill");
     auto s = Skill::fromRaw(raw);
     if (!s)
@@ -85,7 +90,9 @@ Skill skillFromJson(const nlohmann::json& j) {
     return *s;
 }
 
-std::string_view ReviewFocus::rawValue() const { return kFocusRaw[value_]; }
+std::string_view ReviewFocus::rawValue() const {
+    return kFocusRaw[value_];
+}
 
 std::optional<ReviewFocus> ReviewFocus::fromRaw(std::string_view raw) {
     for (Value v : allCases)

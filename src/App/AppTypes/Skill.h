@@ -30,19 +30,19 @@ public:
     // Hint levels (0 to 5) of the successive rounds of a lesson that starts at `start`.
     std::vector<int> rounds(int start) const;
 
-    static constexpr std::array<Value, 7> allCases{vocab,     grammar,   writing, reading,
+    static constexpr std::array<Value, 7> allCases{vocab,     grammar,  writing, reading,
                                                    listening, speaking, prompt};
 
-    constexpr bool operator==(const Skill&) const = default;
-    constexpr auto operator<=>(const Skill&) const = default;
+    constexpr bool operator==(const Skill &) const = default;
+    constexpr auto operator<=>(const Skill &) const = default;
 
 private:
     Value value_;
 };
 
 // JSON form: the raw value; any other text throws masteryv2::JsonReadError.
-void to_json(nlohmann::ordered_json& j, const Skill& s);
-Skill skillFromJson(const nlohmann::json& j);
+void to_json(nlohmann::ordered_json &j, const Skill &s);
+Skill skillFromJson(const nlohmann::json &j);
 
 class ReviewFocus {
 public:
@@ -59,7 +59,7 @@ public:
 
     static constexpr std::array<Value, 4> allCases{due, weak, growing, all};
 
-    constexpr bool operator==(const ReviewFocus&) const = default;
+    constexpr bool operator==(const ReviewFocus &) const = default;
 
 private:
     Value value_;
@@ -68,7 +68,7 @@ private:
 } // namespace apptypes
 
 template <> struct std::hash<apptypes::Skill> {
-    size_t operator()(const apptypes::Skill& s) const noexcept {
+    size_t operator()(const apptypes::Skill &s) const noexcept {
         return std::hash<int>()(s.value());
     }
 };

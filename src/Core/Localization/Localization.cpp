@@ -18,11 +18,11 @@ using Table = std::map<std::string, std::string, std::less<>>;
 
 std::atomic<bool> englishSelected{false};
 
-Table loadTables(const QString& language) {
+Table loadTables(const QString &language) {
     Table merged;
     QDir dir(QStringLiteral(":/l10n/") + language);
     const auto files = dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
-    for (const QString& name : files) {
+    for (const QString &name : files) {
         QFile file(dir.filePath(name));
         if (!file.open(QIODevice::ReadOnly)) {
             qWarning("l10n: cannot read %s", qPrintable(file.fileName()));
@@ -30,29 +30,35 @@ Table loadTables(const QString& language) {
         }
         const QByteArray bytes = file.readAll();
         try {
-            for (auto& [key, value] : parseTable(std::string_view(bytes.data(), bytes.size())))
+            for (auto &[key, value] : parseTable(std::string_view(bytes.data(), bytes.size())))
                 merged.insert_or_assign(key, std::move(value));
-        } catch (const std::exception& e) {
+        } catch (const std::exception &e) {
             qWarning("l10n: %s: %s", qPrintable(file.fileName()), e.what());
         }
     }
     return merged;
 }
 
-const Table& englishTable() {
+const Table &englishTable() {
     static const Table table = loadTables(QStringLiteral("en"));
     return table;
 }
 
 } // namespace
 
-void setLanguage(std::string_view language) { englishSelected = language == "en"; }
+void setLanguage(std::string_view language) {
+    englishSelected = language == "en";
+}
 
-std::string language() { return englishSelected ? "en" : "vi"; }
+std::string language() {
+    return englishSelected ? "en" : "vi";
+}
 
-bool isEnglish() { return englishSelected; }
+bool isEnglish() {
+    return englishSelected;
+}
 
-const Table& table(std::string_view language) {
+const Table &table(std::string_view language) {
     static const Table none;
     return language == "en" ? englishTable() : none;
 }
@@ -70,30 +76,32 @@ Table parseTable(std::string_view jsonText) {
     return out;
 }
 
-std::string tr(std::string_view key) { return tr(key, std::vector<Arg>{}); }
+std::string tr(std::string_view key) {
+    return tr(key, std::vector<Arg>{});
+}
 
 std::string tr(std::string_view key, std::initializer_list<Arg> args) {
     return tr(key, std::vector<Arg>(args));
 }
 
-std::string tr(std::string_view key, const std::vector<Arg>& args) {
+std::string tr(std::string_view key, const std::vector<Arg> &args) {
     std::string_view pattern = key;
     if (englishSelected) {
-        const Table& t = englishTable();
+        const Table &t = englishTable();
         if (auto it = t.find(key); it != t.end())
             pattern = it->second;
     }
     return fill(pattern, args);
 }
 
-std::string fill(std::string_view pattern, const std::vector<Arg>& args) {
+std::string fill(std::string_view pattern, const std::vector<Arg> &args) {
     std::string out;
     out.reserve(pattern.size() + 16);
     size_t next = 0; // index of the next value for an unnumbered placeholder
     auto put = [&](size_t index) {
         if (index >= args.size())
             return;
-        if (const auto* n = std::get_if<long long>(&args[index]))
+        if (const auto *n = std::get_if<long long>(&args[index]))
             out += std::to_string(*n);
         else
             out += std::get<std::string>(args[index]);

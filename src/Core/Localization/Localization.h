@@ -34,14 +34,14 @@ bool isEnglish();
 std::string tr(std::string_view key);
 // The text of `key` with `args` filled into its placeholders, in order.
 std::string tr(std::string_view key, std::initializer_list<Arg> args);
-std::string tr(std::string_view key, const std::vector<Arg>& args);
+std::string tr(std::string_view key, const std::vector<Arg> &args);
 
 // Fills `args` into the placeholders of `pattern` ("%lld", "%@", "%n$lld", "%n$@", "%%").
 // A placeholder without a value is left out; values without a placeholder are ignored.
-std::string fill(std::string_view pattern, const std::vector<Arg>& args);
+std::string fill(std::string_view pattern, const std::vector<Arg> &args);
 
 // The merged table of one language ("en"); empty for a language without tables.
-const std::map<std::string, std::string, std::less<>>& table(std::string_view language);
+const std::map<std::string, std::string, std::less<>> &table(std::string_view language);
 
 // Parses one table file (a JSON object of strings). Throws std::runtime_error when the text is not
 // such an object.

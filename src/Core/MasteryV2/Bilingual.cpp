@@ -1,7 +1,11 @@
 #include "MasteryV2/Bilingual.h"
 
+#include "KQTyping/SegmentFlow.h"
+#include "KQTyping/TypeText.h"
 #include "MasteryV2/JsonRead.h"
 #include "MasteryV2/TextUnits.h"
+
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 #include <unicode/uchar.h>
@@ -33,18 +37,22 @@ std::optional<VietnameseToneMode> vietnameseToneModeFromRaw(std::string_view raw
     return std::nullopt;
 }
 
-void to_json(nlohmann::ordered_json& j, BilingualOrder o) { j = rawValue(o); }
+void to_json(nlohmann::ordered_json &j, BilingualOrder o) {
+    j = rawValue(o);
+}
 
-void from_json(const nlohmann::json& j, BilingualOrder& o) {
+void from_json(const nlohmann::json &j, BilingualOrder &o) {
     auto v = bilingualOrderFromRaw(jsonread::text(j, "bilingualOrder"));
     if (!v)
         throw JsonReadError("unknown bilingual order \"" + j.get<std::string>() + "\"");
     o = *v;
 }
 
-void to_json(nlohmann::ordered_json& j, VietnameseToneMode m) { j = rawValue(m); }
+void to_json(nlohmann::ordered_json &j, VietnameseToneMode m) {
+    j = rawValue(m);
+}
 
-void from_json(const nlohmann::json& j, VietnameseToneMode& m) {
+void from_json(const nlohmann::json &j, VietnameseToneMode &m) {
     auto v = vietnameseToneModeFromRaw(jsonread::text(j, "vietnameseToneMode"));
     if (!v)
         throw JsonReadError("unknown tone mode \"" + j.get<std::string>() + "\"");
@@ -79,6 +87,93 @@ std::string stripVietnameseDiacritics(std::string_view s) {
     }
     std::string out;
     kept.toUTF8String(out);
+    return out;
+}
+
+namespace {
+
+std::string fold(const std::string &ch) {
+    return text::lower(stripVietnameseDiacritics(ch));
+}
+
+bool sameIgnoringCase(const std::string &a, const std::string &b) {
+    return a == b || text::lower(a) == text::lower(b);
+}
+
+std::string joined(const std::vector<std::string> &chars, size_t from) {
+    std::string out;
+    for (size_t i = from; i < chars.size(); ++i)
+        out += chars[i];
+    return out;
+}
+
+} // namespace
+
+Check checkVietnamese(std::string_view typed, std::string_view target, VietnameseToneMode mode) {
+    kqtyping::Meaning::Check c = mode == VietnameseToneMode::withoutTones
+                                     ? kqtyping::Meaning::check(stripVietnameseDiacritics(typed),
+                                                                stripVietnameseDiacritics(target))
+                                     : kqtyping::Meaning::check(typed, target);
+    return {c.done, c.ok};
+}
+
+VietnameseProgress vietnameseProgress(std::string_view typedIn, std::string_view targetIn,
+                                      VietnameseToneMode mode) {
+    const std::string target = text::nfc(text::trimmed(targetIn));
+    const std::string typed = text::nfc(typedIn);
+    const auto t = text::graphemes(target);
+    if (checkVietnamese(typed, target, mode).done)
+        return {static_cast<long long>(t.size()), "", "", true};
+    const auto u = text::graphemes(typed);
+    if (u.empty())
+        return {};
+    const bool withoutTones = mode == VietnameseToneMode::withoutTones;
+    size_t k = 0;
+    for (; k < t.size() && k < u.size(); ++k) {
+        bool same = withoutTones ? fold(u[k]) == fold(t[k]) : sameIgnoringCase(u[k], t[k]);
+        if (!same)
+            break;
+    }
+    if (k == u.size())
+        return {static_cast<long long>(u.size()), "", "", false};
+    const std::string rest = joined(u, k);
+    if (!withoutTones) {
+        const size_t restLen = u.size() - k;
+        bool composing = !text::hasWhiteSpace(rest) && t.size() >= k + restLen;
+        for (size_t i = 0; composing && i < restLen; ++i)
+            composing = fold(u[k + i]) == fold(t[k + i]);
+        if (composing)
+            return {static_cast<long long>(k), rest, "", false};
+    }
+    return {static_cast<long long>(k), "", rest, false};
+}
+
+MaskedEnglish maskedEnglish(std::string_view english, int mastery, int hintV2,
+                            long long typedCount) {
+    const auto e = text::graphemes(english);
+    const size_t c = e.size();
+    const size_t i =
+        static_cast<size_t>(std::clamp<long long>(typedCount, 0, static_cast<long long>(c)));
+    MaskedEnglish out;
+    for (size_t k = 0; k < i; ++k)
+        out.typed += e[k];
+    if (i == c)
+        return out;
+    auto isLD = [](const std::string &ch) { return kqtyping::TypeText::isLD(ch); };
+    for (size_t k = i; k < c; ++k) {
+        const std::string &ch = e[k];
+        if (mastery >= 5 || hintV2 == 1) {
+            out.remaining += isLD(ch) ? "_" : ch;
+        } else if (hintV2 >= 3) {
+            out.remaining += ch;
+        } else if (hintV2 == 2) {
+            bool afterLD = k > 0 && isLD(e[k - 1]);
+            out.remaining += isLD(ch) && afterLD ? "_" : ch;
+        } else {
+            out.remaining = i == 0 ? "…" : "";
+            break;
+        }
+    }
     return out;
 }
 

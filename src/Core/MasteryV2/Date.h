@@ -18,7 +18,7 @@ struct Date {
     double unixSeconds() const { return sinceReference + kReferenceToUnix; }
     double unixMs() const { return unixSeconds() * 1000.0; }
 
-    auto operator<=>(const Date&) const = default;
+    auto operator<=>(const Date &) const = default;
 };
 
 } // namespace masteryv2

@@ -8,7 +8,7 @@
 
 namespace masteryv2 {
 
-const std::vector<HintLevelConfig>& HintLevelConfig::defaults() {
+const std::vector<HintLevelConfig> &HintLevelConfig::defaults() {
     static const std::vector<HintLevelConfig> levels{
         {3, "Hiện chữ", true, false, false, true},
         {2, "Chữ đầu", false, true, true, true},
@@ -88,24 +88,23 @@ std::string HintLevelConfig::previewText(std::string_view sample) const {
 std::vector<LessonStepRow> LessonStepRow::defaultTable(std::string_view skill) {
     if (skill == "writing" || skill == "reading" || skill == "listening")
         return {
-            {1, 3, true, true, false, 1}, {2, 2, true, true, false, 1},
-            {3, 1, true, true, false, 1}, {4, 0, false, true, false, 1},
+            {1, 3, true, true, false, 1},   {2, 2, true, true, false, 1},
+            {3, 1, true, true, false, 1},   {4, 0, false, true, false, 1},
             {5, 0, false, false, false, 1},
         };
     if (skill == "grammar")
         return {
-            {1, 3, true, false, true, 2}, {2, 2, true, false, true, 1},
-            {3, 1, true, false, false, 1}, {4, 0, false, false, false, 1},
+            {1, 3, true, false, true, 2},   {2, 2, true, false, true, 1},
+            {3, 1, true, false, false, 1},  {4, 0, false, false, false, 1},
             {5, 0, false, false, false, 1},
         };
     return {
-        {1, 3, true, true, true, 2}, {2, 2, true, true, true, 1},
-        {3, 1, true, true, false, 1}, {4, 0, true, false, false, 1},
-        {5, 0, false, false, false, 1},
+        {1, 3, true, true, true, 2},   {2, 2, true, true, true, 1},    {3, 1, true, true, false, 1},
+        {4, 0, true, false, false, 1}, {5, 0, false, false, false, 1},
     };
 }
 
-void to_json(nlohmann::ordered_json& j, const HintLevelConfig& c) {
+void to_json(nlohmann::ordered_json &j, const HintLevelConfig &c) {
     j = nlohmann::ordered_json::object();
     j["level"] = c.level;
     j["name"] = c.name;
@@ -115,7 +114,7 @@ void to_json(nlohmann::ordered_json& j, const HintLevelConfig& c) {
     j["highlightNextKey"] = c.highlightNextKey;
 }
 
-void from_json(const nlohmann::json& j, HintLevelConfig& c) {
+void from_json(const nlohmann::json &j, HintLevelConfig &c) {
     using namespace jsonread;
     object(j, "hint level");
     c.level = int32At(j, "level");
@@ -126,7 +125,7 @@ void from_json(const nlohmann::json& j, HintLevelConfig& c) {
     c.highlightNextKey = boolAt(j, "highlightNextKey");
 }
 
-void to_json(nlohmann::ordered_json& j, const LessonStepRow& r) {
+void to_json(nlohmann::ordered_json &j, const LessonStepRow &r) {
     j = nlohmann::ordered_json::object();
     j["mastery"] = r.mastery;
     j["hintLevel"] = r.hintLevel;
@@ -136,7 +135,7 @@ void to_json(nlohmann::ordered_json& j, const LessonStepRow& r) {
     j["reps"] = r.reps;
 }
 
-void from_json(const nlohmann::json& j, LessonStepRow& r) {
+void from_json(const nlohmann::json &j, LessonStepRow &r) {
     using namespace jsonread;
     object(j, "lesson step");
     r.mastery = int32At(j, "mastery");

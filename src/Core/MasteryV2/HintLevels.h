@@ -20,10 +20,10 @@ struct HintLevelConfig {
     bool highlightNextKey = false;
 
     int id() const { return level; }
-    bool operator==(const HintLevelConfig&) const = default;
+    bool operator==(const HintLevelConfig &) const = default;
 
     // The four default levels in the order 3, 2, 1, 0. Their names are plain text.
-    static const std::vector<HintLevelConfig>& defaults();
+    static const std::vector<HintLevelConfig> &defaults();
     // Display name of a level, looked up in the interface language at each call.
     static std::string nameFor(int level);
     // The typing session's six-step hint (0 to 5) as a hint level, and back.
@@ -43,7 +43,7 @@ struct LessonStepRow {
     int reps = 1;
 
     int id() const { return mastery; }
-    bool operator==(const LessonStepRow&) const = default;
+    bool operator==(const LessonStepRow &) const = default;
 
     // The default table of a skill, chosen by its raw value (matched exactly): "writing",
     // "reading" and "listening" share one, "grammar" has its own, everything else the third.
@@ -52,9 +52,9 @@ struct LessonStepRow {
 
 // JSON forms: written with the keys in field order; on reading every key is required and other
 // keys are ignored (throws JsonReadError).
-void to_json(nlohmann::ordered_json& j, const HintLevelConfig& c);
-void from_json(const nlohmann::json& j, HintLevelConfig& c);
-void to_json(nlohmann::ordered_json& j, const LessonStepRow& r);
-void from_json(const nlohmann::json& j, LessonStepRow& r);
+void to_json(nlohmann::ordered_json &j, const HintLevelConfig &c);
+void from_json(const nlohmann::json &j, HintLevelConfig &c);
+void to_json(nlohmann::ordered_json &j, const LessonStepRow &r);
+void from_json(const nlohmann::json &j, LessonStepRow &r);
 
 } // namespace masteryv2

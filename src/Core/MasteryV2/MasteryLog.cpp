@@ -8,7 +8,7 @@
 
 namespace masteryv2 {
 
-void to_json(nlohmann::ordered_json& j, const MasteryLogEntry& e) {
+void to_json(nlohmann::ordered_json &j, const MasteryLogEntry &e) {
     j = nlohmann::ordered_json::object();
     j["id"] = e.id;
     // A date that is not a number would not survive the round trip; write the reference date.
@@ -19,7 +19,7 @@ void to_json(nlohmann::ordered_json& j, const MasteryLogEntry& e) {
     j["isManual"] = e.isManual;
 }
 
-void from_json(const nlohmann::json& j, MasteryLogEntry& e) {
+void from_json(const nlohmann::json &j, MasteryLogEntry &e) {
     using namespace jsonread;
     object(j, "mastery log entry");
     e.id = textAt(j, "id");

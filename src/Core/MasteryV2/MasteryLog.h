@@ -18,13 +18,13 @@ struct MasteryLogEntry {
     std::string reason;
     bool isManual = false;
 
-    bool operator==(const MasteryLogEntry&) const = default;
+    bool operator==(const MasteryLogEntry &) const = default;
 };
 
 // Keys "id", "at", "fromLevel", "toLevel", "reason", "isManual"; `at` in the saved state's date
 // form. Reading requires all six.
-void to_json(nlohmann::ordered_json& j, const MasteryLogEntry& e);
-void from_json(const nlohmann::json& j, MasteryLogEntry& e);
+void to_json(nlohmann::ordered_json &j, const MasteryLogEntry &e);
+void from_json(const nlohmann::json &j, MasteryLogEntry &e);
 
 struct RoundMasteryChange {
     std::string ref; // item reference; the record's identity
@@ -34,8 +34,8 @@ struct RoundMasteryChange {
     std::string reason;
     std::string nextReviewText;
 
-    const std::string& id() const { return ref; }
-    bool operator==(const RoundMasteryChange&) const = default;
+    const std::string &id() const { return ref; }
+    bool operator==(const RoundMasteryChange &) const = default;
 };
 
 } // namespace masteryv2

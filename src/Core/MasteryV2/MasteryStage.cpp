@@ -43,7 +43,8 @@ std::optional<MasteryStage> MasteryStage::fromRaw(long long raw) {
     return MasteryStage(static_cast<Value>(raw));
 }
 
-MasteryStage MasteryStage::from(const kqtyping::Stat* stat, std::optional<long long> manualOverride) {
+MasteryStage MasteryStage::from(const kqtyping::Stat *stat,
+                                std::optional<long long> manualOverride) {
     if (manualOverride)
         return MasteryStage(static_cast<Value>(std::clamp(*manualOverride, 1LL, 5LL)));
     if (!stat || stat->n <= 0)
@@ -53,6 +54,8 @@ MasteryStage MasteryStage::from(const kqtyping::Stat* stat, std::optional<long l
     return MasteryStage(static_cast<Value>(m + 1));
 }
 
-void to_json(nlohmann::ordered_json& j, const MasteryStage& s) { j = s.rawValue(); }
+void to_json(nlohmann::ordered_json &j, const MasteryStage &s) {
+    j = s.rawValue();
+}
 
 } // namespace masteryv2

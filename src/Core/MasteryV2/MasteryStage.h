@@ -34,19 +34,19 @@ public:
     static std::optional<MasteryStage> fromRaw(long long raw);
     // A stage set by hand wins (clamped to seed..fruit); else the memory record decides: no record
     // or no sighting is unseen, otherwise the stage after its memory level, clamped to seed..fruit.
-    static MasteryStage from(const kqtyping::Stat* stat, std::optional<long long> manualOverride);
+    static MasteryStage from(const kqtyping::Stat *stat, std::optional<long long> manualOverride);
 
     static constexpr std::array<Value, 6> allCases{unseen, seed, sprout, sapling, tree, fruit};
     static constexpr std::array<Value, 5> learnedCases{seed, sprout, sapling, tree, fruit};
 
-    constexpr bool operator==(const MasteryStage&) const = default;
-    constexpr auto operator<=>(const MasteryStage&) const = default;
+    constexpr bool operator==(const MasteryStage &) const = default;
+    constexpr auto operator<=>(const MasteryStage &) const = default;
 
 private:
     Value value_;
 };
 
 // JSON form: the raw value as a number.
-void to_json(nlohmann::ordered_json& j, const MasteryStage& s);
+void to_json(nlohmann::ordered_json &j, const MasteryStage &s);
 
 } // namespace masteryv2

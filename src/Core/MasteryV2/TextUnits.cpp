@@ -15,22 +15,24 @@ icu::UnicodeString u(std::string_view s) {
     return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
 }
 
-std::string utf8(const icu::UnicodeString& s) {
+std::string utf8(const icu::UnicodeString &s) {
     std::string out;
     s.toUTF8String(out);
     return out;
 }
 
-std::string normalize(std::string_view s, const icu::Normalizer2* (*instance)(UErrorCode&)) {
+std::string normalize(std::string_view s, const icu::Normalizer2 *(*instance)(UErrorCode &)) {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* n = instance(status);
+    const icu::Normalizer2 *n = instance(status);
     if (U_FAILURE(status))
         return std::string(s);
     icu::UnicodeString out = n->normalize(u(s), status);
     return U_FAILURE(status) ? std::string(s) : utf8(out);
 }
 
-bool isSpace(UChar32 c) { return u_isUWhiteSpace(c) || c == 0x85; }
+bool isSpace(UChar32 c) {
+    return u_isUWhiteSpace(c) || c == 0x85;
+}
 
 } // namespace
 
@@ -55,9 +57,13 @@ std::vector<std::string> graphemes(std::string_view s) {
     return out;
 }
 
-std::string nfc(std::string_view s) { return normalize(s, &icu::Normalizer2::getNFCInstance); }
+std::string nfc(std::string_view s) {
+    return normalize(s, &icu::Normalizer2::getNFCInstance);
+}
 
-std::string nfd(std::string_view s) { return normalize(s, &icu::Normalizer2::getNFDInstance); }
+std::string nfd(std::string_view s) {
+    return normalize(s, &icu::Normalizer2::getNFDInstance);
+}
 
 std::string lower(std::string_view s) {
     icu::UnicodeString us = u(s);

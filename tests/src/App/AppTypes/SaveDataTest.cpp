@@ -15,9 +15,9 @@ namespace {
 using namespace apptypes;
 using nlohmann::json;
 
-std::vector<std::string> keysOf(const json& j) {
+std::vector<std::string> keysOf(const json &j) {
     std::vector<std::string> keys;
-    for (const auto& [k, v] : j.items())
+    for (const auto &[k, v] : j.items())
         keys.push_back(k);
     std::sort(keys.begin(), keys.end());
     return keys;
@@ -28,7 +28,7 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
     return v;
 }
 
-bool isGuestName(const std::string& name) {
+bool isGuestName(const std::string &name) {
     static const std::regex re("(Táo|Chuối|Cam|Xoài|Dứa|Nho|Lê|Mận|Đào|Ổi|Mít|Na|Vải|Nhãn|Bưởi|Dưa)"
                                " [0-9]{4}");
     return std::regex_match(name, re);
@@ -71,7 +71,7 @@ TEST(SaveDocument, FreshPrefsWriteAll46KeysWithTheirDefaults) {
         "bilingualOrder": "vi_first", "vietnameseToneMode": "with_tones",
         "vietnameseInputMethod": "telex", "newBatchSize": 0, "fixedHintV2": 3,
         "lessonStepConfigs": {}, "debugKeystrokeLog": false})");
-    for (const auto& [key, value] : expected.items())
+    for (const auto &[key, value] : expected.items())
         EXPECT_EQ(j[key], value) << key;
     EXPECT_TRUE(isGuestName(j["guestName"])) << j["guestName"];
     EXPECT_EQ(j["hintLevelsV2"].size(), 4u);
@@ -120,26 +120,28 @@ TEST(SaveDocument, RoundTripAndOptionalKeys) {
 
 TEST(SaveDocument, StrictDecodingFailsTheWholeDocument) {
     const std::string good = encode(SaveData());
-    auto mutated = [&](const std::function<void(json&)>& change) {
+    auto mutated = [&](const std::function<void(json &)> &change) {
         json j = json::parse(good);
         change(j);
         return j.dump();
     };
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"progress lacks baselineCpm", mutated([](json& j) { j["progress"].erase("baselineCpm"); })},
-        {"skill in wrong case", mutated([](json& j) {
+        {"progress lacks baselineCpm",
+         mutated([](json &j) { j["progress"].erase("baselineCpm"); })},
+        {"skill in wrong case", mutated([](json &j) {
              j["progress"]["history"] = json::parse(R"([{"id":"a","unit":"u","skill":"Vocab",
                 "wpm":1,"acc":1,"seconds":1,"at":0,"done":true}])");
          })},
         {"input method in wrong case",
-         mutated([](json& j) { j["prefs"]["vietnameseInputMethod"] = "Telex"; })},
-        {"prefs key missing", mutated([](json& j) { j["prefs"].erase("menuBar"); })},
-        {"wrong type", mutated([](json& j) { j["dirty"] = 0; })},
-        {"memory record without h",
-         mutated([](json& j) { j["progress"]["memory"]["x"] = json{{"n", 1}, {"m", 1}, {"d", 0}}; })},
+         mutated([](json &j) { j["prefs"]["vietnameseInputMethod"] = "Telex"; })},
+        {"prefs key missing", mutated([](json &j) { j["prefs"].erase("menuBar"); })},
+        {"wrong type", mutated([](json &j) { j["dirty"] = 0; })},
+        {"memory record without h", mutated([](json &j) {
+             j["progress"]["memory"]["x"] = json{{"n", 1}, {"m", 1}, {"d", 0}};
+         })},
         {"not JSON", "{"},
     };
-    for (const auto& [what, text] : cases)
+    for (const auto &[what, text] : cases)
         EXPECT_THROW(decode(text), SaveDecodeError) << what;
 }
 
@@ -215,7 +217,7 @@ TEST(Load, UnreadableOrEmptyGivesAFreshRecord) {
              "seconds":1,"at":0,"done":true}]}})"},
         {"unknown input method", R"({"progress":{},"prefs":{"vietnameseInputMethod":"Telex"}})"},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SaveData s = SaveData::load(c.bytes);
         SaveData fresh;
         fresh.deviceID = s.deviceID;
@@ -257,7 +259,7 @@ TEST(Load, CurrentDocumentTakesDefaultsForMissingKeys) {
     original.prefs.hints["vocab"] = 1;
     json doc = json::parse(encode(original));
 
-    auto load = [](const json& j) { return SaveData::load(j.dump()); };
+    auto load = [](const json &j) { return SaveData::load(j.dump()); };
 
     json nullLastSync = doc;
     nullLastSync["lastSync"] = nullptr;
@@ -312,12 +314,11 @@ TEST(Load, DeepMerge) {
         {R"({"memory":{"j":2}})", R"({"a":{"x":1,"y":2},"memory":{"j":2},"list":[1,2],"n":1})"},
         {R"({"list":[3]})", R"({"a":{"x":1,"y":2},"memory":{"k":1},"list":[3],"n":1})"},
         {R"({"n":null,"z":null})", R"({"a":{"x":1,"y":2},"memory":{"k":1},"list":[1,2],"n":1})"},
-        {R"({"a":5,"new":true})",
-         R"({"a":5,"memory":{"k":1},"list":[1,2],"n":1,"new":true})"},
+        {R"({"a":5,"new":true})", R"({"a":5,"memory":{"k":1},"list":[1,2],"n":1,"new":true})"},
         {R"({"a":{"x":null,"sub":{"q":1}}})",
          R"({"a":{"x":1,"y":2,"sub":{"q":1}},"memory":{"k":1},"list":[1,2],"n":1})"},
     };
-    for (const auto& c : cases)
+    for (const auto &c : cases)
         EXPECT_EQ(SaveData::deepMerge(base, json::parse(c.stored)), json::parse(c.merged))
             << c.stored;
 }
@@ -356,7 +357,7 @@ TEST(Load, UnreadableTextIsSetAsideBeforeFallingBack) {
     EXPECT_TRUE(std::regex_match(files[0].toStdString(),
                                  std::regex(R"(save-unreadable-\d{8}-\d{6}(-\d+)?\.json)")));
     std::vector<std::string> contents;
-    for (const auto& name : files) {
+    for (const auto &name : files) {
         QFile f(out.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         contents.push_back(f.readAll().toStdString());

@@ -1,5 +1,5 @@
-#include "AppTypes/Measure.h"
 #include "AppTypes/Skill.h"
+#include "AppTypes/Measure.h"
 
 #include "Localization/Localization.h"
 
@@ -56,14 +56,20 @@ TEST(Skill, Rounds) {
         std::vector<int> rounds;
     };
     const std::vector<Case> cases{
-        {Skill::vocab, 5, {5, 3, 2, 1}},   {Skill::vocab, 4, {4, 3, 2, 1}},
-        {Skill::vocab, 3, {3, 2, 1}},      {Skill::vocab, 2, {2, 1}},
-        {Skill::vocab, 1, {1}},            {Skill::vocab, 0, {0}},
-        {Skill::grammar, 5, {5, 3, 2, 0}}, {Skill::grammar, 2, {2, 0}},
-        {Skill::grammar, 1, {1, 0}},       {Skill::grammar, 0, {0}},
-        {Skill::reading, -1, {-1}},        {Skill::prompt, 9, {9, 3, 2, 0}},
+        {Skill::vocab, 5, {5, 3, 2, 1}},
+        {Skill::vocab, 4, {4, 3, 2, 1}},
+        {Skill::vocab, 3, {3, 2, 1}},
+        {Skill::vocab, 2, {2, 1}},
+        {Skill::vocab, 1, {1}},
+        {Skill::vocab, 0, {0}},
+        {Skill::grammar, 5, {5, 3, 2, 0}},
+        {Skill::grammar, 2, {2, 0}},
+        {Skill::grammar, 1, {1, 0}},
+        {Skill::grammar, 0, {0}},
+        {Skill::reading, -1, {-1}},
+        {Skill::prompt, 9, {9, 3, 2, 0}},
     };
-    for (const auto& c : cases)
+    for (const auto &c : cases)
         EXPECT_EQ(c.skill.rounds(c.start), c.rounds) << c.skill.rawValue() << " " << c.start;
 }
 
@@ -74,16 +80,11 @@ TEST(Measure, SpeedAndAccuracy) {
     };
     const double nan = std::nan("");
     const std::vector<Case> cases{
-        {{100, 110, 60000}, 20, 91},
-        {{500, 500, 1800}, 0, 100},
-        {{5, 5, 1801}, 33, 100},
-        {{1, 8, 60000}, 0, 13},
-        {{0, 0, 60000}, 0, 100},
-        {{3, -1, 60000}, 1, 100},
-        {{10, 10, nan}, 0, 100},
-        {{10, 10, -60000}, 0, 100},
+        {{100, 110, 60000}, 20, 91}, {{500, 500, 1800}, 0, 100}, {{5, 5, 1801}, 33, 100},
+        {{1, 8, 60000}, 0, 13},      {{0, 0, 60000}, 0, 100},    {{3, -1, 60000}, 1, 100},
+        {{10, 10, nan}, 0, 100},     {{10, 10, -60000}, 0, 100},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         EXPECT_EQ(c.m.wpm(), c.wpm) << c.m.ok << "/" << c.m.total << " " << c.m.ms;
         EXPECT_EQ(c.m.acc(), c.acc) << c.m.ok << "/" << c.m.total;
     }

@@ -29,7 +29,7 @@ TEST(Fill, PlaceholdersTakeValuesInOrder) {
         {"50% of %d", {1LL}, "50% of %d"},
         {"trailing %", {}, "trailing %"},
     };
-    for (const auto& c : cases)
+    for (const auto &c : cases)
         EXPECT_EQ(l10n::fill(c.pattern, c.args), c.expected) << c.pattern;
 }
 
@@ -46,7 +46,7 @@ TEST(Lookup, FallsBackToTheKeyWithValuesFilledIn) {
 
 TEST(Lookup, EnglishTableIsMergedFromEveryModuleFile) {
     LanguageGuard guard;
-    const auto& en = l10n::table("en");
+    const auto &en = l10n::table("en");
     // One entry from each of two module files.
     ASSERT_TRUE(en.count("Cây non"));
     ASSERT_TRUE(en.count("Tới hạn"));
@@ -71,7 +71,7 @@ TEST(Tables, ShippedTranslationsKeepTheirPlaceholders) {
     const auto languages = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     ASSERT_FALSE(languages.isEmpty());
     const std::regex placeholder(R"(%(?:(\d+)\$)?(lld|@))");
-    auto kinds = [&](const std::string& s) {
+    auto kinds = [&](const std::string &s) {
         std::multiset<std::string> out;
         size_t unnumbered = 0;
         for (std::sregex_iterator it(s.begin(), s.end(), placeholder), end; it != end; ++it) {
@@ -80,16 +80,16 @@ TEST(Tables, ShippedTranslationsKeepTheirPlaceholders) {
         }
         return out;
     };
-    for (const QString& lang : languages) {
+    for (const QString &lang : languages) {
         QDir dir(root + "/" + lang);
-        for (const QString& name : dir.entryList({"*.json"}, QDir::Files)) {
+        for (const QString &name : dir.entryList({"*.json"}, QDir::Files)) {
             QFile f(dir.filePath(name));
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
             const QByteArray bytes = f.readAll();
             std::map<std::string, std::string, std::less<>> table;
             ASSERT_NO_THROW(table = l10n::parseTable(std::string_view(bytes.data(), bytes.size())))
                 << name.toStdString();
-            for (const auto& [key, value] : table)
+            for (const auto &[key, value] : table)
                 EXPECT_EQ(kinds(key), kinds(value)) << name.toStdString() << ": " << key;
         }
     }

@@ -10,15 +10,15 @@ namespace {
 
 using namespace masteryv2;
 
-const HintLevelConfig& defaultLevel(int level) {
-    for (const auto& c : HintLevelConfig::defaults())
+const HintLevelConfig &defaultLevel(int level) {
+    for (const auto &c : HintLevelConfig::defaults())
         if (c.level == level)
             return c;
     throw std::logic_error("no such level");
 }
 
 TEST(HintLevels, DefaultsAreLevelsThreeToZero) {
-    const auto& d = HintLevelConfig::defaults();
+    const auto &d = HintLevelConfig::defaults();
     ASSERT_EQ(d.size(), 4u);
     EXPECT_EQ(d[0], (HintLevelConfig{3, "Hiện chữ", true, false, false, true}));
     EXPECT_EQ(d[1], (HintLevelConfig{2, "Chữ đầu", false, true, true, true}));
@@ -44,11 +44,14 @@ TEST(HintLevels, Preview) {
         {lengthOnly, "  a  bc ", "_ __"},
         // Characters are grapheme clusters: "ườ" decomposed is one character each.
         {defaultLevel(2), "Đường phố", "Đ____ p__"},
-        {defaultLevel(1), "nu\xCC\x9B\xCC\x80o\xCC\x9B\xCC\x81" "c", "____"},
+        {defaultLevel(1),
+         "nu\xCC\x9B\xCC\x80o\xCC\x9B\xCC\x81"
+         "c",
+         "____"},
         // Only the space separates words.
         {lengthOnly, "a\tb", "___"},
     };
-    for (const auto& c : cases)
+    for (const auto &c : cases)
         EXPECT_EQ(c.level.previewText(c.sample), c.expected) << c.sample;
 }
 
@@ -62,7 +65,8 @@ TEST(HintLevels, NamesAndLegacyConversion) {
                                                       {3, 2},  {4, 3}, {5, 3}, {6, 0}};
     for (auto [session, level] : fromLegacy)
         EXPECT_EQ(HintLevelConfig::fromLegacySessionHint(session), level) << session;
-    const std::vector<std::pair<int, int>> toLegacy{{-2, 0}, {0, 0}, {1, 2}, {2, 3}, {3, 5}, {9, 5}};
+    const std::vector<std::pair<int, int>> toLegacy{{-2, 0}, {0, 0}, {1, 2},
+                                                    {2, 3},  {3, 5}, {9, 5}};
     for (auto [level, session] : toLegacy)
         EXPECT_EQ(HintLevelConfig::toLegacySessionHint(level), session) << level;
     EXPECT_EQ(HintLevelConfig::toLegacySessionHint(HintLevelConfig::fromLegacySessionHint(4)), 5);
@@ -94,19 +98,19 @@ TEST(LessonSteps, DefaultTablesBySkill) {
                                        {3, 1, true, true, false, 1},
                                        {4, 0, false, true, false, 1},
                                        {5, 0, false, false, false, 1}};
-    const std::vector<std::pair<std::string, const std::vector<LessonStepRow>*>> cases{
-        {"vocab", &d},   {"speaking", &d}, {"prompt", &d},    {"Grammar", &d},
-        {"", &d},        {"grammar", &g},  {"writing", &w},   {"reading", &w},
-        {"listening", &w},
+    const std::vector<std::pair<std::string, const std::vector<LessonStepRow> *>> cases{
+        {"vocab", &d},   {"speaking", &d}, {"prompt", &d},  {"Grammar", &d},   {"", &d},
+        {"grammar", &g}, {"writing", &w},  {"reading", &w}, {"listening", &w},
     };
-    for (const auto& [skill, table] : cases)
+    for (const auto &[skill, table] : cases)
         EXPECT_EQ(LessonStepRow::defaultTable(skill), *table) << skill;
 }
 
 TEST(HintLevels, JsonRoundTripAndStrictReading) {
     nlohmann::ordered_json level = defaultLevel(2);
-    EXPECT_EQ(level.dump(), R"({"level":2,"name":"Chữ đầu","showText":false,)"
-                            R"("showFirstLetter":true,"showWordLength":true,"highlightNextKey":true})");
+    EXPECT_EQ(level.dump(),
+              R"({"level":2,"name":"Chữ đầu","showText":false,)"
+              R"("showFirstLetter":true,"showWordLength":true,"highlightNextKey":true})");
     nlohmann::json read = nlohmann::json::parse(level.dump());
     EXPECT_EQ(read.get<HintLevelConfig>(), defaultLevel(2));
 

@@ -1,7 +1,7 @@
+#include "MasteryV2/MasteryStage.h"
 #include "MasteryV2/Bilingual.h"
 #include "MasteryV2/JsonRead.h"
 #include "MasteryV2/MasteryLog.h"
-#include "MasteryV2/MasteryStage.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -16,14 +16,12 @@ TEST(MasteryStage, TableOfStages) {
         std::string name;
         int memory, hint;
     };
-    const std::vector<Row> rows{{MasteryStage::unseen, "Chưa gặp", 0, 3},
-                                {MasteryStage::seed, "Hạt", 0, 3},
-                                {MasteryStage::sprout, "Mầm", 1, 2},
-                                {MasteryStage::sapling, "Cây non", 2, 1},
-                                {MasteryStage::tree, "Cây lớn", 3, 0},
-                                {MasteryStage::fruit, "Ra quả", 4, 0}};
+    const std::vector<Row> rows{
+        {MasteryStage::unseen, "Chưa gặp", 0, 3}, {MasteryStage::seed, "Hạt", 0, 3},
+        {MasteryStage::sprout, "Mầm", 1, 2},      {MasteryStage::sapling, "Cây non", 2, 1},
+        {MasteryStage::tree, "Cây lớn", 3, 0},    {MasteryStage::fruit, "Ra quả", 4, 0}};
     for (size_t i = 0; i < rows.size(); ++i) {
-        const auto& r = rows[i];
+        const auto &r = rows[i];
         EXPECT_EQ(r.stage.rawValue(), static_cast<int>(i));
         EXPECT_EQ(r.stage.name(), r.name);
         EXPECT_EQ(r.stage.internalMemoryLevel(), r.memory);
@@ -60,14 +58,10 @@ TEST(BilingualEnums, RawValuesAreExact) {
 
 TEST(BilingualTextCheck, StripDiacritics) {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"Đường", "Duong"},
-        {"Cây lớn", "Cay lon"},
-        {"Hello, world!", "Hello, world!"},
-        {"đi đâu", "di dau"},
-        {"Nguyễn", "Nguyen"},
-        {"", ""},
+        {"Đường", "Duong"},   {"Cây lớn", "Cay lon"}, {"Hello, world!", "Hello, world!"},
+        {"đi đâu", "di dau"}, {"Nguyễn", "Nguyen"},   {"", ""},
     };
-    for (const auto& [in, out] : cases)
+    for (const auto &[in, out] : cases)
         EXPECT_EQ(BilingualTextCheck::stripVietnameseDiacritics(in), out) << in;
 }
 
@@ -103,7 +97,7 @@ TEST(MasteryStage, FromMemoryOrHand) {
         {stat(3, 7), std::nullopt, MasteryStage::fruit},
         {stat(3, std::numeric_limits<int64_t>::max()), std::nullopt, MasteryStage::fruit},
     };
-    for (const auto& c : cases)
+    for (const auto &c : cases)
         EXPECT_EQ(MasteryStage::from(c.stat ? &*c.stat : nullptr, c.manual), c.expected)
             << (c.stat ? c.stat->m : -99) << " manual " << c.manual.value_or(-99);
 }
