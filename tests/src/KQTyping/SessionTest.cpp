@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestPrinters.h"
+
 using namespace kqtyping;
 
 namespace {
