@@ -7,6 +7,8 @@
 #include "KQContent/SampleDataRecords.h"
 #include "KQTyping/Lesson.h"
 
+#include <QByteArray>
+
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -65,6 +67,11 @@ struct SampleDatasetV2 {
     // Every sample item in pack form: phrases, grammar sentences, then the writing, reading and
     // listening exercises.
     std::vector<LessonPack::Item> allPackItems() const;
+
+    // Prompt exercises by unit from "prompt-bilingual.json". Never fails: a document with any
+    // missing key or wrong type anywhere gives an empty map.
+    static std::map<std::string, std::vector<BilingualExercise>>
+    loadPromptBilingual(const QByteArray &bytes);
 
     // CSV reading. Never fails: an unreadable or non-UTF-8 file gives an empty list.
     static std::vector<Record> parseCSV(std::string_view text);
