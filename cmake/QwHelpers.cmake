@@ -3,8 +3,10 @@
 # Adds the modules below DIR without any edit outside their own folders: a subfolder with a
 # CMakeLists.txt is added (and looks after its own subfolders), one without is searched in turn.
 function(qw_add_subdirectories dir)
-    file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}
+    file(GLOB children CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}
          ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
+    # Also watched so that a CMakeLists.txt added to an existing folder re-runs CMake.
+    file(GLOB unused_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*/CMakeLists.txt)
     list(SORT children)
     foreach(child IN LISTS children)
         set(path ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child})
