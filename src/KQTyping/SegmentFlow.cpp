@@ -23,7 +23,8 @@ class EventLoopScheduler final : public SpeechGate::Scheduler {
     class TimerHandle final : public Handle {
     public:
         TimerHandle(double seconds, std::function<void()> fire)
-            : deadline_(bootSeconds() + std::max(seconds, 0.0)), fire_(std::move(fire)) {
+            : deadline_(bootSeconds() + (std::isnan(seconds) ? 0.0 : std::max(seconds, 0.0))),
+              fire_(std::move(fire)) {
             timer_->setSingleShot(true);
             timer_->setTimerType(Qt::PreciseTimer);
             QObject::connect(timer_, &QTimer::timeout, [this, alive = alive_] {

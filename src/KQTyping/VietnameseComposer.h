@@ -1,6 +1,7 @@
 #pragma once
 // The typing kit's own Vietnamese input: letters are typed plainly and marks are added by later
 // keys after the Telex or VNI convention, or the learner types without marks. One word at a time.
+// The study engine has its own composition with its own rules; the two share no code.
 
 #include <array>
 #include <optional>

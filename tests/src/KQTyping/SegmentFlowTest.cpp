@@ -165,13 +165,16 @@ TEST_F(SpeechGateTest, DestroyedGateStopsItsTimer) {
 
 TEST_F(SpeechGateTest, EventLoopSchedulerFiresTheSafetyTimeout) {
     SpeechGate real;
-    real.wait(
-        0, [](const QUuid &) { return true; }, record());
-    QDeadlineTimer deadline(5000);
-    while (results.empty() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    EXPECT_EQ(results, std::vector<bool>{true});
-    EXPECT_FALSE(real.isWaiting());
+    for (double timeout : {0.0, std::nan(""), -3.0}) {
+        results.clear();
+        real.wait(
+            timeout, [](const QUuid &) { return true; }, record());
+        QDeadlineTimer deadline(5000);
+        while (results.empty() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        EXPECT_EQ(results, std::vector<bool>{true}) << timeout;
+        EXPECT_FALSE(real.isWaiting());
+    }
 }
 
 TEST(SpeechRatePolicy, RatesAndCeiling) {
