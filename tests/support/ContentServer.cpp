@@ -43,6 +43,7 @@ QUrl ContentServer::base() const {
 void ContentServer::clearOverrides() {
     statuses_.clear();
     bodies_.clear();
+    chunked_.clear();
 }
 
 void ContentServer::putFile(const QString &name, const QByteArray &bytes) {
@@ -104,7 +105,7 @@ Reply ContentServer::handle(const Request &request) const {
         bytes = readFile(root_ + QLatin1Char('/') + path);
     if (!bytes)
         return {404, "not found", "text/plain", {}};
-    return {200, *bytes, "application/octet-stream", {}};
+    return {200, *bytes, "application/octet-stream", {}, chunked_.value(path, 0)};
 }
 
 } // namespace testsupport

@@ -30,6 +30,8 @@ public:
     // `path` is relative to the base ("manifest", "file/a.json", "media/x.bin").
     void answerStatus(const QString &path, int status) { statuses_[path] = status; }
     void serveBody(const QString &path, const QByteArray &body) { bodies_[path] = body; }
+    // Answers `path` without a length, in chunks.
+    void serveChunked(const QString &path, int chunkSize) { chunked_[path] = chunkSize; }
     void clearOverrides();
 
     // Writes <root>/files/<name> (creating folders).
@@ -51,6 +53,7 @@ private:
     std::optional<QByteArray> token_;
     QHash<QString, int> statuses_;
     QHash<QString, QByteArray> bodies_;
+    QHash<QString, int> chunked_;
 };
 
 } // namespace testsupport

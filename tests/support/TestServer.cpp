@@ -68,10 +68,20 @@ TestServer::TestServer() : server_(std::make_unique<QHttpServer>()) {
             }
             responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
             responder.writeHeader("Content-Type", reply.contentType);
-            responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
             for (const auto &[key, value] : reply.headers)
                 responder.writeHeader(key, value);
-            responder.writeBody(reply.body);
+            if (reply.chunkSize <= 0) {
+                responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+                responder.writeBody(reply.body);
+                return;
+            }
+            responder.writeHeader("Transfer-Encoding", "chunked");
+            QByteArray encoded;
+            for (qsizetype at = 0; at < reply.body.size(); at += reply.chunkSize) {
+                const QByteArray chunk = reply.body.mid(at, reply.chunkSize);
+                encoded += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+            }
+            responder.writeBody(encoded + "0\r\n\r\n");
         });
 }
 

@@ -33,6 +33,8 @@ struct Reply {
     QByteArray body;
     QByteArray contentType = "application/octet-stream";
     QList<std::pair<QByteArray, QByteArray>> headers;
+    // Sent with "Transfer-Encoding: chunked" and no length, in chunks of this many bytes.
+    int chunkSize = 0;
 };
 
 class TestServer {

@@ -271,6 +271,15 @@ TEST_F(CatalogClientTest, OversizedAnswersAreAbandoned) {
     EXPECT_EQ(errorOf([&] { await(limited.refresh(store, notLesson)); }).kind(),
               ContentError::Kind::TooLarge);
     EXPECT_FALSE(store.has("big.bin"));
+
+    // Without an announced length the limit applies while reading.
+    content.serveChunked("file/big.bin", 100);
+    EXPECT_EQ(errorOf([&] { await(limited.refresh(store, notLesson)); }).kind(),
+              ContentError::Kind::TooLarge);
+    EXPECT_FALSE(store.has("big.bin"));
+    limited.setMaxBodyBytes(4096);
+    EXPECT_EQ(await(limited.refresh(store, notLesson)).size(), 3);
+    EXPECT_EQ(store.read("big.bin"), QByteArray(4096, 'b'));
 }
 
 TEST_F(CatalogClientTest, TransportFailure) {
