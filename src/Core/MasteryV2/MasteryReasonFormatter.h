@@ -14,8 +14,7 @@ namespace masteryv2 {
 
 namespace MasteryReasonFormatter {
 
-std::string describe(long long errs, bool skipped, int hintV2, double typingMs,
-                     double firstKeyMs,
+std::string describe(long long errs, bool skipped, int hintV2, double typingMs, double firstKeyMs,
                      std::optional<kqtyping::FluencyGrade> grade);
 
 std::string nextReviewLabel(std::optional<double> intervalDays, int mastery);

@@ -34,7 +34,7 @@ TEST(MasteryReason, Describe) {
         {0, false, 1, 0, 100, FluencyGrade::fluent, "0 lỗi, gợi ý Số chữ"},
         {0, false, 9, 12345, 100, FluencyGrade::fluent, "0 lỗi, 12,3 giây, gợi ý Hiện chữ"},
     };
-    for (const auto& c : cases)
+    for (const auto &c : cases)
         EXPECT_EQ(MasteryReasonFormatter::describe(c.errs, c.skipped, c.hint, c.typingMs,
                                                    c.firstKeyMs, c.grade),
                   c.expected);
@@ -47,13 +47,19 @@ TEST(MasteryReason, NextReview) {
         std::string expected;
     };
     const std::vector<Case> cases{
-        {0.5, 2, "ôn sau 12 giờ"},   {0.01, 2, "ôn sau 1 giờ"},    {-3, 2, "ôn sau 1 giờ"},
-        {1.4, 2, "ôn ngày mai"},     {1.5, 2, "ôn sau 2 ngày"},    {std::nullopt, 3, "ôn sau 3 ngày"},
-        {std::nullopt, 0, "ôn ngày mai"}, {std::nullopt, 1, "ôn ngày mai"},
-        {30, 5, "ôn sau 9 ngày"},    {std::nullopt, 7, "ôn sau 9 ngày"},
+        {0.5, 2, "ôn sau 12 giờ"},
+        {0.01, 2, "ôn sau 1 giờ"},
+        {-3, 2, "ôn sau 1 giờ"},
+        {1.4, 2, "ôn ngày mai"},
+        {1.5, 2, "ôn sau 2 ngày"},
+        {std::nullopt, 3, "ôn sau 3 ngày"},
+        {std::nullopt, 0, "ôn ngày mai"},
+        {std::nullopt, 1, "ôn ngày mai"},
+        {30, 5, "ôn sau 9 ngày"},
+        {std::nullopt, 7, "ôn sau 9 ngày"},
         {std::nan(""), 4, "ôn sau 4 ngày"},
     };
-    for (const auto& c : cases)
+    for (const auto &c : cases)
         EXPECT_EQ(MasteryReasonFormatter::nextReviewLabel(c.interval, c.mastery), c.expected)
             << c.interval.value_or(-1) << " " << c.mastery;
 }
