@@ -37,6 +37,11 @@ std::optional<VietnameseToneMode> vietnameseToneModeFromRaw(std::string_view raw
     return std::nullopt;
 }
 
+kqtyping::BilingualOrder sdkOrder(BilingualOrder o) {
+    return o == BilingualOrder::viFirst ? kqtyping::BilingualOrder::viFirst
+                                        : kqtyping::BilingualOrder::enFirst;
+}
+
 void to_json(nlohmann::ordered_json &j, BilingualOrder o) {
     j = rawValue(o);
 }

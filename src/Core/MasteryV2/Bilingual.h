@@ -10,6 +10,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "KQTyping/BilingualSession.h"
+
 namespace masteryv2 {
 
 enum class BilingualOrder { viFirst, enFirst };
@@ -19,6 +21,8 @@ std::string_view rawValue(BilingualOrder o);     // "vi_first", "en_first"
 std::string_view rawValue(VietnameseToneMode m); // "with_tones", "without_tones"
 std::optional<BilingualOrder> bilingualOrderFromRaw(std::string_view raw);
 std::optional<VietnameseToneMode> vietnameseToneModeFromRaw(std::string_view raw);
+// The typing kit's order of the same name.
+kqtyping::BilingualOrder sdkOrder(BilingualOrder o);
 
 // JSON form: the raw value; any other text throws JsonReadError.
 void to_json(nlohmann::ordered_json &j, BilingualOrder o);

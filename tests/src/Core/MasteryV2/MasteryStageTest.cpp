@@ -50,6 +50,8 @@ TEST(BilingualEnums, RawValuesAreExact) {
     EXPECT_EQ(bilingualOrderFromRaw("vi_first"), BilingualOrder::viFirst);
     EXPECT_EQ(bilingualOrderFromRaw("en_first"), BilingualOrder::enFirst);
     EXPECT_EQ(bilingualOrderFromRaw("viFirst"), std::nullopt);
+    EXPECT_EQ(sdkOrder(BilingualOrder::viFirst), kqtyping::BilingualOrder::viFirst);
+    EXPECT_EQ(sdkOrder(BilingualOrder::enFirst), kqtyping::BilingualOrder::enFirst);
     EXPECT_EQ(vietnameseToneModeFromRaw("without_tones"), VietnameseToneMode::withoutTones);
     EXPECT_EQ(vietnameseToneModeFromRaw("With_tones"), std::nullopt);
     EXPECT_THROW(nlohmann::json("enFirst").get<BilingualOrder>(), JsonReadError);
