@@ -101,10 +101,10 @@ std::string fill(std::string_view pattern, const std::vector<Arg> &args) {
     auto put = [&](size_t index) {
         if (index >= args.size())
             return;
-        if (const auto *n = std::get_if<long long>(&args[index]))
+        if (const auto *n = std::get_if<long long>(&args[index].value))
             out += std::to_string(*n);
         else
-            out += std::get<std::string>(args[index]);
+            out += std::get<std::string>(args[index].value);
     };
     for (size_t i = 0; i < pattern.size();) {
         if (pattern[i] != '%') {

@@ -10,18 +10,27 @@
 // The English tables are JSON objects (Vietnamese key -> English text), one file per module under
 // resources/l10n/en/; all of them are loaded on first use and merged. Safe to call from any thread.
 
+#include <concepts>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
 namespace l10n {
 
 // A value inserted into a text: an integer ("%lld") or a text ("%@").
-using Arg = std::variant<long long, std::string>;
+struct Arg {
+    template <std::integral T> Arg(T v) : value(static_cast<long long>(v)) {}
+    Arg(std::string s) : value(std::move(s)) {}
+    Arg(std::string_view s) : value(std::string(s)) {}
+    Arg(const char *s) : value(std::string(s)) {}
+
+    std::variant<long long, std::string> value;
+};
 
 // Sets the interface language: "en" selects the English table; "vi" (and any other value) shows
 // the Vietnamese keys themselves.

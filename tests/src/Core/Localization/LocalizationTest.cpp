@@ -26,6 +26,7 @@ TEST(Fill, PlaceholdersTakeValuesInOrder) {
         {"100%% done", {}, "100% done"},
         {"-%lld", {-5LL}, "--5"},
         {"%@ and %@", {std::string("a")}, "a and "},
+        {"%lld of %lld: %@", {size_t{3}, 7, "x"}, "3 of 7: x"},
         {"50% of %d", {1LL}, "50% of %d"},
         {"trailing %", {}, "trailing %"},
     };
