@@ -1,0 +1,135 @@
+#include "HQXThemeKit/ThemeContext.h"
+
+#include "HQXThemeKit/SystemColorScheme.h"
+#include "HQXThemeKit/ThemeEngine.h"
+
+#include <QEvent>
+#include <QVBoxLayout>
+
+namespace hqxthemekit {
+namespace {
+constexpr const char *contextProperty = "hqxThemeContext";
+}
+
+ThemeContext::ThemeContext(QObject *parent) : QObject(parent) {}
+
+void ThemeContext::setTheme(const AppThemeDefinition &theme) {
+    if (theme == m_theme)
+        return;
+    m_theme = theme;
+    emit changed();
+}
+
+void ThemeContext::setUiScale(double scale) {
+    if (scale == m_uiScale)
+        return;
+    m_uiScale = scale;
+    emit changed();
+}
+
+QFont ThemeContext::sz(double size, QFont::Weight weight, std::optional<ThemeFontDesign> design,
+                       ThemeFontRole role) const {
+    return m_theme.scaledFont(size, m_uiScale, weight, design, role);
+}
+
+void ThemeContext::attach(QWidget *root) {
+    root->setProperty(contextProperty, QVariant::fromValue(static_cast<QObject *>(this)));
+    // Views built before the attachment look their context up again.
+    for (auto *tracker : root->findChildren<ThemeContextTracker *>())
+        tracker->refresh();
+}
+
+ThemeContext *ThemeContext::of(const QWidget *widget) {
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        const QVariant v = w->property(contextProperty);
+        if (v.isValid())
+            if (auto *c = qobject_cast<ThemeContext *>(v.value<QObject *>()))
+                return c;
+    }
+    return defaultContext();
+}
+
+ThemeContext *ThemeContext::defaultContext() {
+    static ThemeContext *context = new ThemeContext();
+    return context;
+}
+
+ThemeContextTracker::ThemeContextTracker(QWidget *widget,
+                                         std::function<void(ThemeContext *)> onChange)
+    : QObject(widget), m_widget(widget), m_onChange(std::move(onChange)) {
+    widget->installEventFilter(this);
+    refresh();
+}
+
+void ThemeContextTracker::refresh() {
+    ThemeContext *now = ThemeContext::of(m_widget);
+    if (now == m_context)
+        return;
+    QObject::disconnect(m_connection);
+    m_context = now;
+    m_connection = connect(now, &ThemeContext::changed, this, [this] { m_onChange(m_context); });
+    m_onChange(now);
+}
+
+bool ThemeContextTracker::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_widget &&
+        (event->type() == QEvent::ParentChange || event->type() == QEvent::Show))
+        refresh();
+    return QObject::eventFilter(watched, event);
+}
+
+void sz(QWidget *widget, double size, QFont::Weight weight, std::optional<ThemeFontDesign> design,
+        ThemeFontRole role) {
+    // One tracker per widget: a later call replaces the earlier font request.
+    const auto old = widget->findChildren<ThemeContextTracker *>(QStringLiteral("hqxSz"),
+                                                                 Qt::FindDirectChildrenOnly);
+    qDeleteAll(old);
+    auto *tracker = new ThemeContextTracker(
+        widget, [=](ThemeContext *c) { widget->setFont(c->sz(size, weight, design, role)); });
+    tracker->setObjectName(QStringLiteral("hqxSz"));
+}
+
+QPalette themePalette(const AppThemeDefinition &theme, const QPalette &base) {
+    const ThemeColorTokens &c = theme.color;
+    QPalette p = base;
+    p.setColor(QPalette::Window, c.bgColor());
+    p.setColor(QPalette::WindowText, c.textColor());
+    p.setColor(QPalette::Base, c.surfaceColor());
+    p.setColor(QPalette::AlternateBase, c.surfaceAltColor());
+    p.setColor(QPalette::Text, c.textColor());
+    p.setColor(QPalette::Button, c.surfaceAltColor());
+    p.setColor(QPalette::ButtonText, c.textColor());
+    p.setColor(QPalette::Highlight, c.accentColor());
+    p.setColor(QPalette::HighlightedText, c.onAccentColor());
+    p.setColor(QPalette::Link, c.accentColor());
+    p.setColor(QPalette::PlaceholderText, c.textSecondaryColor());
+    p.setColor(QPalette::ToolTipBase, c.surfaceColor());
+    p.setColor(QPalette::ToolTipText, c.textColor());
+    return p;
+}
+
+ThemedSceneHost::ThemedSceneHost(ThemeEngine &engine, SystemColorScheme *systemScheme,
+                                 QWidget *content, QWidget *parent)
+    : QWidget(parent), m_engine(engine), m_systemScheme(systemScheme),
+      m_context(new ThemeContext(this)) {
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (content)
+        layout->addWidget(content);
+    m_context->attach(this);
+    connect(&engine, &ThemeEngine::currentChanged, this, &ThemedSceneHost::refresh);
+    connect(&engine, &ThemeEngine::appearanceModeChanged, this, &ThemedSceneHost::refresh);
+    connect(&engine, &ThemeEngine::titleFontPresetChanged, this, &ThemedSceneHost::refresh);
+    if (systemScheme)
+        connect(systemScheme, &SystemColorScheme::schemeChanged, this, &ThemedSceneHost::refresh);
+    refresh();
+}
+
+void ThemedSceneHost::refresh() {
+    const ThemeColorScheme scheme =
+        m_systemScheme ? m_systemScheme->scheme() : ThemeColorScheme::light;
+    m_context->setTheme(m_engine.resolvedTheme(std::nullopt, scheme));
+    setPalette(themePalette(m_context->theme(), palette()));
+}
+
+} // namespace hqxthemekit

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "HQXThemeKit/ThemeDefinition.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace hqxthemekit {
+
+class SystemColorScheme;
+class ThemeEngine;
+
+// What every themed view reads: the theme in force (already resolved) and the UI scale. A view
+// outside any scene host reads the default context: the classic theme at scale 1.
+class ThemeContext : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ThemeContext(QObject *parent = nullptr);
+
+    const AppThemeDefinition &theme() const { return m_theme; }
+    double uiScale() const { return m_uiScale; }
+    // Both emit changed() only when the value differs.
+    void setTheme(const AppThemeDefinition &theme);
+    void setUiScale(double scale);
+
+    // The theme's font of a role at a design size times the UI scale.
+    QFont sz(double size, QFont::Weight weight, std::optional<ThemeFontDesign> design,
+             ThemeFontRole role) const;
+
+    // Makes this the context of `root` and everything below it.
+    void attach(QWidget *root);
+    // The context of the nearest ancestor (or the widget itself) it was attached to.
+    static ThemeContext *of(const QWidget *widget);
+    static ThemeContext *defaultContext();
+
+signals:
+    void changed();
+
+private:
+    AppThemeDefinition m_theme = AppThemeDefinition::classicFallback();
+    double m_uiScale = 1.0;
+};
+
+// Calls `onChange` with the context of `widget` at once, whenever that context changes, and when
+// the widget moves under another context; owned by the widget.
+class ThemeContextTracker : public QObject {
+    Q_OBJECT
+
+public:
+    ThemeContextTracker(QWidget *widget, std::function<void(ThemeContext *)> onChange);
+    ThemeContext *context() const {
+        return m_context ? m_context.data() : ThemeContext::defaultContext();
+    }
+    // Looks the context up again; called on show and parent changes.
+    void refresh();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *m_widget;
+    std::function<void(ThemeContext *)> m_onChange;
+    QPointer<ThemeContext> m_context;
+    QMetaObject::Connection m_connection;
+};
+
+// Sets the widget's font to the `sz` font of its context and keeps it so across theme and scale
+// changes.
+void sz(QWidget *widget, double size, QFont::Weight weight,
+        std::optional<ThemeFontDesign> design = std::nullopt,
+        ThemeFontRole role = ThemeFontRole::body);
+
+// The palette that tints standard widgets with a theme's colours.
+QPalette themePalette(const AppThemeDefinition &theme, const QPalette &base);
+
+// Root of a window: resolves the engine's theme for the system's light or dark setting into its
+// context, tints the content's controls with the accent, and restyles everything below it when
+// the engine's choices or the system's scheme change.
+class ThemedSceneHost : public QWidget {
+    Q_OBJECT
+
+public:
+    ThemedSceneHost(ThemeEngine &engine, SystemColorScheme *systemScheme, QWidget *content,
+                    QWidget *parent = nullptr);
+    ThemeContext *context() const { return m_context; }
+    ThemeEngine &engine() const { return m_engine; }
+    void setUiScale(double scale) { m_context->setUiScale(scale); }
+
+private:
+    void refresh();
+
+    ThemeEngine &m_engine;
+    QPointer<SystemColorScheme> m_systemScheme;
+    ThemeContext *m_context;
+};
+
+} // namespace hqxthemekit

@@ -1,0 +1,283 @@
+#include "HQXThemeKit/ThemedSurfaces.h"
+
+#include "HQXThemeKit/ThemeEngine.h"
+#include "HQXThemeKit/ThemePainting.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+
+#include <cmath>
+
+namespace hqxthemekit {
+
+ThemedWidget::ThemedWidget(QWidget *parent)
+    : QWidget(parent),
+      m_tracker(new ThemeContextTracker(this, [this](ThemeContext *) { themeChanged(); })) {}
+
+void ThemedWidget::setOverrideTheme(const std::optional<AppThemeDefinition> &theme) {
+    if (theme == m_override)
+        return;
+    m_override = theme;
+    themeChanged();
+}
+
+const AppThemeDefinition &ThemedWidget::theme() const {
+    return m_override ? *m_override : m_tracker->context()->theme();
+}
+
+double ThemedWidget::uiScale() const {
+    return m_tracker->context()->uiScale();
+}
+
+void ThemedWidget::themeChanged() {
+    updateGeometry();
+    update();
+}
+
+// ---- Background ----
+
+ThemedBackgroundLayer::ThemedBackgroundLayer(ThemeEngine *engine, bool allowWallpaper,
+                                             QWidget *parent)
+    : ThemedWidget(parent), m_engine(engine), m_allowWallpaper(allowWallpaper) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    if (engine) {
+        connect(engine, &ThemeEngine::wallpaperDataChanged, this, qOverload<>(&QWidget::update));
+        connect(engine, &ThemeEngine::wallpaperScrimChanged, this, qOverload<>(&QWidget::update));
+    }
+}
+
+void ThemedBackgroundLayer::themeChanged() {
+    update();
+}
+
+const QImage *ThemedBackgroundLayer::wallpaperImage() {
+    if (!m_allowWallpaper || !m_engine || !m_engine->wallpaperData())
+        return nullptr;
+    const QByteArray &bytes = *m_engine->wallpaperData();
+    if (bytes != m_decodedFrom || (m_decoded.isNull() && m_decodedFrom.isEmpty())) {
+        m_decodedFrom = bytes;
+        m_decoded = QImage::fromData(bytes);
+    }
+    return m_decoded.isNull() ? nullptr : &m_decoded;
+}
+
+QPixmap ThemedBackgroundLayer::renderLayer(const QSize &size, double dpr) {
+    const AppThemeDefinition &t = theme();
+    const std::optional<QByteArray> wallpaper =
+        m_engine && m_allowWallpaper ? m_engine->wallpaperData() : std::nullopt;
+    const double scrim = m_engine ? m_engine->wallpaperScrim() : 0;
+    if (!m_cache.isNull() && m_cache.deviceIndependentSize().toSize() == size &&
+        m_cache.devicePixelRatio() == dpr && m_cacheTheme == t && m_cacheWallpaper == wallpaper &&
+        m_cacheScrim == scrim)
+        return m_cache;
+
+    QPixmap pm(QSize(static_cast<int>(std::ceil(size.width() * dpr)),
+                     static_cast<int>(std::ceil(size.height() * dpr))));
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(t.color.bgColor());
+    {
+        QPainter p(&pm);
+        const QRectF area(QPointF(0, 0), QSizeF(size));
+        if (const QImage *img = wallpaperImage()) {
+            // Scaled to fill, centred, clipped to the area.
+            const QSizeF scaled =
+                QSizeF(img->size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
+            const QRectF target(area.center() - QPointF(scaled.width() / 2, scaled.height() / 2),
+                                scaled);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.setClipRect(area);
+            p.drawImage(target, *img);
+            p.fillRect(area, tokenColor(t.color.bg, scrim));
+        } else {
+            paintPattern(p, patternShapes(t, area.size()));
+        }
+    }
+    m_cache = pm;
+    m_cacheTheme = t;
+    m_cacheWallpaper = wallpaper;
+    m_cacheScrim = scrim;
+    return pm;
+}
+
+void ThemedBackgroundLayer::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.drawPixmap(0, 0, renderLayer(size(), devicePixelRatioF()));
+}
+
+// ---- Card ----
+
+ThemedCard::ThemedCard(std::optional<double> padding, bool decorated, QWidget *parent)
+    : ThemedWidget(parent), m_padding(padding), m_decorated(decorated) {
+    updateMargins();
+}
+
+CardStyle ThemedCard::style() const {
+    return cardStyle(theme(), uiScale(), m_padding, m_decorated);
+}
+
+void ThemedCard::updateMargins() {
+    const CardStyle s = style();
+    const QMarginsF out = cardOutsets(theme(), uiScale(), s);
+    const double pad = s.padding;
+    setContentsMargins(static_cast<int>(std::ceil(out.left() + pad)),
+                       static_cast<int>(std::ceil(out.top() + pad)),
+                       static_cast<int>(std::ceil(out.right() + pad)),
+                       static_cast<int>(std::ceil(out.bottom() + pad)));
+}
+
+QRectF ThemedCard::faceRect() const {
+    const QMarginsF out = cardOutsets(theme(), uiScale(), style());
+    return QRectF(rect()).marginsRemoved(out);
+}
+
+void ThemedCard::themeChanged() {
+    updateMargins();
+    ThemedWidget::themeChanged();
+}
+
+void ThemedCard::paintEvent(QPaintEvent *) {
+    const double dpr = devicePixelRatioF();
+    const QSize px(static_cast<int>(std::ceil(width() * dpr)),
+                   static_cast<int>(std::ceil(height() * dpr)));
+    if (m_chrome.size() != px || m_chrome.devicePixelRatio() != dpr ||
+        !(m_chromeTheme == theme()) || m_chromeScale != uiScale()) {
+        m_chrome = QPixmap(px);
+        m_chrome.setDevicePixelRatio(dpr);
+        m_chrome.fill(Qt::transparent);
+        QPainter cp(&m_chrome);
+        paintCard(cp, faceRect(), theme(), style(), uiScale());
+        m_chromeTheme = theme();
+        m_chromeScale = uiScale();
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, m_chrome);
+}
+
+// ---- Badge ----
+
+ThemedBadge::ThemedBadge(const QString &text, std::optional<QColor> color, QWidget *parent)
+    : ThemedWidget(parent), m_text(text), m_color(color) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void ThemedBadge::setText(const QString &text) {
+    if (text == m_text)
+        return;
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+QSize ThemedBadge::sizeHint() const {
+    const BadgeStyle s = style();
+    const QSizeF text = QFontMetricsF(makeThemeFont(s.font)).size(Qt::TextSingleLine, s.label);
+    return QSizeF(text.width() + 2 * s.padH + 1, text.height() + 2 * s.padV + 1).toSize();
+}
+
+void ThemedBadge::paintEvent(QPaintEvent *) {
+    const BadgeStyle s = style();
+    const QColor c = m_color ? *m_color : theme().color.accentColor();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double inset = s.outlineWidth / 2;
+    const QRectF r = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    const double radius = std::min(s.radius, std::min(r.width(), r.height()) / 2);
+    QPainterPath shape;
+    shape.addRoundedRect(r, radius, radius);
+    QColor bg = c;
+    bg.setAlphaF(c.alphaF() * 0.15f);
+    p.fillPath(shape, bg);
+    QColor outline = c;
+    outline.setAlphaF(c.alphaF() * 0.35f);
+    p.strokePath(shape, QPen(outline, s.outlineWidth));
+    p.setFont(makeThemeFont(s.font));
+    p.setPen(c);
+    p.drawText(r, Qt::AlignCenter, s.label);
+}
+
+// ---- Progress bar ----
+
+ThemedProgressBar::ThemedProgressBar(double value, double total, double height,
+                                     std::optional<QColor> tint, QWidget *parent)
+    : ThemedWidget(parent), m_value(value), m_total(total), m_height(height), m_tint(tint) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ThemedProgressBar::setValue(double value, double total) {
+    m_value = value;
+    m_total = total;
+    update();
+}
+
+ProgressGeometry ThemedProgressBar::geometryFor(double width) const {
+    return progressGeometry(theme(), m_value, m_total, width, m_height, uiScale());
+}
+
+QSize ThemedProgressBar::sizeHint() const {
+    return QSize(static_cast<int>(160 * uiScale()),
+                 static_cast<int>(std::ceil(m_height * uiScale())));
+}
+
+QSize ThemedProgressBar::minimumSizeHint() const {
+    return QSize(0, static_cast<int>(std::ceil(m_height * uiScale())));
+}
+
+void ThemedProgressBar::paintEvent(QPaintEvent *) {
+    const ProgressGeometry g = geometryFor(width());
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double dy = (height() - g.track.height()) / 2;
+    p.translate(0, dy);
+    QPainterPath track;
+    track.addRoundedRect(g.track, g.radius, g.radius);
+    p.fillPath(track, theme().color.surfaceAltColor());
+    if (!g.fill.isEmpty()) {
+        QPainterPath fill;
+        fill.addRoundedRect(g.fill, g.radius, g.radius);
+        p.fillPath(fill, m_tint ? *m_tint : theme().color.accentColor());
+    }
+}
+
+// ---- Page container ----
+
+AdaptiveScrollContainer::AdaptiveScrollContainer(double maxWidth, QWidget *content,
+                                                 ThemeEngine *engine, QWidget *parent)
+    : QScrollArea(parent), m_maxWidth(maxWidth), m_content(content), m_page(new QWidget),
+      m_background(new ThemedBackgroundLayer(engine, true)), m_tracker(nullptr) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setViewport(m_background);
+    setWidgetResizable(true);
+    m_page->setAutoFillBackground(false);
+    m_page->setAttribute(Qt::WA_TranslucentBackground);
+    auto *row = new QHBoxLayout(m_page);
+    row->addStretch(1);
+    row->addWidget(content, 0, Qt::AlignTop);
+    row->addStretch(1);
+    setWidget(m_page);
+    viewport()->setAutoFillBackground(false);
+    m_page->setAutoFillBackground(false);
+    m_tracker = new ThemeContextTracker(this, [this](ThemeContext *) { relayout(); });
+}
+
+double AdaptiveScrollContainer::columnWidth(double viewportWidth, double maxWidth, double k) {
+    return std::max(0.0, std::min(maxWidth * k, viewportWidth - 48 * k));
+}
+
+void AdaptiveScrollContainer::resizeEvent(QResizeEvent *event) {
+    QScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void AdaptiveScrollContainer::relayout() {
+    const double k = m_tracker ? m_tracker->context()->uiScale() : 1.0;
+    const int pad = static_cast<int>(std::round(24 * k));
+    m_page->layout()->setContentsMargins(pad, pad, pad, pad);
+    m_content->setFixedWidth(static_cast<int>(columnWidth(viewport()->width(), m_maxWidth, k)));
+}
+
+} // namespace hqxthemekit

@@ -1,0 +1,170 @@
+#include "HQXThemeKit/AdaptiveTwoColumnLayout.h"
+#include "HQXThemeKit/Segmented.h"
+#include "HQXThemeKit/SystemColorScheme.h"
+#include "HQXThemeKit/ThemeContext.h"
+#include "HQXThemeKit/ThemeEngine.h"
+#include "HQXThemeKit/ThemedSurfaces.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QLabel>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace hqxthemekit;
+
+namespace {
+
+class ThemeWidgets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings = std::make_unique<QSettings>(tmp.filePath("s.ini"), QSettings::IniFormat);
+        engine = std::make_unique<ThemeEngine>(std::nullopt, ThemeEngineConfig{"W", "quenwick", {}},
+                                               settings.get(), tmp.filePath("wall"));
+    }
+    void TearDown() override { QApplication::setPalette(QPalette()); }
+    QTemporaryDir tmp;
+    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<ThemeEngine> engine;
+};
+
+TEST_F(ThemeWidgets, SceneHostRestylesEverythingBelowIt) {
+    SystemColorScheme scheme;
+    auto *content = new QWidget;
+    auto *badge = new ThemedBadge(QStringLiteral("mới"), std::nullopt, content);
+    ThemedSceneHost host(*engine, &scheme, content);
+    EXPECT_EQ(badge->theme(), AppThemeDefinition::classicFallback());
+    EXPECT_EQ(host.palette().color(QPalette::Highlight), QColor("#B8523A"));
+
+    engine->selectTheme("neon");
+    EXPECT_EQ(badge->theme().id, "neon");
+    engine->selectTheme("classic");
+    engine->setAppearanceMode(ThemeAppearanceMode::dark);
+    EXPECT_TRUE(badge->theme().isDark);
+    EXPECT_EQ(host.palette().color(QPalette::Highlight), QColor("#E46A52"));
+    engine->setTitleFontPreset(ThemeTitleFontPreset::mono);
+    EXPECT_EQ(badge->theme().font.titleFamily, "mono");
+
+    // Following the system: a dark desktop palette turns the theme dark, no engine call.
+    engine->setAppearanceMode(ThemeAppearanceMode::system);
+    QPalette light;
+    light.setColor(QPalette::Window, Qt::white);
+    light.setColor(QPalette::WindowText, Qt::black);
+    QApplication::setPalette(light);
+    QApplication::processEvents();
+    EXPECT_FALSE(host.context()->theme().isDark);
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor("#202124"));
+    dark.setColor(QPalette::WindowText, QColor("#EEEEEE"));
+    QApplication::setPalette(dark);
+    QApplication::processEvents();
+    EXPECT_TRUE(host.context()->theme().isDark);
+    EXPECT_EQ(badge->theme().color, *AppThemeDefinition::classicFallback().altColor);
+}
+
+TEST_F(ThemeWidgets, OutsideAnyHostTheClassicThemeAtScaleOne) {
+    ThemedProgressBar bar;
+    EXPECT_EQ(bar.theme(), AppThemeDefinition::classicFallback());
+    EXPECT_EQ(bar.uiScale(), 1.0);
+    QLabel label;
+    sz(&label, 13, QFont::Normal);
+    EXPECT_EQ(label.font().pixelSize(), 13);
+}
+
+TEST_F(ThemeWidgets, ScaledFontsFollowTheScale) {
+    auto *content = new QWidget;
+    auto *label = new QLabel(QStringLiteral("Ôn tập"), content);
+    ThemedSceneHost host(*engine, nullptr, content);
+    sz(label, 13, QFont::Normal);
+    EXPECT_EQ(label->font().pixelSize(), 13);
+    host.setUiScale(1.1);
+    EXPECT_EQ(label->font().pixelSize(), 14);
+    sz(label, 20, QFont::Bold, std::nullopt, ThemeFontRole::title);
+    host.setUiScale(0.9);
+    EXPECT_EQ(label->font().pixelSize(), 18);
+    EXPECT_EQ(label->font().weight(), QFont::Bold);
+}
+
+TEST_F(ThemeWidgets, TwoColumnsFoldInNarrowParents) {
+    QWidget parent;
+    auto *layout = new AdaptiveTwoColumnLayout(16, &parent);
+    auto *a = new QWidget;
+    auto *b = new QWidget;
+    a->setFixedHeight(50);
+    b->setFixedHeight(70);
+    layout->setColumns(a, b);
+    parent.resize(700, 400);
+    layout->setGeometry(QRect(0, 0, 700, 400));
+    EXPECT_TRUE(layout->isSideBySide());
+    EXPECT_EQ(a->geometry().top(), b->geometry().top());
+    layout->setGeometry(QRect(0, 0, 600, 400));
+    EXPECT_FALSE(layout->isSideBySide());
+    EXPECT_GE(b->geometry().top(), a->geometry().bottom() + 16);
+}
+
+TEST_F(ThemeWidgets, SegmentedReportsTheClickedValue) {
+    Segmented seg({{QStringLiteral("a"), QStringLiteral("Một")},
+                   {QStringLiteral("b"), QStringLiteral("Hai")},
+                   {QStringLiteral("c"), QStringLiteral("Ba")}},
+                  QStringLiteral("zzz"));
+    seg.resize(seg.sizeHint());
+    QVariant got;
+    QObject::connect(&seg, &Segmented::activated, [&](const QVariant &v) { got = v; });
+    const QRectF second = seg.segmentRectsNow()[1];
+    QTest::mouseClick(&seg, Qt::LeftButton, {}, second.center().toPoint());
+    EXPECT_EQ(got, QVariant(QStringLiteral("b")));
+    EXPECT_EQ(seg.selection(), QVariant(QStringLiteral("b")));
+    // The track holds the segments with its padding around them.
+    const auto rects = seg.segmentRectsNow();
+    EXPECT_DOUBLE_EQ(rects.first().left(), 3);
+    EXPECT_LE(rects.last().right() + 3, seg.width());
+}
+
+QByteArray pngOf(QColor colour) {
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST_F(ThemeWidgets, BackgroundShowsTheWallpaperUnderItsVeil) {
+    AppThemeDefinition plain = AppThemeDefinition::classicFallback();
+    plain.deco.bgLayer = QStringLiteral("none");
+    ThemedBackgroundLayer layer(engine.get(), true);
+    layer.setOverrideTheme(plain);
+    const QColor bg = plain.color.bgColor();
+    auto pixel = [&](ThemedBackgroundLayer &l) {
+        return l.renderLayer(QSize(40, 30), 1.0).toImage().pixelColor(20, 15);
+    };
+    EXPECT_EQ(pixel(layer), bg); // no wallpaper: background and (empty) pattern
+
+    ASSERT_TRUE(engine->setWallpaper(pngOf(Qt::red)));
+    engine->setWallpaperScrim(0.5);
+    const QColor veiled = pixel(layer);
+    EXPECT_NEAR(veiled.red(), (255 + bg.red()) / 2, 2);
+    EXPECT_NEAR(veiled.green(), bg.green() / 2, 2);
+
+    ThemedBackgroundLayer noWallpaper(engine.get(), false);
+    noWallpaper.setOverrideTheme(plain);
+    EXPECT_EQ(pixel(noWallpaper), bg);
+
+    ASSERT_TRUE(engine->setWallpaper("not an image"));
+    EXPECT_EQ(pixel(layer), bg); // undecodable bytes: as if there were none
+}
+
+TEST(PageContainer, ColumnWidth) {
+    EXPECT_DOUBLE_EQ(AdaptiveScrollContainer::columnWidth(1400, 900, 1), 900);
+    EXPECT_DOUBLE_EQ(AdaptiveScrollContainer::columnWidth(700, 900, 1), 652);
+    EXPECT_DOUBLE_EQ(AdaptiveScrollContainer::columnWidth(1400, 900, 1.25), 1125);
+    EXPECT_DOUBLE_EQ(AdaptiveScrollContainer::columnWidth(40, 900, 1), 0);
+}
+
+} // namespace
