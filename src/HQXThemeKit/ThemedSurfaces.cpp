@@ -1,6 +1,7 @@
 #include "HQXThemeKit/ThemedSurfaces.h"
 
 #include "HQXThemeKit/ThemeEngine.h"
+#include "HQXThemeKit/ThemeLayers.h"
 #include "HQXThemeKit/ThemePainting.h"
 
 #include <QFontMetricsF>
@@ -60,7 +61,7 @@ const QImage *ThemedBackgroundLayer::wallpaperImage() {
     const QByteArray &bytes = *m_engine->wallpaperData();
     if (bytes != m_decodedFrom || (m_decoded.isNull() && m_decodedFrom.isEmpty())) {
         m_decodedFrom = bytes;
-        m_decoded = QImage::fromData(bytes);
+        m_decoded = PlatformImageDecoder::image(bytes).value_or(QImage());
     }
     return m_decoded.isNull() ? nullptr : &m_decoded;
 }
