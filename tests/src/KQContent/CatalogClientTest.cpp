@@ -124,19 +124,28 @@ TEST_F(CatalogClientTest, NewVersionUpdatesOnlyWhatChanged) {
     await(client().ensure("lessons/L2.json", store));
     ASSERT_TRUE(store.has("lessons/L1.json"));
 
+    store.write("local-only.txt", "never listed"); // not the refresh's to remove
+    content.putFile("keep.txt", "unchanged");
     content.setVersion(2);
-    content.putFile("catalog.json", R"({"version":2})");
+    await(client().refresh(store, notLesson));
+    store.remove("keep.txt"); // same digest at the next version, but no sealed copy
+
+    content.setVersion(3);
+    content.putFile("catalog.json", R"({"version":3})");
     content.putFile("lessons/L1.json", "lesson one, revised");
     content.removeFile("extra/notes.txt");
     content.putFile("new.txt", "new");
     server.clearRequests();
 
-    EXPECT_EQ(await(client().refresh(store, notLesson)), (QStringList{"catalog.json", "new.txt"}));
-    EXPECT_EQ(requestedPaths(), (QStringList{"manifest", "file/catalog.json", "file/new.txt"}));
+    EXPECT_EQ(await(client().refresh(store, notLesson)),
+              (QStringList{"catalog.json", "keep.txt", "new.txt"}));
+    EXPECT_EQ(requestedPaths(),
+              (QStringList{"manifest", "file/catalog.json", "file/keep.txt", "file/new.txt"}));
+    EXPECT_EQ(store.read("local-only.txt"), QByteArray("never listed"));
     EXPECT_FALSE(store.has("lessons/L1.json")); // stale lazy copy removed, not fetched
     EXPECT_TRUE(store.has("lessons/L2.json"));  // unchanged
     EXPECT_FALSE(store.has("extra/notes.txt")); // dropped by the server
-    EXPECT_EQ(store.manifest()->version, 2);
+    EXPECT_EQ(store.manifest()->version, 3);
 
     server.clearRequests();
     await(client().ensure("lessons/L1.json", store));
