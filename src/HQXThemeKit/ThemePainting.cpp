@@ -2,10 +2,14 @@
 
 #include <QCache>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <vector>
 
 namespace hqxthemekit {
@@ -80,23 +84,239 @@ QList<QPainterPath> subpaths(const QPainterPath &path) {
     return out;
 }
 
-// Shapes with many parts (grids, scan lines, dot screens) are drawn part by part in the opaque
-// colour on a layer that is then laid down at the colour's opacity: the same picture as filling
-// or stroking the one path at that opacity (no part shows twice where parts meet), far faster.
+// Smallest gap between distinct sorted values (infinity for fewer than two).
+double minGap(QList<double> v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    double gap = std::numeric_limits<double>::infinity();
+    for (qsizetype i = 1; i < v.size(); ++i)
+        gap = std::min(gap, v[i] - v[i - 1]);
+    return gap;
+}
+
+// A grid of full-length lines at every multiple of one step each way, from 0: one cell drawn in
+// the opaque colour, laid at the colour's opacity, repeated over the area. The same picture as
+// the one path (lines meet without doubling), as every line lies on the cell repeat.
+bool paintGridTiles(QPainter &p, const PatternShape &s, const QList<QRectF> &rects) {
+    QList<double> xs, ys;
+    double right = 0, bottom = 0;
+    const double half = s.lineWidth / 2;
+    for (const auto &r : rects) {
+        if (r.height() == s.lineWidth && r.width() != s.lineWidth) {
+            if (r.left() != 0)
+                return false;
+            ys.append(r.top() + half);
+            right = r.right();
+        } else {
+            if (r.top() != 0)
+                return false;
+            xs.append(r.left() + half);
+            bottom = r.bottom();
+        }
+    }
+    if (xs.size() < 2 || ys.size() < 2)
+        return false;
+    const double stepX = xs[1] - xs[0], stepY = ys[1] - ys[0];
+    for (qsizetype i = 0; i < xs.size(); ++i)
+        if (xs[i] != i * stepX)
+            return false;
+    for (qsizetype i = 0; i < ys.size(); ++i)
+        if (ys[i] != i * stepY)
+            return false;
+    const double dpr = p.device()->devicePixelRatioF();
+    const double cellW = stepX * dpr, cellH = stepY * dpr;
+    if (cellW != std::round(cellW) || cellH != std::round(cellH) ||
+        !p.worldTransform().isIdentity())
+        return false;
+    // The cell holds the lines at its left and top edges, wrapped round so that the half of a
+    // line left of 0 lands at the cell's far edge.
+    QImage cell(static_cast<int>(cellW), static_cast<int>(cellH),
+                QImage::Format_ARGB32_Premultiplied);
+    cell.fill(Qt::transparent);
+    QColor opaque = s.color;
+    opaque.setAlpha(255);
+    {
+        QPainter cp(&cell);
+        cp.setRenderHint(QPainter::Antialiasing, true);
+        cp.scale(dpr, dpr);
+        for (const double x : {0.0, stepX})
+            cp.fillRect(QRectF(x - half, 0, s.lineWidth, stepY), opaque);
+        QImage rows(cell.size(), QImage::Format_ARGB32_Premultiplied);
+        rows.fill(Qt::transparent);
+        QPainter rp(&rows);
+        rp.setRenderHint(QPainter::Antialiasing, true);
+        rp.scale(dpr, dpr);
+        for (const double y : {0.0, stepY})
+            rp.fillRect(QRectF(0, y - half, stepX, s.lineWidth), opaque);
+        rp.end();
+        cp.resetTransform();
+        cp.drawImage(0, 0, rows); // opaque over opaque: crossings stay single
+    }
+    QImage faded(cell.size(), QImage::Format_ARGB32_Premultiplied);
+    faded.fill(Qt::transparent);
+    {
+        QPainter fp(&faded);
+        fp.setOpacity(s.color.alphaF());
+        fp.drawImage(0, 0, cell);
+    }
+    QPixmap tile = QPixmap::fromImage(faded);
+    tile.setDevicePixelRatio(dpr);
+    p.save();
+    p.setClipRect(QRectF(-half, -half, right + half, bottom + half), Qt::IntersectClip);
+    p.drawTiledPixmap(QRectF(0, 0, right + half, bottom + half), tile);
+    p.restore();
+    return true;
+}
+
+// Shapes with many parts (grids, scan lines, dot screens) are drawn part by part: straight lines
+// as rectangles, equal dots stamped from one drawing. Parts that may meet are drawn in the opaque
+// colour on a layer laid down at the colour's opacity, so that no spot shows twice: the same
+// picture as filling or stroking the one path, far faster.
 bool paintManyParts(QPainter &p, const PatternShape &s) {
     if (s.path.elementCount() < 200 || s.kind == PatternShape::Kind::radialFill || !p.device())
         return false;
-    QList<QLineF> lines;
-    QList<QPainterPath> parts;
+    QList<QRectF> rects;       // stroke: the lines as rectangles
+    QList<QPainterPath> parts; // fill
+    bool overlap = true;
     if (s.kind == PatternShape::Kind::stroke) {
-        lines = straightLines(s.path);
+        const QList<QLineF> lines = straightLines(s.path);
         if (lines.isEmpty())
             return false;
+        const double half = s.lineWidth / 2;
+        bool horizontal = true, vertical = true;
+        QList<double> ys, xs;
+        for (const auto &l : lines) {
+            if (l.y1() == l.y2()) {
+                rects.append(
+                    QRectF(std::min(l.x1(), l.x2()), l.y1() - half, std::abs(l.dx()), s.lineWidth));
+                vertical = false;
+                ys.append(l.y1());
+            } else if (l.x1() == l.x2()) {
+                rects.append(
+                    QRectF(l.x1() - half, std::min(l.y1(), l.y2()), s.lineWidth, std::abs(l.dy())));
+                horizontal = false;
+                xs.append(l.x1());
+            } else {
+                return false;
+            }
+        }
+        overlap =
+            !((horizontal && minGap(ys) >= s.lineWidth) || (vertical && minGap(xs) >= s.lineWidth));
     } else {
         parts = subpaths(s.path);
+        if (parts.isEmpty())
+            return false;
     }
+
     QPaintDevice *device = p.device();
     const double dpr = device->devicePixelRatioF();
+    const QTransform toDevice = p.worldTransform() * QTransform::fromScale(dpr, dpr);
+
+    // Dots: one drawing stamped at whole-pixel distances; other parts drawn as paths.
+    struct Stamp {
+        QImage image;
+        QPointF origin;
+        QRectF first;
+    };
+    auto makeStamp = [&](const QColor &colour) {
+        Stamp st;
+        st.first = parts.first().boundingRect();
+        const QRectF px = toDevice.mapRect(st.first);
+        st.origin = QPointF(std::floor(px.left()) - 1, std::floor(px.top()) - 1);
+        st.image = QImage(static_cast<int>(std::ceil(px.width())) + 3,
+                          static_cast<int>(std::ceil(px.height())) + 3,
+                          QImage::Format_ARGB32_Premultiplied);
+        st.image.fill(Qt::transparent);
+        QPainter sp(&st.image);
+        sp.setRenderHint(QPainter::Antialiasing, true);
+        sp.setTransform(toDevice * QTransform::fromTranslate(-st.origin.x(), -st.origin.y()));
+        sp.fillPath(parts.first(), colour);
+        sp.end();
+        st.image.setDevicePixelRatio(dpr);
+        return st;
+    };
+    auto stampOffset = [&](const Stamp &st, const QPainterPath &part) -> std::optional<QPointF> {
+        const QRectF r = part.boundingRect();
+        const QPointF d = toDevice.map(r.topLeft()) - toDevice.map(st.first.topLeft());
+        const bool whole = std::abs(d.x() - std::round(d.x())) < 1e-6 &&
+                           std::abs(d.y() - std::round(d.y())) < 1e-6 &&
+                           std::abs(r.width() - st.first.width()) < 1e-9 &&
+                           std::abs(r.height() - st.first.height()) < 1e-9;
+        if (!whole)
+            return std::nullopt;
+        return QPointF((st.origin.x() + std::round(d.x())) / dpr,
+                       (st.origin.y() + std::round(d.y())) / dpr);
+    };
+    if (!parts.isEmpty()) {
+        const QRectF first = parts.first().boundingRect();
+        QList<double> xs, ys;
+        bool equal = true;
+        for (const auto &part : parts) {
+            const QRectF r = part.boundingRect();
+            equal = equal && std::abs(r.width() - first.width()) < 1e-9 &&
+                    std::abs(r.height() - first.height()) < 1e-9;
+            xs.append(r.left());
+            ys.append(r.top());
+        }
+        // Equal parts whose distinct positions are further apart than their size never meet.
+        overlap = !(equal && minGap(xs) >= first.width() && minGap(ys) >= first.height());
+    }
+
+    auto draw = [&](QPainter &target, const QColor &colour) {
+        target.save();
+        target.setRenderHint(QPainter::Antialiasing, true);
+        if (s.kind == PatternShape::Kind::stroke) {
+            // Rectangles that differ by whole pixels look alike: draw each kind once and stamp.
+            QHash<QString, QImage> stamps;
+            const QTransform world = target.worldTransform();
+            target.resetTransform();
+            for (const auto &r : rects) {
+                const QRectF d = toDevice.mapRect(r);
+                const QPointF base(std::floor(d.left()), std::floor(d.top()));
+                const QPointF phase = d.topLeft() - base;
+                const QString key = QStringLiteral("%1 %2 %3 %4")
+                                        .arg(d.width())
+                                        .arg(d.height())
+                                        .arg(phase.x())
+                                        .arg(phase.y());
+                auto it = stamps.find(key);
+                if (it == stamps.end()) {
+                    QImage img(static_cast<int>(std::ceil(phase.x() + d.width())) + 1,
+                               static_cast<int>(std::ceil(phase.y() + d.height())) + 1,
+                               QImage::Format_ARGB32_Premultiplied);
+                    img.fill(Qt::transparent);
+                    QPainter sp(&img);
+                    sp.setRenderHint(QPainter::Antialiasing, true);
+                    sp.fillRect(QRectF(phase, d.size()), colour);
+                    sp.end();
+                    img.setDevicePixelRatio(dpr);
+                    it = stamps.insert(key, img);
+                }
+                target.drawImage(base / dpr, *it);
+            }
+            target.setTransform(world);
+        } else {
+            const Stamp st = makeStamp(colour);
+            const QTransform world = target.worldTransform();
+            for (const auto &part : parts) {
+                if (const auto at = stampOffset(st, part)) {
+                    target.resetTransform();
+                    target.drawImage(*at, st.image);
+                } else {
+                    target.setTransform(world);
+                    target.fillPath(part, colour);
+                }
+            }
+        }
+        target.restore();
+    };
+
+    if (!overlap) {
+        draw(p, s.color);
+        return true;
+    }
+    if (s.kind == PatternShape::Kind::stroke && paintGridTiles(p, s, rects))
+        return true;
     QImage layer(device->width(), device->height(), QImage::Format_ARGB32_Premultiplied);
     layer.setDevicePixelRatio(dpr);
     layer.fill(Qt::transparent);
@@ -104,70 +324,8 @@ bool paintManyParts(QPainter &p, const PatternShape &s) {
     opaque.setAlpha(255);
     {
         QPainter lp(&layer);
-        lp.setRenderHint(QPainter::Antialiasing, true);
         lp.setWorldTransform(p.worldTransform());
-        if (s.kind == PatternShape::Kind::stroke) {
-            // Flat-capped horizontal and vertical lines are rectangles: fill them as such.
-            const double half = s.lineWidth / 2;
-            for (const auto &l : lines) {
-                if (l.y1() == l.y2())
-                    lp.fillRect(QRectF(std::min(l.x1(), l.x2()), l.y1() - half, std::abs(l.dx()),
-                                       s.lineWidth),
-                                opaque);
-                else if (l.x1() == l.x2())
-                    lp.fillRect(QRectF(l.x1() - half, std::min(l.y1(), l.y2()), s.lineWidth,
-                                       std::abs(l.dy())),
-                                opaque);
-            }
-            QList<QLineF> slanted;
-            for (const auto &l : lines)
-                if (l.y1() != l.y2() && l.x1() != l.x2())
-                    slanted.append(l);
-            if (!slanted.isEmpty()) {
-                QPen pen(opaque, s.lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-                lp.setPen(pen);
-                lp.drawLines(slanted);
-            }
-        } else {
-            // Equal parts at whole-pixel distances (a dot screen) are stamped from one drawing.
-            const QRectF first = parts.first().boundingRect();
-            const QTransform device = p.worldTransform() * QTransform::fromScale(dpr, dpr);
-            const QRectF firstPx = device.mapRect(first);
-            const QPointF origin(std::floor(firstPx.left()) - 1, std::floor(firstPx.top()) - 1);
-            QImage stamp(static_cast<int>(std::ceil(firstPx.width())) + 3,
-                         static_cast<int>(std::ceil(firstPx.height())) + 3,
-                         QImage::Format_ARGB32_Premultiplied);
-            stamp.fill(Qt::transparent);
-            {
-                QPainter sp(&stamp);
-                sp.setRenderHint(QPainter::Antialiasing, true);
-                sp.setTransform(device * QTransform::fromTranslate(-origin.x(), -origin.y()));
-                sp.fillPath(parts.first(), opaque);
-            }
-            stamp.setDevicePixelRatio(dpr);
-            lp.save();
-            lp.resetTransform();
-            lp.setPen(Qt::NoPen);
-            lp.setBrush(opaque);
-            for (const auto &part : parts) {
-                const QRectF r = part.boundingRect();
-                const QPointF d = device.map(r.topLeft()) - device.map(first.topLeft());
-                const bool whole = std::abs(d.x() - std::round(d.x())) < 1e-6 &&
-                                   std::abs(d.y() - std::round(d.y())) < 1e-6 &&
-                                   std::abs(r.width() - first.width()) < 1e-9 &&
-                                   std::abs(r.height() - first.height()) < 1e-9;
-                if (whole) {
-                    lp.drawImage(QPointF((origin.x() + std::round(d.x())) / dpr,
-                                         (origin.y() + std::round(d.y())) / dpr),
-                                 stamp);
-                } else {
-                    lp.setTransform(p.worldTransform());
-                    lp.drawPath(part);
-                    lp.resetTransform();
-                }
-            }
-            lp.restore();
-        }
+        draw(lp, opaque);
     }
     p.save();
     p.resetTransform();
