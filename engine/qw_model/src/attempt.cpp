@@ -79,13 +79,6 @@ void JsonWrite<AttemptRecord>::write(JsonWriter &w, const AttemptRecord &a) {
     w.end_object();
 }
 
-AttemptLog read_attempt_log(std::string_view json) {
-    AttemptLog log;
-    JsonDocument::parse_elements(
-        json, [&](const JsonNode &node) { log.push_back(node.get<AttemptRecord>()); });
-    return log;
-}
-
 std::string write_attempt_log(const AttemptLog &log) {
     return to_json_text(log);
 }

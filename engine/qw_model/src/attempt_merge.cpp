@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <unordered_map>
 
 namespace qw {
 
@@ -16,71 +15,73 @@ std::int64_t total_order_key(double v) {
 }
 
 struct Entry {
-    const AttemptRecord *record;
-    std::string key;
-    std::string text;
     std::int64_t order;
+    std::string key;
+    const AttemptRecord *record;
 };
 
-std::vector<Entry> merge_entries(const AttemptLog &a, const AttemptLog &b) {
+// The surviving record of every key, sorted by time in total order, then by key. The key
+// holds the bits of at_ms, so records of one key share their time and sort next to each
+// other: no lookup table is needed to find them.
+std::vector<const AttemptRecord *> merge_records(const AttemptLog &a, const AttemptLog &b) {
     std::vector<Entry> entries;
     entries.reserve(a.size() + b.size());
-    std::unordered_map<std::string_view, std::size_t> by_key;
-    by_key.reserve(a.size() + b.size());
-    auto take = [&](const AttemptRecord &r) {
-        Entry e{&r, r.key(), to_json_text(r), total_order_key(r.at_ms)};
-        auto it = by_key.find(e.key);
-        if (it == by_key.end()) {
-            entries.push_back(std::move(e));
-            // The key's characters live in the entry; moving the vector's elements on growth
-            // would leave the view dangling, hence the reserve above.
-            by_key.emplace(entries.back().key, entries.size() - 1);
-        } else if (entries[it->second].text < e.text) {
-            Entry &stored = entries[it->second];
-            stored.record = e.record;
-            stored.text = std::move(e.text);
-        }
-    };
-    for (const auto &r : a)
-        take(r);
-    for (const auto &r : b)
-        take(r);
-    std::sort(entries.begin(), entries.end(), [](const Entry &x, const Entry &y) {
+    for (const auto *log : {&a, &b})
+        for (const auto &r : *log)
+            entries.push_back(Entry{total_order_key(r.at_ms), r.key(), &r});
+    // Stable, so that among records with equal texts the first one (a before b) is kept.
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry &x, const Entry &y) {
         if (x.order != y.order)
             return x.order < y.order;
         return x.key < y.key;
     });
-    return entries;
+
+    std::vector<const AttemptRecord *> out;
+    out.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size();) {
+        std::size_t j = i + 1;
+        while (j < entries.size() && entries[j].order == entries[i].order &&
+               entries[j].key == entries[i].key)
+            ++j;
+        const AttemptRecord *winner = entries[i].record;
+        if (j - i > 1) {
+            // The same turn logged more than once: the larger JSON text wins.
+            std::string best = to_json_text(*winner);
+            for (std::size_t k = i + 1; k < j; ++k) {
+                std::string text = to_json_text(*entries[k].record);
+                if (best < text) {
+                    best = std::move(text);
+                    winner = entries[k].record;
+                }
+            }
+        }
+        out.push_back(winner);
+        i = j;
+    }
+    return out;
 }
 
 } // namespace
 
 AttemptLog merge_attempts(const AttemptLog &a, const AttemptLog &b) {
-    auto entries = merge_entries(a, b);
     AttemptLog out;
-    out.reserve(entries.size());
-    for (const auto &e : entries)
-        out.push_back(*e.record);
+    auto winners = merge_records(a, b);
+    out.reserve(winners.size());
+    for (const auto *r : winners)
+        out.push_back(*r);
     return out;
 }
 
 std::string merge_attempts_json(std::string_view a, std::string_view b) {
     AttemptLog la = read_attempt_log(a);
     AttemptLog lb = read_attempt_log(b);
-    auto entries = merge_entries(la, lb);
-    std::size_t size = 2;
-    for (const auto &e : entries)
-        size += e.text.size() + 1;
-    std::string out;
-    out.reserve(size);
-    out += '[';
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i > 0)
-            out += ',';
-        out += entries[i].text;
-    }
-    out += ']';
-    return out;
+    JsonWriter w;
+    w.reserve(a.size() + b.size());
+    w.begin_array();
+    for (const auto *r : merge_records(la, lb))
+        w.write(*r);
+    w.end_array();
+    return w.take();
 }
 
 } // namespace qw

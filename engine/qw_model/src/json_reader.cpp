@@ -6,8 +6,8 @@
 
 namespace qw {
 
-// Builds the tree through nlohmann's event interface so that repeated keys can be noted per
-// object; nlohmann's own parser silently keeps the last one.
+// Builds the tree from the parser's events so that repeated keys can be noted per object
+// (nlohmann's own parser silently keeps the last one).
 struct JsonDocumentBuilder {
     JsonDocument &doc;
     std::vector<Json *> open;
@@ -62,12 +62,8 @@ struct JsonDocumentBuilder {
     bool boolean(bool v) { return scalar(Json(v)); }
     bool number_integer(Json::number_integer_t v) { return scalar(Json(v)); }
     bool number_unsigned(Json::number_unsigned_t v) { return scalar(Json(v)); }
-    bool number_float(Json::number_float_t v, const std::string &) { return scalar(Json(v)); }
+    bool number_float(Json::number_float_t v, std::string_view) { return scalar(Json(v)); }
     bool string(std::string &v) { return scalar(Json(std::move(v))); }
-    bool binary(Json::binary_t &) {
-        error = "binary values are not JSON";
-        return false;
-    }
     bool start_object(std::size_t) { return container(Json::object()); }
     bool start_array(std::size_t) { return container(Json::array()); }
     bool end_object() {
@@ -83,9 +79,10 @@ struct JsonDocumentBuilder {
 
     bool key(std::string &k) {
         auto &obj = open.back()->get_ref<Json::object_t &>();
-        auto it = obj.find(k);
-        if (it == obj.end()) {
-            slot = &obj.emplace(std::move(k), Json()).first->second;
+        // try_emplace leaves k untouched when the key is already there.
+        auto [it, inserted] = obj.try_emplace(std::move(k));
+        if (inserted) {
+            slot = &it->second;
             return true;
         }
         auto &keys = doc.repeated_[&obj];

@@ -1,10 +1,11 @@
 #pragma once
 
-// A strict JSON (RFC 8259) parser that reports what it reads as events to a handler with the
-// interface of nlohmann's SAX handlers (null, boolean, number_integer, number_unsigned,
-// number_float, string, start_object, key, end_object, start_array, end_array). It exists
-// because long attempt logs must parse several times faster than nlohmann's own lexer allows.
-// Strings must be valid UTF-8 without lone surrogates; numbers follow the JSON grammar
+// A strict JSON (RFC 8259) parser that reports what it reads as events to a handler much like
+// nlohmann's SAX handlers: null(), boolean(b), number_integer(int64), number_unsigned(uint64),
+// number_float(double, literal as string_view), string(std::string&), start_object(n),
+// key(std::string&), end_object(), start_array(n), end_array(), each returning false to stop. It
+// exists because long attempt logs must parse several times faster than nlohmann's own lexer
+// allows. Strings must be valid UTF-8 without lone surrogates; numbers follow the JSON grammar
 // exactly; integers that do not fit 64 bits become doubles; doubles that overflow are errors
 // and those that underflow read as zero; a leading byte-order mark is skipped; nothing but
 // white space may follow the value.
@@ -383,8 +384,7 @@ private:
             p_ = start;
             fail("invalid number");
         }
-        std::string literal(start, p_);
-        return h_.number_float(d, literal);
+        return h_.number_float(d, std::string_view(start, static_cast<std::size_t>(p_ - start)));
     }
 
     // Whether an out-of-range literal is tiny rather than huge: its decimal magnitude (digits

@@ -209,3 +209,67 @@ TEST(MergeAttemptsJson, AnUnreadableLogFailsTheWholeMerge) {
 
 } // namespace
 } // namespace qw
+
+namespace qw {
+namespace {
+
+// Attempt logs are read straight from the parser's events; the result and the error text
+// must be what the record reader gives for the same text.
+TEST(AttemptLogReading, StreamingAgreesWithRecordReader) {
+    const std::string ok = R"("itemRef":"w","step":"quiz","atMs":1,"hint":0,"errs":0,)"
+                           R"("skipped":false,"charCount":0,"typingMs":0,"firstKeyMs":0,)"
+                           R"("maxGapMs":0,"configVersion":"v")";
+    const std::string cases[] = {
+        "[]",
+        "[{" + ok + "}]",
+        "[{" + ok +
+            R"(,"device":"d","grade":"slip","quizCorrect":false,"selfRate":5,)"
+            R"("manualStage":0,"x":{"itemRef":[1,{"a":[]}]},"y":[{}]}, {)" +
+            ok + "}]",
+        "[{" + ok +
+            R"(,"grade":null,"quizCorrect":null,"selfRate":null,"manualStage":null})"
+            "]",
+        "[{" + ok + R"(,"atMs":2})" + "]",
+        "[{" + ok + R"(,"x":1,"x":2})" + "]",
+        "[{" + ok + R"(,"device":null})" + "]",
+        "[{" + ok + R"(,"selfRate":256})" + "]",
+        "[{" + ok + R"(,"selfRate":1.0})" + "]",
+        "[{" + ok + R"(,"manualStage":-1})" + "]",
+        "[{" + ok + R"(,"manualStage":9223372036854775808})" + "]",
+        "[{" + ok + R"(,"quizCorrect":"yes"})" + "]",
+        "[{" + ok + R"(,"grade":{}})" + "]",
+        "[{" + ok + R"(,"device":[]})" + "]",
+        "[{" + ok + "}, 3]",
+        "[{" + ok + "}, []]",
+        "{}",
+        "\"log\"",
+        R"([{"itemRef":null}])",
+        R"([{"itemRef":"w","step":"quiz","atMs":"1"}])",
+        R"([{"itemRef":"w","step":"Quiz"}])",
+        R"([{"itemRef":"w","step":"quiz","atMs":1,"hint":4}])",
+        R"([{"itemRef":"w","step":"quiz","atMs":1,"hint":1.0}])",
+        R"([{"itemRef":"w","step":"quiz","atMs":1,"hint":1,"errs":2147483648}])",
+        R"([{"itemRef":"w","step":"quiz","atMs":1,"hint":1,"errs":0,"skipped":0}])",
+        R"([{"step":"quiz"}])",
+        "[{" + ok + ",}]",
+    };
+    for (const auto &text : cases) {
+        std::string streaming, record;
+        AttemptLog a, b;
+        try {
+            a = read_attempt_log(text);
+        } catch (const CoreError &e) {
+            streaming = e.text();
+        }
+        try {
+            b = read_json<AttemptLog>(text);
+        } catch (const CoreError &e) {
+            record = e.text();
+        }
+        EXPECT_EQ(streaming, record) << text;
+        EXPECT_EQ(a, b) << text;
+    }
+}
+
+} // namespace
+} // namespace qw

@@ -10,6 +10,7 @@
 #include "qw/json_reader.h"
 #include "qw/json_writer.h"
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,7 +35,9 @@ public:
         return MasteryStage(v);
     }
     // "mức thuộc ngoài 0..5: <v>"
-    static std::string range_error(std::int64_t v);
+    template <std::integral I> static std::string range_error(I v) {
+        return "mức thuộc ngoài 0..5: " + std::to_string(v);
+    }
 
     // From the counters of a memory record: 0 when n <= 0, 1 when m < 0, else m + 1 (at most 5).
     static constexpr MasteryStage from_legacy(std::int64_t n, std::int64_t m) {
@@ -74,7 +77,9 @@ public:
         return HintLevel(v);
     }
     // "mức gợi ý ngoài 0..3: <v>"
-    static std::string range_error(std::int64_t v);
+    template <std::integral I> static std::string range_error(I v) {
+        return "mức gợi ý ngoài 0..3: " + std::to_string(v);
+    }
 
     // From the older 0..5 scale.
     static constexpr HintLevel from_legacy(std::int64_t v) {
