@@ -80,8 +80,10 @@ TEST(JsonWriter, RecordsKeepFieldOrderAndMapsSortByBytes) {
     w.field("a", std::vector<double>{1.0, 0.5});
     w.field("m", std::map<std::string, int>{{"b", 2}, {"B", 1}, {"é", 4}, {"a", 3}});
     w.field("e", std::vector<int>{});
+    w.field("lit", "x\"y");
     w.end_object();
-    EXPECT_EQ(w.text(), R"({"z":1,"a":[1.0,0.5],"m":{"B":1,"a":3,"b":2,"é":4},"e":[]})");
+    EXPECT_EQ(w.text(),
+              R"({"z":1,"a":[1.0,0.5],"m":{"B":1,"a":3,"b":2,"é":4},"e":[],"lit":"x\"y"})");
 }
 
 TEST(JsonWriter, FreeFormValueIsCanonical) {

@@ -6,7 +6,8 @@
 #include "qw/json_reader.h"
 #include "qw/json_writer.h"
 
-// Declares the JSON reader and writer of record T, to be defined in a source file:
+// Declares, inside namespace qw, the JSON reader and writer of record T, to be defined in a
+// source file:
 //     T JsonRead<T>::read(const JsonNode&) and void JsonWrite<T>::write(JsonWriter&, const T&).
 #define QW_JSON_RECORD(T)                                                                          \
     template <> struct JsonRead<T> { static T read(const JsonNode &node); };                       \

@@ -127,6 +127,11 @@ template <> struct JsonWrite<std::string> {
     static void write(JsonWriter &w, const std::string &v) { w.write_string(v); }
 };
 
+// String literals: w.field("kind", "normal").
+template <std::size_t N> struct JsonWrite<char[N]> {
+    static void write(JsonWriter &w, const char (&v)[N]) { w.write_string(std::string_view(v)); }
+};
+
 template <> struct JsonWrite<std::string_view> {
     static void write(JsonWriter &w, std::string_view v) { w.write_string(v); }
 };
