@@ -1,0 +1,20 @@
+#include "QWCore/CoreError.h"
+
+namespace qwcore {
+
+std::string CoreError::errorDescription() const {
+    static constexpr const char *names[] = {"Json", "Config", "Crypto"};
+    return std::string("CoreError.") + names[static_cast<int>(kind)] + "(detail: \"" + detail +
+           "\")";
+}
+
+std::optional<CoreError> CoreError::fromStatus(int code, const std::string &message) {
+    static constexpr const char *prefixes[] = {"json: ", "config: ", "crypto: "};
+    if (code < 1 || code > 3)
+        return std::nullopt;
+    const std::string prefix = prefixes[code - 1];
+    std::string detail = message.rfind(prefix, 0) == 0 ? message.substr(prefix.size()) : message;
+    return CoreError{static_cast<Kind>(code - 1), std::move(detail)};
+}
+
+} // namespace qwcore

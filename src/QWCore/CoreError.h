@@ -1,0 +1,21 @@
+#pragma once
+// The engine's only error: a case and a detail text. Equal when case and detail are equal.
+
+#include <optional>
+#include <string>
+
+namespace qwcore {
+
+struct CoreError {
+    enum class Kind { Json, Config, Crypto };
+    Kind kind = Kind::Json;
+    std::string detail;
+
+    bool operator==(const CoreError &) const = default;
+    // Debug rendering: "CoreError.Json(detail: \"...\")".
+    std::string errorDescription() const;
+    // The engine's status code 1..3 with its message ("json: ..."); none for other codes.
+    static std::optional<CoreError> fromStatus(int code, const std::string &message);
+};
+
+} // namespace qwcore

@@ -1,0 +1,88 @@
+#include "Study/EffectRunner.h"
+
+#include <QTimer>
+
+namespace study {
+
+using qwcore::StudyEffect;
+
+Scheduler qtScheduler() {
+    return [](double delayMs, std::function<void()> action) {
+        QTimer::singleShot(static_cast<int>(std::max(0.0, delayMs)), std::move(action));
+    };
+}
+
+EffectRunner::EffectRunner(std::weak_ptr<AudioService> audio, std::weak_ptr<StorageService> storage,
+                           double showDelayMs, Scheduler scheduler)
+    : audio(std::move(audio)), storage(std::move(storage)), showDelayMs(showDelayMs),
+      scheduler_(std::move(scheduler)) {}
+
+void EffectRunner::run(const std::vector<StudyEffect> &effects) {
+    std::set<std::uint64_t> scheduledNow;
+    for (const StudyEffect &effect : effects) {
+        if (const auto *e = std::get_if<StudyEffect::PlayAudio>(&effect.value)) {
+            if (exited_)
+                continue;
+            schedule(showDelayMs, [this, e = *e] {
+                if (auto a = audio.lock())
+                    a->play(e.itemRef, e.text, e.rate);
+            });
+            scheduledNow.insert(nextID_);
+        } else if (const auto *e = std::get_if<StudyEffect::Sfx>(&effect.value)) {
+            if (auto a = audio.lock())
+                a->sfx(e->kind);
+        } else if (const auto *e = std::get_if<StudyEffect::PersistAttempt>(&effect.value)) {
+            lastRecord_ = e->record;
+            auto s = store.lock();
+            auto st = storage.lock();
+            if (s && st)
+                st->persist(e->record, s->session());
+        } else if (const auto *e = std::get_if<StudyEffect::MasteryChanged>(&effect.value)) {
+            if (auto st = storage.lock()) {
+                std::optional<qwcore::AttemptRecord> record;
+                if (lastRecord_ && lastRecord_->itemRef == e->itemRef)
+                    record = lastRecord_;
+                st->masteryChanged(e->itemRef, e->from, e->to, e->manual, record);
+            }
+        } else if (std::holds_alternative<StudyEffect::CancelPending>(effect.value)) {
+            cancelExcept(scheduledNow);
+        } else if (std::holds_alternative<StudyEffect::SessionFinished>(effect.value)) {
+            cancelExcept(scheduledNow);
+            onFinished();
+        } else if (std::holds_alternative<StudyEffect::ExitRequested>(effect.value)) {
+            exited_ = true;
+            cancelAll();
+            onExit();
+        }
+        // Feedback and focus are mirrored by the store.
+    }
+}
+
+void EffectRunner::schedule(double delayMs, std::function<void()> action) {
+    if (exited_)
+        return;
+    const std::uint64_t id = ++nextID_;
+    tasks_.insert(id);
+    scheduler_(delayMs, [weak = weak_from_this(), id, action = std::move(action)] {
+        const std::shared_ptr<EffectRunner> self = weak.lock();
+        if (!self || self->tasks_.erase(id) == 0 || self->exited_)
+            return;
+        action();
+    });
+}
+
+void EffectRunner::cancelAll() {
+    cancelExcept({});
+}
+
+void EffectRunner::cancelExcept(const std::set<std::uint64_t> &keep) {
+    std::set<std::uint64_t> kept;
+    for (std::uint64_t id : tasks_)
+        if (keep.contains(id))
+            kept.insert(id);
+    tasks_ = std::move(kept);
+    if (auto a = audio.lock())
+        a->stop();
+}
+
+} // namespace study

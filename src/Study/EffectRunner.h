@@ -1,0 +1,85 @@
+#pragma once
+// Carries out the effects a study session returns: speech after a short delay, sound effects,
+// finished turns and mastery changes to storage, cancelling of pending speech, and the end and
+// exit callbacks. Main thread only; timers come from an injected scheduler.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "QWCore/Records.h"
+
+namespace qwcore {
+class StudySessionHandle;
+}
+
+namespace study {
+
+class AudioService {
+public:
+    virtual ~AudioService() = default;
+    virtual void play(const std::string &itemRef, const std::string &text, float rate) = 0;
+    virtual void sfx(qwcore::SfxKind kind) = 0;
+    virtual void stop() = 0;
+};
+
+class StorageService {
+public:
+    virtual ~StorageService() = default;
+    virtual void persist(const qwcore::AttemptRecord &record,
+                         const std::shared_ptr<qwcore::StudySessionHandle> &session) = 0;
+    virtual void masteryChanged(const std::string &itemRef, qwcore::MasteryStage from,
+                                qwcore::MasteryStage to, bool manual,
+                                const std::optional<qwcore::AttemptRecord> &record) = 0;
+};
+
+// Runs an action once after a delay on the main thread (a QTimer in the application, a
+// hand-driven queue in tests).
+using Scheduler = std::function<void(double delayMs, std::function<void()> action)>;
+// A scheduler over Qt's single-shot timers on the calling thread's event loop.
+Scheduler qtScheduler();
+
+// What the runner needs of the store that owns it: the session that produced the records.
+class EffectSource {
+public:
+    virtual ~EffectSource() = default;
+    virtual std::shared_ptr<qwcore::StudySessionHandle> session() const = 0;
+};
+
+// Made with std::make_shared: a delayed action finds the runner gone through a weak reference.
+class EffectRunner : public std::enable_shared_from_this<EffectRunner> {
+public:
+    EffectRunner(std::weak_ptr<AudioService> audio, std::weak_ptr<StorageService> storage,
+                 double showDelayMs, Scheduler scheduler);
+
+    std::weak_ptr<AudioService> audio;
+    std::weak_ptr<StorageService> storage;
+    std::function<void()> onFinished = [] {};
+    std::function<void()> onExit = [] {};
+    double showDelayMs;
+    std::weak_ptr<EffectSource> store;
+
+    // A cancelPending in the list cancels what earlier lists scheduled; readings scheduled
+    // earlier in the same list still play, in order. exitRequested cancels everything.
+    void run(const std::vector<qwcore::StudyEffect> &effects);
+    void schedule(double delayMs, std::function<void()> action);
+    void cancelAll();
+    std::size_t pendingTaskCount() const { return tasks_.size(); }
+    bool exited() const { return exited_; }
+
+private:
+    void cancelExcept(const std::set<std::uint64_t> &keep);
+
+    Scheduler scheduler_;
+    std::set<std::uint64_t> tasks_; // pending task ids
+    std::uint64_t nextID_ = 0;
+    std::optional<qwcore::AttemptRecord> lastRecord_;
+    bool exited_ = false;
+};
+
+} // namespace study
