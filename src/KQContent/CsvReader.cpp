@@ -2,6 +2,7 @@
 // byte-order mark, blank lines skipped, header names trimmed and cells kept as written.
 
 #include "KQContent/SampleDataText.h"
+#include "KQTyping/UnicodeText.h"
 #include "KQContent/SampleDataset.h"
 
 #include <QFile>
@@ -29,7 +30,7 @@ std::string unifyLineEnds(std::string_view text) {
 
 // Walks whole characters, so a quote or comma carrying a combining mark is plain text.
 std::vector<Row> parseCSVRows(std::string_view text) {
-    const std::vector<std::string> chars = sampletext::graphemes(unifyLineEnds(text));
+    const std::vector<std::string> chars = kqtyping::unicode::graphemes(unifyLineEnds(text));
     std::vector<Row> table;
     Row row;
     std::string field;

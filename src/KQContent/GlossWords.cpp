@@ -1,6 +1,7 @@
 // Word glosses under the typed line and the built-in lexicon of the sample grammar sentences.
 
 #include "KQContent/SampleDataText.h"
+#include "KQTyping/UnicodeText.h"
 #include "KQContent/SampleDataset.h"
 
 #include "KQTyping/TypeText.h"
@@ -10,9 +11,9 @@ namespace kqcontent {
 std::vector<WordGloss> SampleDatasetV2::glossWords(std::string_view text,
                                                    const GlossLookup &lookup) {
     std::vector<WordGloss> out;
-    for (const auto &range : kqtyping::TypeText::wordRanges(sampletext::graphemes(text))) {
+    for (const auto &range : kqtyping::TypeText::wordRanges(kqtyping::unicode::graphemes(text))) {
         const std::string &word = range.text;
-        auto it = lookup.find(sampletext::lowercased(word));
+        auto it = lookup.find(kqtyping::unicode::lower(word));
         if (it == lookup.end())
             out.push_back(WordGloss{word, {}, {}, {}});
         else
@@ -72,7 +73,7 @@ const GlossLookup &SampleDatasetV2::builtinGrammarLexicon() {
         };
         GlossLookup table;
         for (const WordGloss &entry : entries)
-            table.emplace(sampletext::lowercased(entry.word), entry);
+            table.emplace(kqtyping::unicode::lower(entry.word), entry);
         return table;
     }();
     return lexicon;

@@ -1,27 +1,13 @@
 #include "KQContent/SampleDataText.h"
 
 #include <charconv>
-#include <memory>
 
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 namespace kqcontent::sampletext {
 
 namespace {
-
-icu::UnicodeString toUnicode(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
-}
-
-std::string toUtf8(const icu::UnicodeString &text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
 
 // Trims code points matching `drop` from both ends, walking the UTF-8 text directly.
 template <typename Pred> std::string trimIf(std::string_view text, Pred drop) {
@@ -50,27 +36,6 @@ template <typename Pred> std::string trimIf(std::string_view text, Pred drop) {
 
 } // namespace
 
-std::vector<std::string> graphemes(std::string_view text) {
-    std::vector<std::string> out;
-    if (text.empty())
-        return out;
-    const icu::UnicodeString u = toUnicode(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !it) {
-        // No break data: fall back to code points rather than losing the text.
-        for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1))
-            out.push_back(toUtf8(icu::UnicodeString(u, i, u.moveIndex32(i, 1) - i)));
-        return out;
-    }
-    it->setText(u);
-    int32_t start = it->first();
-    for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next())
-        out.push_back(toUtf8(icu::UnicodeString(u, start, end - start)));
-    return out;
-}
-
 bool isValidUtf8(std::string_view text) {
     const auto *s = reinterpret_cast<const uint8_t *>(text.data());
     const int32_t length = int32_t(text.size());
@@ -89,12 +54,6 @@ std::string trimWhitespace(std::string_view text) {
 
 std::string trimSlashesAndWhitespace(std::string_view text) {
     return trimIf(text, [](UChar32 c) { return c == '/' || u_isUWhiteSpace(c) != 0; });
-}
-
-std::string lowercased(std::string_view text) {
-    icu::UnicodeString u = toUnicode(text);
-    u.toLower(icu::Locale::getRoot());
-    return toUtf8(u);
 }
 
 std::optional<std::int64_t> parseInteger(std::string_view text) {

@@ -1,6 +1,7 @@
 // Loading the sample unit from its nine CSV files and answering the coordinator's questions.
 
 #include "KQContent/SampleDataset.h"
+#include "KQTyping/UnicodeText.h"
 #include "KQContent/SampleDataText.h"
 
 #include <QFileInfo>
@@ -83,7 +84,7 @@ SampleDatasetV2::load(const std::optional<std::filesystem::path> &folder) {
         WordGloss gloss{cell(row, "tu"), cell(row, "tu_loai"), cell(row, "nghia_viet"),
                         cell(row, "phien_am")};
         const std::int64_t order = sampletext::parseInteger(cell(row, "thu_tu", "0")).value_or(0);
-        const std::string key = sampletext::lowercased(gloss.word);
+        const std::string key = kqtyping::unicode::lower(gloss.word);
         phraseWords[cell(row, "ma_cum")].emplace_back(order, gloss);
         if (!key.empty())
             lookup[key] = std::move(gloss);

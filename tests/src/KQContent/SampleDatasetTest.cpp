@@ -1,4 +1,5 @@
 #include "KQContent/SampleDataset.h"
+#include "KQTyping/UnicodeText.h"
 #include "KQContent/SampleDataText.h"
 
 #include <gtest/gtest.h>
@@ -304,7 +305,7 @@ TEST_F(ShippedSample, GrammarSentencesUseTheWholeLexiconAndAreFullyGlossed) {
     std::set<std::string> used;
     for (const auto &g : data.grammarItems) {
         for (const WordGloss &w : g.words) {
-            used.insert(kqcontent::sampletext::lowercased(w.word));
+            used.insert(kqtyping::unicode::lower(w.word));
             EXPECT_FALSE(w.meaningVi.empty()) << g.sentenceEn << ": " << w.word;
             EXPECT_FALSE(w.ipa.empty()) << g.sentenceEn << ": " << w.word;
         }
