@@ -1,0 +1,463 @@
+#include "LocalDB/LocalDB.h"
+
+#include <QDateTime>
+#include <QtGlobal>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <variant>
+#include <vector>
+
+namespace localdb {
+
+using apptypes::Attempt;
+using apptypes::SaveData;
+using kqtyping::Stat;
+
+namespace {
+
+// `at` counts seconds from 2001-01-01; attempt_record is the engine's turn log, including
+// half-finished turns stored when the window is closed during a lesson.
+constexpr std::string_view kSchema =
+    "PRAGMA journal_mode=WAL;\n"
+    "CREATE TABLE IF NOT EXISTS attempt(id TEXT PRIMARY KEY, unit TEXT NOT NULL, skill TEXT NOT "
+    "NULL,\n"
+    "    wpm INTEGER NOT NULL, acc INTEGER NOT NULL, seconds INTEGER NOT NULL, at REAL NOT NULL, "
+    "done INTEGER NOT NULL); -- at: seconds since 2001-01-01\n"
+    "CREATE TABLE IF NOT EXISTS item_stat(ref TEXT PRIMARY KEY, data TEXT NOT NULL);\n"
+    "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);\n"
+    "CREATE TABLE IF NOT EXISTS attempt_record(id INTEGER PRIMARY KEY AUTOINCREMENT, item_ref "
+    "TEXT NOT NULL, step TEXT NOT NULL,\n"
+    "    at_ms REAL NOT NULL, hint INTEGER NOT NULL, errs INTEGER NOT NULL, skipped INTEGER NOT "
+    "NULL, typing_ms REAL NOT NULL,\n"
+    "    grade TEXT, self_rate INTEGER, config_version TEXT NOT NULL, device TEXT NOT NULL); -- "
+    "engine turn log, half-finished turns included\n";
+
+constexpr const char *kBegin = "BEGIN IMMEDIATE";
+constexpr const char *kCommit = "COMMIT";
+constexpr const char *kRollback = "ROLLBACK";
+constexpr const char *kDeleteAttempt = "DELETE FROM attempt WHERE id=?";
+constexpr const char *kPutAttempt = "INSERT OR REPLACE INTO attempt VALUES(?,?,?,?,?,?,?,?)";
+constexpr const char *kDeleteItem = "DELETE FROM item_stat WHERE ref=?";
+constexpr const char *kPutItem = "INSERT OR REPLACE INTO item_stat VALUES(?,?)";
+constexpr const char *kPutSave = "INSERT OR REPLACE INTO meta VALUES('save',?)";
+constexpr const char *kAppend =
+    "INSERT INTO attempt_record(item_ref,step,at_ms,hint,errs,skipped,typing_ms,grade,self_rate,"
+    "config_version,device) VALUES(?,?,?,?,?,?,?,?,?,?,?)";
+constexpr const char *kSelectSave = "SELECT value FROM meta WHERE key='save'";
+constexpr const char *kSelectAttempts =
+    "SELECT id,unit,skill,wpm,acc,seconds,at,done FROM attempt ORDER BY at";
+constexpr const char *kSelectItems = "SELECT ref,data FROM item_stat";
+constexpr const char *kMetaKeyExists = "SELECT 1 FROM meta WHERE key=?";
+constexpr const char *kPutMeta = "INSERT INTO meta VALUES(?,?)";
+
+void log(const std::string &message) {
+    qWarning("LocalDB: %s", message.c_str());
+}
+
+std::string columnText(sqlite3_stmt *st, int i) {
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+    return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(st, i))) : std::string();
+}
+
+// True when every number the encoders would write is finite (they replace the others, which
+// would silently store a different value).
+bool finite(const Stat &stat) {
+    Stat clean = stat;
+    apptypes::sanitize(clean);
+    return clean == stat;
+}
+
+bool finite(const SaveData &save) {
+    SaveData clean = save;
+    apptypes::sanitize(clean);
+    return clean == save;
+}
+
+// The saved state without the rows that live in their own tables.
+SaveData withoutRows(const SaveData &s) {
+    return SaveData{
+        .onboarded = s.onboarded,
+        .deviceID = s.deviceID,
+        .progress = {.history = {},
+                     .memory = {},
+                     .nickname = s.progress.nickname,
+                     .startLevel = s.progress.startLevel,
+                     .baselineCpm = s.progress.baselineCpm,
+                     .keyConfusions = s.progress.keyConfusions},
+        .prefs = s.prefs,
+        .lastSync = s.lastSync,
+        .dirty = s.dirty,
+        .outbox = s.outbox,
+        .manualMastery = s.manualMastery,
+        .masteryHistory = s.masteryHistory,
+    };
+}
+
+// The step kind's case name in lower camel case: "listen", "typeEn", ...
+std::string stepName(qw::StepKind kind) {
+    std::string name(qw::EnumNames<qw::StepKind>::names[static_cast<size_t>(kind)]);
+    name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+    return name;
+}
+
+// Resets a cached statement when the scope ends, so that it holds no lock.
+struct Reset {
+    sqlite3_stmt *st;
+    ~Reset() {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
+};
+
+} // namespace
+
+struct LocalDB::Value {
+    std::variant<std::nullptr_t, std::int64_t, double, std::string_view> v;
+    Value(std::nullptr_t) : v(nullptr) {}
+    Value(std::int64_t i) : v(i) {}
+    Value(int i) : v(std::int64_t{i}) {}
+    Value(double d) : v(d) {}
+    Value(std::string_view s) : v(s) {}
+    Value(const std::string &s) : v(std::string_view(s)) {}
+    template <class T> Value(const std::optional<T> &o) : v(nullptr) {
+        if (o)
+            *this = Value(*o);
+    }
+};
+
+LocalDB::LocalDB(const std::string &path, int busyTimeoutMs) {
+    const int rc = sqlite3_open_v2(
+        path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+        nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        log(message + " (" + path + ")");
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw OpenError(message);
+    }
+    sqlite3_busy_timeout(db_, busyTimeoutMs);
+    schemaReady_ = exec(kSchema);
+    // With WAL, NORMAL keeps the file consistent on a crash and skips the flush at every commit;
+    // only a power loss can drop the last commits.
+    if (schemaReady_)
+        exec("PRAGMA synchronous=NORMAL;");
+}
+
+LocalDB::~LocalDB() {
+    for (auto &[sql, st] : statements_)
+        sqlite3_finalize(st);
+    sqlite3_close(db_);
+}
+
+void LocalDB::logError() {
+    log(sqlite3_errmsg(db_));
+}
+
+std::int64_t LocalDB::totalChanges() const {
+    return sqlite3_total_changes64(db_);
+}
+
+// Runs every statement of `sql` in turn; stops at the first that fails.
+bool LocalDB::exec(std::string_view sql) {
+    const char *tail = sql.data();
+    const char *end = sql.data() + sql.size();
+    while (tail < end) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &st, &tail) != SQLITE_OK) {
+            logError();
+            return false;
+        }
+        if (!st) // only white space or comments left
+            break;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            logError();
+            sqlite3_finalize(st);
+            return false;
+        }
+        sqlite3_finalize(st);
+    }
+    return true;
+}
+
+sqlite3_stmt *LocalDB::prepare(const char *sql) {
+    if (auto it = statements_.find(sql); it != statements_.end())
+        return it->second;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+        logError();
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    statements_.emplace(sql, st);
+    return st;
+}
+
+bool LocalDB::run(const char *sql, std::initializer_list<Value> values) {
+    sqlite3_stmt *st = prepare(sql);
+    if (!st)
+        return false;
+    Reset reset{st};
+    int i = 1;
+    for (const Value &value : values) {
+        int rc = SQLITE_OK;
+        if (auto *text = std::get_if<std::string_view>(&value.v))
+            rc = sqlite3_bind_text64(st, i, text->data(), text->size(), SQLITE_STATIC, SQLITE_UTF8);
+        else if (auto *n = std::get_if<std::int64_t>(&value.v))
+            rc = sqlite3_bind_int64(st, i, *n);
+        else if (auto *d = std::get_if<double>(&value.v))
+            rc = sqlite3_bind_double(st, i, *d);
+        else
+            rc = sqlite3_bind_null(st, i);
+        if (rc != SQLITE_OK) {
+            logError();
+            return false;
+        }
+        ++i;
+    }
+    if (sqlite3_step(st) != SQLITE_DONE) {
+        logError();
+        return false;
+    }
+    return true;
+}
+
+// ---- Loading
+
+LocalDB::Loaded LocalDB::load() {
+    Loaded out;
+    if (!schemaReady_) {
+        log("the store is not usable; nothing loaded");
+        out.ok = false;
+        return out;
+    }
+    std::optional<std::string> text;
+    {
+        sqlite3_stmt *st = prepare(kSelectSave);
+        if (!st) {
+            out.ok = false;
+            return out;
+        }
+        Reset reset{st};
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            text = columnText(st, 0);
+        } else if (rc != SQLITE_DONE) {
+            logError();
+            out.ok = false;
+            return out;
+        }
+    }
+    if (!text)
+        return out;
+
+    SaveData save =
+        SaveData::load(*text, [this](std::string_view unreadable) { return setAside(unreadable); });
+
+    save.progress.history.clear();
+    if (sqlite3_stmt *st = prepare(kSelectAttempts)) {
+        Reset reset{st};
+        int rc;
+        size_t unknownSkills = 0;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const auto skill = apptypes::Skill::fromRaw(columnText(st, 2));
+            if (!skill) {
+                ++unknownSkills;
+                continue;
+            }
+            save.progress.history.push_back(Attempt{
+                .id = columnText(st, 0),
+                .unit = columnText(st, 1),
+                .skill = *skill,
+                .wpm = static_cast<int>(sqlite3_column_int64(st, 3)),
+                .acc = static_cast<int>(sqlite3_column_int64(st, 4)),
+                .seconds = static_cast<int>(sqlite3_column_int64(st, 5)),
+                .at = apptypes::Date{sqlite3_column_double(st, 6)},
+                .done = sqlite3_column_int64(st, 7) != 0,
+            });
+        }
+        if (rc != SQLITE_DONE) {
+            logError();
+            out.ok = false;
+        }
+        if (unknownSkills)
+            log(std::to_string(unknownSkills) + " attempt rows with an unknown skill left out");
+    } else {
+        out.ok = false;
+    }
+
+    save.progress.memory.clear();
+    if (sqlite3_stmt *st = prepare(kSelectItems)) {
+        Reset reset{st};
+        int rc;
+        size_t unreadable = 0;
+        auto &memory = save.progress.memory;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
+            const auto size = static_cast<size_t>(sqlite3_column_bytes(st, 1));
+            auto j = nlohmann::json::parse(p ? p : "", p ? p + size : nullptr, nullptr, false);
+            try {
+                if (j.is_discarded())
+                    throw std::runtime_error("not JSON");
+                memory.emplace(columnText(st, 0), j.get<Stat>());
+            } catch (const std::exception &) {
+                ++unreadable;
+            }
+        }
+        if (rc != SQLITE_DONE) {
+            logError();
+            out.ok = false;
+        }
+        if (unreadable)
+            log(std::to_string(unreadable) + " item memory rows that do not read left out");
+    } else {
+        out.ok = false;
+    }
+    out.save = std::move(save);
+    return out;
+}
+
+std::string LocalDB::setAside(std::string_view text) {
+    const std::string stamp =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
+    sqlite3_stmt *exists = prepare(kMetaKeyExists);
+    if (!exists)
+        return {};
+    for (int n = 1; n < 1000; ++n) {
+        std::string key = "save-unreadable-" + stamp;
+        if (n > 1)
+            key += "-" + std::to_string(n);
+        int rc;
+        {
+            Reset reset{exists};
+            sqlite3_bind_text(exists, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+            rc = sqlite3_step(exists);
+        }
+        if (rc == SQLITE_ROW)
+            continue;
+        if (rc != SQLITE_DONE) {
+            logError();
+            return {};
+        }
+        if (!run(kPutMeta, {key, text}))
+            return {};
+        return "meta key \"" + key + "\"";
+    }
+    return {};
+}
+
+// ---- Writing
+
+bool LocalDB::write(const SaveData *old, const SaveData &now) {
+    if (!schemaReady_) {
+        log("the store is not usable; nothing written");
+        return false;
+    }
+    if (!run(kBegin, {}))
+        return false;
+    if (!writeRows(old, now)) {
+        if (!sqlite3_get_autocommit(db_) && !run(kRollback, {}))
+            log("rollback failed");
+        return false;
+    }
+    if (!run(kCommit, {})) {
+        if (!sqlite3_get_autocommit(db_))
+            run(kRollback, {});
+        return false;
+    }
+    return true;
+}
+
+bool LocalDB::writeRows(const SaveData *old, const SaveData &now) {
+    // Attempt history.
+    const auto &newHistory = now.progress.history;
+    if (!old || old->progress.history != newHistory) {
+        std::unordered_map<std::string_view, const Attempt *> before;
+        if (old)
+            for (const auto &a : old->progress.history)
+                before[a.id] = &a; // the later duplicate wins
+        std::unordered_map<std::string_view, bool> ids;
+        for (const auto &a : newHistory)
+            ids.emplace(a.id, true);
+        for (const auto &[id, a] : before)
+            if (!ids.count(id) && !run(kDeleteAttempt, {id}))
+                return false;
+        for (const auto &a : newHistory) {
+            if (auto it = before.find(a.id); it != before.end() && *it->second == a)
+                continue;
+            if (!std::isfinite(a.at.sinceReference)) {
+                log("attempt \"" + a.id + "\" has a time that is not a finite number");
+                return false;
+            }
+            if (!run(kPutAttempt, {a.id, a.unit, a.skill.rawValue(), a.wpm, a.acc, a.seconds,
+                                   a.at.sinceReference, a.done ? 1 : 0}))
+                return false;
+        }
+    }
+
+    // Item memory: one pass over both maps in key order.
+    static const std::map<std::string, Stat> kNoMemory;
+    const auto &oldMemory = old ? old->progress.memory : kNoMemory;
+    const auto &newMemory = now.progress.memory;
+    // No whole-map comparison first: the walk below compares every entry once anyway.
+    {
+        auto o = oldMemory.begin();
+        auto n = newMemory.begin();
+        while (o != oldMemory.end() || n != newMemory.end()) {
+            if (n == newMemory.end() || (o != oldMemory.end() && o->first < n->first)) {
+                if (!run(kDeleteItem, {o->first}))
+                    return false;
+                ++o;
+                continue;
+            }
+            const bool same = o != oldMemory.end() && o->first == n->first;
+            if (!same || !(o->second == n->second)) {
+                if (!finite(n->second)) {
+                    log("item memory of \"" + n->first + "\" holds a number that is not finite");
+                    return false;
+                }
+                nlohmann::ordered_json j = n->second;
+                if (!run(kPutItem, {n->first, j.dump()}))
+                    return false;
+            }
+            if (same)
+                ++o;
+            ++n;
+        }
+    }
+
+    // Everything else, as the save document.
+    SaveData rest = withoutRows(now);
+    if (!old || !(withoutRows(*old) == rest)) {
+        if (!finite(rest)) {
+            log("the saved state holds a number that is not finite");
+            return false;
+        }
+        if (!run(kPutSave, {apptypes::encode(rest)}))
+            return false;
+    }
+    return true;
+}
+
+// ---- Turn log
+
+bool LocalDB::append(const qw::AttemptRecord &r) {
+    if (!schemaReady_) {
+        log("the store is not usable; turn not recorded");
+        return false;
+    }
+    std::optional<std::int64_t> selfRate;
+    if (r.self_rate)
+        selfRate = *r.self_rate;
+    return run(kAppend, {r.item_ref, stepName(r.step), r.at_ms, std::int64_t{r.hint.value()},
+                         std::int64_t{r.errs}, r.skipped ? 1 : 0, r.typing_ms, r.grade, selfRate,
+                         r.config_version, r.device});
+}
+
+} // namespace localdb

@@ -1,0 +1,85 @@
+#pragma once
+
+// The learner's saved state and the engine's turn log in one SQLite file ("vocab.sqlite").
+//
+// The saved state is spread over three tables: the attempt history (`attempt`), the item memory
+// (`item_stat`, one JSON text per item) and everything else as one save document under the key
+// "save" in `meta`. `attempt_record` is an append-only log of engine turns.
+//
+// Every failure is logged as "LocalDB: <message>" and reported to the caller. A write is one
+// transaction: either every row of the difference is written or none is.
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "AppTypes/SaveData.h"
+#include "qw/attempt.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace localdb {
+
+// The store could not be opened. Domain "LocalDB", code 1; what() is SQLite's message.
+struct OpenError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+    static constexpr std::string_view domain = "LocalDB";
+    static constexpr int code = 1;
+};
+
+class LocalDB final {
+public:
+    static constexpr int kBusyTimeoutMs = 3000;
+
+    // Opens or creates the file at `path` (read-write, create, serialized) and creates the
+    // schema. Throws OpenError when the file cannot be opened. A schema that cannot be set up
+    // (for example a file that is not a database) is logged; the store is still created, and
+    // every later call then reports failure.
+    explicit LocalDB(const std::string &path, int busyTimeoutMs = kBusyTimeoutMs);
+    ~LocalDB();
+    LocalDB(const LocalDB &) = delete;
+    LocalDB &operator=(const LocalDB &) = delete;
+
+    struct Loaded {
+        std::optional<apptypes::SaveData> save; // nothing when the store holds no "save" row
+        bool ok = true;                         // false when the store could not be read
+    };
+
+    // Rebuilds the saved state from the three tables; the history comes back in ascending order
+    // of `at`. A "save" row that cannot be read gives a fresh state; its text is first copied
+    // aside under the meta key "save-unreadable-YYYYMMDD-HHMMSS" (UTC). Item rows that do not
+    // read and attempt rows with an unknown skill are left out.
+    Loaded load();
+
+    // Writes the difference between `old` (the state last written or loaded; null to write
+    // everything) and `now`, in one transaction. Returns false, with nothing written, when the
+    // transaction cannot start, any statement fails, a row holds a number that is not finite or
+    // the commit fails; the caller then keeps its previous base for the next difference.
+    [[nodiscard]] bool write(const apptypes::SaveData *old, const apptypes::SaveData &now);
+
+    // Appends one engine turn to `attempt_record`.
+    [[nodiscard]] bool append(const qw::AttemptRecord &record);
+
+    // Rows changed by this connection since it was opened (sqlite3_total_changes64).
+    std::int64_t totalChanges() const;
+
+private:
+    struct Value;
+
+    bool exec(std::string_view sql);
+    bool run(const char *sql, std::initializer_list<Value> values);
+    sqlite3_stmt *prepare(const char *sql);
+    bool writeRows(const apptypes::SaveData *old, const apptypes::SaveData &now);
+    std::string setAside(std::string_view text);
+    void logError();
+
+    sqlite3 *db_ = nullptr;
+    bool schemaReady_ = false;
+    std::unordered_map<std::string_view, sqlite3_stmt *> statements_; // by SQL text literal
+};
+
+} // namespace localdb

@@ -1,0 +1,431 @@
+#include "LocalDB/LocalDB.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtGlobal>
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+using apptypes::Attempt;
+using apptypes::Date;
+using apptypes::SaveData;
+using apptypes::Skill;
+using kqtyping::Seen;
+using kqtyping::Stat;
+using localdb::LocalDB;
+
+namespace {
+
+std::vector<std::string> gLog;
+
+void collect(QtMsgType, const QMessageLogContext &, const QString &message) {
+    gLog.push_back(message.toStdString());
+}
+
+bool logged(std::string_view part) {
+    return std::any_of(gLog.begin(), gLog.end(), [&](const std::string &line) {
+        return line.rfind("LocalDB: ", 0) == 0 && line.find(part) != std::string::npos;
+    });
+}
+
+// A second, plain connection to the same file.
+struct Raw {
+    sqlite3 *db = nullptr;
+    explicit Raw(const std::string &path) { sqlite3_open(path.c_str(), &db); }
+    ~Raw() { sqlite3_close(db); }
+    int exec(const std::string &sql) {
+        return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    }
+    // First column of every row, NULL as "<null>".
+    std::vector<std::string> column(const std::string &sql) {
+        std::vector<std::string> out;
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const auto *p = sqlite3_column_text(st, 0);
+            out.push_back(p ? reinterpret_cast<const char *>(p) : "<null>");
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+};
+
+Stat stat(std::int64_t n, double lastAt) {
+    Stat s;
+    s.n = n;
+    s.m = 2;
+    s.d = 0.25;
+    s.fluency = 0.5;
+    s.lastGrade = "steady";
+    for (std::int64_t i = 0; i < n; ++i)
+        s.h.push_back(Seen{.at = lastAt - static_cast<double>(n - 1 - i), .hint = 2, .errs = 1});
+    return s;
+}
+
+Attempt attempt(std::string id, double at, int wpm = 30) {
+    return Attempt{.id = std::move(id),
+                   .unit = "u1",
+                   .skill = Skill::grammar,
+                   .wpm = wpm,
+                   .acc = 95,
+                   .seconds = 61,
+                   .at = Date{at},
+                   .done = true};
+}
+
+// History deliberately out of time order.
+SaveData sample() {
+    SaveData s;
+    s.onboarded = true;
+    s.progress.history = {attempt("c", 300.5), attempt("a", 100), attempt("b", 200)};
+    s.progress.memory = {{"apple", stat(3, 1000)}, {"w:bank", stat(1, 2000)}, {"ca", stat(5, 10)}};
+    s.progress.nickname = "Mít";
+    s.progress.baselineCpm = 212.5;
+    s.progress.keyConfusions = {{"a→s", 4}};
+    s.prefs.rate = 1.25;
+    s.lastSync = Date{42.5};
+    s.dirty = true;
+    apptypes::AttemptEvent event;
+    event.id = "e1";
+    event.ref = "apple";
+    event.hint = 2;
+    event.at = 1700000000123;
+    event.configVersion = "v7";
+    s.outbox.push_back(event);
+    s.manualMastery = {{"apple", 3}};
+    return s;
+}
+
+void removeStore(const std::string &path) {
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(QString::fromStdString(path + suffix));
+}
+
+SaveData sortedByTime(SaveData s) {
+    std::stable_sort(s.progress.history.begin(), s.progress.history.end(),
+                     [](const Attempt &a, const Attempt &b) { return a.at < b.at; });
+    return s;
+}
+
+class LocalDBTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath("vocab.sqlite").toStdString();
+        gLog.clear();
+        previous = qInstallMessageHandler(collect);
+    }
+    void TearDown() override { qInstallMessageHandler(previous); }
+
+    // The state as a fresh connection reads it.
+    std::optional<SaveData> reload() {
+        LocalDB db(path);
+        auto loaded = db.load();
+        EXPECT_TRUE(loaded.ok);
+        return loaded.save;
+    }
+
+    QTemporaryDir dir;
+    std::string path;
+    QtMessageHandler previous = nullptr;
+};
+
+TEST_F(LocalDBTest, FullWriteLoadsBackWithHistoryInTimeOrder) {
+    const SaveData s = sample();
+    {
+        LocalDB db(path);
+        ASSERT_TRUE(db.write(nullptr, s));
+    }
+    auto loaded = reload();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(*loaded, sortedByTime(s));
+    EXPECT_EQ(Raw(path).column("SELECT count(*) FROM item_stat"), std::vector<std::string>{"3"});
+    EXPECT_TRUE(gLog.empty());
+}
+
+TEST_F(LocalDBTest, WritesOnlyTheRowsThatChanged) {
+    struct Case {
+        const char *name;
+        std::function<void(SaveData &)> change;
+        std::int64_t rows;
+        bool saveRowKept = true;
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", [](SaveData &) {}, 0},
+        {"history reordered",
+         [](SaveData &s) { std::swap(s.progress.history[0], s.progress.history[2]); }, 0},
+        {"preferences", [](SaveData &s) { s.prefs.rate = 0.75; }, 1, false},
+        {"nickname", [](SaveData &s) { s.progress.nickname.reset(); }, 1, false},
+        {"one item's memory", [](SaveData &s) { s.progress.memory["apple"].n = 9; }, 1},
+        {"item removed", [](SaveData &s) { s.progress.memory.erase("ca"); }, 1},
+        {"item added", [](SaveData &s) { s.progress.memory["zebra"] = stat(1, 5); }, 1},
+        {"attempt removed",
+         [](SaveData &s) { s.progress.history.erase(s.progress.history.begin()); }, 1},
+        {"one field of one attempt", [](SaveData &s) { s.progress.history[1].done = false; }, 1},
+        {"memory and history and rest",
+         [](SaveData &s) {
+             s.progress.memory["apple"].m = 4;
+             s.progress.history.push_back(attempt("d", 50));
+             s.dirty = false;
+         },
+         3, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        removeStore(path);
+        const SaveData before = sample();
+        SaveData after = before;
+        c.change(after);
+        {
+            LocalDB db(path);
+            ASSERT_TRUE(db.write(nullptr, before));
+            const std::string saveRow = Raw(path).column("SELECT value FROM meta")[0];
+            const auto start = db.totalChanges();
+            ASSERT_TRUE(db.write(&before, after));
+            EXPECT_EQ(db.totalChanges() - start, c.rows);
+            if (c.saveRowKept) {
+                EXPECT_EQ(Raw(path).column("SELECT value FROM meta")[0], saveRow);
+            }
+        }
+        EXPECT_EQ(reload(), sortedByTime(after));
+    }
+}
+
+TEST_F(LocalDBTest, RepeatedIdInOldHistoryComparesThroughTheLaterRound) {
+    SaveData old = sample();
+    old.progress.history = {attempt("x", 10, 20), attempt("x", 11, 25)};
+    LocalDB db(path);
+    ASSERT_TRUE(db.write(nullptr, old));
+    for (auto [wpm, at, rows] : {std::tuple{25, 11.0, 0}, std::tuple{20, 10.0, 1}}) {
+        SaveData now = old;
+        now.progress.history = {attempt("x", at, wpm)};
+        const auto start = db.totalChanges();
+        ASSERT_TRUE(db.write(&old, now));
+        EXPECT_EQ(db.totalChanges() - start, rows) << wpm;
+    }
+}
+
+TEST_F(LocalDBTest, LoadLeavesOutRowsThatDoNotRead) {
+    const SaveData s = sample();
+    {
+        LocalDB db(path);
+        ASSERT_TRUE(db.write(nullptr, s));
+    }
+    Raw raw(path);
+    ASSERT_EQ(raw.exec("INSERT INTO attempt VALUES('bad','u','Vocab',1,1,1,5,1);"
+                       "INSERT INTO item_stat VALUES('junk','{\"n\":1}');"
+                       "INSERT INTO item_stat VALUES('text','not json');"),
+              SQLITE_OK);
+    auto loaded = reload();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(*loaded, sortedByTime(s));
+    EXPECT_TRUE(logged("2 item memory rows"));
+    EXPECT_TRUE(logged("1 attempt rows with an unknown skill"));
+}
+
+TEST_F(LocalDBTest, RowsWithoutASaveRowLoadAsNothing) {
+    {
+        LocalDB db(path);
+        ASSERT_TRUE(db.write(nullptr, sample()));
+    }
+    ASSERT_EQ(Raw(path).exec("DELETE FROM meta"), SQLITE_OK);
+    LocalDB db(path);
+    auto loaded = db.load();
+    EXPECT_TRUE(loaded.ok);
+    EXPECT_FALSE(loaded.save);
+}
+
+TEST_F(LocalDBTest, UnreadableSaveRowIsSetAsideBeforeItIsOverwritten) {
+    const std::string broken = "{\"progress\": {\"history\": [{\"skill\": \"Vocab\"}]}}";
+    {
+        LocalDB db(path);
+        ASSERT_TRUE(db.write(nullptr, sample()));
+    }
+    Raw(path).exec("UPDATE meta SET value='" + broken + "' WHERE key='save'");
+    LocalDB db(path);
+    auto loaded = db.load();
+    ASSERT_TRUE(loaded.ok && loaded.save);
+    EXPECT_FALSE(loaded.save->onboarded); // fresh state
+    ASSERT_TRUE(db.write(nullptr, *loaded.save));
+    Raw raw(path);
+    auto keys = raw.column("SELECT key FROM meta WHERE key LIKE 'save-unreadable-%'");
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(raw.column("SELECT value FROM meta WHERE key='" + keys[0] + "'"),
+              std::vector<std::string>{broken});
+    EXPECT_EQ(
+        std::count_if(gLog.begin(), gLog.end(),
+                      [&](const std::string &l) { return l.find(keys[0]) != std::string::npos; }),
+        1);
+}
+
+TEST_F(LocalDBTest, AppendStoresOneTurnPerRow) {
+    qw::AttemptRecord plain;
+    plain.item_ref = "apple";
+    plain.step = qw::StepKind::TypeEn;
+    plain.at_ms = 1.5e12;
+    plain.hint = qw::HintLevel(2);
+    plain.errs = 3;
+    plain.typing_ms = 812.5;
+    plain.first_key_ms = 120; // not stored
+    plain.config_version = "v7";
+    plain.device = "D1";
+    qw::AttemptRecord rated = plain;
+    rated.step = qw::StepKind::SelfRate;
+    rated.grade = "agree";
+    rated.self_rate = 4;
+    rated.skipped = true;
+    {
+        LocalDB db(path);
+        ASSERT_TRUE(db.append(plain));
+        ASSERT_TRUE(db.append(rated));
+    }
+    EXPECT_EQ(
+        Raw(path).column("SELECT item_ref||'|'||step||'|'||at_ms||'|'||hint||'|'||errs||'|'||"
+                         "skipped||'|'||typing_ms||'|'||ifnull(grade,'<null>')||'|'||"
+                         "ifnull(self_rate,'<null>')||'|'||config_version||'|'||device "
+                         "FROM attempt_record ORDER BY id"),
+        (std::vector<std::string>{"apple|typeEn|1500000000000.0|2|3|0|812.5|<null>|<null>|v7|D1",
+                                  "apple|selfRate|1500000000000.0|2|3|1|812.5|agree|4|v7|D1"}));
+}
+
+// A write that fails partway leaves every row as it was and says so; the caller's next write
+// against its last good base then stores everything.
+TEST_F(LocalDBTest, FailedWriteChangesNothing) {
+    const SaveData base = sample();
+    struct Case {
+        const char *name;
+        std::function<void(SaveData &)> change;
+        const char *trigger; // SQL run on a second connection before the write
+        const char *message;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<Case> cases = {
+        {"statement fails late", [](SaveData &s) { s.progress.memory["boom"] = stat(1, 1); },
+         "CREATE TRIGGER t BEFORE INSERT ON item_stat WHEN NEW.ref='boom' "
+         "BEGIN SELECT RAISE(ABORT,'injected'); END",
+         "injected"},
+        {"memory not finite", [&](SaveData &s) { s.progress.memory["apple"].d = nan; }, "",
+         "\"apple\" holds a number that is not finite"},
+        {"sighting not finite", [&](SaveData &s) { s.progress.memory["ca"].h[0].at = inf; }, "",
+         "not finite"},
+        {"baseline not finite", [&](SaveData &s) { s.progress.baselineCpm = inf; }, "",
+         "saved state holds a number that is not finite"},
+        {"round time not finite",
+         [&](SaveData &s) { s.progress.history.push_back(attempt("z", nan)); }, "",
+         "not a finite number"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        removeStore(path);
+        gLog.clear();
+        SaveData now = base;
+        now.progress.history.push_back(attempt("new", 400)); // written before the failure
+        now.prefs.rate = 2.0;
+        c.change(now);
+        {
+            LocalDB db(path);
+            ASSERT_TRUE(db.write(nullptr, base));
+            ASSERT_EQ(Raw(path).exec(c.trigger), SQLITE_OK);
+            EXPECT_FALSE(db.write(&base, now));
+            EXPECT_TRUE(logged(c.message));
+            EXPECT_EQ(reload(), sortedByTime(base));
+            Raw(path).exec("DROP TRIGGER IF EXISTS t");
+            if (std::string(c.trigger).empty())
+                continue;
+            ASSERT_TRUE(db.write(&base, now));
+        }
+        EXPECT_EQ(reload(), sortedByTime(now));
+    }
+}
+
+TEST_F(LocalDBTest, FileThatIsNotADatabaseReportsFailureAndStaysAsItIs) {
+    const QByteArray text = "hello, this is a note and not a database, long enough to be read\n";
+    {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.repeated(20));
+    }
+    LocalDB db(path);
+    EXPECT_TRUE(logged("not a database"));
+    EXPECT_FALSE(db.load().ok);
+    EXPECT_FALSE(db.write(nullptr, sample()));
+    EXPECT_FALSE(db.append(qw::AttemptRecord{}));
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), text.repeated(20));
+}
+
+TEST_F(LocalDBTest, OpenFailureThrows) {
+    EXPECT_THROW(LocalDB(dir.filePath("missing/folder/vocab.sqlite").toStdString()),
+                 localdb::OpenError);
+    EXPECT_TRUE(logged("unable to open"));
+}
+
+TEST_F(LocalDBTest, WriteLockHeldElsewhereFailsAfterTheBusyTimeout) {
+    const SaveData base = sample();
+    SaveData now = base;
+    now.prefs.rate = 0.5;
+    LocalDB db(path, 100);
+    ASSERT_TRUE(db.write(nullptr, base));
+    {
+        Raw other(path);
+        ASSERT_EQ(other.exec("BEGIN IMMEDIATE"), SQLITE_OK);
+        EXPECT_FALSE(db.write(&base, now));
+        EXPECT_TRUE(logged("database is locked"));
+        other.exec("ROLLBACK");
+    }
+    EXPECT_EQ(reload(), sortedByTime(base));
+    ASSERT_TRUE(db.write(&base, now));
+    EXPECT_EQ(reload(), sortedByTime(now));
+}
+
+// Runs `body` in a child process without the right to write the file (root ignores file
+// modes, so the child drops to an unprivileged user). Returns the child's exit code.
+int runUnprivileged(const std::function<int()> &body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(90);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
+TEST_F(LocalDBTest, ReadOnlyFileReportsFailureAndKeepsItsState) {
+    const SaveData base = sample();
+    {
+        LocalDB db(path);
+        ASSERT_TRUE(db.write(nullptr, base));
+    }
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+    QFile::setPermissions(QString::fromStdString(path), QFile::ReadOwner | QFile::ReadOther);
+    const int code = runUnprivileged([&] {
+        gLog.clear();
+        LocalDB db(path);
+        SaveData now = base;
+        now.prefs.rate = 0.5;
+        if (db.write(&base, now))
+            return 1;
+        if (!logged("readonly") && !logged("read-only") && !logged("unable to open"))
+            return 2;
+        return 0;
+    });
+    EXPECT_EQ(code, 0);
+    QFile::setPermissions(QString::fromStdString(path), QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(reload(), sortedByTime(base));
+}
+
+} // namespace
