@@ -1,0 +1,130 @@
+#include "Study/StudyStore.h"
+
+#include <algorithm>
+
+#include <QDateTime>
+
+#include "KQTyping/UnicodeText.h"
+
+namespace study {
+
+using qwcore::StudyEffect;
+
+StudyStore::StudyStore(std::shared_ptr<StudySession> session, std::shared_ptr<EffectRunner> effects,
+                       Clock clock)
+    : session_(std::move(session)), effects_(std::move(effects)), clock_(std::move(clock)) {
+    const qwcore::StepSnapshot snap = session_->snapshot();
+    typing_ = snap.typing;
+    phase_ = snap.phase;
+    display_ = snap.display;
+    metrics_ = snap.metrics;
+}
+
+std::shared_ptr<StudyStore> StudyStore::create(std::shared_ptr<StudySession> session,
+                                               std::shared_ptr<EffectRunner> effects, Clock clock) {
+    auto store =
+        std::make_shared<StudyStore>(std::move(session), std::move(effects), std::move(clock));
+    store->effects_->store = store;
+    store->apply(store->session_->initialOutput());
+    return store;
+}
+
+double StudyStore::nowMs() {
+    return static_cast<double>(QDateTime::currentMSecsSinceEpoch());
+}
+
+// The character the learner should have typed: the cell once the engine shows it as wrong, else
+// the step text's character; never the "_" of a masked cell.
+std::optional<std::string> StudyStore::expectedAt(std::uint32_t cursor,
+                                                  const qwcore::StepTransitionOutput &out) const {
+    const qwcore::TypingDelta &now = out.typing ? *out.typing : typing_;
+    if (cursor < now.cells.size() && now.cells[cursor].state == qwcore::SemanticCharState::wrong &&
+        now.cells[cursor].ch != "_")
+        return now.cells[cursor].ch;
+    const bool vi = phase_.step && phase_.step->kind == qwcore::StepKind::typeVi;
+    const auto chars = kqtyping::unicode::graphemes(vi ? phase_.vi : phase_.en);
+    if (cursor < chars.size() && chars.size() == typing_.cells.size())
+        return chars[cursor];
+    if (typing_.cells[cursor].ch != "_")
+        return typing_.cells[cursor].ch;
+    return std::nullopt;
+}
+
+void StudyStore::send(const qwcore::InputEvent &event) {
+    if (finished_)
+        return;
+    const std::uint32_t cursor = typing_.cursor;
+    const bool hasExpected = cursor < typing_.cells.size();
+    const qwcore::StepTransitionOutput out = session_->send(event, clock_());
+    if (event.type == qwcore::InputEvent::Type::char_ && hasExpected && onWrongKey) {
+        const bool wrong = std::any_of(out.effects.begin(), out.effects.end(), [](const auto &e) {
+            const auto *s = std::get_if<StudyEffect::Sfx>(&e.value);
+            return s && s->kind == qwcore::SfxKind::wrong;
+        });
+        if (wrong)
+            if (auto expected = expectedAt(cursor, out))
+                onWrongKey(*expected, event.text);
+    }
+    apply(out);
+}
+
+void StudyStore::setFinished(bool v) {
+    if (finished_ == v)
+        return;
+    finished_ = v;
+    emit finishedChanged();
+}
+
+void StudyStore::apply(const qwcore::StepTransitionOutput &out) {
+    if (out.typing && *out.typing != typing_) {
+        typing_ = *out.typing;
+        emit typingChanged();
+    }
+    if (out.phase && *out.phase != phase_) {
+        phase_ = *out.phase;
+        emit phaseChanged();
+        setFinished(phase_.finished);
+    }
+    if (out.display && *out.display != display_) {
+        display_ = *out.display;
+        emit displayChanged();
+    }
+    if (out.metrics && *out.metrics != metrics_) {
+        metrics_ = *out.metrics;
+        emit metricsChanged();
+    }
+    if (phase_.step && phase_.step->kind == qwcore::StepKind::typeBilingual) {
+        Rows rows = session_->bilingualRows();
+        if (rows != bilingualRows_) {
+            bilingualRows_ = std::move(rows);
+            emit bilingualRowsChanged();
+        }
+    } else if (!bilingualRows_.empty()) {
+        bilingualRows_.clear();
+        emit bilingualRowsChanged();
+    }
+    for (const StudyEffect &e : out.effects) {
+        if (const auto *f = std::get_if<StudyEffect::Feedback>(&e.value)) {
+            if (f->kind == qwcore::UiFeedback::shake)
+                ++feedback_.shakeNonce;
+            else
+                ++feedback_.popNonce;
+            emit feedbackChanged();
+        } else if (const auto *p = std::get_if<StudyEffect::PersistAttempt>(&e.value)) {
+            if (lastRecord_ != p->record) {
+                lastRecord_ = p->record;
+                emit lastRecordChanged();
+            }
+        } else if (const auto *fo = std::get_if<StudyEffect::Focus>(&e.value)) {
+            if (focusTarget_ != fo->target) {
+                focusTarget_ = fo->target;
+                emit focusTargetChanged();
+            }
+        } else if (std::holds_alternative<StudyEffect::SessionFinished>(e.value)) {
+            setFinished(true);
+        }
+    }
+    effects_->run(out.effects);
+}
+
+} // namespace study

@@ -1,0 +1,153 @@
+#include "Study/StudyStore.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace study;
+using qwcore::CharCell;
+using qwcore::SemanticCharState;
+using qwcore::StudyEffect;
+
+namespace {
+
+struct FakeSession : StudySession {
+    qwcore::StepSnapshot snap;
+    std::vector<qwcore::StepTransitionOutput> replies;
+    int sends = 0;
+    int rowCalls = 0;
+    std::vector<std::vector<CharCell>> rows;
+    qwcore::StepSnapshot snapshot() override { return snap; }
+    qwcore::StepTransitionOutput initialOutput() override {
+        return {std::nullopt,
+                std::nullopt,
+                std::nullopt,
+                std::nullopt,
+                {StudyEffect{StudyEffect::Focus{qwcore::FocusTarget::quizOptions}}}};
+    }
+    qwcore::StepTransitionOutput send(const qwcore::InputEvent &, double) override {
+        return replies.at(sends++);
+    }
+    std::vector<std::vector<CharCell>> bilingualRows() override {
+        ++rowCalls;
+        return rows;
+    }
+    std::vector<qwcore::AttemptRecord> pendingAttempts(double) override { return {}; }
+};
+
+const StudyEffect wrongSfx{StudyEffect::Sfx{qwcore::SfxKind::wrong}};
+
+struct StoreFixture : ::testing::Test {
+    std::shared_ptr<FakeSession> session = std::make_shared<FakeSession>();
+    std::shared_ptr<StudyStore> store;
+    std::vector<std::pair<std::string, std::string>> wrongKeys;
+    void open(std::vector<CharCell> cells, std::uint32_t cursor, std::string en) {
+        session->snap.typing.cells = std::move(cells);
+        session->snap.typing.cursor = cursor;
+        session->snap.phase.en = std::move(en);
+        session->snap.phase.step = qwcore::PlannedStep{};
+        session->snap.phase.step->kind = qwcore::StepKind::typeEn;
+        store = StudyStore::create(session,
+                                   std::make_shared<EffectRunner>(std::weak_ptr<AudioService>{},
+                                                                  std::weak_ptr<StorageService>{},
+                                                                  150, [](double, auto) {}),
+                                   [] { return 1.0; });
+        store->onWrongKey = [this](const std::string &e, const std::string &t) {
+            wrongKeys.emplace_back(e, t);
+        };
+    }
+};
+
+} // namespace
+
+using StudyStoreTest = StoreFixture;
+
+TEST_F(StudyStoreTest, WrongKeyNamesTheExpectedCharacter) {
+    struct Case {
+        std::vector<CharCell> cells;
+        std::uint32_t cursor;
+        std::optional<std::vector<CharCell>> after; // typing part of the reply
+        qwcore::InputEvent event;
+        std::vector<std::pair<std::string, std::string>> expected;
+    };
+    const CharCell okA{"a", SemanticCharState::typedOk, false};
+    const CharCell maskedB{"_", SemanticCharState::hintMasked, false};
+    const CharCell cursorB{"b", SemanticCharState::cursor, false};
+    const std::vector<Case> cases = {
+        {{okA, cursorB}, 1, std::nullopt, qwcore::InputEvent::character("x"), {{"b", "x"}}},
+        // A masked cell: the text's character, not the placeholder.
+        {{okA, maskedB}, 1, std::nullopt, qwcore::InputEvent::character("x"), {{"b", "x"}}},
+        {{okA, maskedB},
+         1,
+         std::vector<CharCell>{okA, {"b", SemanticCharState::wrong, false}},
+         qwcore::InputEvent::character("y"),
+         {{"b", "y"}}},
+        {{okA, cursorB}, 2, std::nullopt, qwcore::InputEvent::character("x"), {}},
+        {{okA, cursorB},
+         1,
+         std::nullopt,
+         qwcore::InputEvent{qwcore::InputEvent::Type::insert, "x", {}},
+         {}},
+    };
+    for (const auto &c : cases) {
+        wrongKeys.clear();
+        session = std::make_shared<FakeSession>();
+        open(c.cells, c.cursor, "ab");
+        qwcore::StepTransitionOutput reply;
+        if (c.after)
+            reply.typing = qwcore::TypingDelta{*c.after, c.cursor, "", false};
+        reply.effects = {wrongSfx};
+        session->replies = {reply};
+        store->send(c.event);
+        EXPECT_EQ(wrongKeys, c.expected);
+    }
+}
+
+TEST_F(StudyStoreTest, MirrorsOnlyChanges) {
+    open({}, 0, "ab");
+    EXPECT_EQ(store->focusTarget(), qwcore::FocusTarget::quizOptions);
+    QSignalSpy phase(store.get(), &StudyStore::phaseChanged);
+    QSignalSpy feedback(store.get(), &StudyStore::feedbackChanged);
+    QSignalSpy finished(store.get(), &StudyStore::finishedChanged);
+    QSignalSpy last(store.get(), &StudyStore::lastRecordChanged);
+
+    qwcore::StepTransitionOutput same;
+    same.phase = store->phase();
+    same.phase->finished = false;
+    const StudyEffect shake{StudyEffect::Feedback{qwcore::UiFeedback::shake}};
+    same.effects = {shake, shake, StudyEffect{StudyEffect::PersistAttempt{{}}},
+                    StudyEffect{StudyEffect::PersistAttempt{{}}}};
+    store->apply(same);
+    EXPECT_EQ(phase.count(), 0);
+    EXPECT_EQ(feedback.count(), 2);
+    EXPECT_EQ(store->feedback().shakeNonce, 2);
+    EXPECT_EQ(last.count(), 1);
+
+    qwcore::StepTransitionOutput end;
+    end.effects = {StudyEffect{StudyEffect::SessionFinished{}}};
+    store->apply(end);
+    EXPECT_TRUE(store->finished());
+    EXPECT_EQ(finished.count(), 1);
+    store->send(qwcore::InputEvent::character("a")); // dropped: no reply queued
+    EXPECT_EQ(session->sends, 0);
+}
+
+TEST_F(StudyStoreTest, BilingualRowsFollowTheStep) {
+    open({}, 0, "ab");
+    QSignalSpy rows(store.get(), &StudyStore::bilingualRowsChanged);
+    session->rows = {{CharCell{"a", SemanticCharState::cursor, false}}};
+    qwcore::StepTransitionOutput toBilingual;
+    toBilingual.phase = store->phase();
+    toBilingual.phase->step->kind = qwcore::StepKind::typeBilingual;
+    store->apply(toBilingual);
+    store->apply({});
+    EXPECT_EQ(session->rowCalls, 2);
+    EXPECT_EQ(rows.count(), 1);
+    qwcore::StepTransitionOutput leave;
+    leave.phase = store->phase();
+    leave.phase->step.reset();
+    store->apply(leave);
+    store->apply({});
+    EXPECT_TRUE(store->bilingualRows().empty());
+    EXPECT_EQ(rows.count(), 2);
+    EXPECT_EQ(session->rowCalls, 2);
+}
