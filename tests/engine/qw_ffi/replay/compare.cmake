@@ -1,0 +1,10 @@
+# Runs qw-replay on SCRIPT and compares its output with GOLDEN byte for byte.
+execute_process(COMMAND ${REPLAY} ${SCRIPT} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "qw-replay exited with ${rc}")
+endif()
+file(READ ${GOLDEN} expected)
+if(NOT out STREQUAL expected)
+    file(WRITE ${OUT} "${out}")
+    message(FATAL_ERROR "output differs from ${GOLDEN}; actual output in ${OUT}")
+endif()
