@@ -19,7 +19,9 @@ std::vector<std::uint8_t> megabyte_pack() {
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
-const auto *aad() { return reinterpret_cast<const std::uint8_t *>(kAad.data()); }
+const auto *aad() {
+    return reinterpret_cast<const std::uint8_t *>(kAad.data());
+}
 
 void BM_SealPack1MB(benchmark::State &state) {
     auto plain = megabyte_pack();
@@ -37,8 +39,8 @@ BENCHMARK(BM_SealPack1MB)->Unit(benchmark::kMillisecond);
 void BM_OpenPack1MB(benchmark::State &state) {
     auto plain = megabyte_pack();
     qw_status st{};
-    qw_buf sealed = qw_seal_pack(kKey.data(), kKey.size(), plain.data(), plain.size(), aad(),
-                                 kAad.size(), &st);
+    qw_buf sealed =
+        qw_seal_pack(kKey.data(), kKey.size(), plain.data(), plain.size(), aad(), kAad.size(), &st);
     for (auto _ : state) {
         qw_status os{};
         qw_buf b = qw_open_pack(kKey.data(), kKey.size(), sealed.data, sealed.len, aad(),
