@@ -229,6 +229,11 @@ ObjectReader::ObjectReader(const JsonNode &node) : node_(node) {
     repeated_ = node.document().repeated_keys(node.value());
 }
 
+void ObjectReader::reject_repeated_keys() const {
+    if (repeated_ && !repeated_->empty())
+        node_.fail("field \"" + repeated_->front() + "\" given twice");
+}
+
 const Json *ObjectReader::find(std::string_view key) const {
     auto it = object_->find(key);
     if (it == object_->end())

@@ -9,13 +9,6 @@ namespace qw {
 
 namespace {
 
-// Any key given twice makes a lesson record unreadable, also one the reader never asks for.
-void reject_repeated_keys(const ObjectReader &r) {
-    const JsonNode &node = r.node();
-    if (const auto *keys = node.document().repeated_keys(node.value()); keys && !keys->empty())
-        node.fail("field \"" + keys->front() + "\" given twice");
-}
-
 LessonMark read_mark(const JsonNode &node) {
     if (!node.value().is_array())
         node.wrong_type("an array [start, end]");
@@ -29,9 +22,26 @@ LessonMark read_mark(const JsonNode &node) {
 
 } // namespace
 
+std::vector<LessonMark> read_lesson_marks(const JsonNode &node) {
+    std::vector<LessonMark> marks;
+    node.for_each_element([&](const JsonNode &e) { marks.push_back(read_mark(e)); });
+    return marks;
+}
+
+void write_lesson_marks(JsonWriter &w, const std::vector<LessonMark> &marks) {
+    w.begin_array();
+    for (const auto &[start, end] : marks) {
+        w.begin_array();
+        w.write_uint(start);
+        w.write_uint(end);
+        w.end_array();
+    }
+    w.end_array();
+}
+
 Item JsonRead<Item>::read(const JsonNode &node) {
     ObjectReader r(node);
-    reject_repeated_keys(r);
+    r.reject_repeated_keys();
     Item item;
     item.itemRef = r.required<std::string>("itemRef");
     item.en = r.required<std::string>("en");
@@ -41,9 +51,7 @@ Item JsonRead<Item>::read(const JsonNode &node) {
     r.with_member("marks", [&](const JsonNode &m) {
         if (m.is_null())
             return;
-        std::vector<LessonMark> marks;
-        m.for_each_element([&](const JsonNode &e) { marks.push_back(read_mark(e)); });
-        item.marks = std::move(marks);
+        item.marks = read_lesson_marks(m);
     });
     return item;
 }
@@ -57,21 +65,14 @@ void JsonWrite<Item>::write(JsonWriter &w, const Item &item) {
     w.optional_field("image", item.image);
     if (item.marks) {
         w.key("marks");
-        w.begin_array();
-        for (const auto &[start, end] : *item.marks) {
-            w.begin_array();
-            w.write_uint(start);
-            w.write_uint(end);
-            w.end_array();
-        }
-        w.end_array();
+        write_lesson_marks(w, *item.marks);
     }
     w.end_object();
 }
 
 LessonDocument JsonRead<LessonDocument>::read(const JsonNode &node) {
     ObjectReader r(node);
-    reject_repeated_keys(r);
+    r.reject_repeated_keys();
     LessonDocument doc;
     doc.lessonKey = r.required<std::string>("lessonKey");
     doc.skill = r.required<std::string>("skill");

@@ -2,46 +2,9 @@
 
 namespace qw {
 
-namespace {
-
-// Any key given twice makes a pack record unreadable, also one the reader never asks for.
-void reject_repeated_keys(const ObjectReader &r) {
-    const JsonNode &node = r.node();
-    if (const auto *keys = node.document().repeated_keys(node.value()); keys && !keys->empty())
-        node.fail("field \"" + keys->front() + "\" given twice");
-}
-
-std::vector<LessonMark> read_marks(const JsonNode &m) {
-    std::vector<LessonMark> marks;
-    m.for_each_element([&](const JsonNode &e) {
-        if (!e.value().is_array())
-            e.wrong_type("an array [start, end]");
-        const auto &arr = e.value().get_ref<const Json::array_t &>();
-        if (arr.size() != 2)
-            e.fail("expected a mark of exactly two numbers, found " + std::to_string(arr.size()));
-        auto start = e.element(0, arr[0]).get<std::uint64_t>();
-        auto end = e.element(1, arr[1]).get<std::uint64_t>();
-        marks.emplace_back(static_cast<std::size_t>(start), static_cast<std::size_t>(end));
-    });
-    return marks;
-}
-
-void write_marks(JsonWriter &w, const std::vector<LessonMark> &marks) {
-    w.begin_array();
-    for (const auto &[start, end] : marks) {
-        w.begin_array();
-        w.write_uint(start);
-        w.write_uint(end);
-        w.end_array();
-    }
-    w.end_array();
-}
-
-} // namespace
-
 LessonPack::Seg JsonRead<LessonPack::Seg>::read(const JsonNode &node) {
     ObjectReader r(node);
-    reject_repeated_keys(r);
+    r.reject_repeated_keys();
     LessonPack::Seg seg;
     seg.ref = r.optional<std::string>("ref");
     seg.en = r.required<std::string>("en");
@@ -50,7 +13,7 @@ LessonPack::Seg JsonRead<LessonPack::Seg>::read(const JsonNode &node) {
     seg.image = r.optional<std::string>("image");
     r.with_member("marks", [&](const JsonNode &m) {
         if (!m.is_null())
-            seg.marks = read_marks(m);
+            seg.marks = read_lesson_marks(m);
     });
     seg.q = r.optional<std::string>("q");
     seg.sp = r.optional<std::string>("sp");
@@ -67,7 +30,7 @@ void JsonWrite<LessonPack::Seg>::write(JsonWriter &w, const LessonPack::Seg &seg
     w.optional_field("image", seg.image);
     if (seg.marks) {
         w.key("marks");
-        write_marks(w, *seg.marks);
+        write_lesson_marks(w, *seg.marks);
     }
     w.optional_field("q", seg.q);
     w.optional_field("sp", seg.sp);
@@ -77,7 +40,7 @@ void JsonWrite<LessonPack::Seg>::write(JsonWriter &w, const LessonPack::Seg &seg
 
 LessonPack::Unit JsonRead<LessonPack::Unit>::read(const JsonNode &node) {
     ObjectReader r(node);
-    reject_repeated_keys(r);
+    r.reject_repeated_keys();
     LessonPack::Unit unit;
     unit.id = r.required<std::string>("id");
     unit.title = r.with_default<std::string>("title", {});
@@ -95,7 +58,7 @@ void JsonWrite<LessonPack::Unit>::write(JsonWriter &w, const LessonPack::Unit &u
 
 LessonPack JsonRead<LessonPack>::read(const JsonNode &node) {
     ObjectReader r(node);
-    reject_repeated_keys(r);
+    r.reject_repeated_keys();
     LessonPack pack;
     pack.id = r.required<std::string>("id");
     pack.level = r.with_default<std::string>("level", {});

@@ -163,6 +163,9 @@ public:
     // Fails unless the node is an object.
     explicit ObjectReader(const JsonNode &node);
 
+    // Fails when any key of the object is given twice, also one the reader never asks for.
+    void reject_repeated_keys() const;
+
     // Missing or null: error.
     template <class T> T required(std::string_view key) const {
         const Json *v = find(key);

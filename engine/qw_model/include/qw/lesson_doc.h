@@ -59,4 +59,8 @@ std::string write_lesson_document(const LessonDocument &doc);
 // for byte) to the trimmed "vi" of an item kept before.
 std::vector<Item> quiz_pool(const LessonDocument &doc);
 
+// Marks as [[start, end], ...] of non-negative integers; shared by the lesson document and packs.
+std::vector<LessonMark> read_lesson_marks(const JsonNode &node);
+void write_lesson_marks(JsonWriter &w, const std::vector<LessonMark> &marks);
+
 } // namespace qw
