@@ -13,6 +13,16 @@ namespace {
 constexpr int kRawWindowBits = -15;
 constexpr std::size_t kSlice = 1 << 16;
 
+// Hands zlib the next part of `data` once it has used up the last; zlib counts in 32 bits.
+void feed_input(z_stream &zs, ByteView data, std::size_t &in_at) {
+    if (zs.avail_in == 0 && in_at < data.size()) {
+        std::size_t n = std::min<std::size_t>(data.size() - in_at, UINT_MAX);
+        zs.next_in = const_cast<Bytef *>(data.data() + in_at);
+        zs.avail_in = static_cast<uInt>(n);
+        in_at += n;
+    }
+}
+
 } // namespace
 
 Bytes inflate_raw(ByteView data, std::size_t max_size) {
@@ -28,12 +38,7 @@ Bytes inflate_raw(ByteView data, std::size_t max_size) {
     std::size_t in_at = 0;
     int rc = Z_OK;
     while (rc != Z_STREAM_END) {
-        if (zs.avail_in == 0 && in_at < data.size()) {
-            std::size_t n = std::min<std::size_t>(data.size() - in_at, UINT_MAX);
-            zs.next_in = const_cast<Bytef *>(data.data() + in_at);
-            zs.avail_in = static_cast<uInt>(n);
-            in_at += n;
-        }
+        feed_input(zs, data, in_at);
         if (out.size() >= max_size + 1) // one byte past the cap proves it is exceeded
             throw CryptoError(CryptoError::Kind::Decompress);
         std::size_t room = std::min(kSlice, max_size + 1 - out.size());
@@ -71,12 +76,7 @@ Bytes deflate_raw(ByteView data) {
     std::size_t in_at = 0;
     int rc = Z_OK;
     while (rc != Z_STREAM_END) {
-        if (zs.avail_in == 0 && in_at < data.size()) {
-            std::size_t n = std::min<std::size_t>(data.size() - in_at, UINT_MAX);
-            zs.next_in = const_cast<Bytef *>(data.data() + in_at);
-            zs.avail_in = static_cast<uInt>(n);
-            in_at += n;
-        }
+        feed_input(zs, data, in_at);
         if (zs.total_out >= out.size())
             out.resize(out.size() * 2 + 64);
         std::size_t at = zs.total_out;

@@ -71,26 +71,26 @@ void append_scientific(std::string &out, std::string_view sci, Layout layout) {
 
 } // namespace
 
-void append_json_double(std::string &out, double v) {
+namespace {
+
+template <class T> void append_json_number(std::string &out, T v, Layout layout) {
     if (!std::isfinite(v)) {
         out += "null";
         return;
     }
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-    append_scientific(out, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)),
-                      double_layout);
+    append_scientific(out, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)), layout);
+}
+
+} // namespace
+
+void append_json_double(std::string &out, double v) {
+    append_json_number(out, v, double_layout);
 }
 
 void append_json_float(std::string &out, float v) {
-    if (!std::isfinite(v)) {
-        out += "null";
-        return;
-    }
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-    append_scientific(out, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)),
-                      float_layout);
+    append_json_number(out, v, float_layout);
 }
 
 std::string format_json_double(double v) {
