@@ -1,6 +1,8 @@
 #pragma once
 // The engine's only error: a case and a detail text. Equal when case and detail are equal.
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,3 +21,10 @@ struct CoreError {
 };
 
 } // namespace qwcore
+
+template <> struct std::hash<qwcore::CoreError> {
+    std::size_t operator()(const qwcore::CoreError &e) const noexcept {
+        const std::size_t h = std::hash<std::string>{}(e.detail);
+        return h ^ (static_cast<std::size_t>(e.kind) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+    }
+};

@@ -1,4 +1,5 @@
 #include "QWCore/Handles.h"
+#include "QWCore/FreeFunctions.h"
 
 #include "qw_ffi.h"
 
@@ -61,6 +62,24 @@ template <class T> T decode(const std::string &text, const char *what) {
     } catch (const std::exception &e) {
         fatal(std::string("unreadable ") + what + " from the engine: " + e.what());
     }
+}
+
+Bytes takeBytes(qw_buf b) {
+    Bytes out(b.data, b.data + b.len);
+    qw_buf_free(b);
+    return out;
+}
+
+// The engine reads texts up to the first NUL; one inside would cut the document short unseen.
+const char *wholeText(const std::string &text, CoreError::Kind kind) {
+    if (text.find('\0') != std::string::npos) {
+        static constexpr const char *prefixes[] = {"json: ", "config: ", "crypto: "};
+        const std::string detail = kind == CoreError::Kind::Config
+                                       ? "json: text contains a NUL character"
+                                       : "text contains a NUL character";
+        throw CoreFailure(CoreError{kind, detail}, prefixes[static_cast<int>(kind)] + detail);
+    }
+    return text.c_str();
 }
 
 const char *optText(const std::optional<std::string> &s) {
@@ -218,6 +237,62 @@ StepTransitionOutput StudySessionHandle::sendJson(const std::string &eventJson, 
 
 StepSnapshot StudySessionHandle::snapshot() const {
     return decode<StepSnapshot>(take(qw_session_snapshot(live(raw_))), "snapshot");
+}
+
+// ---- free functions ----
+
+std::string coreVersion() {
+    checkAbi();
+    std::string v = take(qw_core_version());
+    if (v.empty())
+        fatal("no engine version");
+    return v;
+}
+
+std::string mergeAttemptsJson(const std::string &a, const std::string &b) {
+    checkAbi();
+    Status st;
+    std::string out = take(qw_merge_attempts_json(wholeText(a, CoreError::Kind::Json),
+                                                  wholeText(b, CoreError::Kind::Json), &st.st));
+    st.check();
+    return out;
+}
+
+Bytes openPack(ByteSpan key, ByteSpan data, ByteSpan aad) {
+    checkAbi();
+    Status st;
+    Bytes out = takeBytes(qw_open_pack(key.data(), key.size(), data.data(), data.size(), aad.data(),
+                                       aad.size(), &st.st));
+    st.check();
+    return out;
+}
+
+Bytes sealPack(ByteSpan key, ByteSpan plaintext, ByteSpan aad) {
+    checkAbi();
+    Status st;
+    Bytes out = takeBytes(qw_seal_pack(key.data(), key.size(), plaintext.data(), plaintext.size(),
+                                       aad.data(), aad.size(), &st.st));
+    st.check();
+    return out;
+}
+
+MasteryStage stageOfStat(const std::string &statJson) {
+    checkAbi();
+    Status st;
+    const std::uint8_t stage = qw_stage_of_stat(wholeText(statJson, CoreError::Kind::Json), &st.st);
+    st.check();
+    if (stage > 5)
+        fatal("mastery stage " + std::to_string(stage) + " out of range");
+    return stage;
+}
+
+std::string validateRemoteConfig(const std::string &json) {
+    checkAbi();
+    Status st;
+    std::string out =
+        take(qw_validate_remote_config(wholeText(json, CoreError::Kind::Config), &st.st));
+    st.check();
+    return out;
 }
 
 } // namespace qwcore
