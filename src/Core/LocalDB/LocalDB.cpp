@@ -1,4 +1,5 @@
 #include "LocalDB/LocalDB.h"
+#include "LocalDB/MemoryDiff.h"
 
 #include <QDateTime>
 #include <QtGlobal>
@@ -405,31 +406,20 @@ bool LocalDB::writeRows(const SaveData *old, const SaveData &now) {
     static const std::map<std::string, Stat> kNoMemory;
     const auto &oldMemory = old ? old->progress.memory : kNoMemory;
     const auto &newMemory = now.progress.memory;
-    // No whole-map comparison first: the walk below compares every entry once anyway.
-    {
-        auto o = oldMemory.begin();
-        auto n = newMemory.begin();
-        while (o != oldMemory.end() || n != newMemory.end()) {
-            if (n == newMemory.end() || (o != oldMemory.end() && o->first < n->first)) {
-                if (!run(kDeleteItem, {o->first}))
-                    return false;
-                ++o;
-                continue;
-            }
-            const bool same = o != oldMemory.end() && o->first == n->first;
-            if (!same || !(o->second == n->second)) {
-                if (!finite(n->second)) {
-                    log("item memory of \"" + n->first + "\" holds a number that is not finite");
-                    return false;
-                }
-                nlohmann::ordered_json j = n->second;
-                if (!run(kPutItem, {n->first, j.dump()}))
-                    return false;
-            }
-            if (same)
-                ++o;
-            ++n;
+    // No whole-map comparison first: the walk compares every entry once anyway.
+    for (const MemoryChange &change : diffMemory(oldMemory, newMemory, memorySplits_)) {
+        if (!change.stat) {
+            if (!run(kDeleteItem, {*change.ref}))
+                return false;
+            continue;
         }
+        if (!finite(*change.stat)) {
+            log("item memory of \"" + *change.ref + "\" holds a number that is not finite");
+            return false;
+        }
+        nlohmann::ordered_json j = *change.stat;
+        if (!run(kPutItem, {*change.ref, j.dump()}))
+            return false;
     }
 
     // Everything else, as the save document.

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "AppTypes/SaveData.h"
 #include "qw/attempt.h"
@@ -80,6 +81,7 @@ private:
     sqlite3 *db_ = nullptr;
     bool schemaReady_ = false;
     std::unordered_map<std::string_view, sqlite3_stmt *> statements_; // by SQL text literal
+    std::vector<std::string> memorySplits_; // where the next memory comparison is cut
 };
 
 } // namespace localdb
