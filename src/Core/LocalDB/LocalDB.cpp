@@ -1,5 +1,6 @@
 #include "LocalDB/LocalDB.h"
 #include "LocalDB/MemoryDiff.h"
+#include "LocalDB/SideBySide.h"
 
 #include <QDateTime>
 #include <QtGlobal>
@@ -75,6 +76,21 @@ bool finite(const SaveData &save) {
     SaveData clean = save;
     apptypes::sanitize(clean);
     return clean == save;
+}
+
+constexpr std::size_t kRowsWorthThreads = 4096;
+constexpr std::size_t kLoadThreads = 4;
+
+// One item memory row; nothing when it does not read.
+std::optional<Stat> readStat(const std::string &text) {
+    auto j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded())
+        return std::nullopt;
+    try {
+        return j.get<Stat>();
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
 }
 
 // The saved state without the rows that live in their own tables.
@@ -296,24 +312,29 @@ LocalDB::Loaded LocalDB::load() {
     save.progress.memory.clear();
     if (sqlite3_stmt *st = prepare(kSelectItems)) {
         Reset reset{st};
+        std::vector<std::pair<std::string, std::string>> rows;
         int rc;
-        size_t unreadable = 0;
-        auto &memory = save.progress.memory;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
-            const auto size = static_cast<size_t>(sqlite3_column_bytes(st, 1));
-            auto j = nlohmann::json::parse(p ? p : "", p ? p + size : nullptr, nullptr, false);
-            try {
-                if (j.is_discarded())
-                    throw std::runtime_error("not JSON");
-                memory.emplace(columnText(st, 0), j.get<Stat>());
-            } catch (const std::exception &) {
-                ++unreadable;
-            }
-        }
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            rows.emplace_back(columnText(st, 0), columnText(st, 1));
         if (rc != SQLITE_DONE) {
             logError();
             out.ok = false;
+        }
+        // Reading the records is most of the time of a load: share it out.
+        std::vector<std::optional<Stat>> stats(rows.size());
+        const std::size_t parts = rows.size() < kRowsWorthThreads ? 1 : kLoadThreads;
+        runSideBySide(parts, [&](std::size_t part) {
+            const std::size_t end = rows.size() * (part + 1) / parts;
+            for (std::size_t i = rows.size() * part / parts; i < end; ++i)
+                stats[i] = readStat(rows[i].second);
+        });
+        size_t unreadable = 0;
+        auto &memory = save.progress.memory;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (stats[i])
+                memory.emplace_hint(memory.end(), std::move(rows[i].first), std::move(*stats[i]));
+            else
+                ++unreadable;
         }
         if (unreadable)
             log(std::to_string(unreadable) + " item memory rows that do not read left out");

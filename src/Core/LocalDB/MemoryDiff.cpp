@@ -1,8 +1,7 @@
 #include "LocalDB/MemoryDiff.h"
+#include "LocalDB/SideBySide.h"
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
 
 namespace localdb {
 
@@ -73,19 +72,7 @@ std::vector<MemoryChange> diffMemory(const ItemMemory &old, const ItemMemory &no
     }
 
     // Each stretch on its own thread: the comparison is bound by memory bandwidth.
-    {
-        std::vector<std::jthread> threads;
-        std::size_t i = 1;
-        try {
-            for (; i < count; ++i)
-                threads.emplace_back([&s = stretches[i]] { s.run(); });
-        } catch (const std::system_error &) {
-            // No thread to be had: the rest runs here.
-        }
-        for (; i < count; ++i)
-            stretches[i].run();
-        stretches[0].run();
-    }
+    runSideBySide(count, [&](std::size_t i) { stretches[i].run(); });
 
     std::vector<MemoryChange> changes;
     std::vector<const std::string *> marks;

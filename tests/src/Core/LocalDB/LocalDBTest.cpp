@@ -215,21 +215,31 @@ TEST_F(LocalDBTest, RepeatedIdInOldHistoryComparesThroughTheLaterRound) {
 }
 
 TEST_F(LocalDBTest, LoadLeavesOutRowsThatDoNotRead) {
-    const SaveData s = sample();
-    {
-        LocalDB db(path);
-        ASSERT_TRUE(db.write(nullptr, s));
+    // A large memory is read on several threads.
+    for (const int extra : {0, 6000}) {
+        SCOPED_TRACE(extra);
+        removeStore(path);
+        gLog.clear();
+        SaveData s = sample();
+        for (int i = 0; i < extra; ++i)
+            s.progress.memory["extra-" + std::to_string(i)] = stat(i % 7, 1000.0 + i);
+        {
+            LocalDB db(path);
+            ASSERT_TRUE(db.write(nullptr, s));
+        }
+        Raw raw(path);
+        ASSERT_EQ(raw.exec("INSERT INTO attempt VALUES('bad','u','Vocab',1,1,1,5,1);"
+                           "INSERT INTO item_stat VALUES('junk','{\"n\":1}');"
+                           "INSERT INTO item_stat VALUES('text','not json');"
+                           "UPDATE item_stat SET data='[' WHERE ref='extra-3000';"),
+                  SQLITE_OK);
+        s.progress.memory.erase("extra-3000");
+        auto loaded = reload();
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(*loaded, sortedByTime(s));
+        EXPECT_TRUE(logged(extra ? "3 item memory rows" : "2 item memory rows"));
+        EXPECT_TRUE(logged("1 attempt rows with an unknown skill"));
     }
-    Raw raw(path);
-    ASSERT_EQ(raw.exec("INSERT INTO attempt VALUES('bad','u','Vocab',1,1,1,5,1);"
-                       "INSERT INTO item_stat VALUES('junk','{\"n\":1}');"
-                       "INSERT INTO item_stat VALUES('text','not json');"),
-              SQLITE_OK);
-    auto loaded = reload();
-    ASSERT_TRUE(loaded);
-    EXPECT_EQ(*loaded, sortedByTime(s));
-    EXPECT_TRUE(logged("2 item memory rows"));
-    EXPECT_TRUE(logged("1 attempt rows with an unknown skill"));
 }
 
 TEST_F(LocalDBTest, RowsWithoutASaveRowLoadAsNothing) {
