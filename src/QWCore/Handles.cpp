@@ -83,7 +83,7 @@ const char *wholeText(const std::string &text, CoreError::Kind kind) {
 }
 
 const char *optText(const std::optional<std::string> &s) {
-    return s ? s->c_str() : nullptr;
+    return s ? wholeText(*s, CoreError::Kind::Json) : nullptr;
 }
 
 template <class P> P *live(P *raw) {
@@ -126,7 +126,8 @@ StudyConfigHandle StudyConfigHandle::resolve(const std::optional<std::string> &r
                                              const std::string &overridesJson) {
     checkAbi();
     Status st;
-    qw_config *c = qw_config_resolve(optText(remoteJson), overridesJson.c_str(), &st.st);
+    qw_config *c = qw_config_resolve(optText(remoteJson),
+                                     wholeText(overridesJson, CoreError::Kind::Json), &st.st);
     st.check();
     if (!c)
         throw CoreFailure(std::nullopt, "unexpected engine failure");
@@ -159,8 +160,9 @@ StudySessionHandle::StudySessionHandle(const StudyConfigHandle &config,
                                        double baselineCpm, const std::string &device,
                                        std::uint64_t seed, double nowMs) {
     Status st;
-    qw_session *s = qw_session_new(live(config.raw()), lessonJson.c_str(), memoryJson.c_str(),
-                                   baselineCpm, device.c_str(), seed, nowMs, &st.st);
+    qw_session *s = qw_session_new(live(config.raw()), wholeText(lessonJson, CoreError::Kind::Json),
+                                   wholeText(memoryJson, CoreError::Kind::Json), baselineCpm,
+                                   wholeText(device, CoreError::Kind::Json), seed, nowMs, &st.st);
     st.check();
     if (!s)
         throw CoreFailure(std::nullopt, "unexpected engine failure");
@@ -230,7 +232,8 @@ StepTransitionOutput StudySessionHandle::send(const InputEvent &event, double no
 
 StepTransitionOutput StudySessionHandle::sendJson(const std::string &eventJson, double nowMs) {
     Status st;
-    std::string out = take(qw_session_send(live(raw_), eventJson.c_str(), nowMs, &st.st));
+    std::string out = take(
+        qw_session_send(live(raw_), wholeText(eventJson, CoreError::Kind::Json), nowMs, &st.st));
     st.check();
     return decode<StepTransitionOutput>(out, "output");
 }

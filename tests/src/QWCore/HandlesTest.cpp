@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 using namespace qwcore;
 
@@ -126,4 +128,31 @@ TEST(StudySessionHandle, UnreadableEventFailsAndTheSessionGoesOn) {
     const StepTransitionOutput next = s.send(InputEvent::character("b"), 1700);
     ASSERT_TRUE(next.phase.has_value()); // the word is typed: the session moves to its next step
     EXPECT_EQ(next.phase->stepIndex, 1u);
+}
+
+TEST(StudySessionHandle, TextsWithANulInsideFailInsteadOfBeingCutShort) {
+    using namespace std::string_literals;
+    const StudyConfigHandle config = StudyConfigHandle::bundled();
+    const std::string nul = "\0junk"s;
+    const std::vector<std::function<void()>> calls = {
+        [&] { (void)StudyConfigHandle::resolve(std::nullopt, "{}" + nul); },
+        [&] { (void)StudyConfigHandle::resolve("{}" + nul, "{}"); },
+        [&] { StudySessionHandle(config, kLesson + nul, "{}", 0, "d", 1, 0); },
+        [&] { StudySessionHandle(config, kLesson, "{}" + nul, 0, "d", 1, 0); },
+        [&] { StudySessionHandle(config, kLesson, "{}", 0, "d" + nul, 1, 0); },
+        [&] {
+            StudySessionHandle s = newSession(config);
+            (void)s.sendJson(R"({"type":"skip"})" + nul, 2000);
+        },
+    };
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        try {
+            calls[i]();
+            ADD_FAILURE() << "call " << i << " went through";
+        } catch (const CoreFailure &e) {
+            ASSERT_TRUE(e.error().has_value()) << i;
+            EXPECT_EQ(e.error()->kind, CoreError::Kind::Json) << i;
+            EXPECT_EQ(std::string(e.what()), "json: text contains a NUL character") << i;
+        }
+    }
 }
