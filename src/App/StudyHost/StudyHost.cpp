@@ -1,0 +1,361 @@
+#include "StudyHost/StudyHost.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include <QDateTime>
+#include <QUuid>
+
+#include "AppTypes/ProgressMerge.h"
+#include "KQTyping/AdaptiveEngine.h"
+#include "LocalDB/LocalDB.h"
+#include "Localization/Localization.h"
+#include "MasteryV2/MasteryReasonFormatter.h"
+#include "QWCore/Handles.h"
+#include "Study/CoreBridge.h"
+#include "Study/EngineSession.h"
+
+namespace studyhost {
+
+namespace CoreBridge = study::CoreBridge;
+using apptypes::SaveData;
+using qwcore::AttemptRecord;
+
+namespace {
+
+constexpr double kShowDelayMs = 150;
+constexpr double kPartialRoundMs = 10000; // a round left early counts after this much typing
+constexpr std::size_t kMasteryHistoryLimit = 20;
+constexpr const char *kManualReason = "Bạn sửa %lld → %lld bằng ⌃%lld";
+
+std::string newUUID() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
+}
+
+// The turn log's form of an engine record.
+qw::AttemptRecord turnLogRecord(const AttemptRecord &r) {
+    qw::AttemptRecord out;
+    out.item_ref = r.itemRef;
+    out.step = static_cast<qw::StepKind>(r.step);
+    out.at_ms = r.atMs;
+    out.hint = qw::HintLevel(r.hint);
+    out.errs = r.errs;
+    out.skipped = r.skipped;
+    out.char_count = r.charCount;
+    out.typing_ms = r.typingMs;
+    out.first_key_ms = r.firstKeyMs;
+    out.max_gap_ms = r.maxGapMs;
+    out.config_version = r.configVersion;
+    out.grade = r.grade;
+    out.quiz_correct = r.quizCorrect;
+    out.self_rate = r.selfRate;
+    if (r.manualStage)
+        out.manual_stage = qw::MasteryStage(*r.manualStage);
+    out.device = r.device;
+    return out;
+}
+
+// Whole milliseconds, halves away from zero.
+std::int64_t wholeMs(double ms) {
+    if (!std::isfinite(ms))
+        return 0;
+    return std::llround(std::clamp(ms, -9.0e18, 9.0e18));
+}
+
+int clampToInt(std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
+}
+
+} // namespace
+
+StudyHost::StudyHost(Private, std::weak_ptr<AppCoordinator> app, std::string unit,
+                     apptypes::Skill skill, std::string lessonKey, Clock clock)
+    : unitID_(std::move(unit)), skill_(skill), lessonKey_(std::move(lessonKey)),
+      app_(std::move(app)), clock_(std::move(clock)) {}
+
+std::shared_ptr<StudyHost> StudyHost::create(std::weak_ptr<AppCoordinator> weakApp,
+                                             std::string unit, apptypes::Skill skill,
+                                             const std::string &coreSkill,
+                                             const kqtyping::Lesson &lesson, Clock clock,
+                                             study::Scheduler scheduler) {
+    const std::shared_ptr<AppCoordinator> app = weakApp.lock();
+    if (!app)
+        return nullptr;
+    auto host = std::make_shared<StudyHost>(Private{}, weakApp, std::move(unit), skill, lesson.key,
+                                            std::move(clock));
+
+    CoreBridge::LessonJSON doc = CoreBridge::lessonJSON(lesson, coreSkill, {});
+    host->segs_ = std::move(doc.segs);
+
+    // Only the lesson's items and their word records: the engine hands back what it was given.
+    const SaveData &save = app->save();
+    const std::string memory = CoreBridge::memoryJSON(save.progress.memory, save.manualMastery,
+                                                      CoreBridge::memoryKeys(host->segs_));
+
+    std::optional<apptypes::ReviewConfig> review;
+    if (host->unitID_ == "review")
+        review = app->activeReview();
+    const std::string overrides = app->settings().overridesJSON(skill, review);
+
+    qwcore::StudyConfigHandle config;
+    try {
+        config = qwcore::StudyConfigHandle::resolve(app->remoteConfig().remoteJSON(), overrides);
+    } catch (const std::exception &) {
+        config = qwcore::StudyConfigHandle::bundled();
+    }
+
+    const double now = host->clock_();
+    const std::uint64_t seed = CoreBridge::seed(
+        host->lessonKey_, AppCoordinator::dayKey(QDateTime::fromMSecsSinceEpoch(wholeMs(now))));
+
+    std::shared_ptr<qwcore::StudySessionHandle> session;
+    try {
+        session = std::make_shared<qwcore::StudySessionHandle>(
+            config, doc.json, memory, save.progress.baselineCpm, save.deviceID, seed, now);
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+
+    const std::weak_ptr<AppCoordinator> appRef = weakApp;
+    host->audioService_ = std::make_shared<SpeakerAudio>(
+        app->speaker(),
+        [appRef] {
+            if (auto a = appRef.lock())
+                return a->save().prefs;
+            return apptypes::Prefs{};
+        },
+        [appRef](const std::string &ref) -> std::optional<std::string> {
+            if (auto a = appRef.lock())
+                return a->media(ref);
+            return std::nullopt;
+        });
+
+    auto runner = std::make_shared<study::EffectRunner>(host->audioService_,
+                                                        std::weak_ptr<study::StorageService>{},
+                                                        kShowDelayMs, std::move(scheduler));
+    const Clock storeClock = host->clock_;
+    host->store_ = study::StudyStore::create(std::make_shared<study::EngineSession>(session),
+                                             runner, storeClock);
+
+    const std::weak_ptr<StudyHost> weakHost = host;
+    runner->storage = weakHost;
+    runner->onFinished = [weakHost] {
+        if (auto h = weakHost.lock())
+            h->finish();
+    };
+    runner->onExit = [weakHost] {
+        if (auto h = weakHost.lock())
+            h->exit();
+    };
+    host->armCloseGuard();
+
+    host->store_->onWrongKey = [appRef](const std::string &expected, const std::string &typed) {
+        if (auto a = appRef.lock())
+            a->update(
+                [&](SaveData &s) { s.progress.keyConfusions[expected + "\u2192" + typed] += 1; });
+    };
+    return host;
+}
+
+void StudyHost::persist(const AttemptRecord &record,
+                        const std::shared_ptr<qwcore::StudySessionHandle> &session) {
+    const std::shared_ptr<AppCoordinator> app = app_.lock();
+    if (!app)
+        return;
+    ++recordCount_;
+    if (localdb::LocalDB *db = app->db())
+        (void)db->append(turnLogRecord(record)); // a failure is logged by the store
+
+    if (qwcore::isTyping(record.step)) {
+        if (record.errs != 0 || record.skipped)
+            missedRefs_.insert(record.itemRef);
+        else
+            cleanRefs_.insert(record.itemRef);
+    }
+
+    CoreBridge::Memory memory;
+    std::optional<double> baseline;
+    if (session) {
+        memory = CoreBridge::memory(session->memoryJson());
+        baseline = session->baselineCpm();
+    }
+    const int before = std::max(1, app->masteryStage(record.itemRef).rawValue());
+
+    std::optional<apptypes::AttemptEvent> event;
+    if (app->hasAccount() && record.step != qwcore::StepKind::selfRate)
+        event = apptypes::AttemptEvent{
+            newUUID(),           record.itemRef, CoreBridge::legacyHint(record.hint),
+            record.errs,         record.skipped, wholeMs(record.atMs),
+            record.configVersion};
+
+    app->update([&](SaveData &s) {
+        s.progress.memory = CoreBridge::mergeMemory(std::move(s.progress.memory), memory.stats);
+        if (auto it = memory.manual.find(record.itemRef); it != memory.manual.end())
+            s.manualMastery[record.itemRef] = clampToInt(it->second);
+        else
+            s.manualMastery.erase(record.itemRef);
+        if (baseline)
+            s.progress.baselineCpm = *baseline;
+        s.progress.keyConfusions =
+            apptypes::compactConfusions(s.progress.keyConfusions, apptypes::kConfusionLimit);
+        if (event)
+            s.appendToOutbox({*event});
+        s.dirty = true;
+    });
+
+    if (qwcore::isTyping(record.step) && !record.skipped && record.typingMs >= 300) {
+        const double wpm = (record.charCount / 5.0) / (record.typingMs / 60000.0);
+        series_.push_back(std::llround(wpm));
+    } else if (record.step == qwcore::StepKind::selfRate && record.selfRate) {
+        app->logSelfRate(record.itemRef, record.hint, record.errs, *record.selfRate);
+    }
+
+    const int after = std::max(1, app->masteryStage(record.itemRef).rawValue());
+    note(record, before, after, false);
+    armCloseGuard();
+}
+
+void StudyHost::masteryChanged(const std::string &itemRef, qwcore::MasteryStage from,
+                               qwcore::MasteryStage to, bool manual,
+                               const std::optional<AttemptRecord> &record) {
+    if (!manual)
+        return; // persist noted it
+    const std::shared_ptr<AppCoordinator> app = app_.lock();
+    if (!app)
+        return;
+    app->setManualMastery(itemRef, to);
+    if (record)
+        note(*record, std::max(1, int{from}), to, true);
+}
+
+void StudyHost::note(const AttemptRecord &record, int from, int to, bool manual) {
+    const std::shared_ptr<AppCoordinator> app = app_.lock();
+    if (!app)
+        return;
+    const std::string &ref = record.itemRef;
+    std::string reason;
+    if (manual) {
+        reason = l10n::tr(kManualReason, {from, to, to});
+    } else {
+        std::optional<kqtyping::FluencyGrade> grade;
+        if (record.grade)
+            grade = kqtyping::fluencyGradeFromRaw(*record.grade);
+        reason = masteryv2::MasteryReasonFormatter::describe(
+            record.errs, record.skipped, record.hint, record.typingMs, record.firstKeyMs, grade);
+        masteryv2::MasteryLogEntry entry{
+            newUUID(), masteryv2::Date::fromUnixMs(record.atMs), from, to, reason, false};
+        app->update([&](SaveData &s) {
+            auto &list = s.masteryHistory[ref];
+            list.insert(list.begin(), std::move(entry));
+            if (list.size() > kMasteryHistoryLimit)
+                list.resize(kMasteryHistoryLimit);
+        });
+    }
+
+    const auto seg = segs_.find(ref);
+    const std::string title = seg != segs_.end() ? seg->second.en : ref;
+    std::optional<double> intervalDays;
+    const auto &memory = app->save().progress.memory;
+    if (auto it = memory.find(ref); it != memory.end())
+        intervalDays = it->second.intervalDays;
+    const std::string next = masteryv2::MasteryReasonFormatter::nextReviewLabel(intervalDays, to);
+
+    auto existing = std::find_if(roundChanges_.begin(), roundChanges_.end(),
+                                 [&](const auto &c) { return c.ref == ref; });
+    if (existing != roundChanges_.end())
+        *existing = {ref, title, existing->fromLevel, to, reason, next};
+    else
+        roundChanges_.push_back({ref, title, from, to, reason, next});
+}
+
+apptypes::Measure StudyHost::measure() const {
+    const qwcore::MetricsSnapshot &m = store_->metrics();
+    return {m.ok, m.keys, m.activeMs};
+}
+
+void StudyHost::finish() {
+    if (closed_)
+        return;
+    const std::shared_ptr<AppCoordinator> app = app_.lock();
+    if (!app)
+        return;
+    closed_ = true;
+
+    apptypes::Recall recall;
+    recall.ok = std::count_if(cleanRefs_.begin(), cleanRefs_.end(),
+                              [&](const std::string &r) { return !missedRefs_.contains(r); });
+    recall.total = static_cast<long long>(std::max(roundChanges_.size(), segs_.size()));
+    recall.hint = store_->display().hint;
+    for (const auto &c : roundChanges_)
+        recall.refs.push_back(c.ref);
+    recall.missed.assign(missedRefs_.begin(), missedRefs_.end());
+    app->complete(unitID_, skill_, measure(), series_, recall, roundChanges_);
+}
+
+void StudyHost::exit() {
+    if (closed_)
+        return;
+    const std::shared_ptr<AppCoordinator> app = app_.lock();
+    if (!app)
+        return;
+    closed_ = true;
+    recordLeave(*app);
+    if (!guarding_)
+        app->showMainScreen();
+}
+
+void StudyHost::recordLeave(AppCoordinator &app) {
+    const apptypes::Measure m = measure();
+    app.setPending(std::nullopt);
+    app.setActiveNewBatchUnit(std::nullopt);
+    app.setActiveNewBatchSkill(std::nullopt);
+    app.setActiveNewBatchRefs({});
+    if (!(m.ms > kPartialRoundMs))
+        return;
+    apptypes::Attempt attempt;
+    attempt.id = newUUID();
+    attempt.unit = unitID_;
+    attempt.skill = skill_;
+    attempt.wpm = static_cast<int>(m.wpm());
+    attempt.acc = static_cast<int>(m.acc());
+    attempt.seconds = static_cast<int>(std::min(m.ms / 1000.0, double{INT_MAX}));
+    attempt.at = masteryv2::Date::fromUnixMs(clock_());
+    attempt.done = false;
+    app.add(attempt);
+    app.setLastResult(attempt);
+    app.refreshDone();
+    app.scheduleSync(3);
+    app.reminders().schedule(app);
+}
+
+void StudyHost::armCloseGuard() {
+    if (closed_)
+        return;
+    const std::shared_ptr<AppCoordinator> app = app_.lock();
+    if (!app)
+        return;
+    const qwcore::PhaseState &phase = store_->phase();
+    const std::weak_ptr<StudyHost> self = weak_from_this();
+    app->setPending(Pending{app->unitTitle(unitID_), phase.itemIndex, phase.itemCount, [self] {
+                                if (auto h = self.lock())
+                                    h->closeGuard();
+                            }});
+}
+
+void StudyHost::closeGuard() {
+    if (closed_)
+        return;
+    const std::shared_ptr<StudyHost> keep = shared_from_this();
+    guarding_ = true;
+    store_->shortcut({qwcore::ShortcutCmd::Type::exit, 0});
+    if (closed_)
+        return;
+    // The store had already finished and dropped the exit.
+    store_->effects()->cancelAll();
+    closed_ = true;
+    if (const std::shared_ptr<AppCoordinator> app = app_.lock())
+        recordLeave(*app);
+}
+
+} // namespace studyhost

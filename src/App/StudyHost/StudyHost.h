@@ -1,0 +1,92 @@
+#pragma once
+// Runs one lesson round for the coordinator: builds the engine's documents, opens the session,
+// wires it to a store and an effect runner, stores every finished turn in the turn log and the
+// saved state, collects mastery changes, and reports the end of the round, an early exit and a
+// window close. Main thread only.
+//
+// The study screen owns the host; the coordinator, the runner, the callbacks and the close
+// warning hold it weakly, so it goes away with the screen. A round is closed once, by whichever
+// of finish, exit and closeGuard comes first.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AppTypes/Skill.h"
+#include "KQTyping/Lesson.h"
+#include "MasteryV2/MasteryLog.h"
+#include "Study/EffectRunner.h"
+#include "Study/StudyStore.h"
+#include "StudyHost/AppCoordinator.h"
+#include "StudyHost/SpeakerAudio.h"
+
+namespace studyhost {
+
+class StudyHost final : public study::StorageService,
+                        public std::enable_shared_from_this<StudyHost> {
+    struct Private {};
+
+public:
+    using Clock = std::function<double()>; // milliseconds since 1970
+
+    // Nothing when the coordinator is gone or the engine refuses the session.
+    static std::shared_ptr<StudyHost> create(std::weak_ptr<AppCoordinator> app, std::string unit,
+                                             apptypes::Skill skill, const std::string &coreSkill,
+                                             const kqtyping::Lesson &lesson,
+                                             Clock clock = &study::StudyStore::nowMs,
+                                             study::Scheduler scheduler = study::qtScheduler());
+
+    StudyHost(Private, std::weak_ptr<AppCoordinator> app, std::string unit, apptypes::Skill skill,
+              std::string lessonKey, Clock clock);
+
+    const std::string &unitID() const { return unitID_; }
+    apptypes::Skill skill() const { return skill_; }
+    const std::string &lessonKey() const { return lessonKey_; }
+    const std::map<std::string, kqtyping::Seg> &segs() const { return segs_; }
+    study::StudyStore &store() const { return *store_; }
+    const std::vector<masteryv2::RoundMasteryChange> &roundChanges() const { return roundChanges_; }
+    const std::vector<long long> &series() const { return series_; }
+    long long recordCount() const { return recordCount_; }
+    bool closed() const { return closed_; }
+
+    // Storage service of the runner.
+    void persist(const qwcore::AttemptRecord &record,
+                 const std::shared_ptr<qwcore::StudySessionHandle> &session) override;
+    void masteryChanged(const std::string &itemRef, qwcore::MasteryStage from,
+                        qwcore::MasteryStage to, bool manual,
+                        const std::optional<qwcore::AttemptRecord> &record) override;
+
+    void finish();
+    void exit();
+    // Stores the half-finished round through the engine's exit; leaves the screen alone.
+    void closeGuard();
+
+private:
+    void armCloseGuard();
+    void note(const qwcore::AttemptRecord &record, int from, int to, bool manual);
+    // Clears the warning and the new-item batch and records a partial round of more than ten
+    // seconds of active typing.
+    void recordLeave(AppCoordinator &app);
+    apptypes::Measure measure() const;
+
+    std::string unitID_;
+    apptypes::Skill skill_;
+    std::string lessonKey_;
+    std::map<std::string, kqtyping::Seg> segs_;
+    std::shared_ptr<study::StudyStore> store_;
+    std::vector<masteryv2::RoundMasteryChange> roundChanges_;
+    std::vector<long long> series_;
+    long long recordCount_ = 0;
+    std::set<std::string> cleanRefs_;
+    std::set<std::string> missedRefs_;
+    std::weak_ptr<AppCoordinator> app_;
+    bool closed_ = false;
+    std::shared_ptr<SpeakerAudio> audioService_;
+    bool guarding_ = false;
+    Clock clock_;
+};
+
+} // namespace studyhost
