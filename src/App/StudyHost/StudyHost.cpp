@@ -67,6 +67,25 @@ int clampToInt(std::int64_t v) {
     return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
 }
 
+// Why an automatic change happened, from the turn that caused it.
+std::string automaticReason(const AttemptRecord &record) {
+    std::optional<kqtyping::FluencyGrade> grade;
+    if (record.grade)
+        grade = kqtyping::fluencyGradeFromRaw(*record.grade);
+    return masteryv2::MasteryReasonFormatter::describe(record.errs, record.skipped, record.hint,
+                                                       record.typingMs, record.firstKeyMs, grade);
+}
+
+// The item's stage in a saved state: the coordinator's rule (a stage set by hand wins over the
+// memory record), read from the state being changed.
+masteryv2::MasteryStage stageIn(const SaveData &s, const std::string &ref) {
+    const auto stat = s.progress.memory.find(ref);
+    const auto manual = s.manualMastery.find(ref);
+    return masteryv2::MasteryStage::from(
+        stat == s.progress.memory.end() ? nullptr : &stat->second,
+        manual == s.manualMastery.end() ? std::nullopt : std::optional<long long>(manual->second));
+}
+
 } // namespace
 
 StudyHost::StudyHost(Private, std::weak_ptr<AppCoordinator> app, std::string unit,
@@ -180,21 +199,29 @@ void StudyHost::persist(const AttemptRecord &record,
         memory = CoreBridge::memory(session->memoryJson());
         baseline = session->baselineCpm();
     }
-    const int before = std::max(1, app->masteryStage(record.itemRef).rawValue());
+    const std::string &ref = record.itemRef;
+    const int before = std::max(1, app->masteryStage(ref).rawValue());
+    const std::string reason = automaticReason(record);
 
     std::optional<apptypes::AttemptEvent> event;
     if (app->hasAccount() && record.step != qwcore::StepKind::selfRate)
-        event = apptypes::AttemptEvent{
-            newUUID(),           record.itemRef, CoreBridge::legacyHint(record.hint),
-            record.errs,         record.skipped, wholeMs(record.atMs),
-            record.configVersion};
+        event = apptypes::AttemptEvent{newUUID(),
+                                       ref,
+                                       CoreBridge::legacyHint(record.hint),
+                                       record.errs,
+                                       record.skipped,
+                                       wholeMs(record.atMs),
+                                       record.configVersion};
 
+    // The turn and its mastery-log entry go in as one change, so that one store write carries
+    // both: rewriting the saved state twice per turn is most of its cost on a large state.
+    int after = before;
     app->update([&](SaveData &s) {
         s.progress.memory = CoreBridge::mergeMemory(std::move(s.progress.memory), memory.stats);
-        if (auto it = memory.manual.find(record.itemRef); it != memory.manual.end())
-            s.manualMastery[record.itemRef] = clampToInt(it->second);
+        if (auto it = memory.manual.find(ref); it != memory.manual.end())
+            s.manualMastery[ref] = clampToInt(it->second);
         else
-            s.manualMastery.erase(record.itemRef);
+            s.manualMastery.erase(ref);
         if (baseline)
             s.progress.baselineCpm = *baseline;
         s.progress.keyConfusions =
@@ -202,17 +229,23 @@ void StudyHost::persist(const AttemptRecord &record,
         if (event)
             s.appendToOutbox({*event});
         s.dirty = true;
+
+        after = std::max(1, stageIn(s, ref).rawValue());
+        auto &history = s.masteryHistory[ref];
+        history.insert(history.begin(), {newUUID(), masteryv2::Date::fromUnixMs(record.atMs),
+                                         before, after, reason, false});
+        if (history.size() > kMasteryHistoryLimit)
+            history.resize(kMasteryHistoryLimit);
     });
 
     if (qwcore::isTyping(record.step) && !record.skipped && record.typingMs >= 300) {
         const double wpm = (record.charCount / 5.0) / (record.typingMs / 60000.0);
         series_.push_back(std::llround(wpm));
     } else if (record.step == qwcore::StepKind::selfRate && record.selfRate) {
-        app->logSelfRate(record.itemRef, record.hint, record.errs, *record.selfRate);
+        app->logSelfRate(ref, record.hint, record.errs, *record.selfRate);
     }
 
-    const int after = std::max(1, app->masteryStage(record.itemRef).rawValue());
-    note(record, before, after, false);
+    note(ref, before, after, reason);
     armCloseGuard();
 }
 
@@ -225,34 +258,17 @@ void StudyHost::masteryChanged(const std::string &itemRef, qwcore::MasteryStage 
     if (!app)
         return;
     app->setManualMastery(itemRef, to);
-    if (record)
-        note(*record, std::max(1, int{from}), to, true);
+    if (record) {
+        const int fromLevel = std::max(1, int{from});
+        note(record->itemRef, fromLevel, to,
+             l10n::tr(kManualReason, {fromLevel, int{to}, int{to}}));
+    }
 }
 
-void StudyHost::note(const AttemptRecord &record, int from, int to, bool manual) {
+void StudyHost::note(const std::string &ref, int from, int to, const std::string &reason) {
     const std::shared_ptr<AppCoordinator> app = app_.lock();
     if (!app)
         return;
-    const std::string &ref = record.itemRef;
-    std::string reason;
-    if (manual) {
-        reason = l10n::tr(kManualReason, {from, to, to});
-    } else {
-        std::optional<kqtyping::FluencyGrade> grade;
-        if (record.grade)
-            grade = kqtyping::fluencyGradeFromRaw(*record.grade);
-        reason = masteryv2::MasteryReasonFormatter::describe(
-            record.errs, record.skipped, record.hint, record.typingMs, record.firstKeyMs, grade);
-        masteryv2::MasteryLogEntry entry{
-            newUUID(), masteryv2::Date::fromUnixMs(record.atMs), from, to, reason, false};
-        app->update([&](SaveData &s) {
-            auto &list = s.masteryHistory[ref];
-            list.insert(list.begin(), std::move(entry));
-            if (list.size() > kMasteryHistoryLimit)
-                list.resize(kMasteryHistoryLimit);
-        });
-    }
-
     const auto seg = segs_.find(ref);
     const std::string title = seg != segs_.end() ? seg->second.en : ref;
     std::optional<double> intervalDays;

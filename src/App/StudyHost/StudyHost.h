@@ -66,7 +66,8 @@ public:
 
 private:
     void armCloseGuard();
-    void note(const qwcore::AttemptRecord &record, int from, int to, bool manual);
+    // Keeps one change per item in the round: the first turn's stage before, the last one's after.
+    void note(const std::string &ref, int from, int to, const std::string &reason);
     // Clears the warning and the new-item batch and records a partial round of more than ten
     // seconds of active typing.
     void recordLeave(AppCoordinator &app);

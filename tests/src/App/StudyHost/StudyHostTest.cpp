@@ -427,7 +427,9 @@ TEST_F(StudyHostTest, OutboxAndMasteryHistoryKeepTheirNewestEntries) {
         history.push_back(
             {"h-" + std::to_string(i), masteryv2::Date{double(-i)}, 1, 1, "r", false});
     open();
+    const int updates = app->updates;
     persist(record());
+    EXPECT_EQ(app->updates, updates + 1); // the turn and its history entry in one store write
 
     const auto &outbox = app->state.outbox;
     ASSERT_EQ(outbox.size(), 2000u);
