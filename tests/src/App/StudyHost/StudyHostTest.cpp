@@ -281,6 +281,11 @@ TEST_F(StudyHostTest, LeavingRecordsAPartialRoundOnlyAfterTenSecondsOfTyping) {
             EXPECT_TRUE(app->syncs.empty());
             EXPECT_EQ(app->remindersService.scheduled, 0);
         }
+        // Turns still reach the saved state, but the closed round arms no warning again.
+        const long long afterExit = host->recordCount();
+        persist(record());
+        EXPECT_EQ(host->recordCount(), afterExit + 1);
+        EXPECT_FALSE(app->pending);
         // Closed once: neither the end nor the guard does anything more.
         host->finish();
         host->closeGuard();
@@ -573,14 +578,20 @@ TEST_F(StudyHostTest, NoHostWhenTheEngineRefusesOrTheCoordinatorIsGone) {
 }
 
 TEST_F(StudyHostTest, WithoutTheCoordinatorNothingIsStoredOrReported) {
+    app->state.prefs.keyClick = false;
     open();
     auto speaker = app->speakerPtr;
+    key();
+    EXPECT_EQ(std::find(speaker->log.begin(), speaker->log.end(), "click"), speaker->log.end());
+    const long long stored = host->recordCount();
     app.reset();
     typeAll();
+    // The default preferences apply once the coordinator is gone.
+    EXPECT_NE(std::find(speaker->log.begin(), speaker->log.end(), "click"), speaker->log.end());
     EXPECT_TRUE(store().finished());
-    EXPECT_EQ(host->recordCount(), 0);
+    EXPECT_EQ(host->recordCount(), stored);
     EXPECT_FALSE(host->closed());
-    EXPECT_TRUE(turnLog(dbPath()).empty());
+    EXPECT_EQ(turnLog(dbPath()).size(), static_cast<std::size_t>(stored));
     host->closeGuard();
     EXPECT_TRUE(host->closed());
 }
