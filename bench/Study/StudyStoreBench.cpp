@@ -4,6 +4,7 @@
 #include "Study/CoreBridge.h"
 #include "Study/EngineSession.h"
 #include "Study/StudyStore.h"
+#include "support/ScriptedLearner.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,29 +58,6 @@ kqtyping::Lesson bigLesson(int items) {
     return lesson;
 }
 
-// The learner's next input, read from the store: the key the engine asks for, the first quiz
-// option, a middle self-rating, Enter past a listen step or an answered quiz.
-qwcore::InputEvent nextInput(const StudyStore &store) {
-    using Cmd = qwcore::ShortcutCmd::Type;
-    const auto &step = store.phase().step;
-    if (!step)
-        return qwcore::InputEvent::command({Cmd::skip, 0});
-    switch (step->kind) {
-    case qwcore::StepKind::quiz:
-        if (store.phase().quiz && !store.phase().quiz->chosen)
-            return qwcore::InputEvent::command({Cmd::choose, 1});
-        return qwcore::InputEvent{};
-    case qwcore::StepKind::selfRate:
-        return qwcore::InputEvent::command({Cmd::choose, 3});
-    case qwcore::StepKind::listen:
-        return qwcore::InputEvent{};
-    default:
-        if (!store.typing().nextKey.empty())
-            return qwcore::InputEvent::character(store.typing().nextKey);
-        return qwcore::InputEvent::command({Cmd::skip, 0});
-    }
-}
-
 void BM_StoreSendPerKey(benchmark::State &state) {
     const cb::LessonJSON doc =
         cb::lessonJSON(bigLesson(static_cast<int>(state.range(0))), "phrase", {});
@@ -104,7 +82,8 @@ void BM_StoreSendPerKey(benchmark::State &state) {
         double total = 0;
         int keys = 0;
         for (; keys < kKeys && !store->finished(); ++keys) {
-            const qwcore::InputEvent input = nextInput(*store);
+            const qwcore::InputEvent input =
+                testsupport::nextInput(store->phase(), store->typing());
             typed += input.type == qwcore::InputEvent::Type::char_ ? 1 : 0;
             now += 150;
             const auto t0 = std::chrono::steady_clock::now();

@@ -290,13 +290,19 @@ apptypes::Measure StudyHost::measure() const {
     return {m.ok, m.keys, m.activeMs};
 }
 
-void StudyHost::finish() {
+std::shared_ptr<AppCoordinator> StudyHost::closeRound() {
     if (closed_)
-        return;
-    const std::shared_ptr<AppCoordinator> app = app_.lock();
+        return nullptr;
+    std::shared_ptr<AppCoordinator> app = app_.lock();
+    if (app)
+        closed_ = true;
+    return app;
+}
+
+void StudyHost::finish() {
+    const std::shared_ptr<AppCoordinator> app = closeRound();
     if (!app)
         return;
-    closed_ = true;
 
     apptypes::Recall recall;
     recall.ok = std::count_if(cleanRefs_.begin(), cleanRefs_.end(),
@@ -310,12 +316,9 @@ void StudyHost::finish() {
 }
 
 void StudyHost::exit() {
-    if (closed_)
-        return;
-    const std::shared_ptr<AppCoordinator> app = app_.lock();
+    const std::shared_ptr<AppCoordinator> app = closeRound();
     if (!app)
         return;
-    closed_ = true;
     recordLeave(*app);
     if (!guarding_)
         app->showMainScreen();

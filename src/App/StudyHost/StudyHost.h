@@ -66,6 +66,9 @@ public:
 
 private:
     void armCloseGuard();
+    // Closes the round and gives the coordinator; nothing (and still open) when it was closed
+    // already or the coordinator is gone.
+    std::shared_ptr<AppCoordinator> closeRound();
     // Keeps one change per item in the round: the first turn's stage before, the last one's after.
     void note(const std::string &ref, int from, int to, const std::string &reason);
     // Clears the warning and the new-item batch and records a partial round of more than ten

@@ -2,6 +2,7 @@
 // ends up with: the same outputs, and the same saved memory once the returned records are merged.
 #include "QWCore/Handles.h"
 #include "Study/CoreBridge.h"
+#include "support/ScriptedLearner.h"
 
 #include <gtest/gtest.h>
 
@@ -86,30 +87,6 @@ std::map<std::string, Stat> savedMemory() {
 
 const std::map<int, int> kHintsShown = {{0, 3}, {1, 3}, {2, 3}, {3, 3}, {4, 3}, {5, 3}};
 
-// The next input the learner gives: the key the engine asks for, the first quiz choice and a
-// middle self-rating; Enter moves past a listen step or an answered quiz.
-qwcore::InputEvent nextInput(const qwcore::StepSnapshot &s) {
-    using qwcore::ShortcutCmd;
-    using Cmd = ShortcutCmd::Type;
-    const auto &step = s.phase.step;
-    if (!step)
-        return qwcore::InputEvent::command({Cmd::skip, 0});
-    switch (step->kind) {
-    case qwcore::StepKind::quiz:
-        if (s.phase.quiz && !s.phase.quiz->chosen)
-            return qwcore::InputEvent::command({Cmd::choose, 1});
-        return qwcore::InputEvent{};
-    case qwcore::StepKind::selfRate:
-        return qwcore::InputEvent::command({Cmd::choose, 3});
-    case qwcore::StepKind::listen:
-        return qwcore::InputEvent{};
-    default:
-        if (!s.typing.nextKey.empty())
-            return qwcore::InputEvent::character(s.typing.nextKey);
-        return qwcore::InputEvent::command({Cmd::skip, 0});
-    }
-}
-
 bool persists(const qwcore::StepTransitionOutput &out) {
     for (const auto &e : out.effects)
         if (std::holds_alternative<qwcore::StudyEffect::PersistAttempt>(e.value))
@@ -149,7 +126,7 @@ TEST(LessonScopedMemory, SameOutputsAndSameSavedMemoryAsTheWholeMemory) {
         ASSERT_EQ(snap, b.snapshot()) << "after " << i << " inputs";
         if (snap.phase.step)
             kinds.insert(snap.phase.step->kind);
-        const qwcore::InputEvent input = nextInput(snap);
+        const qwcore::InputEvent input = testsupport::nextInput(snap.phase, snap.typing);
         now += 120 + (i * 37) % 400;
         const qwcore::StepTransitionOutput outA = a.send(input, now);
         ASSERT_EQ(outA, b.send(input, now)) << "input " << i;
