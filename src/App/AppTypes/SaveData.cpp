@@ -109,29 +109,35 @@ void to_json(ordered_json &j, const AttemptEvent &e) {
         j["config_version"] = *e.configVersion;
 }
 
+// A JSON object of a map's entries in key order. The keys are unique already, so they are
+// appended without the per-key search of operator[] (which makes large maps quadratic).
+template <class Map, class Value> ordered_json objectOf(const Map &map, Value value) {
+    ordered_json j = ordered_json::object();
+    auto &object = j.get_ref<ordered_json::object_t &>();
+    object.reserve(map.size());
+    for (const auto &[key, v] : map)
+        object.emplace_back(key, value(v));
+    return j;
+}
+
 void to_json(ordered_json &j, const Progress &p) {
     j = ordered_json::object();
     auto &history = j["history"] = ordered_json::array();
     for (const auto &a : p.history)
         history.push_back(a);
-    auto &memory = j["memory"] = ordered_json::object();
-    for (const auto &[ref, stat] : p.memory) {
-        if (isFinite(stat)) {
-            memory[ref] = stat;
-        } else {
-            kqtyping::Stat clean = stat;
-            sanitize(clean);
-            memory[ref] = clean;
-        }
-    }
+    j["memory"] = objectOf(p.memory, [](const kqtyping::Stat &stat) {
+        if (isFinite(stat))
+            return ordered_json(stat);
+        kqtyping::Stat clean = stat;
+        sanitize(clean);
+        return ordered_json(clean);
+    });
     if (p.nickname)
         j["nickname"] = *p.nickname;
     if (p.startLevel)
         j["startLevel"] = *p.startLevel;
     j["baselineCpm"] = std::isfinite(p.baselineCpm) ? p.baselineCpm : Progress::kUnmeasuredCpm;
-    auto &confusions = j["keyConfusions"] = ordered_json::object();
-    for (const auto &[pair, count] : p.keyConfusions)
-        confusions[pair] = count;
+    j["keyConfusions"] = objectOf(p.keyConfusions, [](const auto &count) { return count; });
 }
 
 ordered_json toJson(const SaveData &s) {
@@ -146,15 +152,13 @@ ordered_json toJson(const SaveData &s) {
     auto &outbox = j["outbox"] = ordered_json::array();
     for (const auto &e : s.outbox)
         outbox.push_back(e);
-    auto &manual = j["manualMastery"] = ordered_json::object();
-    for (const auto &[ref, stage] : s.manualMastery)
-        manual[ref] = stage;
-    auto &history = j["masteryHistory"] = ordered_json::object();
-    for (const auto &[ref, entries] : s.masteryHistory) {
-        auto &l = history[ref] = ordered_json::array();
+    j["manualMastery"] = objectOf(s.manualMastery, [](const auto &stage) { return stage; });
+    j["masteryHistory"] = objectOf(s.masteryHistory, [](const auto &entries) {
+        ordered_json l = ordered_json::array();
         for (const auto &e : entries)
             l.push_back(e);
-    }
+        return l;
+    });
     return j;
 }
 
