@@ -2,6 +2,7 @@
 // under 1 s; loading 20,000 items in under 300 ms.
 
 #include "LocalDB/LocalDB.h"
+#include "support/LargeSaveData.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,40 +14,8 @@ namespace {
 
 constexpr int kItems = 20'000;
 
-apptypes::SaveData bigState() {
-    apptypes::SaveData s;
-    s.onboarded = true;
-    for (int i = 0; i < kItems; ++i) {
-        kqtyping::Stat stat;
-        stat.n = 6;
-        stat.m = i % 5;
-        stat.d = 0.125;
-        stat.fluency = 0.5;
-        stat.nextAt = 1.7e12 + i;
-        stat.lastGrade = "steady";
-        for (int k = 0; k < 6; ++k)
-            stat.h.push_back(kqtyping::Seen{.at = 1.7e12 + i * 10.0 + k,
-                                            .hint = k % 4,
-                                            .errs = 1,
-                                            .ms = 900,
-                                            .firstMs = 300,
-                                            .wpm = 28});
-        s.progress.memory["item-" + std::to_string(i)] = std::move(stat);
-    }
-    for (int i = 0; i < 500; ++i)
-        s.progress.history.push_back(apptypes::Attempt{.id = "round-" + std::to_string(i),
-                                                       .unit = "unit-1",
-                                                       .skill = apptypes::Skill::vocab,
-                                                       .wpm = 30,
-                                                       .acc = 95,
-                                                       .seconds = 60,
-                                                       .at = apptypes::Date{1000.0 * i},
-                                                       .done = true});
-    return s;
-}
-
 const apptypes::SaveData &state() {
-    static const apptypes::SaveData s = bigState();
+    static const apptypes::SaveData s = testsupport::largeSaveData(kItems, 6, 500);
     return s;
 }
 

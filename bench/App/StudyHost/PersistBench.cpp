@@ -16,41 +16,19 @@
 
 #include "KQContent/SampleDataset.h"
 #include "QWCore/Handles.h"
+#include "support/LargeSaveData.h"
 #include "support/StudyHostFakes.h"
 
 namespace {
 
 apptypes::SaveData bigState(bool withMasteryHistory) {
-    apptypes::SaveData s;
-    s.onboarded = true;
-    for (int i = 0; i < 5000; ++i) {
-        kqtyping::Stat stat;
-        stat.n = 12;
-        stat.m = i % 5;
-        stat.d = 0.125;
-        stat.fluency = 0.5;
-        stat.nextAt = 1.7e12 + i;
-        stat.intervalDays = 3;
-        stat.lastGrade = "steady";
-        for (int k = 0; k < 12; ++k)
-            stat.h.push_back(kqtyping::Seen{.at = 1.7e12 + i * 10.0 + k,
-                                            .hint = k % 4,
-                                            .errs = 1,
-                                            .ms = 900,
-                                            .firstMs = 300,
-                                            .wpm = 28});
-        const std::string ref = "item-" + std::to_string(i);
-        s.progress.memory[ref] = std::move(stat);
-        if (withMasteryHistory)
+    apptypes::SaveData s = testsupport::largeSaveData(5000, 12, 1000);
+    if (withMasteryHistory)
+        for (int i = 0; i < 5000; ++i)
             for (int k = 0; k < 5; ++k)
-                s.masteryHistory[ref].push_back(
+                s.masteryHistory["item-" + std::to_string(i)].push_back(
                     {"log-" + std::to_string(i) + "-" + std::to_string(k), masteryv2::Date{1e8 - k},
                      k, k + 1, "0 lỗi, gợi ý Chữ đầu", false});
-    }
-    for (int i = 0; i < 1000; ++i)
-        s.progress.history.push_back({"round-" + std::to_string(i),
-                                      "unit-" + std::to_string(i % 40), apptypes::Skill::vocab, 30,
-                                      95, 60, masteryv2::Date{1000.0 * i}, true});
     for (int i = 0; i < 2000; ++i)
         s.outbox.push_back({"event-" + std::to_string(i), "item-" + std::to_string(i), 2, 0, false,
                             1'700'000'000'000 + i, "cfg-1"});
