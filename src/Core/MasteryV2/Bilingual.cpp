@@ -2,14 +2,12 @@
 
 #include "KQTyping/SegmentFlow.h"
 #include "KQTyping/TypeText.h"
+#include "KQTyping/UnicodeText.h"
 #include "MasteryV2/JsonRead.h"
-#include "MasteryV2/TextUnits.h"
 
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
 
 namespace masteryv2 {
 
@@ -66,6 +64,8 @@ void from_json(const nlohmann::json &j, VietnameseToneMode &m) {
 
 namespace BilingualTextCheck {
 
+namespace text = kqtyping::unicode;
+
 std::string stripVietnameseDiacritics(std::string_view s) {
     std::string replaced;
     replaced.reserve(s.size());
@@ -80,19 +80,7 @@ std::string stripVietnameseDiacritics(std::string_view s) {
         }
         replaced += s[i++];
     }
-    icu::UnicodeString decomposed = icu::UnicodeString::fromUTF8(text::nfd(replaced));
-    icu::UnicodeString kept;
-    for (int32_t i = 0; i < decomposed.length(); i = decomposed.moveIndex32(i, 1)) {
-        UChar32 c = decomposed.char32At(i);
-        int8_t type = u_charType(c);
-        if (type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK ||
-            type == U_ENCLOSING_MARK)
-            continue;
-        kept.append(c);
-    }
-    std::string out;
-    kept.toUTF8String(out);
-    return out;
+    return text::stripMarks(text::nfd(replaced));
 }
 
 namespace {
@@ -105,11 +93,9 @@ bool sameIgnoringCase(const std::string &a, const std::string &b) {
     return a == b || text::lower(a) == text::lower(b);
 }
 
-std::string joined(const std::vector<std::string> &chars, size_t from) {
-    std::string out;
-    for (size_t i = from; i < chars.size(); ++i)
-        out += chars[i];
-    return out;
+bool hasWhiteSpace(std::string_view s) {
+    const std::u32string scalars = text::scalars(s);
+    return std::any_of(scalars.begin(), scalars.end(), text::isWhiteSpace);
 }
 
 } // namespace
@@ -124,7 +110,7 @@ Check checkVietnamese(std::string_view typed, std::string_view target, Vietnames
 
 VietnameseProgress vietnameseProgress(std::string_view typedIn, std::string_view targetIn,
                                       VietnameseToneMode mode) {
-    const std::string target = text::nfc(text::trimmed(targetIn));
+    const std::string target = text::nfc(text::trim(targetIn));
     const std::string typed = text::nfc(typedIn);
     const auto t = text::graphemes(target);
     if (checkVietnamese(typed, target, mode).done)
@@ -141,10 +127,10 @@ VietnameseProgress vietnameseProgress(std::string_view typedIn, std::string_view
     }
     if (k == u.size())
         return {static_cast<long long>(u.size()), "", "", false};
-    const std::string rest = joined(u, k);
+    const std::string rest = text::join(u, k);
     if (!withoutTones) {
         const size_t restLen = u.size() - k;
-        bool composing = !text::hasWhiteSpace(rest) && t.size() >= k + restLen;
+        bool composing = !hasWhiteSpace(rest) && t.size() >= k + restLen;
         for (size_t i = 0; composing && i < restLen; ++i)
             composing = fold(u[k + i]) == fold(t[k + i]);
         if (composing)

@@ -1,8 +1,8 @@
 #include "MasteryV2/HintLevels.h"
 
+#include "KQTyping/UnicodeText.h"
 #include "Localization/Localization.h"
 #include "MasteryV2/JsonRead.h"
-#include "MasteryV2/TextUnits.h"
 
 #include <nlohmann/json.hpp>
 
@@ -65,7 +65,7 @@ std::string HintLevelConfig::previewText(std::string_view sample) const {
             end = sample.size();
         std::string_view word = sample.substr(start, end - start);
         if (!word.empty()) {
-            auto chars = text::graphemes(word);
+            auto chars = kqtyping::unicode::graphemes(word);
             std::string shown;
             if (showFirstLetter) {
                 shown = chars.front();
