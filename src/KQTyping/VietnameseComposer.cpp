@@ -303,8 +303,16 @@ std::optional<Tone> toneFromRaw(int raw) {
 }
 
 Parts decompose(std::string_view ch) {
-    const std::string c = firstChar(unicode::nfc(ch), ch);
     const auto &decode = tables().decode;
+    // Typed keys and text characters are nearly always one ASCII byte or one letter of the
+    // table already composed: those need no normalizing or grapheme walk.
+    if (auto it = decode.find(std::string(ch)); it != decode.end())
+        return it->second;
+    if (ch.size() == 1 && static_cast<unsigned char>(ch[0]) < 0x80) {
+        const char lower = ch[0] >= 'A' && ch[0] <= 'Z' ? char(ch[0] - 'A' + 'a') : ch[0];
+        return Parts{std::string(1, lower), Shape::plain, Tone::none, lower != ch[0]};
+    }
+    const std::string c = firstChar(unicode::nfc(ch), ch);
     if (auto it = decode.find(c); it != decode.end())
         return it->second;
     const std::string lower = firstChar(unicode::lower(c), c);

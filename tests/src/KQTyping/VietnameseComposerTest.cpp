@@ -1,4 +1,5 @@
 #include "KQTyping/VietnameseComposer.h"
+#include "KQTyping/UnicodeText.h"
 
 #include <gtest/gtest.h>
 
@@ -58,10 +59,22 @@ TEST(VietnameseComposer, DecomposeAndCompose) {
         {"7", {"7", Shape::plain, Tone::none, false}},
         {"Đ", {"d", Shape::stroke, Tone::none, true}},
         {"ự", {"u", Shape::horn, Tone::dot, false}},
+        {"Ba", {"b", Shape::plain, Tone::none, true}},
+        {"", {"", Shape::plain, Tone::none, false}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.ch);
         EXPECT_EQ(decompose(c.ch), c.parts);
+    }
+    // Every ASCII character is its own base, lower-cased as the full case mapping does.
+    for (int b = 1; b < 0x80; ++b) {
+        const std::string ch(1, char(b));
+        SCOPED_TRACE(b);
+        const Parts p = decompose(ch);
+        EXPECT_EQ(p.base, kqtyping::unicode::lower(ch));
+        EXPECT_EQ(p.upper, b >= 'A' && b <= 'Z');
+        EXPECT_EQ(p.shape, Shape::plain);
+        EXPECT_EQ(p.tone, Tone::none);
     }
     EXPECT_EQ(compose("a", Shape::circumflex, Tone::acute, true), "Ấ");
     EXPECT_EQ(compose("b", Shape::plain, Tone::acute, false), std::nullopt);
