@@ -1,12 +1,17 @@
 // Repaint cost of the themed background and of a page of themed cards, offscreen.
 #include "HQXThemeKit/ThemeContext.h"
+#include "HQXThemeKit/ThemeEngine.h"
 #include "HQXThemeKit/ThemeKeywords.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -91,6 +96,35 @@ void BM_ThirtyCards(benchmark::State &state) {
     state.SetLabel(theme.id.toStdString());
 }
 BENCHMARK(BM_ThirtyCards)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+
+// A key typed over a page with a photo wallpaper (a few megabytes of JPEG): a 200 × 40 repaint
+// of the cached background.
+void BM_WallpaperSmallRepaint(benchmark::State &state) {
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    ThemeEngine engine(std::nullopt, {QStringLiteral("bench"), QStringLiteral("bench"), {}},
+                       &settings, dir.path());
+    QImage photo(3000, 2000, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(photo.scanLine(y));
+        QRandomGenerator::global()->fillRange(line, photo.width());
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "JPG", 90);
+    engine.setWallpaper(bytes);
+    ThemedBackgroundLayer layer(&engine, true);
+    layer.resize(2560, 1440);
+    QImage target(2560, 1440, QImage::Format_ARGB32_Premultiplied);
+    layer.render(&target); // first paint fills the cache
+    for (auto _ : state) {
+        layer.render(&target, QPoint(), QRegion(100, 100, 200, 40));
+        benchmark::DoNotOptimize(target.constBits());
+    }
+    state.SetLabel(std::to_string(bytes.size() / 1024) + " KiB wallpaper");
+}
+BENCHMARK(BM_WallpaperSmallRepaint)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -15,6 +15,18 @@
 
 namespace hqxthemekit {
 
+namespace {
+
+// The engine hands out its own shared buffer, so the same buffer is the same wallpaper: this
+// spares comparing megabytes of image bytes on every repaint of the cached layer.
+bool sameWallpaper(const std::optional<QByteArray> &a, const std::optional<QByteArray> &b) {
+    if (!a || !b)
+        return !a && !b;
+    return (a->constData() == b->constData() && a->size() == b->size()) || *a == *b;
+}
+
+} // namespace
+
 ThemedWidget::ThemedWidget(QWidget *parent)
     : QWidget(parent),
       m_tracker(new ThemeContextTracker(this, [this](ThemeContext *) { themeChanged(); })) {}
@@ -72,8 +84,8 @@ QPixmap ThemedBackgroundLayer::renderLayer(const QSize &size, double dpr) {
         m_engine && m_allowWallpaper ? m_engine->wallpaperData() : std::nullopt;
     const double scrim = m_engine ? m_engine->wallpaperScrim() : 0;
     if (!m_cache.isNull() && m_cache.deviceIndependentSize().toSize() == size &&
-        m_cache.devicePixelRatio() == dpr && m_cacheTheme == t && m_cacheWallpaper == wallpaper &&
-        m_cacheScrim == scrim)
+        m_cache.devicePixelRatio() == dpr && m_cacheTheme == t &&
+        sameWallpaper(m_cacheWallpaper, wallpaper) && m_cacheScrim == scrim)
         return m_cache;
 
     QPixmap pm(QSize(static_cast<int>(std::ceil(size.width() * dpr)),
