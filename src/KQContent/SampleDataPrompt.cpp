@@ -1,6 +1,7 @@
 // The prompt exercise file: exercises grouped by unit, each answer typed chunk by chunk.
 
 #include "KQContent/SampleDataset.h"
+#include "KQTyping/JsonFields.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,41 +11,12 @@ namespace {
 
 using Json = nlohmann::json;
 
-struct Invalid {};
-
-const Json &field(const Json &object, const char *key) {
-    if (!object.is_object())
-        throw Invalid{};
-    auto it = object.find(key);
-    if (it == object.end())
-        throw Invalid{};
-    return *it;
-}
-
 std::string text(const Json &object, const char *key) {
-    const Json &value = field(object, key);
-    if (!value.is_string())
-        throw Invalid{};
-    return value.get<std::string>();
-}
-
-std::int64_t integer(const Json &object, const char *key) {
-    const Json &value = field(object, key);
-    if (value.is_number_integer() && !value.is_number_unsigned())
-        return value.get<std::int64_t>();
-    if (value.is_number_unsigned() && value.get<std::uint64_t>() <= std::uint64_t(INT64_MAX))
-        return std::int64_t(value.get<std::uint64_t>());
-    throw Invalid{};
-}
-
-const Json &array(const Json &object, const char *key) {
-    const Json &value = field(object, key);
-    if (!value.is_array())
-        throw Invalid{};
-    return value;
+    return kqtyping::jsonfields::asString(kqtyping::jsonfields::require(object, key), key);
 }
 
 BilingualExercise exercise(const Json &item) {
+    using namespace kqtyping::jsonfields;
     BilingualExercise ex;
     ex.id = ex.code = text(item, "ref");
     ex.kind = BilingualExercise::Kind::prompt;
@@ -52,8 +24,8 @@ BilingualExercise exercise(const Json &item) {
     ex.promptVi = text(item, "contextVi");
     ex.fullAnswer = text(item, "en");
     text(item, "vi"); // required by the format, though nothing shows it
-    for (const Json &chunk : array(item, "chunks"))
-        ex.chunks.push_back(BilingualChunk{integer(chunk, "i"), text(chunk, "vi"),
+    for (const Json &chunk : asArray(require(item, "chunks"), "chunks"))
+        ex.chunks.push_back(BilingualChunk{asInt(require(chunk, "i"), "i"), text(chunk, "vi"),
                                            text(chunk, "en"), text(chunk, "p")});
     return ex;
 }
@@ -67,7 +39,7 @@ SampleDatasetV2::loadPromptBilingual(const QByteArray &bytes) {
         return {};
     std::map<std::string, std::vector<BilingualExercise>> units;
     try {
-        const Json &byUnit = field(doc, "units");
+        const Json &byUnit = kqtyping::jsonfields::require(doc, "units");
         if (!byUnit.is_object())
             return {};
         for (const auto &[unit, items] : byUnit.items()) {
@@ -78,7 +50,7 @@ SampleDatasetV2::loadPromptBilingual(const QByteArray &bytes) {
                 list.push_back(exercise(item));
             units[unit] = std::move(list);
         }
-    } catch (const Invalid &) {
+    } catch (const Json::exception &) {
         return {};
     }
     return units;
