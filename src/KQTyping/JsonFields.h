@@ -77,4 +77,23 @@ template <class J> const J &asObject(const J &v, const std::string &key) {
     return v;
 }
 
+// An optional key's value; nothing when the key is missing or null.
+template <class J> std::optional<std::string> optString(const J &object, const std::string &key) {
+    if (const J *v = optional(object, key))
+        return asString(*v, key);
+    return std::nullopt;
+}
+
+template <class J> std::optional<std::int64_t> optInt(const J &object, const std::string &key) {
+    if (const J *v = optional(object, key))
+        return asInt(*v, key);
+    return std::nullopt;
+}
+
+template <class J> std::optional<double> optReal(const J &object, const std::string &key) {
+    if (const J *v = optional(object, key))
+        return asReal(*v, key);
+    return std::nullopt;
+}
+
 } // namespace kqtyping::jsonfields

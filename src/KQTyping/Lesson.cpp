@@ -22,18 +22,12 @@ template <class J> void writeSeg(J &j, const Seg &seg) {
         j["sp"] = *seg.sp;
 }
 
-template <class J> std::optional<std::string> optionalString(const J &j, const std::string &key) {
-    if (const J *v = jsonfields::optional(j, key))
-        return jsonfields::asString(*v, key);
-    return std::nullopt;
-}
-
 template <class J> void readSeg(const J &j, Seg &out) {
     using namespace jsonfields;
     Seg seg;
     seg.en = asString(require(j, "en"), "en");
-    seg.vi = optionalString(j, "vi");
-    seg.ipa = optionalString(j, "ipa");
+    seg.vi = optString(j, "vi");
+    seg.ipa = optString(j, "ipa");
     if (const J *marks = optional(j, "marks")) {
         std::vector<std::vector<std::int64_t>> spans;
         for (const J &span : asArray(*marks, "marks")) {
@@ -44,9 +38,9 @@ template <class J> void readSeg(const J &j, Seg &out) {
         }
         seg.marks = std::move(spans);
     }
-    seg.ref = optionalString(j, "ref");
-    seg.q = optionalString(j, "q");
-    seg.sp = optionalString(j, "sp");
+    seg.ref = optString(j, "ref");
+    seg.q = optString(j, "q");
+    seg.sp = optString(j, "sp");
     out = std::move(seg);
 }
 

@@ -91,18 +91,6 @@ template <class J> void writeSeen(J &j, const Seen &s) {
         j["wpm"] = *s.wpm;
 }
 
-template <class J> std::optional<std::int64_t> optInt(const J &j, const std::string &key) {
-    if (const J *v = jsonfields::optional(j, key))
-        return jsonfields::asInt(*v, key);
-    return std::nullopt;
-}
-
-template <class J> std::optional<double> optReal(const J &j, const std::string &key) {
-    if (const J *v = jsonfields::optional(j, key))
-        return jsonfields::asReal(*v, key);
-    return std::nullopt;
-}
-
 template <class J> void readSeen(const J &j, Seen &out) {
     using namespace jsonfields;
     Seen s;
@@ -153,8 +141,7 @@ template <class J> void readStat(const J &j, Stat &out) {
     s.targetHint = optInt(j, "targetHint");
     s.nextAt = optReal(j, "nextAt");
     s.intervalDays = optReal(j, "intervalDays");
-    if (const J *v = optional(j, "lastGrade"))
-        s.lastGrade = asString(*v, "lastGrade");
+    s.lastGrade = optString(j, "lastGrade");
     for (const J &e : asArray(require(j, "h"), "h")) {
         Seen seen;
         readSeen(e, seen);
