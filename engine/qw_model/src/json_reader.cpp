@@ -12,21 +12,6 @@ struct JsonDocumentBuilder {
     JsonDocument &doc;
     std::vector<Json *> open;
     Json *slot = nullptr; // the object member the next value goes into
-    std::string error;
-    // When set, each finished element of a root array is handed over and dropped.
-    const std::function<void(const JsonNode &)> *on_element = nullptr;
-    std::size_t element_index = 0;
-
-    void element_done() {
-        if (on_element == nullptr || open.size() != 1 || !open.front()->is_array())
-            return;
-        auto &arr = open.front()->get_ref<Json::array_t &>();
-        JsonNode root(doc, doc.root_);
-        (*on_element)(root.element(element_index++, arr.back()));
-        arr.clear();
-        doc.repeated_.clear();
-        doc.replaced_.clear();
-    }
 
     Json *place(Json &&v) {
         if (open.empty()) {
@@ -45,15 +30,11 @@ struct JsonDocumentBuilder {
 
     bool scalar(Json &&v) {
         place(std::move(v));
-        element_done();
         return true;
     }
 
+    // The parser limits the depth, so `open` never grows past JsonDocument::max_depth.
     bool container(Json &&v) {
-        if (open.size() >= JsonDocument::max_depth) {
-            error = "nesting deeper than " + std::to_string(JsonDocument::max_depth);
-            return false;
-        }
         open.push_back(place(std::move(v)));
         return true;
     }
@@ -68,12 +49,10 @@ struct JsonDocumentBuilder {
     bool start_array(std::size_t) { return container(Json::array()); }
     bool end_object() {
         open.pop_back();
-        element_done();
         return true;
     }
     bool end_array() {
         open.pop_back();
-        element_done();
         return true;
     }
 
@@ -95,38 +74,17 @@ struct JsonDocumentBuilder {
     }
 };
 
-namespace {
-
-void run_parser(std::string_view text, JsonDocumentBuilder &builder) {
-    bool ok = false;
+JsonDocument JsonDocument::parse(std::string_view text) {
+    JsonDocument doc;
+    JsonDocumentBuilder builder{doc, {}};
     try {
-        // The depth limit is the parser's own; the builder's check stays as a second guard.
-        detail::JsonSyntax<JsonDocumentBuilder> parser(text, builder, JsonDocument::max_depth);
-        ok = parser.run();
+        // The builder never stops the parse: only bad text ends it early, by throwing.
+        detail::JsonSyntax<JsonDocumentBuilder> parser(text, builder, max_depth);
+        parser.run();
     } catch (const detail::JsonSyntaxError &e) {
         throw CoreError::json(e.message);
     }
-    if (!ok)
-        throw CoreError::json(builder.error.empty() ? std::string("unreadable JSON")
-                                                    : builder.error);
-}
-
-} // namespace
-
-JsonDocument JsonDocument::parse(std::string_view text) {
-    JsonDocument doc;
-    JsonDocumentBuilder builder{doc, {}, nullptr, {}};
-    run_parser(text, builder);
     return doc;
-}
-
-void JsonDocument::parse_elements(std::string_view text,
-                                  const std::function<void(const JsonNode &)> &fn) {
-    JsonDocument doc;
-    JsonDocumentBuilder builder{doc, {}, nullptr, {}, &fn, 0};
-    run_parser(text, builder);
-    if (!doc.root_.is_array())
-        doc.root().wrong_type("an array");
 }
 
 JsonNode JsonDocument::root() const {
@@ -138,11 +96,6 @@ const std::vector<std::string> *JsonDocument::repeated_keys(const Json &object) 
         return nullptr;
     auto it = repeated_.find(&object.get_ref<const Json::object_t &>());
     return it == repeated_.end() ? nullptr : &it->second;
-}
-
-bool JsonDocument::repeated(const Json &object, std::string_view key) const {
-    const auto *keys = repeated_keys(object);
-    return keys != nullptr && std::find(keys->begin(), keys->end(), key) != keys->end();
 }
 
 namespace {

@@ -65,13 +65,6 @@ public:
     // throw CoreError json.
     static JsonDocument parse(std::string_view text);
 
-    // Parses a JSON array one element at a time: calls fn with each element (path "$[i]") as
-    // soon as it is complete, then drops it, so a long log never exists as one tree. Fails as
-    // parse does, and with "expected an array" when the root is not one. An exception from fn
-    // stops the parse and propagates.
-    static void parse_elements(std::string_view text,
-                               const std::function<void(const JsonNode &)> &fn);
-
     JsonDocument(JsonDocument &&) = default;
     JsonDocument &operator=(JsonDocument &&) = default;
     JsonDocument(const JsonDocument &) = delete;
@@ -80,8 +73,6 @@ public:
     JsonNode root() const;
     const Json &value() const { return root_; }
 
-    // Whether `key` appeared more than once in `object`, an object of this document.
-    bool repeated(const Json &object, std::string_view key) const;
     // The keys that appeared more than once in `object`; nullptr when none did.
     const std::vector<std::string> *repeated_keys(const Json &object) const;
 
