@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <string_view>
 
 #include "qw/config_resolver.h"
+#include "qw/saturating.h"
 
 namespace qw {
 
@@ -36,10 +36,6 @@ std::optional<std::uint64_t> non_negative(const Json *v) {
     if (v->is_number_integer() && v->get<std::int64_t>() >= 0)
         return static_cast<std::uint64_t>(v->get<std::int64_t>());
     return std::nullopt;
-}
-
-std::uint64_t plus_one(std::uint64_t n) {
-    return n == std::numeric_limits<std::uint64_t>::max() ? n : n + 1;
 }
 
 bool has_text(const Json *array, std::string_view text) {
@@ -90,7 +86,7 @@ void migrate_quiz(const Json &cq, const Json &builtin, Json &out) {
                     continue;
                 ratio = r->get<double>();
             }
-            pairs.emplace_back(plus_one(*max_mastery), ratio);
+            pairs.emplace_back(sat_add<std::uint64_t>(*max_mastery, 1), ratio);
         }
     }
 
@@ -134,7 +130,7 @@ void migrate_quiz(const Json &cq, const Json &builtin, Json &out) {
         if (auto pool = non_negative(member(cq, "minPoolSize")))
             eval["quizMinPool"] = *pool;
         if (auto cap = non_negative(member(cq, "masteryQuizCap")))
-            eval["quizMasteryCap"] = plus_one(*cap);
+            eval["quizMasteryCap"] = sat_add<std::uint64_t>(*cap, 1);
         out["evaluation"] = std::move(eval);
     }
 }

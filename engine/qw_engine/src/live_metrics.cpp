@@ -9,10 +9,6 @@ namespace qw {
 
 namespace {
 
-std::uint32_t inc(std::uint32_t v) {
-    return v == std::numeric_limits<std::uint32_t>::max() ? v : v + 1;
-}
-
 std::int32_t as_i32(std::uint32_t v) {
     return static_cast<std::int32_t>(
         std::min<std::uint32_t>(v, std::numeric_limits<std::int32_t>::max()));
@@ -48,11 +44,11 @@ void LiveMetricsCache::on_key(bool correct, double now_ms) {
         active_ms_ += counted_gap(now_ms, last_key_ms_);
     has_last_key_ = true;
     last_key_ms_ = now_ms;
-    keys_ = inc(keys_);
+    keys_ = sat_add(keys_, 1u);
     if (correct)
-        ok_ = inc(ok_);
+        ok_ = sat_add(ok_, 1u);
     else
-        errs_ = inc(errs_);
+        errs_ = sat_add(errs_, 1u);
 }
 
 MetricsSnapshot LiveMetricsCache::snapshot() const {

@@ -3,16 +3,13 @@
 #include <algorithm>
 
 #include "qw/live_metrics.h"
+#include "qw/saturating.h"
 #include "qw/vi.h"
 #include "unicode.h"
 
 namespace qw {
 
 namespace {
-
-std::uint32_t inc(std::uint32_t v) {
-    return v == UINT32_MAX ? v : v + 1;
-}
 
 SegState make_seg(const SegInput &in) {
     SegState s;
@@ -120,8 +117,8 @@ KeyOutcome TypingKernel::accept_one() {
 
 KeyOutcome TypingKernel::bad(std::size_t p) {
     SegState &s = cur();
-    errs = inc(errs);
-    s.errs = inc(s.errs);
+    errs = sat_add(errs, 1u);
+    s.errs = sat_add(s.errs, 1u);
     if (s.char_count() > 0 && p >= s.char_count())
         p = s.char_count() - 1;
     s.wrong_positions.insert(p);
@@ -159,7 +156,7 @@ void TypingKernel::count_key(double now) {
     if (last_key_at != 0)
         active_ms += counted_gap(now, last_key_at);
     last_key_at = now;
-    keys = inc(keys);
+    keys = sat_add(keys, 1u);
     SegState &s = cur();
     if (!s.first_key_at) {
         s.first_key_at = now;
@@ -197,7 +194,7 @@ KeyOutcome TypingKernel::key_english(std::string_view g, bool keep_case) {
     const std::string &expected = seg().graphemes[cursor];
     if (text::norm(g, keep_case) != text::norm(expected, keep_case))
         return bad(cursor);
-    ok = inc(ok);
+    ok = sat_add(ok, 1u);
     return accept_one();
 }
 
@@ -215,7 +212,7 @@ KeyOutcome TypingKernel::key_vietnamese(std::string_view g) {
             return bad(std::min(w->end - 1, cursor));
         candidate = std::move(*next);
     }
-    ok = inc(ok);
+    ok = sat_add(ok, 1u);
     if (vi::is_word_complete(candidate, target, m)) {
         word_buffer.clear();
         cursor = w->end;
