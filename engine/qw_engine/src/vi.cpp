@@ -210,6 +210,29 @@ std::u32string lowered(std::u32string s) {
     return s;
 }
 
+// The key that gives a letter modifier m: a Telex letter or a VNI digit; none for no modifier.
+std::optional<char32_t> modifier_key(Modifier m, char32_t base, bool telex) {
+    switch (m) {
+    case Modifier::Circumflex:
+        return telex ? base : U'6';
+    case Modifier::Breve:
+        return telex ? U'w' : U'8';
+    case Modifier::Horn:
+        return telex ? U'w' : U'7';
+    case Modifier::Stroke:
+        return telex ? U'd' : U'9';
+    case Modifier::None:
+        break;
+    }
+    return std::nullopt;
+}
+
+// The key that gives tone t (1..5): a Telex letter or a VNI digit.
+char32_t tone_key(Tone t, bool telex) {
+    static constexpr char32_t kTelexTones[] = U"?sfrxj";
+    return telex ? kTelexTones[t] : static_cast<char32_t>(U'0' + t);
+}
+
 int toned_count(std::u32string_view s) {
     int n = 0;
     for (char32_t c : s)
@@ -427,24 +450,11 @@ std::optional<char32_t> next_key_hint(std::string_view current, std::string_view
     const bool telex = method != ViMethod::Vni;
     for (std::size_t i = 0; i < tb.size(); ++i) {
         const Letter a = decompose(ta[i]), b = decompose(tb[i]);
-        if (a.modifier != b.modifier) {
-            switch (b.modifier) {
-            case Modifier::Circumflex:
-                return telex ? b.base : U'6';
-            case Modifier::Breve:
-                return telex ? U'w' : U'8';
-            case Modifier::Horn:
-                return telex ? U'w' : U'7';
-            case Modifier::Stroke:
-                return telex ? U'd' : U'9';
-            case Modifier::None:
-                break;
-            }
-        }
-        if (a.tone != b.tone && b.tone != 0) {
-            static constexpr char32_t kTelexTones[] = U"?sfrxj";
-            return telex ? kTelexTones[b.tone] : static_cast<char32_t>(U'0' + b.tone);
-        }
+        if (a.modifier != b.modifier)
+            if (auto k = modifier_key(b.modifier, b.base, telex))
+                return k;
+        if (a.tone != b.tone && b.tone != 0)
+            return tone_key(b.tone, telex);
     }
     return std::nullopt;
 }
@@ -453,28 +463,13 @@ std::optional<char32_t> english_key_from_ime(char32_t c, std::string_view expect
     const Letter l = decompose(c);
     if (l.modifier == Modifier::None && l.tone == 0)
         return std::nullopt;
+    // The tone's keys before the modifier's, each Telex before VNI.
     std::vector<char32_t> keys;
-    if (l.tone != 0) {
-        static constexpr char32_t kTelexTones[] = U"?sfrxj";
-        keys.push_back(kTelexTones[l.tone]);
-        keys.push_back(U'0' + l.tone);
-    }
-    switch (l.modifier) {
-    case Modifier::Circumflex:
-        keys.insert(keys.end(), {l.base, U'6'});
-        break;
-    case Modifier::Breve:
-        keys.insert(keys.end(), {U'w', U'8'});
-        break;
-    case Modifier::Horn:
-        keys.insert(keys.end(), {U'w', U'7'});
-        break;
-    case Modifier::Stroke:
-        keys.insert(keys.end(), {U'd', U'9'});
-        break;
-    case Modifier::None:
-        break;
-    }
+    if (l.tone != 0)
+        keys.insert(keys.end(), {tone_key(l.tone, true), tone_key(l.tone, false)});
+    for (bool telex : {true, false})
+        if (auto k = modifier_key(l.modifier, l.base, telex))
+            keys.push_back(*k);
     const std::string want = text::norm(expected, false);
     for (char32_t k : keys) {
         std::string ks;
