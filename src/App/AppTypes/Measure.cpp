@@ -1,11 +1,10 @@
 #include "AppTypes/Measure.h"
 
+#include "KQTyping/UnicodeText.h"
 #include "Localization/Localization.h"
 
 #include <cmath>
-#include <memory>
 
-#include <unicode/brkiter.h>
 #include <unicode/reldatefmt.h>
 #include <unicode/unistr.h>
 
@@ -38,23 +37,10 @@ long long Measure::acc() const {
 }
 
 std::string lowercasingFirst(const std::string &text) {
-    if (text.empty())
+    std::vector<std::string> chars = kqtyping::unicode::graphemes(text);
+    if (chars.empty())
         return text;
-    icu::UnicodeString s = icu::UnicodeString::fromUTF8(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    int32_t end = s.moveIndex32(0, 1);
-    if (U_SUCCESS(status)) {
-        it->setText(s);
-        it->first();
-        end = it->next();
-    }
-    icu::UnicodeString first = s.tempSubStringBetween(0, end);
-    first.toLower(icu::Locale::getRoot());
-    std::string out;
-    (first + s.tempSubStringBetween(end)).toUTF8String(out);
-    return out;
+    return kqtyping::unicode::lower(chars.front()) + kqtyping::unicode::join(chars, 1);
 }
 
 std::string inSentence(Date date, Date now) {
