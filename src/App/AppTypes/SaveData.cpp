@@ -357,7 +357,7 @@ SaveData SaveData::load(const std::optional<std::string> &bytes, const SetAside 
         } else {
             if (stored.empty() || !stored.contains("progress"))
                 stored = legacy(stored);
-            json defaults = json::parse(encode(SaveData()));
+            json defaults = toJson(SaveData());
             return fromJson(deepMerge(defaults, stored));
         }
     } catch (const std::exception &e) {
