@@ -9,12 +9,9 @@
 
 struct qw_session {
     std::atomic<std::uint32_t> refs{1};
-    qw_config *config = nullptr; // one reference, so the configuration outlives the session
-    std::string initial_output;  // written once at creation; read without the lock
+    std::string initial_output; // written once at creation; read without the lock
     std::mutex lock;
-    std::optional<qw::StepRunner> runner;
-
-    ~qw_session() { qw::ffi::release(config); }
+    std::optional<qw::StepRunner> runner; // shares the configuration snapshot
 };
 
 using qw::ffi::guarded;
@@ -51,7 +48,6 @@ qw_session *qw_session_new(const qw_config *c, const char *lesson_json, const ch
             c->snapshot, lesson, memory_json ? std::string_view(memory_json) : std::string_view(),
             baseline_cpm, device ? std::string(device) : std::string(), seed, now_ms));
         s->initial_output = qw::to_json_text(s->runner->initial_output());
-        s->config = qw::ffi::retain(c);
         return s.release();
     });
 }

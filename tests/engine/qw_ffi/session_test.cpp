@@ -16,7 +16,7 @@ struct Session {
         qw_config *c = qw_config_bundled();
         Status st;
         s = qw_session_new(c, lesson, memory, 200.0, "test-device", 7, 1000.0, &st);
-        qw_config_free(c); // the session keeps its own reference
+        qw_config_free(c); // the session shares the configuration it runs under
         EXPECT_EQ(st.code(), 0) << st.message();
     }
     ~Session() { qw_session_free(s); }
