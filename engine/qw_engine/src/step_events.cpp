@@ -101,14 +101,15 @@ void StepRunner::on_typing(const InputEvent &event, Effects &fx, double now_ms) 
 
 std::vector<StepRunner::TakenSeg> StepRunner::take_segs() {
     std::vector<TakenSeg> out;
-    auto take = [&out](const TypingKernel &k) {
-        for (const SegState &s : k.segs)
-            out.push_back({s, k.policy.lang, k.policy.recordMastery});
+    // The kernels are dropped below, so their segments move out.
+    auto take = [&out](TypingKernel &k) {
+        for (SegState &s : k.segs)
+            out.push_back({std::move(s), k.policy.lang, k.policy.recordMastery});
     };
-    if (const auto *tk = std::get_if<TypingKernel>(&active_))
+    if (auto *tk = std::get_if<TypingKernel>(&active_))
         take(*tk);
-    else if (const auto *bk = std::get_if<BilingualKernel>(&active_))
-        for (const TypingKernel &part : bk->parts())
+    else if (auto *bk = std::get_if<BilingualKernel>(&active_))
+        for (TypingKernel &part : bk->parts())
             take(part);
     active_ = std::monostate{};
     return out;
