@@ -5,7 +5,6 @@
 
 #include "qw/core_error.h"
 #include "qw/rng.h"
-#include "qw/white_space.h"
 
 #include <cmath>
 #include <limits>
