@@ -125,15 +125,7 @@ ThemeEngine::ThemeEngine(const std::optional<QString> &bundle, ThemeEngineConfig
                          QSettings *defaults, const std::optional<QString> &wallpaperDirectory,
                          QObject *parent)
     : QObject(parent), m_defaults(defaults), m_config(std::move(config)) {
-    const QString folder = wallpaperDirectory.value_or(defaultThemeFolder(m_config.appFolderName));
-    prepareFolder(folder);
-    m_wallpaperFilePath = QDir(folder).filePath(QString::fromLatin1(wallpaperFileName));
-    m_themes = AppThemeDefinition::loadCatalog(bundle, m_config.extraThemes);
-    m_current = storedSelection();
-    m_appearanceMode = storedAppearanceMode();
-    m_titleFontPreset = storedTitleFontPreset();
-    m_wallpaperScrim = storedScrim();
-    m_wallpaperData = readWallpaperFile();
+    restore(bundle, wallpaperDirectory.value_or(defaultThemeFolder(m_config.appFolderName)));
 }
 
 ThemeEngine &ThemeEngine::shared() {
@@ -155,7 +147,10 @@ void ThemeEngine::configure(const std::optional<QString> &bundle, ThemeEngineCon
     ThemeLocalization::isEnglishProvider = std::move(isEnglish);
     m_config = std::move(config);
     emit configChanged();
-    const QString folder = defaultThemeFolder(m_config.appFolderName);
+    restore(bundle, defaultThemeFolder(m_config.appFolderName));
+}
+
+void ThemeEngine::restore(const std::optional<QString> &bundle, const QString &folder) {
     prepareFolder(folder);
     m_wallpaperFilePath = QDir(folder).filePath(QString::fromLatin1(wallpaperFileName));
     setThemes(AppThemeDefinition::loadCatalog(bundle, m_config.extraThemes));

@@ -112,6 +112,8 @@ private:
     QString key(const char *suffix) const;
     void store(const QString &key, const QVariant &value);
     void prepareFolder(const QString &folder);
+    // Themes from the catalog, then the stored choices and the wallpaper file in `folder`.
+    void restore(const std::optional<QString> &bundle, const QString &folder);
     AppThemeDefinition storedSelection() const;
     ThemeAppearanceMode storedAppearanceMode() const;
     ThemeTitleFontPreset storedTitleFontPreset() const;
