@@ -1,5 +1,7 @@
 #include "qw/kernels.h"
 
+#include "engine_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,13 +12,7 @@
 namespace qw {
 namespace {
 
-Item item(std::string ref, std::string en, std::string vi) {
-    Item i;
-    i.itemRef = std::move(ref);
-    i.en = std::move(en);
-    i.vi = std::move(vi);
-    return i;
-}
+using test::item;
 
 std::vector<std::string> refs(const QuizKernel &q) {
     std::vector<std::string> out;

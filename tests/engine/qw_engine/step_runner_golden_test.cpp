@@ -4,6 +4,8 @@
 
 #include "qw/step_runner.h"
 
+#include "engine_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -44,13 +46,7 @@ std::vector<Ev> join(std::initializer_list<std::vector<Ev>> parts) {
     return out;
 }
 
-Item item(std::string ref, std::string en, std::string vi) {
-    Item i;
-    i.itemRef = std::move(ref);
-    i.en = std::move(en);
-    i.vi = std::move(vi);
-    return i;
-}
+using test::item;
 
 // The built-in configuration with extra pipelines first and some learner switches changed.
 std::shared_ptr<const SessionConfigSnapshot> config_with(std::vector<Pipeline> extra,

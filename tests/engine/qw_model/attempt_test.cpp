@@ -1,5 +1,7 @@
 #include "qw/attempt_merge.h"
 
+#include "model_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -25,15 +27,7 @@ AttemptRecord make(std::string device, std::string item, StepKind step, double a
     return a;
 }
 
-std::string json_error(auto &&fn) {
-    try {
-        fn();
-    } catch (const CoreError &e) {
-        EXPECT_EQ(e.kind(), CoreError::Kind::Json);
-        return e.detail();
-    }
-    return "(no error)";
-}
+using test::json_error;
 
 const char *const bare_text =
     R"({"itemRef":"w42","step":"type_en","atMs":1700000000000.0,"hint":2,"errs":1,)"

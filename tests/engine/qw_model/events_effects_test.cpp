@@ -1,17 +1,14 @@
 #include "qw/input_event.h"
 #include "qw/step_output.h"
 
+#include "model_test_support.h"
+
 #include <gtest/gtest.h>
 
 namespace qw {
 namespace {
 
-template <class T> void expect_round_trip(const T &v, const std::string &text) {
-    EXPECT_EQ(to_json_text(v), text);
-    T back = read_json<T>(text);
-    EXPECT_TRUE(back == v) << text;
-    EXPECT_EQ(to_json_text(back), text);
-}
+using test::expect_round_trip;
 
 AttemptRecord bare_attempt() {
     AttemptRecord a;

@@ -1,5 +1,7 @@
 #include "qw/lesson_doc.h"
 
+#include "model_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,13 +11,7 @@ namespace qw {
 namespace {
 
 std::string json_error(std::string_view text) {
-    try {
-        read_lesson_document(text);
-    } catch (const CoreError &e) {
-        EXPECT_EQ(e.kind(), CoreError::Kind::Json);
-        return e.detail();
-    }
-    return "(no error)";
+    return test::json_error([&] { read_lesson_document(text); });
 }
 
 TEST(LessonDocument, ReadsItemsDefaultsAndMarks) {

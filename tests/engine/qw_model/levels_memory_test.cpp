@@ -1,6 +1,8 @@
 #include "qw/memory.h"
 #include "qw/saturating.h"
 
+#include "model_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -11,15 +13,7 @@ namespace {
 constexpr std::int32_t i32max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t i32min = std::numeric_limits<std::int32_t>::min();
 
-std::string json_error(auto &&fn) {
-    try {
-        fn();
-    } catch (const CoreError &e) {
-        EXPECT_EQ(e.kind(), CoreError::Kind::Json);
-        return e.detail();
-    }
-    return "(no error)";
-}
+using test::json_error;
 
 TEST(StatStage, Table) {
     struct Case {

@@ -1,17 +1,13 @@
 #include "qw/study_records.h"
 
+#include "model_test_support.h"
+
 #include <gtest/gtest.h>
 
 namespace qw {
 namespace {
 
-// Writes v, reads the text back and writes again: the value and the text must survive.
-template <class T> void expect_round_trip(const T &v, const std::string &text) {
-    EXPECT_EQ(to_json_text(v), text);
-    T back = read_json<T>(text);
-    EXPECT_TRUE(back == v) << text;
-    EXPECT_EQ(to_json_text(back), text);
-}
+using test::expect_round_trip;
 
 PlannedStep typing_step() {
     PlannedStep s;
