@@ -1,5 +1,6 @@
 #include "MasteryV2/HintLevels.h"
 
+#include "KQTyping/BilingualSession.h"
 #include "KQTyping/UnicodeText.h"
 #include "Localization/Localization.h"
 #include "MasteryV2/JsonRead.h"
@@ -29,27 +30,11 @@ std::string HintLevelConfig::nameFor(int level) {
 }
 
 int HintLevelConfig::fromLegacySessionHint(int sessionHint) {
-    switch (sessionHint) {
-    case 4:
-    case 5:
-        return 3;
-    case 3:
-        return 2;
-    case 2:
-        return 1;
-    default:
-        return 0;
-    }
+    return kqtyping::HintScaleV2::fromSessionHint(sessionHint);
 }
 
 int HintLevelConfig::toLegacySessionHint(int level) {
-    if (level > 2)
-        return 5;
-    if (level == 2)
-        return 3;
-    if (level == 1)
-        return 2;
-    return 0;
+    return kqtyping::HintScaleV2::toSessionHint(level);
 }
 
 std::string HintLevelConfig::previewText(std::string_view sample) const {
