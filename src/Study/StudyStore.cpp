@@ -55,7 +55,7 @@ void StudyStore::send(const qwcore::InputEvent &event) {
         return;
     const std::uint32_t cursor = typing_.cursor;
     const bool hasExpected = cursor < typing_.cells.size();
-    const qwcore::StepTransitionOutput out = session_->send(event, clock_());
+    qwcore::StepTransitionOutput out = session_->send(event, clock_());
     if (event.type == qwcore::InputEvent::Type::char_ && hasExpected && onWrongKey) {
         const bool wrong = std::any_of(out.effects.begin(), out.effects.end(), [](const auto &e) {
             const auto *s = std::get_if<StudyEffect::Sfx>(&e.value);
@@ -65,7 +65,7 @@ void StudyStore::send(const qwcore::InputEvent &event) {
             if (auto expected = expectedAt(cursor, out))
                 onWrongKey(*expected, event.text);
     }
-    apply(out);
+    apply(std::move(out));
 }
 
 void StudyStore::setFinished(bool v) {
@@ -75,24 +75,29 @@ void StudyStore::setFinished(bool v) {
     emit finishedChanged();
 }
 
-void StudyStore::apply(const qwcore::StepTransitionOutput &out) {
-    if (out.typing && *out.typing != typing_) {
-        typing_ = *out.typing;
+namespace {
+
+// Moves a part of the output into its mirror; true when the mirror changed.
+template <class T> bool takeChanged(std::optional<T> &part, T &mirror) {
+    if (!part || *part == mirror)
+        return false;
+    mirror = std::move(*part);
+    return true;
+}
+
+} // namespace
+
+void StudyStore::apply(qwcore::StepTransitionOutput out) {
+    if (takeChanged(out.typing, typing_))
         emit typingChanged();
-    }
-    if (out.phase && *out.phase != phase_) {
-        phase_ = *out.phase;
+    if (takeChanged(out.phase, phase_)) {
         emit phaseChanged();
         setFinished(phase_.finished);
     }
-    if (out.display && *out.display != display_) {
-        display_ = *out.display;
+    if (takeChanged(out.display, display_))
         emit displayChanged();
-    }
-    if (out.metrics && *out.metrics != metrics_) {
-        metrics_ = *out.metrics;
+    if (takeChanged(out.metrics, metrics_))
         emit metricsChanged();
-    }
     if (phase_.step && phase_.step->kind == qwcore::StepKind::typeBilingual) {
         Rows rows = session_->bilingualRows();
         if (rows != bilingualRows_) {

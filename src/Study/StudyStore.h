@@ -51,7 +51,7 @@ public:
 
     void send(const qwcore::InputEvent &event);
     void shortcut(qwcore::ShortcutCmd cmd) { send(qwcore::InputEvent::command(cmd)); }
-    void apply(const qwcore::StepTransitionOutput &output);
+    void apply(qwcore::StepTransitionOutput output);
     std::vector<qwcore::AttemptRecord> pendingAttempts() {
         return session_->pendingAttempts(clock_());
     }
