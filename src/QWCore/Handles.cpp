@@ -56,9 +56,14 @@ struct Status {
     }
 };
 
-template <class T> T decode(const std::string &text, const char *what) {
+// Reads the engine's JSON reply where it lies, then frees it.
+template <class T> T decode(qw_buf reply, const char *what) {
+    const struct Owned {
+        qw_buf b;
+        ~Owned() { qw_buf_free(b); }
+    } owned{reply};
     try {
-        return nlohmann::json::parse(text).get<T>();
+        return nlohmann::json::parse(reply.data, reply.data + reply.len).get<T>();
     } catch (const std::exception &e) {
         fatal(std::string("unreadable ") + what + " from the engine: " + e.what());
     }
@@ -150,7 +155,7 @@ std::string StudyConfigHandle::version() const {
     return take(qw_config_version(live(raw_)));
 }
 std::vector<std::string> StudyConfigHandle::warnings() const {
-    return decode<std::vector<std::string>>(take(qw_config_warnings(live(raw_))), "warnings");
+    return decode<std::vector<std::string>>(qw_config_warnings(live(raw_)), "warnings");
 }
 
 // ---- session ----
@@ -190,13 +195,13 @@ StudySessionHandle StudySessionHandle::clone() const {
     return StudySessionHandle(qw_session_clone(live(raw_)));
 }
 std::vector<AttemptRecord> StudySessionHandle::attempts() const {
-    return decode<std::vector<AttemptRecord>>(take(qw_session_attempts(live(raw_))), "attempts");
+    return decode<std::vector<AttemptRecord>>(qw_session_attempts(live(raw_)), "attempts");
 }
 double StudySessionHandle::baselineCpm() const {
     return qw_session_baseline_cpm(live(raw_));
 }
 std::vector<std::vector<CharCell>> StudySessionHandle::bilingualRows() const {
-    return decode<std::vector<std::vector<CharCell>>>(take(qw_session_bilingual_rows(live(raw_))),
+    return decode<std::vector<std::vector<CharCell>>>(qw_session_bilingual_rows(live(raw_)),
                                                       "bilingual rows");
 }
 std::string StudySessionHandle::configVersion() const {
@@ -206,40 +211,42 @@ bool StudySessionHandle::finished() const {
     return qw_session_finished(live(raw_)) != 0;
 }
 StepTransitionOutput StudySessionHandle::initialOutput() const {
-    return decode<StepTransitionOutput>(take(qw_session_initial_output(live(raw_))), "output");
+    return decode<StepTransitionOutput>(qw_session_initial_output(live(raw_)), "output");
 }
 std::string StudySessionHandle::memoryJson() const {
     return take(qw_session_memory_json(live(raw_)));
 }
 std::vector<AttemptRecord> StudySessionHandle::pendingAttempts(double nowMs) const {
-    return decode<std::vector<AttemptRecord>>(take(qw_session_pending_attempts(live(raw_), nowMs)),
+    return decode<std::vector<AttemptRecord>>(qw_session_pending_attempts(live(raw_), nowMs),
                                               "pending attempts");
 }
 
 StepTransitionOutput StudySessionHandle::send(const InputEvent &event, double nowMs) {
     Status st;
-    std::string out =
-        take(qw_session_send(live(raw_), inputEventJson(event).c_str(), nowMs, &st.st));
+    const qw_buf out = qw_session_send(live(raw_), inputEventJson(event).c_str(), nowMs, &st.st);
+    if (st.st.code == 0)
+        return decode<StepTransitionOutput>(out, "output");
+    qw_buf_free(out);
     if (st.st.code == 4)
         fatal("send failed: " + st.message());
-    if (st.st.code != 0) {
-        std::fprintf(stderr, "Quenwick Grove: study engine refused an event: %s\n",
-                     st.message().c_str());
-        return {};
-    }
-    return decode<StepTransitionOutput>(out, "output");
+    std::fprintf(stderr, "Quenwick Grove: study engine refused an event: %s\n",
+                 st.message().c_str());
+    return {};
 }
 
 StepTransitionOutput StudySessionHandle::sendJson(const std::string &eventJson, double nowMs) {
     Status st;
-    std::string out = take(
-        qw_session_send(live(raw_), wholeText(eventJson, CoreError::Kind::Json), nowMs, &st.st));
-    st.check();
+    const qw_buf out =
+        qw_session_send(live(raw_), wholeText(eventJson, CoreError::Kind::Json), nowMs, &st.st);
+    if (st.st.code != 0) {
+        qw_buf_free(out);
+        st.check();
+    }
     return decode<StepTransitionOutput>(out, "output");
 }
 
 StepSnapshot StudySessionHandle::snapshot() const {
-    return decode<StepSnapshot>(take(qw_session_snapshot(live(raw_))), "snapshot");
+    return decode<StepSnapshot>(qw_session_snapshot(live(raw_)), "snapshot");
 }
 
 // ---- free functions ----
