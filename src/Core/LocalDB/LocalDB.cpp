@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -72,12 +73,6 @@ bool finite(const Stat &stat) {
     return clean == stat;
 }
 
-bool finite(const SaveData &save) {
-    SaveData clean = save;
-    apptypes::sanitize(clean);
-    return clean == save;
-}
-
 constexpr std::size_t kRowsWorthThreads = 4096;
 constexpr std::size_t kLoadThreads = 4;
 
@@ -93,24 +88,19 @@ std::optional<Stat> readStat(const std::string &text) {
     }
 }
 
+// The fields of the saved state that the save document holds: all but the attempt history and
+// the item memory, which live in their own tables.
+template <class S> auto documentFields(S &s) {
+    return std::tie(s.onboarded, s.deviceID, s.progress.nickname, s.progress.startLevel,
+                    s.progress.baselineCpm, s.progress.keyConfusions, s.prefs, s.lastSync, s.dirty,
+                    s.outbox, s.manualMastery, s.masteryHistory);
+}
+
 // The saved state without the rows that live in their own tables.
 SaveData withoutRows(const SaveData &s) {
-    return SaveData{
-        .onboarded = s.onboarded,
-        .deviceID = s.deviceID,
-        .progress = {.history = {},
-                     .memory = {},
-                     .nickname = s.progress.nickname,
-                     .startLevel = s.progress.startLevel,
-                     .baselineCpm = s.progress.baselineCpm,
-                     .keyConfusions = s.progress.keyConfusions},
-        .prefs = s.prefs,
-        .lastSync = s.lastSync,
-        .dirty = s.dirty,
-        .outbox = s.outbox,
-        .manualMastery = s.manualMastery,
-        .masteryHistory = s.masteryHistory,
-    };
+    SaveData rest;
+    documentFields(rest) = documentFields(s);
+    return rest;
 }
 
 // The step kind's case name in lower camel case: "listen", "typeEn", ...
@@ -443,10 +433,11 @@ bool LocalDB::writeRows(const SaveData *old, const SaveData &now) {
             return false;
     }
 
-    // Everything else, as the save document.
-    SaveData rest = withoutRows(now);
-    if (!old || !(withoutRows(*old) == rest)) {
-        if (!finite(rest)) {
+    // Everything else, as the save document; compared in place, copied only to be written.
+    if (!old || !(documentFields(*old) == documentFields(now))) {
+        SaveData rest = withoutRows(now);
+        apptypes::sanitize(rest);
+        if (!(documentFields(rest) == documentFields(now))) {
             log("the saved state holds a number that is not finite");
             return false;
         }
