@@ -122,9 +122,14 @@ struct FakeCoordinator : studyhost::AppCoordinator {
 
     void update(const std::function<void(apptypes::SaveData &)> &change) override {
         ++updates;
+        if (!database) {
+            change(state);
+            return;
+        }
+        // The state before is kept only to write the difference.
         const apptypes::SaveData old = state;
         change(state);
-        if (database && !(state == old))
+        if (!(state == old))
             (void)database->write(&old, state);
     }
     std::optional<std::string> media(const std::string &ref) override { return "clip:" + ref; }
