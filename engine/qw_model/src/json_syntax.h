@@ -99,19 +99,43 @@ private:
         p_ += word.size();
     }
 
-    bool object() {
+    // At an opening bracket: counts the depth and steps over the bracket.
+    void enter() {
         if (++depth_ > max_depth_)
             fail("nesting too deep");
         ++p_;
+    }
+
+    // Whether `closer` comes next; steps over it and leaves the container when it does.
+    bool closes(char closer) {
+        skip_ws();
+        if (p_ == end_ || *p_ != closer)
+            return false;
+        ++p_;
+        --depth_;
+        return true;
+    }
+
+    // After an element: true when ',' continues the container, false when `closer` ends it.
+    bool more(char closer, std::string_view what) {
+        skip_ws();
+        if (p_ != end_ && *p_ == ',') {
+            ++p_;
+            skip_ws();
+            return true;
+        }
+        if (closes(closer))
+            return false;
+        fail(what);
+    }
+
+    bool object() {
+        enter();
         if (!h_.start_object(std::numeric_limits<std::size_t>::max()))
             return false;
-        skip_ws();
-        if (p_ != end_ && *p_ == '}') {
-            ++p_;
-            --depth_;
+        if (closes('}'))
             return h_.end_object();
-        }
-        for (;;) {
+        do {
             if (p_ == end_ || *p_ != '"')
                 fail("expected a string as object key");
             string(buf_);
@@ -124,49 +148,21 @@ private:
             skip_ws();
             if (!value())
                 return false;
-            skip_ws();
-            if (p_ != end_ && *p_ == ',') {
-                ++p_;
-                skip_ws();
-                continue;
-            }
-            if (p_ != end_ && *p_ == '}') {
-                ++p_;
-                --depth_;
-                return h_.end_object();
-            }
-            fail("expected ',' or '}' in object");
-        }
+        } while (more('}', "expected ',' or '}' in object"));
+        return h_.end_object();
     }
 
     bool array() {
-        if (++depth_ > max_depth_)
-            fail("nesting too deep");
-        ++p_;
+        enter();
         if (!h_.start_array(std::numeric_limits<std::size_t>::max()))
             return false;
-        skip_ws();
-        if (p_ != end_ && *p_ == ']') {
-            ++p_;
-            --depth_;
+        if (closes(']'))
             return h_.end_array();
-        }
-        for (;;) {
+        do {
             if (!value())
                 return false;
-            skip_ws();
-            if (p_ != end_ && *p_ == ',') {
-                ++p_;
-                skip_ws();
-                continue;
-            }
-            if (p_ != end_ && *p_ == ']') {
-                ++p_;
-                --depth_;
-                return h_.end_array();
-            }
-            fail("expected ',' or ']' in array");
-        }
+        } while (more(']', "expected ',' or ']' in array"));
+        return h_.end_array();
     }
 
     static int hex_digit(char c) {
