@@ -2,23 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ManualTimers.h"
+
 using namespace study;
 using qwcore::StudyEffect;
 
 namespace {
-
-struct Timers {
-    std::vector<std::pair<double, std::function<void()>>> queue;
-    Scheduler scheduler() {
-        return [this](double ms, std::function<void()> a) { queue.emplace_back(ms, std::move(a)); };
-    }
-    void fireAll() {
-        auto q = std::move(queue);
-        queue.clear();
-        for (auto &[ms, a] : q)
-            a();
-    }
-};
 
 struct FakeAudio : AudioService {
     std::vector<std::string> log;
@@ -58,7 +47,7 @@ const StudyEffect cancel{StudyEffect::CancelPending{}};
 const StudyEffect exitReq{StudyEffect::ExitRequested{}};
 
 struct Fixture : ::testing::Test {
-    Timers timers;
+    testsupport::ManualTimers timers;
     std::shared_ptr<FakeAudio> audio = std::make_shared<FakeAudio>();
     std::shared_ptr<FakeStorage> storage = std::make_shared<FakeStorage>();
     std::shared_ptr<FakeSource> source = std::make_shared<FakeSource>();

@@ -12,6 +12,7 @@
 #include "KQContent/SampleDataset.h"
 #include "MasteryV2/MasteryReasonFormatter.h"
 #include "QWCore/Handles.h"
+#include "support/ManualTimers.h"
 #include "support/StudyHostFakes.h"
 
 using apptypes::Skill;
@@ -32,20 +33,6 @@ const kqtyping::Lesson &sampleLesson() {
     }();
     return lesson;
 }
-
-// Hand-driven timers: nothing runs until the test fires it.
-struct Timers {
-    std::vector<std::function<void()>> queue;
-    study::Scheduler scheduler() {
-        return [this](double, std::function<void()> a) { queue.push_back(std::move(a)); };
-    }
-    void fireAll() {
-        auto q = std::move(queue);
-        queue.clear();
-        for (auto &a : q)
-            a();
-    }
-};
 
 struct TurnLogRow {
     std::string itemRef;
@@ -82,7 +69,7 @@ std::vector<TurnLogRow> turnLog(const std::string &path) {
 struct HostFixture : ::testing::Test {
     QTemporaryDir dir;
     std::shared_ptr<FakeCoordinator> app = std::make_shared<FakeCoordinator>();
-    Timers timers;
+    testsupport::ManualTimers timers;
     double now = 1'700'000'000'000.0;
     std::shared_ptr<StudyHost> host;
 
