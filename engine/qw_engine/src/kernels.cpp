@@ -82,12 +82,14 @@ bool self_rate_agrees(std::uint8_t rating, MasteryStage stage) {
     return diff > -2 && diff < 2;
 }
 
+SegInput english_segment(const Item &item) {
+    return SegInput(item.en, item.marks.value_or(std::vector<LessonMark>{}));
+}
+
 BilingualKernel::BilingualKernel(const Item &item, BilingualOrder order,
                                  const TypingPolicy &en_policy, const TypingPolicy &vi_policy,
                                  HintLevel hint) {
-    std::vector<SegInput> en;
-    en.emplace_back(item.en, item.marks.value_or(std::vector<LessonMark>{}));
-    TypingKernel en_part(std::move(en), en_policy, hint);
+    TypingKernel en_part({english_segment(item)}, en_policy, hint);
     TypingKernel vi_part = TypingKernel::single(item.vi, vi_policy, hint);
     parts_.reserve(2);
     if (order == BilingualOrder::ViFirst) {

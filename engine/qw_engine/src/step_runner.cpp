@@ -24,15 +24,6 @@ bool blank(std::string_view s) {
     return true;
 }
 
-std::vector<SegInput> english_segment(const Item &item) {
-    std::vector<MarkSpan> marks;
-    if (item.marks)
-        marks.assign(item.marks->begin(), item.marks->end());
-    std::vector<SegInput> segs;
-    segs.emplace_back(item.en, std::move(marks));
-    return segs;
-}
-
 } // namespace
 
 void DisplayPolicyState::enter(std::string key) {
@@ -203,7 +194,7 @@ bool StepRunner::build_active(Effects &fx, double now_ms) {
         target = FocusTarget::None;
         break;
     case StepKind::TypeEn: {
-        TypingKernel k(english_segment(*it), step_policy(step->policy), turn_hint_);
+        TypingKernel k({english_segment(*it)}, step_policy(step->policy), turn_hint_);
         k.mark_shown(now_ms);
         done_at_once = k.finished;
         active_ = std::move(k);

@@ -67,6 +67,9 @@ private:
 // The learner's rating agrees with the item's stage when they differ by less than 2.
 bool self_rate_agrees(std::uint8_t rating, MasteryStage stage);
 
+// The item's "en" as one segment to type, with the item's marks.
+SegInput english_segment(const Item &item);
+
 class BilingualKernel {
 public:
     // The English part types the item's "en" with its marks under `en_policy`, the Vietnamese
