@@ -15,7 +15,9 @@ namespace studyhost {
 
 class SpeakerAudio final : public study::AudioService {
 public:
-    using PrefsSource = std::function<apptypes::Prefs()>;
+    // The learner's preferences, read in place on every sound (each key click); null for the
+    // defaults.
+    using PrefsSource = std::function<const apptypes::Prefs *()>;
     using MediaSource = std::function<std::optional<std::string>(const std::string &itemRef)>;
 
     SpeakerAudio(std::shared_ptr<Speaker> speaker, PrefsSource prefs, MediaSource media);
@@ -31,6 +33,8 @@ public:
     const std::shared_ptr<Speaker> &speaker() const { return speaker_; }
 
 private:
+    const apptypes::Prefs &prefs() const;
+
     std::shared_ptr<Speaker> speaker_;
     PrefsSource prefs_;
     MediaSource media_;

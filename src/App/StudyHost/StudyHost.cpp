@@ -139,10 +139,10 @@ std::shared_ptr<StudyHost> StudyHost::create(std::weak_ptr<AppCoordinator> weakA
     const std::weak_ptr<AppCoordinator> appRef = weakApp;
     host->audioService_ = std::make_shared<SpeakerAudio>(
         app->speaker(),
-        [appRef] {
+        [appRef]() -> const apptypes::Prefs * {
             if (auto a = appRef.lock())
-                return a->save().prefs;
-            return apptypes::Prefs{};
+                return &a->save().prefs;
+            return nullptr;
         },
         [appRef](const std::string &ref) -> std::optional<std::string> {
             if (auto a = appRef.lock())

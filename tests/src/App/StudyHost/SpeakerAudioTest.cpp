@@ -14,7 +14,7 @@ struct AudioFixture : ::testing::Test {
         std::make_shared<testsupport::FakeSpeaker>();
     apptypes::Prefs prefs;
     std::vector<std::string> mediaAsked;
-    SpeakerAudio audio{speaker, [this] { return prefs; },
+    SpeakerAudio audio{speaker, [this] { return &prefs; },
                        [this](const std::string &ref) -> std::optional<std::string> {
                            mediaAsked.push_back(ref);
                            if (ref == "with-clip")
