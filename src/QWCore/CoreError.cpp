@@ -8,13 +8,22 @@ std::string CoreError::errorDescription() const {
            "\")";
 }
 
+namespace {
+
+constexpr const char *kPrefixes[] = {"json: ", "config: ", "crypto: "};
+
+} // namespace
+
 std::optional<CoreError> CoreError::fromStatus(int code, const std::string &message) {
-    static constexpr const char *prefixes[] = {"json: ", "config: ", "crypto: "};
     if (code < 1 || code > 3)
         return std::nullopt;
-    const std::string prefix = prefixes[code - 1];
+    const std::string prefix = kPrefixes[code - 1];
     std::string detail = message.rfind(prefix, 0) == 0 ? message.substr(prefix.size()) : message;
     return CoreError{static_cast<Kind>(code - 1), std::move(detail)};
+}
+
+std::string CoreError::message() const {
+    return kPrefixes[static_cast<int>(kind)] + detail;
 }
 
 } // namespace qwcore

@@ -18,6 +18,8 @@ struct CoreError {
     std::string errorDescription() const;
     // The engine's status code 1..3 with its message ("json: ..."); none for other codes.
     static std::optional<CoreError> fromStatus(int code, const std::string &message);
+    // The engine's message form of this error: "json: ", "config: " or "crypto: " and the detail.
+    std::string message() const;
 };
 
 } // namespace qwcore

@@ -78,11 +78,10 @@ Bytes takeBytes(qw_buf b) {
 // The engine reads texts up to the first NUL; one inside would cut the document short unseen.
 const char *wholeText(const std::string &text, CoreError::Kind kind) {
     if (text.find('\0') != std::string::npos) {
-        static constexpr const char *prefixes[] = {"json: ", "config: ", "crypto: "};
-        const std::string detail = kind == CoreError::Kind::Config
-                                       ? "json: text contains a NUL character"
-                                       : "text contains a NUL character";
-        throw CoreFailure(CoreError{kind, detail}, prefixes[static_cast<int>(kind)] + detail);
+        const CoreError error{kind, kind == CoreError::Kind::Config
+                                        ? "json: text contains a NUL character"
+                                        : "text contains a NUL character"};
+        throw CoreFailure(error, error.message());
     }
     return text.c_str();
 }
