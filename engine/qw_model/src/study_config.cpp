@@ -13,7 +13,6 @@ namespace {
 constexpr std::array<std::string_view, 6> kPrefNames = {"type_meaning", "quiz",      "self_rate",
                                                         "read_word",    "auto_play", "bilingual"};
 constexpr std::array<std::string_view, 2> kBilingualOrderNames = {"vi_first", "en_first"};
-constexpr std::array<std::string_view, 2> kQuizOnWrongNames = {"none", "insert_retype_en"};
 constexpr std::array<std::string_view, 4> kRuleNames = {
     "quiz_off_from_stage", "min_hint_for_stage", "bilingual_off_from_stage", "quiz_only_cap"};
 
@@ -171,7 +170,7 @@ StepSpec read_step(const JsonNode &n) {
     s.optionalByPref = optional(r, "optionalByPref", as_enum<Pref>(kPrefNames));
     s.ratio = r.optional<double>("ratio");
     s.onWrong =
-        with_default(r, "onWrong", as_enum<QuizOnWrong>(kQuizOnWrongNames), QuizOnWrong::None);
+        with_default(r, "onWrong", as_enum<QuizOnWrong>(quiz_on_wrong_texts), QuizOnWrong::None);
     return s;
 }
 

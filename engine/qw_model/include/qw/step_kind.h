@@ -43,16 +43,10 @@ template <> struct EnumNames<QuizOnWrong> {
     static constexpr std::array<std::string_view, 2> names{"None", "InsertRetypeEn"};
 };
 
-constexpr std::string_view quiz_on_wrong_text(QuizOnWrong q) {
-    return q == QuizOnWrong::InsertRetypeEn ? "insert_retype_en" : "none";
-}
+constexpr std::array<std::string_view, 2> quiz_on_wrong_texts{"none", "insert_retype_en"};
 
-constexpr std::optional<QuizOnWrong> quiz_on_wrong_from_text(std::string_view s) {
-    if (s == "none")
-        return QuizOnWrong::None;
-    if (s == "insert_retype_en")
-        return QuizOnWrong::InsertRetypeEn;
-    return std::nullopt;
+constexpr std::string_view quiz_on_wrong_text(QuizOnWrong q) {
+    return quiz_on_wrong_texts[static_cast<std::size_t>(q)];
 }
 
 } // namespace qw
