@@ -33,16 +33,51 @@ double StudyStore::nowMs() {
     return static_cast<double>(QDateTime::currentMSecsSinceEpoch());
 }
 
+namespace {
+
+using Chars = std::vector<std::string>;
+
+// True when `chars` can be the text behind the cells: as many characters as cells, and every
+// cell that is neither masked nor mid-composition shows its character.
+bool fits(const Chars &chars, const std::vector<qwcore::CharCell> &cells) {
+    if (chars.size() != cells.size())
+        return false;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        if (cells[i].ch != "_" && cells[i].state != qwcore::SemanticCharState::composing &&
+            cells[i].ch != chars[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
+// The text being typed, as characters: the step's English or Vietnamese; on a bilingual step,
+// which types both in turn, the one the cells fit (none when both fit and differ at `cursor`).
+std::vector<std::string> StudyStore::typedText(std::uint32_t cursor) const {
+    using qwcore::StepKind;
+    const StepKind kind = phase_.step ? phase_.step->kind : StepKind::typeEn;
+    if (kind != StepKind::typeBilingual)
+        return kqtyping::unicode::graphemes(kind == StepKind::typeVi ? phase_.vi : phase_.en);
+    Chars en = kqtyping::unicode::graphemes(phase_.en);
+    Chars vi = kqtyping::unicode::graphemes(phase_.vi);
+    const bool enFits = fits(en, typing_.cells);
+    const bool viFits = fits(vi, typing_.cells);
+    if (enFits && (!viFits || en[cursor] == vi[cursor]))
+        return en;
+    if (viFits && !enFits)
+        return vi;
+    return {};
+}
+
 // The character the learner should have typed: the cell once the engine shows it as wrong, else
-// the step text's character; never the "_" of a masked cell.
+// the typed text's character; never the "_" of a masked cell.
 std::optional<std::string> StudyStore::expectedAt(std::uint32_t cursor,
                                                   const qwcore::StepTransitionOutput &out) const {
     const qwcore::TypingDelta &now = out.typing ? *out.typing : typing_;
     if (cursor < now.cells.size() && now.cells[cursor].state == qwcore::SemanticCharState::wrong &&
         now.cells[cursor].ch != "_")
         return now.cells[cursor].ch;
-    const bool vi = phase_.step && phase_.step->kind == qwcore::StepKind::typeVi;
-    const auto chars = kqtyping::unicode::graphemes(vi ? phase_.vi : phase_.en);
+    const Chars chars = typedText(cursor);
     if (cursor < chars.size() && chars.size() == typing_.cells.size())
         return chars[cursor];
     if (typing_.cells[cursor].ch != "_")

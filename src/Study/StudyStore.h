@@ -89,6 +89,7 @@ signals:
 
 private:
     void setFinished(bool v);
+    std::vector<std::string> typedText(std::uint32_t cursor) const;
     std::optional<std::string> expectedAt(std::uint32_t cursor,
                                           const qwcore::StepTransitionOutput &out) const;
 

@@ -40,12 +40,14 @@ struct StoreFixture : ::testing::Test {
     std::shared_ptr<FakeSession> session = std::make_shared<FakeSession>();
     std::shared_ptr<StudyStore> store;
     std::vector<std::pair<std::string, std::string>> wrongKeys;
-    void open(std::vector<CharCell> cells, std::uint32_t cursor, std::string en) {
+    void open(std::vector<CharCell> cells, std::uint32_t cursor, std::string en,
+              std::string vi = "", qwcore::StepKind kind = qwcore::StepKind::typeEn) {
         session->snap.typing.cells = std::move(cells);
         session->snap.typing.cursor = cursor;
         session->snap.phase.en = std::move(en);
+        session->snap.phase.vi = std::move(vi);
         session->snap.phase.step = qwcore::PlannedStep{};
-        session->snap.phase.step->kind = qwcore::StepKind::typeEn;
+        session->snap.phase.step->kind = kind;
         store = StudyStore::create(session,
                                    std::make_shared<EffectRunner>(std::weak_ptr<AudioService>{},
                                                                   std::weak_ptr<StorageService>{},
@@ -98,6 +100,33 @@ TEST_F(StudyStoreTest, WrongKeyNamesTheExpectedCharacter) {
         reply.effects = {wrongSfx};
         session->replies = {reply};
         store->send(c.event);
+        EXPECT_EQ(wrongKeys, c.expected);
+    }
+}
+
+// A bilingual step types its English and its Vietnamese text in turn: a masked cell's character
+// comes from the text that the shown cells belong to, and from neither when they fit both.
+TEST_F(StudyStoreTest, WrongKeyOnABilingualStepNamesTheCharacterOfThePartBeingTyped) {
+    const CharCell masked{"_", SemanticCharState::hintMasked, false};
+    const CharCell cursorMasked{"_", SemanticCharState::cursor, false};
+    struct Case {
+        std::vector<CharCell> cells;
+        std::uint32_t cursor;
+        std::vector<std::pair<std::string, std::string>> expected;
+    };
+    const std::vector<Case> cases = {
+        {{{"m", SemanticCharState::typedOk, false}, cursorMasked, masked}, 1, {{"\u00E8", "x"}}},
+        {{{"c", SemanticCharState::typedOk, false}, cursorMasked, masked}, 1, {{"a", "x"}}},
+        {{cursorMasked, masked, masked}, 0, {}},
+    };
+    for (const auto &c : cases) {
+        wrongKeys.clear();
+        session = std::make_shared<FakeSession>();
+        open(c.cells, c.cursor, "cat", "m\u00E8o", qwcore::StepKind::typeBilingual);
+        qwcore::StepTransitionOutput reply;
+        reply.effects = {wrongSfx};
+        session->replies = {reply};
+        store->send(qwcore::InputEvent::character("x"));
         EXPECT_EQ(wrongKeys, c.expected);
     }
 }
