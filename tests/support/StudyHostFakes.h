@@ -134,14 +134,7 @@ struct FakeCoordinator : studyhost::AppCoordinator {
     }
     std::optional<std::string> media(const std::string &ref) override { return "clip:" + ref; }
     masteryv2::MasteryStage masteryStage(const std::optional<std::string> &ref) override {
-        if (!ref)
-            return masteryv2::MasteryStage::unseen;
-        const auto stat = state.progress.memory.find(*ref);
-        const auto manual = state.manualMastery.find(*ref);
-        return masteryv2::MasteryStage::from(
-            stat == state.progress.memory.end() ? nullptr : &stat->second,
-            manual == state.manualMastery.end() ? std::nullopt
-                                                : std::optional<long long>(manual->second));
+        return ref ? studyhost::masteryStageIn(state, *ref) : masteryv2::MasteryStage::unseen;
     }
     void logSelfRate(const std::string &ref, int hint, int errs, int rating) override {
         selfRates.push_back({ref, hint, errs, rating});

@@ -109,4 +109,8 @@ public:
     static std::string dayKey(const QDateTime &date);
 };
 
+// An item's stage in a saved state by the coordinator's rule: a stage set by hand wins over the
+// memory record; unseen without either.
+masteryv2::MasteryStage masteryStageIn(const apptypes::SaveData &save, const std::string &itemRef);
+
 } // namespace studyhost

@@ -76,16 +76,6 @@ std::string automaticReason(const AttemptRecord &record) {
                                                        record.typingMs, record.firstKeyMs, grade);
 }
 
-// The item's stage in a saved state: the coordinator's rule (a stage set by hand wins over the
-// memory record), read from the state being changed.
-masteryv2::MasteryStage stageIn(const SaveData &s, const std::string &ref) {
-    const auto stat = s.progress.memory.find(ref);
-    const auto manual = s.manualMastery.find(ref);
-    return masteryv2::MasteryStage::from(
-        stat == s.progress.memory.end() ? nullptr : &stat->second,
-        manual == s.manualMastery.end() ? std::nullopt : std::optional<long long>(manual->second));
-}
-
 } // namespace
 
 StudyHost::StudyHost(Private, std::weak_ptr<AppCoordinator> app, std::string unit,
@@ -230,7 +220,7 @@ void StudyHost::persist(const AttemptRecord &record,
             s.appendToOutbox({*event});
         s.dirty = true;
 
-        after = std::max(1, stageIn(s, ref).rawValue());
+        after = std::max(1, masteryStageIn(s, ref).rawValue()); // read from the state being changed
         auto &history = s.masteryHistory[ref];
         history.insert(history.begin(), {newUUID(), masteryv2::Date::fromUnixMs(record.atMs),
                                          before, after, reason, false});
