@@ -25,34 +25,16 @@ std::optional<std::size_t> index_of(const std::array<std::string_view, N> &names
     return std::nullopt;
 }
 
-// An enumeration written as one of `names`; anything else is a reading error.
-template <class E, std::size_t N>
-E read_enum(const JsonNode &node, const std::array<std::string_view, N> &names) {
-    std::string text = node.get<std::string>();
-    auto i = index_of(names, text);
-    if (!i) {
-        std::string msg = "unknown case \"" + text + "\", expected one of";
-        for (auto n : names) {
-            msg += ' ';
-            msg += n;
-        }
-        node.fail(msg);
-    }
-    return static_cast<E>(*i);
-}
-
 // An enumeration of the typing policy, read with its own parse function.
 template <class E, class Parse>
 E read_parsed(const JsonNode &node, Parse parse, std::initializer_list<E> cases) {
     std::string text = node.get<std::string>();
     if (auto e = parse(text))
         return *e;
-    std::string msg = "unknown case \"" + text + "\", expected one of";
-    for (E c : cases) {
-        msg += ' ';
-        msg += name(c);
-    }
-    node.fail(msg);
+    std::vector<std::string_view> names;
+    for (E c : cases)
+        names.push_back(name(c));
+    fail_unknown_case(node, text, names);
 }
 
 template <class F> auto read_list(const JsonNode &node, F read) {
@@ -99,7 +81,7 @@ template <class T> auto as() {
 }
 
 template <class E, std::size_t N> auto as_enum(const std::array<std::string_view, N> &names) {
-    return [&names](const JsonNode &n) { return read_enum<E>(n, names); };
+    return [&names](const JsonNode &n) { return read_enum_text<E>(n, names); };
 }
 
 MasteryStageDef read_stage_def(const JsonNode &n) {
@@ -456,7 +438,7 @@ ViMethod read_vi_method(const JsonNode &node) {
 }
 
 BilingualOrder read_bilingual_order(const JsonNode &node) {
-    return read_enum<BilingualOrder>(node, kBilingualOrderNames);
+    return read_enum_text<BilingualOrder>(node, kBilingualOrderNames);
 }
 
 void write_study_config(JsonWriter &w, const StudyConfigV2 &c) {

@@ -14,7 +14,6 @@
 
 #include <array>
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,28 +31,32 @@ template <NamedEnum E> constexpr std::string_view enum_name(E e) {
     return i < EnumNames<E>::names.size() ? EnumNames<E>::names[i] : std::string_view();
 }
 
-template <NamedEnum E> constexpr std::optional<E> enum_from_name(std::string_view name) {
-    const auto &names = EnumNames<E>::names;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == name)
+// Fails with "unknown case "<text>", expected one of <each of names>".
+template <class Names>
+[[noreturn]] void fail_unknown_case(const JsonNode &node, std::string_view text,
+                                    const Names &names) {
+    std::string msg = "unknown case \"" + std::string(text) + "\", expected one of";
+    for (std::string_view n : names) {
+        msg += ' ';
+        msg += n;
+    }
+    node.fail(msg);
+}
+
+// A string that must be one of `names`, where names[i] spells case i.
+template <class E, std::size_t N>
+E read_enum_text(const JsonNode &node, const std::array<std::string_view, N> &names) {
+    if (!node.value().is_string())
+        node.wrong_type("a string");
+    const auto &s = node.value().template get_ref<const std::string &>();
+    for (std::size_t i = 0; i < N; ++i)
+        if (names[i] == s)
             return static_cast<E>(i);
-    return std::nullopt;
+    fail_unknown_case(node, s, names);
 }
 
 template <NamedEnum E> struct JsonRead<E> {
-    static E read(const JsonNode &node) {
-        if (!node.value().is_string())
-            node.wrong_type("a string");
-        const auto &s = node.value().template get_ref<const std::string &>();
-        if (auto e = enum_from_name<E>(s))
-            return *e;
-        std::string msg = "unknown case \"" + s + "\", expected one of";
-        for (auto n : EnumNames<E>::names) {
-            msg += ' ';
-            msg += n;
-        }
-        node.fail(msg);
-    }
+    static E read(const JsonNode &node) { return read_enum_text<E>(node, EnumNames<E>::names); }
 };
 
 template <NamedEnum E> struct JsonWrite<E> {
