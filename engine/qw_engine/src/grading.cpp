@@ -256,12 +256,11 @@ FluencyResult record_seg(MemoryDocument &memory, double &baseline, const SegStat
                          std::optional<std::string_view> item_ref, double now, HintLevel hint,
                          HintLevel lowest, bool words, const Evaluation &e) {
     const std::int32_t n =
-        std::max<std::int32_t>(saturating_cast<std::int32_t>(double(seg.char_count())), 1);
+        std::max<std::int32_t>(saturating_cast<std::int32_t>(seg.char_count()), 1);
     const std::int32_t hl = hint.to_legacy();
     const std::int32_t target = lowest.to_legacy();
     const double b0 = baseline;
-    const std::int32_t seg_errs =
-        static_cast<std::int32_t>(std::min<std::uint32_t>(seg.errs, INT32_MAX));
+    const std::int32_t seg_errs = saturating_cast<std::int32_t>(seg.errs);
 
     auto update = [&](const std::string &key, const Attempt &a) -> FluencyResult {
         auto it = memory.find(key);
@@ -276,7 +275,7 @@ FluencyResult record_seg(MemoryDocument &memory, double &baseline, const SegStat
     if (words) {
         for (const text::WordRange &w : text::word_ranges(seg.graphemes)) {
             const std::size_t span = w.end > w.start ? w.end - w.start : 1;
-            const auto length = saturating_cast<std::int32_t>(double(span));
+            const auto length = saturating_cast<std::int32_t>(span);
             std::int32_t errs = 0;
             for (auto p = seg.wrong_positions.lower_bound(w.start);
                  p != seg.wrong_positions.end() && *p < w.end; ++p)

@@ -1,20 +1,10 @@
 #include "qw/live_metrics.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "qw/saturating.h"
 
 namespace qw {
-
-namespace {
-
-std::int32_t as_i32(std::uint32_t v) {
-    return static_cast<std::int32_t>(
-        std::min<std::uint32_t>(v, std::numeric_limits<std::int32_t>::max()));
-}
-
-} // namespace
 
 double counted_gap(double now_ms, double last_ms) {
     const double d = now_ms - last_ms;
@@ -32,9 +22,9 @@ MetricsSnapshot metrics_snapshot(double active_ms, std::uint32_t keys, std::uint
         m.raw_wpm = saturating_round<std::int32_t>(keys / 5.0 / minutes);
     }
     m.acc = keys > 0 ? saturating_round<std::int32_t>(ok * 100.0 / keys) : 100;
-    m.keys = as_i32(keys);
-    m.ok = as_i32(ok);
-    m.errs = as_i32(errs);
+    m.keys = saturating_cast<std::int32_t>(keys);
+    m.ok = saturating_cast<std::int32_t>(ok);
+    m.errs = saturating_cast<std::int32_t>(errs);
     m.active_ms = active_ms;
     return m;
 }

@@ -4,22 +4,12 @@
 #include "qw/step_runner.h"
 
 #include "qw/grading.h"
+#include "qw/saturating.h"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 namespace qw {
-
-namespace {
-
-std::int32_t to_i32(std::size_t v) {
-    return v > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())
-               ? std::numeric_limits<std::int32_t>::max()
-               : static_cast<std::int32_t>(v);
-}
-
-} // namespace
 
 StepTransitionOutput StepRunner::send(const InputEvent &event, double now_ms) {
     Effects fx;
@@ -133,9 +123,9 @@ AttemptRecord StepRunner::record_for(const Item &item, const PlannedStep &step, 
         kind = StepKind::TypeVi;
     AttemptRecord r = bare_record(item, kind, now_ms);
     r.hint = turn_hint_;
-    r.errs = to_i32(seg.errs);
+    r.errs = saturating_cast<std::int32_t>(seg.errs);
     r.skipped = skipped;
-    r.char_count = to_i32(seg.char_count());
+    r.char_count = saturating_cast<std::int32_t>(seg.char_count());
     r.typing_ms = seg.typing_ms;
     r.first_key_ms = seg.first_key_ms;
     r.max_gap_ms = seg.max_gap_ms;

@@ -109,6 +109,12 @@ TEST(Saturating, ArithmeticAndConversions) {
               std::numeric_limits<std::uint64_t>::max());
     EXPECT_EQ(saturating_round<std::int32_t>(2.5), 3);
     EXPECT_EQ(saturating_round<std::int32_t>(-2.5), -3);
+
+    // Between integer types.
+    EXPECT_EQ(saturating_cast<std::int32_t>(std::uint32_t{3'000'000'000u}), i32max);
+    EXPECT_EQ(saturating_cast<std::int32_t>(std::size_t{7}), 7);
+    EXPECT_EQ(saturating_cast<std::int32_t>(std::numeric_limits<std::int64_t>::min()), i32min);
+    EXPECT_EQ(saturating_cast<std::uint8_t>(-1), 0);
 }
 
 TEST(StatJson, ReadsAndWritesTheDocumentForm) {

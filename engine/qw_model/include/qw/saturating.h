@@ -8,6 +8,7 @@
 #include <concepts>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace qw {
 
@@ -52,6 +53,15 @@ template <std::integral I> I saturating_cast(double v) {
     if (v <= lo)
         return std::numeric_limits<I>::min();
     if (v >= hi_excl)
+        return std::numeric_limits<I>::max();
+    return static_cast<I>(v);
+}
+
+// An integer of another type limited to I's range.
+template <std::integral I, std::integral From> constexpr I saturating_cast(From v) {
+    if (std::cmp_less(v, std::numeric_limits<I>::min()))
+        return std::numeric_limits<I>::min();
+    if (std::cmp_greater(v, std::numeric_limits<I>::max()))
         return std::numeric_limits<I>::max();
     return static_cast<I>(v);
 }
