@@ -14,6 +14,7 @@ bool is_white_space(char32_t c) {
 
 // Every White_Space character is at most three bytes long in UTF-8.
 // Decodes the character starting at `i`; returns its length, 0 when it is not valid UTF-8.
+// Overlong forms are invalid: "\xC0\xA0" is not a space.
 std::size_t decode(std::string_view s, std::size_t i, char32_t &c) {
     auto b = [&](std::size_t k) { return static_cast<std::uint8_t>(s[i + k]); };
     std::uint8_t lead = b(0);
@@ -21,7 +22,7 @@ std::size_t decode(std::string_view s, std::size_t i, char32_t &c) {
         c = lead;
         return 1;
     }
-    std::size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    std::size_t len = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
     if (len == 0 || i + len > s.size())
         return 0;
     c = lead & (0x7F >> len);
@@ -30,6 +31,9 @@ std::size_t decode(std::string_view s, std::size_t i, char32_t &c) {
             return 0;
         c = (c << 6) | (b(k) & 0x3F);
     }
+    static constexpr char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < shortest[len])
+        return 0;
     return len;
 }
 

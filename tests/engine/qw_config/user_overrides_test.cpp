@@ -34,7 +34,7 @@ const std::string kBuiltinPrefs = R"({"auto_play":true,"bilingual":true,"quiz":t
                                   R"("read_word":true,"self_rate":false,"type_meaning":true})";
 
 TEST(UserOverrides, BlankDocumentsChangeNothing) {
-    for (const char *text : {"", "{}", "  \n\t ", "{\"unknown\":[1]}"}) {
+    for (const char *text : {"", "{}", "  \n\t ", "\u00a0\u3000\u2028", "{\"unknown\":[1]}"}) {
         AppliedOverrides a = apply_text(text);
         EXPECT_EQ(a.config, builtin()) << text;
         EXPECT_EQ(a.warnings, Warnings{}) << text;
@@ -221,7 +221,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnreadableOverrides,
                                          R"({"prefs":[]})", R"({"hintByStage":null})",
                                          R"({"viMethod":"dvorak"})", R"({"bilingualOrder":1})",
                                          R"({"viMethod":"vni","viMethod":"telex"})",
-                                         R"({"prefs":{},"prefs":{}})", "[]", "{", "nul", "{} {}"));
+                                         R"({"prefs":{},"prefs":{}})", "[]", "{", "nul", "{} {}",
+                                         // Overlong forms of a space are not white space.
+                                         "\xC0\xA0", " \xE0\x80\xA0 ", "\xF0\x80\x80\xA0"));
 
 } // namespace
 } // namespace qw
