@@ -18,6 +18,9 @@ EffectRunner::EffectRunner(std::weak_ptr<AudioService> audio, std::weak_ptr<Stor
       scheduler_(std::move(scheduler)) {}
 
 void EffectRunner::run(const std::vector<StudyEffect> &effects) {
+    // A callback may release the store that owns this runner (closing the study screen does);
+    // the rest of the list still runs.
+    const std::shared_ptr<EffectRunner> keep = weak_from_this().lock();
     std::set<std::uint64_t> scheduledNow;
     for (const StudyEffect &effect : effects) {
         if (const auto *e = std::get_if<StudyEffect::PlayAudio>(&effect.value)) {

@@ -112,6 +112,18 @@ TEST_F(EffectRunnerTest, RecordsAndMasteryChanges) {
     EXPECT_EQ(storage->masteryRecords.back(), "c");
 }
 
+// The host's callbacks may close the screen that owns the store and so the runner; the rest of
+// the list still runs, on a runner that lives until it is done.
+TEST_F(EffectRunnerTest, AnOwnerLettingGoInACallbackDoesNotCutTheListShort) {
+    auto owner = std::make_shared<EffectRunner>(audio, storage, 150, timers.scheduler());
+    EffectRunner *runnerItself = owner.get();
+    owner->onFinished = [&] { owner.reset(); };
+    runnerItself->run({StudyEffect{StudyEffect::SessionFinished{}},
+                       StudyEffect{StudyEffect::Sfx{qwcore::SfxKind::correct}}, persist("a")});
+    EXPECT_FALSE(owner);
+    EXPECT_EQ(audio->log, (std::vector<std::string>{"stop", "sfx 1"}));
+}
+
 TEST_F(EffectRunnerTest, CallbacksAndNoServices) {
     std::vector<std::string> calls;
     auto bare = std::make_shared<EffectRunner>(
