@@ -1,6 +1,7 @@
-// Stand-ins for the coordinator and the speaker around a study session host. The coordinator
-// keeps a real saved state and, like the application's, writes each change's difference to a
-// real local store when one is open. Header only; link StudyHost.
+// Stand-ins for the coordinator's roles and the speaker around a study session host, one small
+// fake per role, and a coordinator that plays them all. The saved state is real and, like the
+// application's, writes each change's difference to a real local store when one is open. Header
+// only; link StudyHost.
 #pragma once
 
 #include <algorithm>
@@ -10,11 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "AppServices/ContentLookup.h"
+#include "AppServices/Mastery.h"
+#include "AppServices/Navigation.h"
+#include "AppServices/Reminders.h"
+#include "AppServices/RemoteConfig.h"
+#include "AppServices/RoundResults.h"
+#include "AppServices/SavedState.h"
+#include "AppServices/Settings.h"
+#include "AppServices/Speaker.h"
 #include "KQTyping/SegmentFlow.h"
 #include "LocalDB/LocalDB.h"
 #include "Study/CoreBridge.h"
-#include "StudyHost/AppCoordinator.h"
-#include "StudyHost/Speaker.h"
 
 namespace testsupport {
 
@@ -25,7 +33,7 @@ struct IdleGateScheduler : kqtyping::SpeechGate::Scheduler {
     }
 };
 
-struct FakeSpeaker : studyhost::Speaker {
+struct FakeSpeaker : appservices::Speaker {
     std::vector<std::string> log;
     kqtyping::SpeechGate gate{std::make_shared<IdleGateScheduler>()};
 
@@ -43,7 +51,7 @@ struct FakeSpeaker : studyhost::Speaker {
     kqtyping::SpeechGate &speechGate() override { return gate; }
 };
 
-struct FakeSettings : studyhost::SettingsStore {
+struct FakeSettings : appservices::SettingsStore {
     std::vector<std::optional<apptypes::ReviewConfig>> reviews;
     std::string overrides = study::CoreBridge::overridesJSON(false, false, false, false, false,
                                                              false, "telex", false, {}, {});
@@ -54,17 +62,55 @@ struct FakeSettings : studyhost::SettingsStore {
     }
 };
 
-struct FakeRemoteConfig : studyhost::RemoteConfigService {
+struct FakeRemoteConfig : appservices::RemoteConfigService {
     std::optional<std::string> remote;
     std::optional<std::string> remoteJSON() const override { return remote; }
 };
 
-struct FakeReminders : studyhost::Reminders {
+struct FakeReminders : appservices::Reminders {
     int scheduled = 0;
-    void schedule(studyhost::AppCoordinator &) override { ++scheduled; }
+    void schedule(const apptypes::SaveData &) override { ++scheduled; }
 };
 
-struct FakeCoordinator : studyhost::AppCoordinator {
+struct FakeSavedState : appservices::SavedState {
+    apptypes::SaveData state;
+    bool account = false;
+    std::unique_ptr<localdb::LocalDB> database;
+    int updates = 0;
+
+    const apptypes::SaveData &save() const override { return state; }
+    bool hasAccount() const override { return account; }
+    localdb::LocalDB *db() override { return database.get(); }
+    void update(const std::function<void(apptypes::SaveData &)> &change) override {
+        ++updates;
+        if (!database) {
+            change(state);
+            return;
+        }
+        // The state before is kept only to write the difference.
+        const apptypes::SaveData old = state;
+        change(state);
+        if (!(state == old))
+            (void)database->write(&old, state);
+    }
+};
+
+struct FakeNavigation : appservices::Navigation {
+    apptypes::ReviewConfig review;
+    std::optional<std::string> batchUnit = "U";
+    std::optional<apptypes::Skill> batchSkill = apptypes::Skill::vocab;
+    std::set<std::string> batchRefs = {"r"};
+    int mainScreenShown = 0;
+
+    void showMainScreen() override { ++mainScreenShown; }
+    void setActiveNewBatchUnit(std::optional<std::string> u) override { batchUnit = std::move(u); }
+    void setActiveNewBatchSkill(std::optional<apptypes::Skill> s) override { batchSkill = s; }
+    void setActiveNewBatchRefs(std::set<std::string> r) override { batchRefs = std::move(r); }
+    apptypes::ReviewConfig activeReview() const override { return review; }
+};
+
+// Records what it is told; `add` goes through the saved state it is given.
+struct FakeRoundResults : appservices::RoundResults {
     struct Completed {
         std::string unit;
         apptypes::Skill skill = apptypes::Skill::vocab;
@@ -78,70 +124,19 @@ struct FakeCoordinator : studyhost::AppCoordinator {
         int hint, errs, rating;
     };
 
-    apptypes::SaveData state;
-    bool account = false;
-    apptypes::ReviewConfig review;
-    FakeRemoteConfig remote;
-    FakeSettings settingsStore;
-    FakeReminders remindersService;
-    std::shared_ptr<FakeSpeaker> speakerPtr = std::make_shared<FakeSpeaker>();
-    std::unique_ptr<localdb::LocalDB> database;
+    explicit FakeRoundResults(appservices::SavedState &saved) : saved_(saved) {}
 
-    std::optional<studyhost::Pending> pending;
+    std::optional<appservices::Pending> pending;
     int pendingSets = 0;
-    std::optional<std::string> batchUnit = "U";
-    std::optional<apptypes::Skill> batchSkill = apptypes::Skill::vocab;
-    std::set<std::string> batchRefs = {"r"};
     std::optional<apptypes::Attempt> lastResult;
-    int mainScreenShown = 0;
-    int updates = 0;
     std::vector<Completed> completed;
     std::vector<SelfRate> selfRates;
-    std::vector<std::pair<std::string, int>> manualSets;
     int refreshDoneCalls = 0;
     std::vector<double> syncs;
 
-    const apptypes::SaveData &save() const override { return state; }
-    bool hasAccount() const override { return account; }
-    apptypes::ReviewConfig activeReview() const override { return review; }
-    studyhost::RemoteConfigService &remoteConfig() override { return remote; }
-    studyhost::SettingsStore &settings() override { return settingsStore; }
-    studyhost::Reminders &reminders() override { return remindersService; }
-    std::shared_ptr<studyhost::Speaker> speaker() override { return speakerPtr; }
-    localdb::LocalDB *db() override { return database.get(); }
-
-    void setPending(std::optional<studyhost::Pending> p) override {
+    void setPending(std::optional<appservices::Pending> p) override {
         pending = std::move(p);
         ++pendingSets;
-    }
-    void setActiveNewBatchUnit(std::optional<std::string> u) override { batchUnit = std::move(u); }
-    void setActiveNewBatchSkill(std::optional<apptypes::Skill> s) override { batchSkill = s; }
-    void setActiveNewBatchRefs(std::set<std::string> r) override { batchRefs = std::move(r); }
-    void setLastResult(std::optional<apptypes::Attempt> a) override { lastResult = std::move(a); }
-    void showMainScreen() override { ++mainScreenShown; }
-
-    void update(const std::function<void(apptypes::SaveData &)> &change) override {
-        ++updates;
-        if (!database) {
-            change(state);
-            return;
-        }
-        // The state before is kept only to write the difference.
-        const apptypes::SaveData old = state;
-        change(state);
-        if (!(state == old))
-            (void)database->write(&old, state);
-    }
-    std::optional<std::string> media(const std::string &ref) override { return "clip:" + ref; }
-    masteryv2::MasteryStage masteryStage(const std::optional<std::string> &ref) override {
-        return ref ? studyhost::masteryStageIn(state, *ref) : masteryv2::MasteryStage::unseen;
-    }
-    void logSelfRate(const std::string &ref, int hint, int errs, int rating) override {
-        selfRates.push_back({ref, hint, errs, rating});
-    }
-    void setManualMastery(const std::string &ref, int stage) override {
-        manualSets.emplace_back(ref, stage);
-        update([&](apptypes::SaveData &s) { s.manualMastery[ref] = std::clamp(stage, 1, 5); });
     }
     void complete(const std::string &unit, apptypes::Skill skill, const apptypes::Measure &measure,
                   const std::vector<long long> &series,
@@ -150,14 +145,69 @@ struct FakeCoordinator : studyhost::AppCoordinator {
         completed.push_back({unit, skill, measure, series, recall, roundChanges});
     }
     void add(const apptypes::Attempt &attempt) override {
-        update([&](apptypes::SaveData &s) {
+        saved_.update([&](apptypes::SaveData &s) {
             s.progress.history.push_back(attempt);
             s.dirty = true;
         });
     }
+    void setLastResult(std::optional<apptypes::Attempt> a) override { lastResult = std::move(a); }
     void refreshDone() override { ++refreshDoneCalls; }
     void scheduleSync(double seconds) override { syncs.push_back(seconds); }
+    void logSelfRate(const std::string &ref, int hint, int errs, int rating) override {
+        selfRates.push_back({ref, hint, errs, rating});
+    }
+
+private:
+    appservices::SavedState &saved_;
+};
+
+// Stages by the coordinator's rule over the saved state it is given.
+struct FakeMastery : appservices::Mastery {
+    explicit FakeMastery(appservices::SavedState &saved) : saved_(saved) {}
+
+    std::vector<std::pair<std::string, int>> manualSets;
+
+    masteryv2::MasteryStage masteryStage(const std::optional<std::string> &ref) override {
+        return ref ? appservices::masteryStageIn(saved_.save(), *ref)
+                   : masteryv2::MasteryStage::unseen;
+    }
+    void setManualMastery(const std::string &ref, int stage) override {
+        manualSets.emplace_back(ref, stage);
+        saved_.update(
+            [&](apptypes::SaveData &s) { s.manualMastery[ref] = std::clamp(stage, 1, 5); });
+    }
+
+private:
+    appservices::SavedState &saved_;
+};
+
+struct FakeContent : appservices::ContentLookup {
+    std::optional<std::string> media(const std::string &ref) override { return "clip:" + ref; }
     std::string unitTitle(const std::string &unit) override { return "Title of " + unit; }
+};
+
+// The coordinator as a session host sees it: every role in one object, with the settings,
+// remote configuration, reminders and speaker handed out as the application's are.
+struct FakeCoordinator : FakeSavedState,
+                         FakeNavigation,
+                         FakeRoundResults,
+                         FakeMastery,
+                         FakeContent {
+    FakeCoordinator()
+        : FakeRoundResults(static_cast<FakeSavedState &>(*this)),
+          FakeMastery(static_cast<FakeSavedState &>(*this)) {}
+    FakeCoordinator(const FakeCoordinator &) = delete;
+    FakeCoordinator &operator=(const FakeCoordinator &) = delete;
+
+    FakeRemoteConfig remote;
+    FakeSettings settingsStore;
+    FakeReminders remindersService;
+    std::shared_ptr<FakeSpeaker> speakerPtr = std::make_shared<FakeSpeaker>();
+
+    appservices::RemoteConfigService &remoteConfig() { return remote; }
+    appservices::SettingsStore &settings() { return settingsStore; }
+    appservices::Reminders &reminders() { return remindersService; }
+    std::shared_ptr<appservices::Speaker> speaker() { return speakerPtr; }
 };
 
 } // namespace testsupport

@@ -61,8 +61,8 @@ void PersistOneTurn(benchmark::State &bench, bool withMasteryHistory, bool withS
     }
     double now = 1.7e12;
     auto host = studyhost::StudyHost::create(
-        app, "U03-v-u1", apptypes::Skill::vocab, "vocab", lesson, [&] { return now; },
-        [](double, std::function<void()>) {});
+        studyhost::StudyHost::Roles::of(app), "U03-v-u1", apptypes::Skill::vocab, "vocab", lesson,
+        [&] { return now; }, [](double, std::function<void()>) {});
     if (!host) {
         bench.SkipWithError("no session");
         return;

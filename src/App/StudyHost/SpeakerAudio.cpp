@@ -4,7 +4,8 @@
 
 namespace studyhost {
 
-SpeakerAudio::SpeakerAudio(std::shared_ptr<Speaker> speaker, PrefsSource prefs, MediaSource media)
+SpeakerAudio::SpeakerAudio(std::shared_ptr<appservices::Speaker> speaker, PrefsSource prefs,
+                           MediaSource media)
     : speaker_(std::move(speaker)), prefs_(std::move(prefs)), media_(std::move(media)) {}
 
 const apptypes::Prefs &SpeakerAudio::prefs() const {

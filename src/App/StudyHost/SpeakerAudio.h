@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "AppServices/Speaker.h"
 #include "AppTypes/Prefs.h"
 #include "Study/EffectRunner.h"
-#include "StudyHost/Speaker.h"
 
 namespace studyhost {
 
@@ -20,7 +20,8 @@ public:
     using PrefsSource = std::function<const apptypes::Prefs *()>;
     using MediaSource = std::function<std::optional<std::string>(const std::string &itemRef)>;
 
-    SpeakerAudio(std::shared_ptr<Speaker> speaker, PrefsSource prefs, MediaSource media);
+    SpeakerAudio(std::shared_ptr<appservices::Speaker> speaker, PrefsSource prefs,
+                 MediaSource media);
 
     // Whether an item is spoken at all is the engine's choice; only voice and rate come from
     // the preferences here.
@@ -30,12 +31,12 @@ public:
     // Cancels the speech wait first, then stops the player and the synthesizer.
     void stop() override;
 
-    const std::shared_ptr<Speaker> &speaker() const { return speaker_; }
+    const std::shared_ptr<appservices::Speaker> &speaker() const { return speaker_; }
 
 private:
     const apptypes::Prefs &prefs() const;
 
-    std::shared_ptr<Speaker> speaker_;
+    std::shared_ptr<appservices::Speaker> speaker_;
     PrefsSource prefs_;
     MediaSource media_;
 };

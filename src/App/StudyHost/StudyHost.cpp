@@ -78,45 +78,45 @@ std::string automaticReason(const AttemptRecord &record) {
 
 } // namespace
 
-StudyHost::StudyHost(Private, std::weak_ptr<AppCoordinator> app, std::string unit,
-                     apptypes::Skill skill, std::string lessonKey, Clock clock)
+StudyHost::StudyHost(Private, Roles app, std::string unit, apptypes::Skill skill,
+                     std::string lessonKey, Clock clock)
     : unitID_(std::move(unit)), skill_(skill), lessonKey_(std::move(lessonKey)),
       app_(std::move(app)), clock_(std::move(clock)) {}
 
-std::shared_ptr<StudyHost> StudyHost::create(std::weak_ptr<AppCoordinator> weakApp,
-                                             std::string unit, apptypes::Skill skill,
+std::shared_ptr<StudyHost> StudyHost::create(Roles roles, std::string unit, apptypes::Skill skill,
                                              const std::string &coreSkill,
                                              const kqtyping::Lesson &lesson, Clock clock,
                                              study::Scheduler scheduler) {
-    const std::shared_ptr<AppCoordinator> app = weakApp.lock();
-    if (!app)
+    const std::shared_ptr<const void> alive = roles.owner.lock();
+    if (!alive)
         return nullptr;
-    auto host = std::make_shared<StudyHost>(Private{}, weakApp, std::move(unit), skill, lesson.key,
+    auto host = std::make_shared<StudyHost>(Private{}, roles, std::move(unit), skill, lesson.key,
                                             std::move(clock));
+    const Roles &app = host->app_;
 
     CoreBridge::LessonJSON doc = CoreBridge::lessonJSON(lesson, coreSkill, {});
     host->segs_ = std::move(doc.segs);
 
     // Only the lesson's items and their word records: the engine hands back what it was given.
-    const SaveData &save = app->save();
+    const SaveData &save = app.state->save();
     const std::string memory = CoreBridge::memoryJSON(save.progress.memory, save.manualMastery,
                                                       CoreBridge::memoryKeys(host->segs_));
 
     std::optional<apptypes::ReviewConfig> review;
     if (host->unitID_ == "review")
-        review = app->activeReview();
-    const std::string overrides = app->settings().overridesJSON(skill, review);
+        review = app.navigation->activeReview();
+    const std::string overrides = app.settings->overridesJSON(skill, review);
 
     qwcore::StudyConfigHandle config;
     try {
-        config = qwcore::StudyConfigHandle::resolve(app->remoteConfig().remoteJSON(), overrides);
+        config = qwcore::StudyConfigHandle::resolve(app.remoteConfig->remoteJSON(), overrides);
     } catch (const std::exception &) {
         config = qwcore::StudyConfigHandle::bundled();
     }
 
     const double now = host->clock_();
     const std::uint64_t seed = CoreBridge::seed(
-        host->lessonKey_, AppCoordinator::dayKey(QDateTime::fromMSecsSinceEpoch(wholeMs(now))));
+        host->lessonKey_, appservices::dayKey(QDateTime::fromMSecsSinceEpoch(wholeMs(now))));
 
     std::shared_ptr<qwcore::StudySessionHandle> session;
     try {
@@ -126,17 +126,19 @@ std::shared_ptr<StudyHost> StudyHost::create(std::weak_ptr<AppCoordinator> weakA
         return nullptr;
     }
 
-    const std::weak_ptr<AppCoordinator> appRef = weakApp;
+    const std::weak_ptr<const void> owner = app.owner;
+    appservices::SavedState *const state = app.state;
+    appservices::ContentLookup *const content = app.content;
     host->audioService_ = std::make_shared<SpeakerAudio>(
-        app->speaker(),
-        [appRef]() -> const apptypes::Prefs * {
-            if (auto a = appRef.lock())
-                return &a->save().prefs;
+        app.speaker,
+        [owner, state]() -> const apptypes::Prefs * {
+            if (!owner.expired())
+                return &state->save().prefs;
             return nullptr;
         },
-        [appRef](const std::string &ref) -> std::optional<std::string> {
-            if (auto a = appRef.lock())
-                return a->media(ref);
+        [owner, content](const std::string &ref) -> std::optional<std::string> {
+            if (auto a = owner.lock())
+                return content->media(ref);
             return std::nullopt;
         });
 
@@ -159,9 +161,10 @@ std::shared_ptr<StudyHost> StudyHost::create(std::weak_ptr<AppCoordinator> weakA
     };
     host->armCloseGuard();
 
-    host->store_->onWrongKey = [appRef](const std::string &expected, const std::string &typed) {
-        if (auto a = appRef.lock())
-            a->update(
+    host->store_->onWrongKey = [owner, state](const std::string &expected,
+                                              const std::string &typed) {
+        if (auto a = owner.lock())
+            state->update(
                 [&](SaveData &s) { s.progress.keyConfusions[expected + "\u2192" + typed] += 1; });
     };
     return host;
@@ -169,11 +172,11 @@ std::shared_ptr<StudyHost> StudyHost::create(std::weak_ptr<AppCoordinator> weakA
 
 void StudyHost::persist(const AttemptRecord &record,
                         const std::shared_ptr<qwcore::StudySessionHandle> &session) {
-    const std::shared_ptr<AppCoordinator> app = app_.lock();
-    if (!app)
+    const std::shared_ptr<const void> alive = lockApp();
+    if (!alive)
         return;
     ++recordCount_;
-    if (localdb::LocalDB *db = app->db())
+    if (localdb::LocalDB *db = app_.state->db())
         (void)db->append(turnLogRecord(record)); // a failure is logged by the store
 
     if (qwcore::isTyping(record.step)) {
@@ -190,11 +193,11 @@ void StudyHost::persist(const AttemptRecord &record,
         baseline = session->baselineCpm();
     }
     const std::string &ref = record.itemRef;
-    const int before = std::max(1, app->masteryStage(ref).rawValue());
+    const int before = std::max(1, app_.mastery->masteryStage(ref).rawValue());
     const std::string reason = automaticReason(record);
 
     std::optional<apptypes::AttemptEvent> event;
-    if (app->hasAccount() && record.step != qwcore::StepKind::selfRate)
+    if (app_.state->hasAccount() && record.step != qwcore::StepKind::selfRate)
         event = apptypes::AttemptEvent{newUUID(),
                                        ref,
                                        CoreBridge::legacyHint(record.hint),
@@ -206,7 +209,7 @@ void StudyHost::persist(const AttemptRecord &record,
     // The turn and its mastery-log entry go in as one change, so that one store write carries
     // both: rewriting the saved state twice per turn is most of its cost on a large state.
     int after = before;
-    app->update([&](SaveData &s) {
+    app_.state->update([&](SaveData &s) {
         s.progress.memory = CoreBridge::mergeMemory(std::move(s.progress.memory), memory.stats);
         if (auto it = memory.manual.find(ref); it != memory.manual.end())
             s.manualMastery[ref] = clampToInt(it->second);
@@ -220,7 +223,8 @@ void StudyHost::persist(const AttemptRecord &record,
             s.appendToOutbox({*event});
         s.dirty = true;
 
-        after = std::max(1, masteryStageIn(s, ref).rawValue()); // read from the state being changed
+        after = std::max(
+            1, appservices::masteryStageIn(s, ref).rawValue()); // read from the state being changed
         auto &history = s.masteryHistory[ref];
         history.insert(history.begin(), {newUUID(), masteryv2::Date::fromUnixMs(record.atMs),
                                          before, after, reason, false});
@@ -232,7 +236,7 @@ void StudyHost::persist(const AttemptRecord &record,
         const double wpm = (record.charCount / 5.0) / (record.typingMs / 60000.0);
         series_.push_back(std::llround(wpm));
     } else if (record.step == qwcore::StepKind::selfRate && record.selfRate) {
-        app->logSelfRate(ref, record.hint, record.errs, *record.selfRate);
+        app_.results->logSelfRate(ref, record.hint, record.errs, *record.selfRate);
     }
 
     note(ref, before, after, reason);
@@ -244,10 +248,10 @@ void StudyHost::masteryChanged(const std::string &itemRef, qwcore::MasteryStage 
                                const std::optional<AttemptRecord> &record) {
     if (!manual)
         return; // persist noted it
-    const std::shared_ptr<AppCoordinator> app = app_.lock();
-    if (!app)
+    const std::shared_ptr<const void> alive = lockApp();
+    if (!alive)
         return;
-    app->setManualMastery(itemRef, to);
+    app_.mastery->setManualMastery(itemRef, to);
     if (record) {
         const int fromLevel = std::max(1, int{from});
         note(record->itemRef, fromLevel, to,
@@ -256,13 +260,13 @@ void StudyHost::masteryChanged(const std::string &itemRef, qwcore::MasteryStage 
 }
 
 void StudyHost::note(const std::string &ref, int from, int to, const std::string &reason) {
-    const std::shared_ptr<AppCoordinator> app = app_.lock();
-    if (!app)
+    const std::shared_ptr<const void> alive = lockApp();
+    if (!alive)
         return;
     const auto seg = segs_.find(ref);
     const std::string title = seg != segs_.end() ? seg->second.en : ref;
     std::optional<double> intervalDays;
-    const auto &memory = app->save().progress.memory;
+    const auto &memory = app_.state->save().progress.memory;
     if (auto it = memory.find(ref); it != memory.end())
         intervalDays = it->second.intervalDays;
     const std::string next = masteryv2::MasteryReasonFormatter::nextReviewLabel(intervalDays, to);
@@ -280,18 +284,18 @@ apptypes::Measure StudyHost::measure() const {
     return {m.ok, m.keys, m.activeMs};
 }
 
-std::shared_ptr<AppCoordinator> StudyHost::closeRound() {
+std::shared_ptr<const void> StudyHost::closeRound() {
     if (closed_)
         return nullptr;
-    std::shared_ptr<AppCoordinator> app = app_.lock();
-    if (app)
+    std::shared_ptr<const void> alive = lockApp();
+    if (alive)
         closed_ = true;
-    return app;
+    return alive;
 }
 
 void StudyHost::finish() {
-    const std::shared_ptr<AppCoordinator> app = closeRound();
-    if (!app)
+    const std::shared_ptr<const void> alive = closeRound();
+    if (!alive)
         return;
 
     apptypes::Recall recall;
@@ -302,24 +306,24 @@ void StudyHost::finish() {
     for (const auto &c : roundChanges_)
         recall.refs.push_back(c.ref);
     recall.missed.assign(missedRefs_.begin(), missedRefs_.end());
-    app->complete(unitID_, skill_, measure(), series_, recall, roundChanges_);
+    app_.results->complete(unitID_, skill_, measure(), series_, recall, roundChanges_);
 }
 
 void StudyHost::exit() {
-    const std::shared_ptr<AppCoordinator> app = closeRound();
-    if (!app)
+    const std::shared_ptr<const void> alive = closeRound();
+    if (!alive)
         return;
-    recordLeave(*app);
+    recordLeave();
     if (!guarding_)
-        app->showMainScreen();
+        app_.navigation->showMainScreen();
 }
 
-void StudyHost::recordLeave(AppCoordinator &app) {
+void StudyHost::recordLeave() {
     const apptypes::Measure m = measure();
-    app.setPending(std::nullopt);
-    app.setActiveNewBatchUnit(std::nullopt);
-    app.setActiveNewBatchSkill(std::nullopt);
-    app.setActiveNewBatchRefs({});
+    app_.results->setPending(std::nullopt);
+    app_.navigation->setActiveNewBatchUnit(std::nullopt);
+    app_.navigation->setActiveNewBatchSkill(std::nullopt);
+    app_.navigation->setActiveNewBatchRefs({});
     if (!(m.ms > kPartialRoundMs))
         return;
     apptypes::Attempt attempt;
@@ -331,25 +335,26 @@ void StudyHost::recordLeave(AppCoordinator &app) {
     attempt.seconds = static_cast<int>(std::min(m.ms / 1000.0, double{INT_MAX}));
     attempt.at = masteryv2::Date::fromUnixMs(clock_());
     attempt.done = false;
-    app.add(attempt);
-    app.setLastResult(attempt);
-    app.refreshDone();
-    app.scheduleSync(3);
-    app.reminders().schedule(app);
+    app_.results->add(attempt);
+    app_.results->setLastResult(attempt);
+    app_.results->refreshDone();
+    app_.results->scheduleSync(3);
+    app_.reminders->schedule(app_.state->save());
 }
 
 void StudyHost::armCloseGuard() {
     if (closed_)
         return;
-    const std::shared_ptr<AppCoordinator> app = app_.lock();
-    if (!app)
+    const std::shared_ptr<const void> alive = lockApp();
+    if (!alive)
         return;
     const qwcore::PhaseState &phase = store_->phase();
     const std::weak_ptr<StudyHost> self = weak_from_this();
-    app->setPending(Pending{app->unitTitle(unitID_), phase.itemIndex, phase.itemCount, [self] {
-                                if (auto h = self.lock())
-                                    h->closeGuard();
-                            }});
+    app_.results->setPending(appservices::Pending{app_.content->unitTitle(unitID_), phase.itemIndex,
+                                                  phase.itemCount, [self] {
+                                                      if (auto h = self.lock())
+                                                          h->closeGuard();
+                                                  }});
 }
 
 void StudyHost::closeGuard() {
@@ -363,8 +368,8 @@ void StudyHost::closeGuard() {
     // The store had already finished and dropped the exit.
     store_->effects()->cancelAll();
     closed_ = true;
-    if (const std::shared_ptr<AppCoordinator> app = app_.lock())
-        recordLeave(*app);
+    if (const std::shared_ptr<const void> alive = lockApp())
+        recordLeave();
 }
 
 } // namespace studyhost

@@ -5,8 +5,9 @@
 // window close. Main thread only.
 //
 // The study screen owns the host; the coordinator, the runner, the callbacks and the close
-// warning hold it weakly, so it goes away with the screen. A round is closed once, by whichever
-// of finish, exit and closeGuard comes first.
+// warning hold it weakly, so it goes away with the screen. The host holds the coordinator's roles
+// weakly in turn. A round is closed once, by whichever of finish, exit and closeGuard comes
+// first.
 
 #include <functional>
 #include <map>
@@ -15,12 +16,20 @@
 #include <string>
 #include <vector>
 
+#include "AppServices/ContentLookup.h"
+#include "AppServices/Mastery.h"
+#include "AppServices/Navigation.h"
+#include "AppServices/Reminders.h"
+#include "AppServices/RemoteConfig.h"
+#include "AppServices/RoundResults.h"
+#include "AppServices/SavedState.h"
+#include "AppServices/Settings.h"
+#include "AppServices/Speaker.h"
 #include "AppTypes/Skill.h"
 #include "KQTyping/Lesson.h"
 #include "MasteryV2/MasteryLog.h"
 #include "Study/EffectRunner.h"
 #include "Study/StudyStore.h"
-#include "StudyHost/AppCoordinator.h"
 #include "StudyHost/SpeakerAudio.h"
 
 namespace studyhost {
@@ -32,15 +41,38 @@ class StudyHost final : public study::StorageService,
 public:
     using Clock = std::function<double()>; // milliseconds since 1970
 
+    // The coordinator's roles that a round uses, all of one object that the host holds weakly:
+    // once `owner` is gone the host stores and reports nothing.
+    struct Roles {
+        std::weak_ptr<const void> owner;
+        appservices::SavedState *state = nullptr;
+        appservices::Navigation *navigation = nullptr;
+        appservices::RoundResults *results = nullptr;
+        appservices::Mastery *mastery = nullptr;
+        appservices::ContentLookup *content = nullptr;
+        appservices::SettingsStore *settings = nullptr;
+        appservices::RemoteConfigService *remoteConfig = nullptr;
+        appservices::Reminders *reminders = nullptr;
+        std::shared_ptr<appservices::Speaker> speaker;
+
+        // Every role of `app`, the coordinator or a stand-in for it: it plays the state,
+        // navigation, results, mastery and content roles itself and hands out its settings,
+        // remote configuration, reminders and speaker. Empty when `app` is gone.
+        template <class App> static Roles of(const std::weak_ptr<App> &app);
+        template <class App> static Roles of(const std::shared_ptr<App> &app) {
+            return of(std::weak_ptr<App>(app));
+        }
+    };
+
     // Nothing when the coordinator is gone or the engine refuses the session.
-    static std::shared_ptr<StudyHost> create(std::weak_ptr<AppCoordinator> app, std::string unit,
-                                             apptypes::Skill skill, const std::string &coreSkill,
+    static std::shared_ptr<StudyHost> create(Roles app, std::string unit, apptypes::Skill skill,
+                                             const std::string &coreSkill,
                                              const kqtyping::Lesson &lesson,
                                              Clock clock = &study::StudyStore::nowMs,
                                              study::Scheduler scheduler = study::qtScheduler());
 
-    StudyHost(Private, std::weak_ptr<AppCoordinator> app, std::string unit, apptypes::Skill skill,
-              std::string lessonKey, Clock clock);
+    StudyHost(Private, Roles app, std::string unit, apptypes::Skill skill, std::string lessonKey,
+              Clock clock);
 
     const std::string &unitID() const { return unitID_; }
     apptypes::Skill skill() const { return skill_; }
@@ -66,14 +98,16 @@ public:
 
 private:
     void armCloseGuard();
-    // Closes the round and gives the coordinator; nothing (and still open) when it was closed
-    // already or the coordinator is gone.
-    std::shared_ptr<AppCoordinator> closeRound();
+    // Keeps the coordinator alive for the duration of a call; null when it is gone.
+    std::shared_ptr<const void> lockApp() const { return app_.owner.lock(); }
+    // Closes the round and keeps the coordinator alive; nothing (and still open) when it was
+    // closed already or the coordinator is gone.
+    std::shared_ptr<const void> closeRound();
     // Keeps one change per item in the round: the first turn's stage before, the last one's after.
     void note(const std::string &ref, int from, int to, const std::string &reason);
     // Clears the warning and the new-item batch and records a partial round of more than ten
     // seconds of active typing.
-    void recordLeave(AppCoordinator &app);
+    void recordLeave();
     apptypes::Measure measure() const;
 
     std::string unitID_;
@@ -86,11 +120,29 @@ private:
     long long recordCount_ = 0;
     std::set<std::string> cleanRefs_;
     std::set<std::string> missedRefs_;
-    std::weak_ptr<AppCoordinator> app_;
+    Roles app_;
     bool closed_ = false;
     std::shared_ptr<SpeakerAudio> audioService_;
     bool guarding_ = false;
     Clock clock_;
 };
+
+template <class App> StudyHost::Roles StudyHost::Roles::of(const std::weak_ptr<App> &app) {
+    Roles roles;
+    const std::shared_ptr<App> a = app.lock();
+    if (!a)
+        return roles;
+    roles.owner = a;
+    roles.state = a.get();
+    roles.navigation = a.get();
+    roles.results = a.get();
+    roles.mastery = a.get();
+    roles.content = a.get();
+    roles.settings = &a->settings();
+    roles.remoteConfig = &a->remoteConfig();
+    roles.reminders = &a->reminders();
+    roles.speaker = a->speaker();
+    return roles;
+}
 
 } // namespace studyhost

@@ -81,7 +81,8 @@ struct HostFixture : ::testing::Test {
     void open(const std::string &unit = "U03-v-u1",
               const kqtyping::Lesson &lesson = sampleLesson()) {
         host = StudyHost::create(
-            app, unit, Skill::vocab, "vocab", lesson, [this] { return now; }, timers.scheduler());
+            StudyHost::Roles::of(app), unit, Skill::vocab, "vocab", lesson, [this] { return now; },
+            timers.scheduler());
         ASSERT_TRUE(host);
     }
     study::StudyStore &store() { return host->store(); }
@@ -554,14 +555,15 @@ TEST_F(StudyHostTest, NoHostWhenTheEngineRefusesOrTheCoordinatorIsGone) {
     broken.key = "K";
     broken.paras = {{kqtyping::Seg{"\xff\xfe"}}}; // not UTF-8: the document cannot be written
     EXPECT_FALSE(StudyHost::create(
-        app, "K", Skill::vocab, "vocab", broken, [] { return 0.0; }, timers.scheduler()));
+        StudyHost::Roles::of(app), "K", Skill::vocab, "vocab", broken, [] { return 0.0; },
+        timers.scheduler()));
     EXPECT_EQ(app->pendingSets, 0);
     EXPECT_EQ(app->updates, 0);
 
     std::weak_ptr<FakeCoordinator> gone;
     EXPECT_FALSE(StudyHost::create(
-        gone, "U03-v-u1", Skill::vocab, "vocab", sampleLesson(), [] { return 0.0; },
-        timers.scheduler()));
+        StudyHost::Roles::of(gone), "U03-v-u1", Skill::vocab, "vocab", sampleLesson(),
+        [] { return 0.0; }, timers.scheduler()));
 }
 
 TEST_F(StudyHostTest, WithoutTheCoordinatorNothingIsStoredOrReported) {

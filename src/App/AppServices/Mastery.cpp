@@ -1,13 +1,6 @@
-#include "StudyHost/AppCoordinator.h"
+#include "AppServices/Mastery.h"
 
-#include <QDateTime>
-
-namespace studyhost {
-
-std::string AppCoordinator::dayKey(const QDateTime &date) {
-    // ISO dates use ASCII digits whatever the locale.
-    return date.toLocalTime().date().toString(Qt::ISODate).toStdString();
-}
+namespace appservices {
 
 masteryv2::MasteryStage masteryStageIn(const apptypes::SaveData &save, const std::string &itemRef) {
     const auto stat = save.progress.memory.find(itemRef);
@@ -18,4 +11,4 @@ masteryv2::MasteryStage masteryStageIn(const apptypes::SaveData &save, const std
                                            : std::optional<long long>(manual->second));
 }
 
-} // namespace studyhost
+} // namespace appservices

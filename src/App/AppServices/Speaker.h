@@ -1,5 +1,5 @@
 #pragma once
-// What the study session needs of the application's speech and sound output.
+// The application's speech and sound output. Main thread only.
 
 #include <optional>
 #include <string>
@@ -8,7 +8,7 @@ namespace kqtyping {
 class SpeechGate;
 }
 
-namespace studyhost {
+namespace appservices {
 
 class Speaker {
 public:
@@ -26,4 +26,4 @@ public:
     virtual kqtyping::SpeechGate &speechGate() = 0;
 };
 
-} // namespace studyhost
+} // namespace appservices
