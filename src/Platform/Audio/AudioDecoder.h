@@ -1,0 +1,19 @@
+// Stands in for the macOS audio file reader and format converter: sound files (WAV effects,
+// M4A voice clips) decoded with FFmpeg's libraries and converted to the program's one format,
+// mono float at 44.1 kHz.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "Platform/Audio/AudioOutput.h"
+
+namespace platform {
+
+// The decoded samples, or null when the data is not a sound FFmpeg can read or holds no
+// samples.
+Pcm decodeAudio(const QByteArray &data);
+// Null as well when the file cannot be read.
+Pcm decodeAudioFile(const QString &path);
+
+} // namespace platform

@@ -1,0 +1,72 @@
+// Sounds made by tests: sine tones and WAV files written by hand, and waiting for a sound
+// device to appear.
+#pragma once
+
+#include <QAudioDevice>
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMediaDevices>
+#include <QThread>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <numbers>
+#include <vector>
+
+namespace testsupport {
+
+inline std::vector<float> sine(double hz, double seconds, double amplitude = 0.5,
+                               int rate = 44100) {
+    std::vector<float> s(static_cast<std::size_t>(seconds * rate));
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * hz * i / rate));
+    return s;
+}
+
+// A 16-bit PCM WAV file of interleaved samples.
+inline QByteArray wav16(const std::vector<float> &interleaved, int rate, int channels) {
+    QByteArray out;
+    auto u32 = [&](std::uint32_t v) { out.append(reinterpret_cast<const char *>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { out.append(reinterpret_cast<const char *>(&v), 2); };
+    const auto dataBytes = static_cast<std::uint32_t>(interleaved.size() * 2);
+    out.append("RIFF");
+    u32(36 + dataBytes);
+    out.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(static_cast<std::uint16_t>(channels));
+    u32(static_cast<std::uint32_t>(rate));
+    u32(static_cast<std::uint32_t>(rate * channels * 2));
+    u16(static_cast<std::uint16_t>(channels * 2));
+    u16(16);
+    out.append("data");
+    u32(dataBytes);
+    for (float f : interleaved)
+        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(f * 32767))));
+    return out;
+}
+
+// Runs the event loop until `done` holds or the time is up; returns `done()`.
+inline bool waitUntil(const std::function<bool()> &done, int ms = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return done();
+}
+
+// Qt learns of a new PulseAudio sink asynchronously.
+inline bool waitForOutputDevice(const QByteArray &id) {
+    return waitUntil([&] {
+        for (const QAudioDevice &d : QMediaDevices::audioOutputs())
+            if (d.id() == id)
+                return true;
+        return false;
+    });
+}
+
+} // namespace testsupport
