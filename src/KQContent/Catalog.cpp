@@ -1,51 +1,40 @@
 #include "KQContent/Catalog.h"
 
-#include "KQContent/JsonFields.h"
+#include "KQContent/ContentJson.h"
 
 namespace kqcontent {
 
-using json::Fields;
-using json::Json;
+template <class Io> void jsonFields(Io &io, Catalog::Course &r) {
+    io.required("id", r.id);
+    io.required("lang", r.lang);
+    io.required("title", r.title);
+}
+
+template <class Io> void jsonFields(Io &io, Catalog::UnitInfo &r) {
+    io.required("id", r.id);
+    io.required("title", r.title);
+    io.required("count", r.count);
+}
+
+template <class Io> void jsonFields(Io &io, Catalog::LessonInfo &r) {
+    io.required("id", r.id);
+    io.required("level", r.level);
+    io.required("title", r.title);
+    io.required("units", r.units);
+}
+
+template <class Io> void jsonFields(Io &io, Catalog &r) {
+    io.required("version", r.version);
+    io.required("course", r.course);
+    io.required("lessons", r.lessons);
+}
 
 Catalog Catalog::fromJson(const QByteArray &bytes) {
-    const Json root = json::parseStrict(bytes, QStringLiteral("catalog"));
-    Fields top(root, QStringLiteral("catalog"));
-    Catalog catalog;
-    catalog.version = top.integer("version");
-    Fields course(top.object("course"), QStringLiteral("catalog.course"));
-    catalog.course = {course.string("id"), course.string("lang"), course.string("title")};
-    const Json &lessons = top.array("lessons");
-    for (std::size_t i = 0; i < lessons.size(); ++i) {
-        Fields l(lessons[i], QStringLiteral("catalog.lessons[%1]").arg(i));
-        LessonInfo lesson{l.string("id"), l.string("level"), l.string("title"), {}};
-        const Json &units = l.array("units");
-        for (std::size_t j = 0; j < units.size(); ++j) {
-            Fields u(units[j], l.where() + QStringLiteral(".units[%1]").arg(j));
-            lesson.units.push_back({u.string("id"), u.string("title"), u.integer("count")});
-        }
-        catalog.lessons.push_back(std::move(lesson));
-    }
-    return catalog;
+    return decodeContent<Catalog>(bytes, QStringLiteral("catalog"));
 }
 
 QByteArray Catalog::toJson() const {
-    Json lessonList = Json::array();
-    for (const auto &lesson : lessons) {
-        Json units = Json::array();
-        for (const auto &u : lesson.units)
-            units.push_back(
-                {{"id", u.id.toStdString()}, {"title", u.title.toStdString()}, {"count", u.count}});
-        lessonList.push_back({{"id", lesson.id.toStdString()},
-                              {"level", lesson.level.toStdString()},
-                              {"title", lesson.title.toStdString()},
-                              {"units", units}});
-    }
-    return json::dump({{"version", version},
-                       {"course",
-                        {{"id", course.id.toStdString()},
-                         {"lang", course.lang.toStdString()},
-                         {"title", course.title.toStdString()}}},
-                       {"lessons", lessonList}});
+    return encodeContent(*this);
 }
 
 } // namespace kqcontent

@@ -1,67 +1,41 @@
 #include "KQContent/LessonPack.h"
 
-#include "KQContent/JsonFields.h"
+#include "KQContent/ContentJson.h"
 
 #include <algorithm>
 
 namespace kqcontent {
 
-using json::Fields;
-using json::Json;
+template <class Io> void jsonFields(Io &io, LessonPack::Item &r) {
+    io.required("ref", r.ref);
+    io.required("en", r.en);
+    io.required("vi", r.vi);
+    io.optional("ipa", r.ipa);
+    io.optional("image", r.image);
+    io.optional("q", r.q);
+    io.optional("sp", r.sp);
+    io.optional("p", r.p);
+}
+
+template <class Io> void jsonFields(Io &io, LessonPack::Unit &r) {
+    io.required("id", r.id);
+    io.required("title", r.title);
+    io.required("segs", r.segs);
+}
+
+template <class Io> void jsonFields(Io &io, LessonPack &r) {
+    io.required("id", r.id);
+    io.required("level", r.level);
+    io.optional("kind", r.kind);
+    io.required("units", r.units);
+}
 
 LessonPack LessonPack::fromJson(const QByteArray &bytes) {
-    const Json root = json::parseStrict(bytes, QStringLiteral("lesson pack"));
-    Fields top(root, QStringLiteral("pack"));
-    LessonPack pack;
-    pack.id = top.string("id");
-    pack.level = top.string("level");
-    pack.kind = top.optString("kind");
-    const Json &units = top.array("units");
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        Fields u(units[i], QStringLiteral("pack.units[%1]").arg(i));
-        Unit unit{u.string("id"), u.string("title"), {}};
-        const Json &segs = u.array("segs");
-        for (std::size_t j = 0; j < segs.size(); ++j) {
-            Fields s(segs[j], u.where() + QStringLiteral(".segs[%1]").arg(j));
-            unit.segs.push_back({s.string("ref"), s.string("en"), s.string("vi"),
-                                 s.optString("ipa"), s.optString("image"), s.optString("q"),
-                                 s.optString("sp"), s.optInteger("p")});
-        }
-        pack.units.push_back(std::move(unit));
-    }
-    return pack;
+    return decodeContent<LessonPack>(bytes, QStringLiteral("lesson pack"));
 }
-
-namespace {
-void putOptional(Json &object, const char *key, const std::optional<QString> &value) {
-    if (value)
-        object[key] = value->toStdString();
-}
-} // namespace
 
 QByteArray LessonPack::toJson() const {
-    Json unitList = Json::array();
-    for (const auto &unit : units) {
-        Json segList = Json::array();
-        for (const auto &item : unit.segs) {
-            Json s = {{"ref", item.ref.toStdString()},
-                      {"en", item.en.toStdString()},
-                      {"vi", item.vi.toStdString()}};
-            putOptional(s, "ipa", item.ipa);
-            putOptional(s, "image", item.image);
-            putOptional(s, "q", item.q);
-            putOptional(s, "sp", item.sp);
-            if (item.p)
-                s["p"] = *item.p;
-            segList.push_back(std::move(s));
-        }
-        unitList.push_back({{"id", unit.id.toStdString()},
-                            {"title", unit.title.toStdString()},
-                            {"segs", segList}});
-    }
-    Json root = {{"id", id.toStdString()}, {"level", level.toStdString()}, {"units", unitList}};
-    putOptional(root, "kind", kind);
-    return json::dump(root);
+    return encodeContent(*this);
 }
 
 } // namespace kqcontent

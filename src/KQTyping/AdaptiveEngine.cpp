@@ -1,5 +1,7 @@
 #include "KQTyping/AdaptiveEngine.h"
 
+#include "Foundation/JsonRead.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -35,13 +37,7 @@ void to_json(nlohmann::json &j, FluencyGrade grade) {
 }
 
 void from_json(const nlohmann::json &j, FluencyGrade &grade) {
-    if (!j.is_string())
-        throw nlohmann::json::type_error::create(302, "grade must be a string", &j);
-    auto g = fluencyGradeFromRaw(j.get<std::string>());
-    if (!g)
-        throw nlohmann::json::other_error::create(
-            501, "unknown grade '" + j.get<std::string>() + "'", &j);
-    grade = *g;
+    grade = foundation::json::readEnumWith(j, fluencyGradeFromRaw);
 }
 
 namespace AdaptiveEngine {

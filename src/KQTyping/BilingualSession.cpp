@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "KQTyping/JsonFields.h"
+#include "Foundation/JsonRead.h"
 #include "KQTyping/TypeText.h"
 #include "KQTyping/UnicodeText.h"
 
@@ -12,13 +12,14 @@ void to_json(nlohmann::json &j, const BilingualChunkInput &c) {
     j = {{"vi", c.vi}, {"en", c.en}, {"punctAfter", c.punctAfter}};
 }
 
+template <class Io> void jsonFields(Io &io, BilingualChunkInput &r) {
+    io.required("vi", r.vi);
+    io.required("en", r.en);
+    io.required("punctAfter", r.punctAfter);
+}
+
 void from_json(const nlohmann::json &j, BilingualChunkInput &c) {
-    using namespace jsonfields;
-    BilingualChunkInput out;
-    out.vi = asString(require(j, "vi"), "vi");
-    out.en = asString(require(j, "en"), "en");
-    out.punctAfter = asString(require(j, "punctAfter"), "punctAfter");
-    c = std::move(out);
+    c = foundation::json::read<BilingualChunkInput>(j);
 }
 
 std::string_view rawValue(BilingualOrder order) {
@@ -38,13 +39,7 @@ void to_json(nlohmann::json &j, BilingualOrder order) {
 }
 
 void from_json(const nlohmann::json &j, BilingualOrder &order) {
-    if (!j.is_string())
-        throw nlohmann::json::type_error::create(302, "order must be a string", &j);
-    auto o = bilingualOrderFromRaw(j.get<std::string>());
-    if (!o)
-        throw nlohmann::json::other_error::create(
-            501, "unknown order '" + j.get<std::string>() + "'", &j);
-    order = *o;
+    order = foundation::json::readEnumWith(j, bilingualOrderFromRaw);
 }
 
 namespace HintScaleV2 {

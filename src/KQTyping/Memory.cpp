@@ -3,7 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "KQTyping/JsonFields.h"
+#include "Foundation/JsonRead.h"
+#include "Foundation/JsonWrite.h"
 #include "KQTyping/Session.h"
 #include "KQTyping/TypeText.h"
 
@@ -75,106 +76,52 @@ void recordSeg(std::map<std::string, Stat> &stats, const SegState &seg, std::int
         updateKey(*seg.seg.ref, seg.errs);
 }
 
-namespace {
-
-template <class J> void writeSeen(J &j, const Seen &s) {
-    j = J::object();
-    j["at"] = s.at;
-    j["hint"] = s.hint;
-    j["errs"] = s.errs;
-    j["skipped"] = s.skipped;
-    if (s.ms)
-        j["ms"] = *s.ms;
-    if (s.firstMs)
-        j["firstMs"] = *s.firstMs;
-    if (s.wpm)
-        j["wpm"] = *s.wpm;
+template <class Io> void jsonFields(Io &io, Seen &r) {
+    io.required("at", r.at);
+    io.required("hint", r.hint);
+    io.required("errs", r.errs);
+    io.required("skipped", r.skipped);
+    io.optional("ms", r.ms);
+    io.optional("firstMs", r.firstMs);
+    io.optional("wpm", r.wpm);
 }
 
-template <class J> void readSeen(const J &j, Seen &out) {
-    using namespace jsonfields;
-    Seen s;
-    s.at = asReal(require(j, "at"), "at");
-    s.hint = asInt(require(j, "hint"), "hint");
-    s.errs = asInt(require(j, "errs"), "errs");
-    s.skipped = asBool(require(j, "skipped"), "skipped");
-    s.ms = optInt(j, "ms");
-    s.firstMs = optInt(j, "firstMs");
-    s.wpm = optInt(j, "wpm");
-    out = s;
+template <class Io> void jsonFields(Io &io, Stat &r) {
+    io.required("n", r.n);
+    io.required("m", r.m);
+    io.required("d", r.d);
+    io.optional("low", r.low);
+    io.optional("fluency", r.fluency);
+    io.optional("targetHint", r.targetHint);
+    io.optional("nextAt", r.nextAt);
+    io.optional("intervalDays", r.intervalDays);
+    io.optional("lastGrade", r.lastGrade);
+    io.required("h", r.h);
 }
-
-template <class J> void writeStat(J &j, const Stat &s) {
-    j = J::object();
-    j["n"] = s.n;
-    j["m"] = s.m;
-    j["d"] = s.d;
-    if (s.low)
-        j["low"] = *s.low;
-    if (s.fluency)
-        j["fluency"] = *s.fluency;
-    if (s.targetHint)
-        j["targetHint"] = *s.targetHint;
-    if (s.nextAt)
-        j["nextAt"] = *s.nextAt;
-    if (s.intervalDays)
-        j["intervalDays"] = *s.intervalDays;
-    if (s.lastGrade)
-        j["lastGrade"] = *s.lastGrade;
-    J h = J::array();
-    for (const Seen &seen : s.h) {
-        J e;
-        writeSeen(e, seen);
-        h.push_back(std::move(e));
-    }
-    j["h"] = std::move(h);
-}
-
-template <class J> void readStat(const J &j, Stat &out) {
-    using namespace jsonfields;
-    Stat s;
-    s.n = asInt(require(j, "n"), "n");
-    s.m = asInt(require(j, "m"), "m");
-    s.d = asReal(require(j, "d"), "d");
-    s.low = optReal(j, "low");
-    s.fluency = optReal(j, "fluency");
-    s.targetHint = optInt(j, "targetHint");
-    s.nextAt = optReal(j, "nextAt");
-    s.intervalDays = optReal(j, "intervalDays");
-    s.lastGrade = optString(j, "lastGrade");
-    for (const J &e : asArray(require(j, "h"), "h")) {
-        Seen seen;
-        readSeen(e, seen);
-        s.h.push_back(seen);
-    }
-    out = std::move(s);
-}
-
-} // namespace
 
 void to_json(nlohmann::json &j, const Seen &s) {
-    writeSeen(j, s);
+    j = foundation::json::write(s);
 }
 void to_json(nlohmann::ordered_json &j, const Seen &s) {
-    writeSeen(j, s);
+    j = foundation::json::write<nlohmann::ordered_json>(s);
 }
 void from_json(const nlohmann::json &j, Seen &s) {
-    readSeen(j, s);
+    s = foundation::json::read<Seen>(j);
 }
 void from_json(const nlohmann::ordered_json &j, Seen &s) {
-    readSeen(j, s);
+    s = foundation::json::read<Seen>(nlohmann::json(j));
 }
 void to_json(nlohmann::json &j, const Stat &s) {
-    writeStat(j, s);
+    j = foundation::json::write(s);
 }
 void to_json(nlohmann::ordered_json &j, const Stat &s) {
-    writeStat(j, s);
+    j = foundation::json::write<nlohmann::ordered_json>(s);
 }
 void from_json(const nlohmann::json &j, Stat &s) {
-    readStat(j, s);
+    s = foundation::json::read<Stat>(j);
 }
 void from_json(const nlohmann::ordered_json &j, Stat &s) {
-    readStat(j, s);
+    s = foundation::json::read<Stat>(nlohmann::json(j));
 }
 
 } // namespace kqtyping

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "KQTyping/JsonFields.h"
+#include "Foundation/JsonRead.h"
 #include "KQTyping/UnicodeText.h"
 
 namespace kqtyping {
@@ -14,13 +14,6 @@ bool sameText(const std::string &a, const std::string &b) {
 
 bool sameTexts(const std::vector<std::string> &a, const std::vector<std::string> &b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), sameText);
-}
-
-std::vector<std::string> strings(const nlohmann::json &j, const std::string &key) {
-    std::vector<std::string> out;
-    for (const auto &v : jsonfields::asArray(jsonfields::require(j, key), key))
-        out.push_back(jsonfields::asString(v, key));
-    return out;
 }
 
 } // namespace
@@ -49,14 +42,15 @@ void to_json(nlohmann::json &j, const StudyFlowRule &r) {
          {"quizDirection", r.quizDirection}};
 }
 
+template <class Io> void jsonFields(Io &io, StudyFlowRule &r) {
+    io.required("maxMastery", r.maxMastery);
+    io.required("steps", r.steps);
+    io.required("quizRatio", r.quizRatio);
+    io.required("quizDirection", r.quizDirection);
+}
+
 void from_json(const nlohmann::json &j, StudyFlowRule &r) {
-    using namespace jsonfields;
-    StudyFlowRule out;
-    out.maxMastery = asInt(require(j, "maxMastery"), "maxMastery");
-    out.steps = strings(j, "steps");
-    out.quizRatio = asReal(require(j, "quizRatio"), "quizRatio");
-    out.quizDirection = asString(require(j, "quizDirection"), "quizDirection");
-    r = std::move(out);
+    r = foundation::json::read<StudyFlowRule>(j);
 }
 
 void to_json(nlohmann::json &j, const CombineQuizConfig &c) {
@@ -71,35 +65,33 @@ void to_json(nlohmann::json &j, const CombineQuizConfig &c) {
          {"rules", c.rules}};
 }
 
+template <class Io> void jsonFields(Io &io, CombineQuizConfig &r) {
+    io.required("enabledByDefault", r.enabledByDefault);
+    io.required("allowUserToggle", r.allowUserToggle);
+    io.required("placement", r.placement);
+    io.required("masteryQuizCap", r.masteryQuizCap);
+    io.required("optionCount", r.optionCount);
+    io.required("minPoolSize", r.minPoolSize);
+    io.required("showIpaAndMeaningsAfterAnswer", r.showIpaAndMeaningsAfterAnswer);
+    io.required("eligibleSkills", r.eligibleSkills);
+    io.required("rules", r.rules);
+}
+
 void from_json(const nlohmann::json &j, CombineQuizConfig &c) {
-    using namespace jsonfields;
-    CombineQuizConfig out;
-    out.enabledByDefault = asBool(require(j, "enabledByDefault"), "enabledByDefault");
-    out.allowUserToggle = asBool(require(j, "allowUserToggle"), "allowUserToggle");
-    out.placement = asString(require(j, "placement"), "placement");
-    out.masteryQuizCap = asInt(require(j, "masteryQuizCap"), "masteryQuizCap");
-    out.optionCount = asInt(require(j, "optionCount"), "optionCount");
-    out.minPoolSize = asInt(require(j, "minPoolSize"), "minPoolSize");
-    out.showIpaAndMeaningsAfterAnswer =
-        asBool(require(j, "showIpaAndMeaningsAfterAnswer"), "showIpaAndMeaningsAfterAnswer");
-    out.eligibleSkills = strings(j, "eligibleSkills");
-    for (const auto &rule : asArray(require(j, "rules"), "rules"))
-        out.rules.push_back(rule.get<StudyFlowRule>());
-    c = std::move(out);
+    c = foundation::json::read<CombineQuizConfig>(j);
 }
 
 void to_json(nlohmann::json &j, const StudyFlowConfig &c) {
     j = {{"version", c.version}, {"combineQuizWithTyping", c.combineQuizWithTyping}};
 }
 
+template <class Io> void jsonFields(Io &io, StudyFlowConfig &r) {
+    io.required("version", r.version);
+    io.required("combineQuizWithTyping", r.combineQuizWithTyping);
+}
+
 void from_json(const nlohmann::json &j, StudyFlowConfig &c) {
-    using namespace jsonfields;
-    StudyFlowConfig out;
-    out.version = asInt(require(j, "version"), "version");
-    out.combineQuizWithTyping =
-        asObject(require(j, "combineQuizWithTyping"), "combineQuizWithTyping")
-            .get<CombineQuizConfig>();
-    c = std::move(out);
+    c = foundation::json::read<StudyFlowConfig>(j);
 }
 
 StudyFlowConfig StudyFlowConfig::defaultConfig() {

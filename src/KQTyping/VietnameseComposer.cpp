@@ -1,5 +1,7 @@
 #include "KQTyping/VietnameseComposer.h"
 
+#include "Foundation/JsonRead.h"
+
 #include <unordered_map>
 #include <vector>
 
@@ -43,13 +45,7 @@ void to_json(nlohmann::json &j, VietnameseInputMethod method) {
 }
 
 void from_json(const nlohmann::json &j, VietnameseInputMethod &method) {
-    if (!j.is_string())
-        throw nlohmann::json::type_error::create(302, "input method must be a string", &j);
-    auto m = vietnameseInputMethodFromRaw(j.get<std::string>());
-    if (!m)
-        throw nlohmann::json::other_error::create(
-            501, "unknown input method '" + j.get<std::string>() + "'", &j);
-    method = *m;
+    method = foundation::json::readEnumWith(j, vietnameseInputMethodFromRaw);
 }
 
 namespace VietnameseComposer {

@@ -1,5 +1,7 @@
 #include "QWCore/Records.h"
 
+#include "Foundation/JsonRead.h"
+
 #include <array>
 #include <string_view>
 
@@ -11,11 +13,12 @@ namespace {
 
 template <class E, std::size_t N>
 E caseOf(const json &j, const std::array<std::string_view, N> &names) {
-    const std::string s = j.get<std::string>();
-    for (std::size_t i = 0; i < N; ++i)
-        if (names[i] == s)
-            return static_cast<E>(i);
-    throw json::other_error::create(501, "unknown case \"" + s + "\"", &j);
+    return foundation::json::readEnumWith(j, [&](std::string_view name) -> std::optional<E> {
+        for (std::size_t i = 0; i < N; ++i)
+            if (names[i] == name)
+                return static_cast<E>(i);
+        return std::nullopt;
+    });
 }
 
 constexpr std::array<std::string_view, 6> stepKinds{"Listen",        "TypeEn", "TypeVi",
@@ -35,15 +38,10 @@ constexpr std::array<std::string_view, 6> eventNames{"Char",      "Backspace", "
 constexpr std::array<std::string_view, 7> shortcutNames{
     "Listen", "Skip", "Exit", "Hint", "ManualMastery", "Choose", "ToggleMeaning"};
 
-template <class T> std::optional<T> opt(const json &j, const char *key) {
-    const auto it = j.find(key);
-    if (it == j.end() || it->is_null())
-        return std::nullopt;
-    return it->get<T>();
-}
-
+// Missing or null: nothing.
 template <class T> void opt(const json &j, const char *key, std::optional<T> &out) {
-    out = opt<T>(j, key);
+    out.reset();
+    foundation::json::FieldReader(j).optional(key, out);
 }
 
 } // namespace
