@@ -59,7 +59,8 @@ bool isCompatiblePrefix(std::string_view prefix, std::string_view target,
                         VietnameseInputMethod method);
 // Whether `from` can become `to` by adding marks.
 bool canTransform(std::string_view from, std::string_view to);
-// The new word when the key leads toward the target, else nothing.
+// The new word when the key leads toward the target, else nothing. A horn key that `applyKey`
+// places elsewhere puts the horn where the target has it ("uơ" as well as "ươ").
 std::optional<std::string> feedTowardTarget(std::string_view buffer, std::string_view targetWord,
                                             std::string_view key, VietnameseInputMethod method);
 // The key that a system input method turned into `replacedChar`, given the expected key.

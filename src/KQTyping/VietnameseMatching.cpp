@@ -47,6 +47,29 @@ std::optional<std::string> completeOr(const std::string &candidate, std::string_
     return candidate;
 }
 
+bool isHornKey(std::string_view key, VietnameseInputMethod method) {
+    return method == VietnameseInputMethod::vni ? key == "7" : unicode::lower(key) == "w";
+}
+
+// The horn on every plain u or o that the target horns. `applyKey` alone horns both letters of
+// "uo" and the last u of "uu", which leaves "thuở", "quơ" and "hưu" out of reach.
+std::optional<std::string> hornAsTarget(const std::string &buffer, const Chars &target) {
+    Chars chars = charsOf(buffer);
+    bool changed = false;
+    for (std::size_t k = 0; k < chars.size() && k < target.size(); ++k) {
+        const Parts a = decompose(chars[k]), t = decompose(target[k]);
+        if (a.shape != Shape::plain || t.shape != Shape::horn || a.base != t.base)
+            continue;
+        if (auto c = compose(a.base, Shape::horn, a.tone, a.upper)) {
+            chars[k] = *c;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return std::nullopt;
+    return unicode::join(chars);
+}
+
 } // namespace
 
 bool isWordComplete(std::string_view word, std::string_view target, VietnameseInputMethod method) {
@@ -115,6 +138,10 @@ std::optional<std::string> feedTowardTarget(std::string_view buffer, std::string
             if (auto r = completeOr(composed, targetWord, method))
                 return r;
     }
+    if (!buf.empty() && isHornKey(key, method))
+        if (auto horned = hornAsTarget(buf, target))
+            if (auto r = completeOr(*horned, targetWord, method))
+                return r;
     if (method == VietnameseInputMethod::vni)
         return std::nullopt;
     if (unicode::lower(key) == "w" && n < target.size()) {

@@ -74,8 +74,9 @@ void StepRunner::on_typing(const InputEvent &event, Effects &fx, double now_ms) 
 
     for (const KeyOutcome &o : outcomes) {
         if (o.kind == KeyOutcome::Kind::Accepted) {
+            // A wrong key that moved on still counts as wrong.
             if (count_wpm)
-                live_.on_key(true, now_ms);
+                live_.on_key(!o.wrong_key, now_ms);
             fx.emplace_back(StudyEffect::Sfx{SfxKind::KeyClick});
         } else if (o.kind == KeyOutcome::Kind::Wrong) {
             if (count_wpm)

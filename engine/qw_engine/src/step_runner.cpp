@@ -5,6 +5,7 @@
 
 #include "qw/core_error.h"
 #include "qw/rng.h"
+#include "qw/white_space.h"
 
 #include <cmath>
 #include <limits>
@@ -16,13 +17,6 @@ namespace {
 
 // Quiz options are shuffled with their own stream, apart from planning's.
 constexpr std::uint64_t kQuizSeedSalt = 0x5157495a;
-
-bool blank(std::string_view s) {
-    for (char c : s)
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
-            return false;
-    return true;
-}
 
 } // namespace
 
@@ -67,7 +61,7 @@ StepRunner StepRunner::create(std::shared_ptr<const SessionConfigSnapshot> confi
                               double now_ms) {
     SessionInput in;
     in.document = read_lesson_document(lesson_json);
-    if (!blank(memory_json))
+    if (!trim_white_space(memory_json).empty())
         in.memory = read_memory_document(memory_json);
     in.device = std::move(device);
     in.baseline_cpm = baseline_cpm;

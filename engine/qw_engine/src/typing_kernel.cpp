@@ -115,6 +115,27 @@ KeyOutcome TypingKernel::accept_one() {
     return after_advance();
 }
 
+KeyOutcome TypingKernel::advance_past_bad(std::size_t p) {
+    SegState &s = cur();
+    if (vietnamese()) {
+        if (const text::WordRange *w = word_containing(p)) {
+            cursor = p + 1;
+            if (p + 1 < w->end) {
+                // Keep composing from the right text so far.
+                word_buffer.clear();
+                for (std::size_t k = w->start; k <= p; ++k)
+                    word_buffer += s.graphemes[k];
+                return KeyOutcome::accepted(std::nullopt, false);
+            }
+            word_buffer.clear();
+            return after_advance();
+        }
+    }
+    word_buffer.clear();
+    cursor = p;
+    return accept_one();
+}
+
 KeyOutcome TypingKernel::bad(std::size_t p) {
     SegState &s = cur();
     errs = sat_add(errs, 1u);
@@ -125,24 +146,11 @@ KeyOutcome TypingKernel::bad(std::size_t p) {
     switch (policy.onWrongChar) {
     case OnWrongChar::BlockCursor:
         return KeyOutcome::wrong();
-    case OnWrongChar::AdvanceMarkBad:
-        if (vietnamese()) {
-            if (const text::WordRange *w = word_containing(p)) {
-                cursor = p + 1;
-                if (p + 1 < w->end) {
-                    // Keep composing from the right text so far.
-                    word_buffer.clear();
-                    for (std::size_t k = w->start; k <= p; ++k)
-                        word_buffer += s.graphemes[k];
-                    return KeyOutcome::accepted(std::nullopt, false);
-                }
-                word_buffer.clear();
-                return after_advance();
-            }
-        }
-        word_buffer.clear();
-        cursor = p;
-        return accept_one();
+    case OnWrongChar::AdvanceMarkBad: {
+        KeyOutcome o = advance_past_bad(p);
+        o.wrong_key = true;
+        return o;
+    }
     case OnWrongChar::ResetWord:
         if (const text::WordRange *w = word_containing(p))
             cursor = w->start;

@@ -233,6 +233,25 @@ char32_t tone_key(Tone t, bool telex) {
     return telex ? kTelexTones[t] : static_cast<char32_t>(U'0' + t);
 }
 
+bool is_horn_key(char32_t key, ViMethod method) {
+    return method == ViMethod::Vni ? key == U'7' : lower(key) == U'w';
+}
+
+// The horn on every plain u or o that the target horns: the composition alone horns both letters
+// of "uo" and the last u of "uu", which leaves "thuở", "quơ" and "hưu" out of reach.
+std::optional<std::u32string> horn_as_target(const std::u32string &cur, const std::u32string &tb) {
+    std::u32string r = cur;
+    bool changed = false;
+    for (std::size_t i = 0; i < r.size() && i < tb.size(); ++i) {
+        const Letter a = decompose(r[i]), b = decompose(tb[i]);
+        if (a.modifier == Modifier::None && b.modifier == Modifier::Horn && a.base == b.base)
+            changed |= set_letter(r, i, Modifier::Horn, a.tone);
+    }
+    if (!changed)
+        return std::nullopt;
+    return r;
+}
+
 int toned_count(std::u32string_view s) {
     int n = 0;
     for (char32_t c : s)
@@ -427,6 +446,13 @@ std::optional<std::string> feed_toward_target(std::string_view current, std::str
         const std::u32string rs = chars(r);
         if (rs != cur && rs.size() == n && is_compatible_prefix(r, target, method))
             return canonical_if_complete(r, target, method);
+    }
+    if (n > 0 && is_horn_key(key, method)) {
+        if (const auto r = horn_as_target(cur, tb)) {
+            const std::string rt = uni::encode(*r);
+            if (is_compatible_prefix(rt, target, method))
+                return canonical_if_complete(rt, target, method);
+        }
     }
     if (method == ViMethod::Telex && (key == U'w' || key == U'W') && n < tb.size()) {
         // A lone w types ư.

@@ -23,14 +23,21 @@ std::vector<StudyEffect::Type> types(const StepTransitionOutput &o) {
 
 using T = StudyEffect::Type;
 
-// The built-in configuration with one extra pipeline for `skill` (stages 1..5) and an extra
-// typing policy "fill" that fills in punctuation whatever the hint.
+// The built-in configuration with one extra pipeline for `skill` (stages 1..5) and extra
+// typing policies: "fill" fills in punctuation whatever the hint, "advance" and "vi_advance"
+// move on past a wrong key.
 std::shared_ptr<const SessionConfigSnapshot> config_with(const std::string &skill,
                                                          std::vector<StepSpec> steps) {
     StudyConfigV2 c = SessionConfigSnapshot::bundled()->config();
     TypingPolicy fill = c.typingPolicies.at("en_default");
     fill.autoFillPunctuation = AutoFill::Always;
     c.typingPolicies["fill"] = fill;
+    TypingPolicy advance = c.typingPolicies.at("en_default");
+    advance.onWrongChar = OnWrongChar::AdvanceMarkBad;
+    c.typingPolicies["advance"] = advance;
+    advance.lang = Lang::Vi;
+    advance.viMethod = ViMethod::Telex;
+    c.typingPolicies["vi_advance"] = advance;
     Pipeline p;
     p.id = skill;
     p.skills = {skill};
@@ -136,13 +143,15 @@ TEST(StepRunner, CreationFromDocuments) {
     const std::string lesson =
         R"({"lessonKey":"k","skill":"vocab","items":[{"itemRef":"a","en":"hi","vi":"chào"}]})";
 
-    // Blank memory and an empty object are the same session.
-    auto a = StepRunner::create(cfg, lesson, "", 180, "d", 1, 10);
-    auto b = StepRunner::create(cfg, lesson, " \n", 180, "d", 1, 10);
-    auto c = StepRunner::create(cfg, lesson, "{}", 180, "d", 1, 10);
-    EXPECT_EQ(a.initial_output(), b.initial_output());
-    EXPECT_EQ(a.initial_output(), c.initial_output());
+    // Blank memory (any Unicode white space) and an empty object are the same session.
+    auto a = StepRunner::create(cfg, lesson, "{}", 180, "d", 1, 10);
     EXPECT_EQ(a.memory_json(), "{}");
+    for (const char *blank : {"", " \n", "\t\r", "\u00A0", "\u3000", "\f", "\v", " \u2028 "}) {
+        SCOPED_TRACE(testing::PrintToString(blank));
+        auto b = StepRunner::create(cfg, lesson, blank, 180, "d", 1, 10);
+        EXPECT_EQ(b.initial_output(), a.initial_output());
+        EXPECT_EQ(b.memory_json(), "{}");
+    }
 
     // Known memory sets the stage the item is planned and shown with.
     auto known = StepRunner::create(cfg, lesson, R"({"a":{"n":3,"m":3}})", 180, "d", 1, 10);
@@ -167,6 +176,40 @@ TEST(StepRunner, CreationFromDocuments) {
         } catch (const CoreError &e) {
             EXPECT_EQ(e.kind(), CoreError::Kind::Json) << e.text();
         }
+    }
+}
+
+TEST(StepRunner, WrongKeyThatMovesOnCountsAsWrongInLiveMetrics) {
+    struct Case {
+        const char *name;
+        StepKind kind;
+        const char *policy, *en, *vi, *keys;
+        std::int32_t ok, errs;
+    } cases[] = {
+        {"English", StepKind::TypeEn, "advance", "hello", "", "hxl", 2, 1},
+        {"Vietnamese", StepKind::TypeVi, "vi_advance", "hello", "được", "kuo", 2, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto cfg = config_with("x", {spec(c.kind, c.policy)});
+        SessionInput in = input("x", {{"a", c.en}});
+        in.document.items[0].vi = c.vi;
+        StepRunner r(cfg, std::move(in), 5);
+        std::optional<MetricsSnapshot> m;
+        double now = 100;
+        for (char k : std::string(c.keys)) {
+            auto o = r.send(InputEvent::character(std::string(1, k)), now += 100);
+            // The key still moves on with a click; only the counting changes.
+            EXPECT_EQ(types(o), std::vector<T>{T::Sfx});
+            if (o.metrics)
+                m = o.metrics;
+        }
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->keys, 3);
+        EXPECT_EQ(m->ok, c.ok);
+        EXPECT_EQ(m->errs, c.errs);
+        EXPECT_EQ(m->acc, 67);
+        EXPECT_EQ(r.snapshot().typing.cursor, 3u);
     }
 }
 

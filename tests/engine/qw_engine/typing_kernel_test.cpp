@@ -197,6 +197,35 @@ TEST(TypingKernel, WrongKeyPolicies) {
     }
 }
 
+TEST(TypingKernel, AdvanceMarkBadTellsTheWrongKeyApart) {
+    struct Case {
+        const char *name;
+        std::string text;
+        TypingPolicy policy;
+        std::string keys;
+        std::vector<bool> wrong;
+    } cases[] = {
+        {"English", "world", en(OnWrongChar::AdvanceMarkBad), "woxl", {false, false, true, false}},
+        {"English last character", "ab", en(OnWrongChar::AdvanceMarkBad), "ax", {false, true}},
+        {"Vietnamese inside the word",
+         "được",
+         vi(OnWrongChar::AdvanceMarkBad),
+         "kuo",
+         {true, false, false}},
+        {"Vietnamese word end", "đi", vi(OnWrongChar::AdvanceMarkBad), "ddk", {false, false, true}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TypingKernel k = TypingKernel::single(c.text, c.policy, HintLevel{3});
+        double now = 1000;
+        for (std::size_t i = 0; i < c.keys.size(); ++i) {
+            const KeyOutcome o = k.key(std::string(1, c.keys[i]), now += 100);
+            EXPECT_EQ(o.kind, Kind::Accepted) << "key " << i;
+            EXPECT_EQ(o.wrong_key, c.wrong[i]) << "key " << i;
+        }
+    }
+}
+
 TEST(TypingKernel, VietnameseWords) {
     struct Case {
         const char *name;

@@ -167,6 +167,52 @@ TEST(Vi, FeedTowardTarget) {
     }
 }
 
+TEST(Vi, HornKeyGivesTheTargetsSpelling) {
+    // "-" where the key leads nowhere (the word stays).
+    struct Case {
+        const char *target, *keys;
+        ViMethod m;
+        std::vector<std::string> steps;
+    } cases[] = {
+        {"thuở", "thuowr", ViMethod::Telex, {"t", "th", "thu", "thuo", "thuơ", "thuở"}},
+        {"thuở", "thuorw", ViMethod::Telex, {"t", "th", "thu", "thuo", "thủo", "thuở"}},
+        {"Thuở", "Thuo73", ViMethod::Vni, {"T", "Th", "Thu", "Thuo", "Thuơ", "Thuở"}},
+        {"quơ", "quow", ViMethod::Telex, {"q", "qu", "quo", "quơ"}},
+        {"quờ", "quo72", ViMethod::Vni, {"q", "qu", "quo", "quơ", "quờ"}},
+        {"huơ", "HUOW", ViMethod::Telex, {"H", "HU", "HUO", "huơ"}},
+        {"uơ", "uow", ViMethod::Telex, {"u", "uo", "uơ"}},
+        {"hưu", "huuw", ViMethod::Telex, {"h", "hu", "huu", "hưu"}},
+        {"người",
+         "nguoiwf",
+         ViMethod::Telex,
+         {"n", "ng", "ngu", "nguo", "nguoi", "ngươi", "người"}},
+        {"được", "duoc957", ViMethod::Vni, {"d", "du", "duo", "duoc", "đuoc", "đuọc", "được"}},
+        {"thương",
+         "thuong7",
+         ViMethod::Vni,
+         {"t", "th", "thu", "thuo", "thuon", "thuong", "thương"}},
+        {"thuê", "thuw", ViMethod::Telex, {"t", "th", "thu", "-"}},
+        {"thuở", "thuo8", ViMethod::Vni, {"t", "th", "thu", "thuo", "-"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.target) + " " + c.keys);
+        ASSERT_EQ(std::string(c.keys).size(), c.steps.size());
+        std::string cur;
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            const auto r = feed_toward_target(cur, c.target, static_cast<char32_t>(c.keys[i]), c.m);
+            if (c.steps[i] == "-") {
+                EXPECT_FALSE(r) << "key " << i;
+                continue;
+            }
+            ASSERT_TRUE(r) << "key " << i;
+            EXPECT_EQ(*r, c.steps[i]) << "key " << i;
+            cur = *r;
+        }
+    }
+    // Composing without a target keeps the usual rule: the horn on both letters.
+    EXPECT_EQ(apply_key("thuo", U'w', ViMethod::Telex), "thươ");
+}
+
 TEST(Vi, Hints) {
     struct Case {
         std::string current;

@@ -29,10 +29,11 @@ struct Session {
 };
 
 TEST(FfiSession, EmptyMemoryEqualsEmptyObject) {
-    Session a(""), b("{}"), c(nullptr), d("  \n");
+    // Any Unicode white space is blank memory, as in the overrides text.
+    Session a(""), b("{}"), c(nullptr), d("  \n"), e("\u00A0"), f("\u3000\f\v");
     const std::string initial = take(qw_session_initial_output(a.s));
     ASSERT_FALSE(initial.empty());
-    for (Session *x : {&b, &c, &d}) {
+    for (Session *x : {&b, &c, &d, &e, &f}) {
         EXPECT_EQ(take(qw_session_initial_output(x->s)), initial);
         EXPECT_EQ(take(qw_session_snapshot(x->s)), take(qw_session_snapshot(a.s)));
         EXPECT_EQ(take(qw_session_memory_json(x->s)), take(qw_session_memory_json(a.s)));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace kqtyping;
 using namespace kqtyping::VietnameseComposer;
 using M = VietnameseInputMethod;
@@ -169,6 +171,47 @@ TEST(VietnameseMatching, FeedTowardTarget) {
         SCOPED_TRACE(std::string(c.buffer) + " -> " + c.target + " + " + c.key);
         EXPECT_EQ(feedTowardTarget(c.buffer, c.target, c.key, c.method), c.result);
     }
+}
+
+TEST(VietnameseMatching, HornKeyGivesTheTargetsSpelling) {
+    // "-" where the key leads nowhere (the word stays).
+    struct Case {
+        const char *target, *keys;
+        M method;
+        std::vector<std::string> steps;
+    };
+    const Case cases[] = {
+        {"thuở", "thuowr", M::telex, {"t", "th", "thu", "thuo", "thuơ", "thuở"}},
+        {"thuở", "thuorw", M::telex, {"t", "th", "thu", "thuo", "thủo", "thuở"}},
+        {"Thuở", "Thuo73", M::vni, {"T", "Th", "Thu", "Thuo", "Thuơ", "Thuở"}},
+        {"quơ", "quow", M::telex, {"q", "qu", "quo", "quơ"}},
+        {"quờ", "quo72", M::vni, {"q", "qu", "quo", "quơ", "quờ"}},
+        {"huơ", "HUOW", M::telex, {"H", "HU", "HUO", "huơ"}},
+        {"uơ", "uow", M::telex, {"u", "uo", "uơ"}},
+        {"hưu", "huuw", M::telex, {"h", "hu", "huu", "hưu"}},
+        {"người", "nguoiwf", M::telex, {"n", "ng", "ngu", "nguo", "nguoi", "ngươi", "người"}},
+        {"được", "duoc957", M::vni, {"d", "du", "duo", "duoc", "đuoc", "đuọc", "được"}},
+        {"thương", "thuong7", M::vni, {"t", "th", "thu", "thuo", "thuon", "thuong", "thương"}},
+        {"thuê", "thuw", M::telex, {"t", "th", "thu", "-"}},
+        {"thuở", "thuo8", M::vni, {"t", "th", "thu", "thuo", "-"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.target) + " " + c.keys);
+        ASSERT_EQ(std::string(c.keys).size(), c.steps.size());
+        std::string buffer;
+        for (std::size_t k = 0; k < c.steps.size(); ++k) {
+            const auto r = feedTowardTarget(buffer, c.target, std::string(1, c.keys[k]), c.method);
+            if (c.steps[k] == "-") {
+                EXPECT_EQ(r, std::nullopt) << "key " << k;
+                continue;
+            }
+            ASSERT_TRUE(r) << "key " << k;
+            EXPECT_EQ(*r, c.steps[k]) << "key " << k;
+            buffer = *r;
+        }
+    }
+    // Composing without a target keeps the usual rule: the horn on both letters.
+    EXPECT_EQ(applyKey("thuo", "w", M::telex), "thươ");
 }
 
 TEST(VietnameseMatching, EnglishKeyFromIME) {

@@ -63,6 +63,8 @@ struct KeyOutcome {
     Kind kind = Kind::Ignored;
     std::optional<std::string> word; // Accepted: the word just completed
     bool seg_done = false;           // Accepted: the segment is now done
+    // Accepted under `advance_mark_bad`: the key was wrong and the cursor moved on anyway.
+    bool wrong_key = false;
 
     static KeyOutcome accepted(std::optional<std::string> w, bool done) {
         return {Kind::Accepted, std::move(w), done};
@@ -129,6 +131,8 @@ private:
     KeyOutcome after_advance();
     KeyOutcome accept_one();
     KeyOutcome bad(std::size_t p);
+    // advance_mark_bad: the cursor moves past the wrong position.
+    KeyOutcome advance_past_bad(std::size_t p);
     void count_key(double now);
     KeyOutcome key_english(std::string_view g, bool keep_case);
     KeyOutcome key_vietnamese(std::string_view g);

@@ -47,7 +47,8 @@ bool is_word_complete(std::string_view typed, std::string_view target, ViMethod 
 // The target's own form when the candidate completes it, else the candidate.
 std::string canonical_if_complete(std::string_view candidate, std::string_view target,
                                   ViMethod method);
-// The word after key when that key leads towards target; nothing when it does not.
+// The word after key when that key leads towards target; nothing when it does not. A horn key
+// that `apply_key` places elsewhere puts the horn where the target has it ("uơ" as well as "ươ").
 std::optional<std::string> feed_toward_target(std::string_view current, std::string_view target,
                                               char32_t key, ViMethod method);
 // The next key to press to bring current towards target.
