@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkReply>
+#include <QThread>
 
 #include <array>
 
@@ -136,6 +137,14 @@ std::optional<QByteArray> HTTPAuthTransport::Reply::header(const QByteArray &nam
 void HTTPAuthTransport::send(const ServiceRequest &request, Done<Reply> done) const {
     if (!session_) {
         done(tl::unexpected(HQXAuthError::network().toError()));
+        return;
+    }
+    // The session belongs to its thread: a call from another thread is handed over to it.
+    if (QThread::currentThread() != session_->thread()) {
+        const HTTPAuthTransport self = *this;
+        QMetaObject::invokeMethod(session_, [self, request, done = std::move(done)]() mutable {
+            self.send(request, std::move(done));
+        });
         return;
     }
     QNetworkReply *reply = nullptr;

@@ -1,8 +1,9 @@
 // AuthTransport over HTTP: JSON requests to paths under the service root, with the token as a
 // bearer, stored cookies neither sent nor kept, and replies turned into kit codes.
 //
-// Requests run on the thread of the session (its event loop); the futures finish there. The
-// transport keeps no state: copies share the session, which it never configures.
+// Operations may be called from any thread; requests run on the thread of the session (its
+// event loop), where the futures finish. The transport keeps no state: copies share the session,
+// which it never configures.
 #pragma once
 
 #include "HQXAuthKit/AuthTransport.h"

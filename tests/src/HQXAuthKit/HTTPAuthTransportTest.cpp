@@ -1,5 +1,7 @@
 #include "AuthTransportFixture.h"
 
+#include <thread>
+
 using namespace hqxauthkit;
 using hqxauthkit::testing::AuthTransportFixture;
 using nlohmann::json;
@@ -262,6 +264,30 @@ TEST_F(HTTPAuthSessionTest, CurrentSessionWithoutAUserIsUnauthorized) {
         // The first failing request ends the operation.
         EXPECT_EQ(paths(), QStringList{"GET api/auth/get-session"});
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HTTPAuthSessionTest, OperationsMayStartOnAnotherThread) {
+    auth.addAccount("lan@example.org", QStringLiteral("pw"));
+    const HTTPAuthTransport shared = transport();
+    std::vector<AuthFuture<HQXAuthSession>> futures(3);
+    std::vector<std::thread> threads;
+    for (auto &future : futures) {
+        threads.emplace_back([&future, &shared, url = base()] {
+            future = shared.loginPassword(url, {{"email", "lan@example.org"}, {"password", "pw"}});
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+    for (auto &future : futures) {
+        const auto session = run(future);
+        ASSERT_TRUE(session) << session.error().describe();
+        EXPECT_EQ(session->user.email, "lan@example.org");
+    }
+    EXPECT_EQ(server.count("/api/auth/sign-in/email"), 3);
 }
 
 } // namespace
