@@ -34,26 +34,21 @@ std::string newUUID() {
 }
 
 // The turn log's form of an engine record.
-qw::AttemptRecord turnLogRecord(const AttemptRecord &r) {
-    qw::AttemptRecord out;
-    out.item_ref = r.itemRef;
-    out.step = static_cast<qw::StepKind>(r.step);
-    out.at_ms = r.atMs;
-    out.hint = qw::HintLevel(r.hint);
-    out.errs = r.errs;
-    out.skipped = r.skipped;
-    out.char_count = r.charCount;
-    out.typing_ms = r.typingMs;
-    out.first_key_ms = r.firstKeyMs;
-    out.max_gap_ms = r.maxGapMs;
-    out.config_version = r.configVersion;
-    out.grade = r.grade;
-    out.quiz_correct = r.quizCorrect;
-    out.self_rate = r.selfRate;
-    if (r.manualStage)
-        out.manual_stage = qw::MasteryStage(*r.manualStage);
-    out.device = r.device;
-    return out;
+apptypes::AttemptRecord turnLogRecord(const AttemptRecord &r) {
+    std::optional<std::int64_t> selfRate;
+    if (r.selfRate)
+        selfRate = *r.selfRate;
+    return {.itemRef = r.itemRef,
+            .step = qwcore::stepKindName(r.step),
+            .atMs = r.atMs,
+            .hint = r.hint,
+            .errs = r.errs,
+            .skipped = r.skipped,
+            .typingMs = r.typingMs,
+            .grade = r.grade,
+            .selfRate = selfRate,
+            .configVersion = r.configVersion,
+            .device = r.device};
 }
 
 // Whole milliseconds, halves away from zero.

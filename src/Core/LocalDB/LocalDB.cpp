@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <tuple>
 #include <variant>
@@ -22,9 +23,9 @@ using kqtyping::Stat;
 namespace {
 
 // `at` counts seconds from 2001-01-01; attempt_record is the engine's turn log, including
-// half-finished turns stored when the window is closed during a lesson.
-constexpr std::string_view kSchema =
-    "PRAGMA journal_mode=WAL;\n"
+// half-finished turns stored when the window is closed during a lesson. Version 1 is the schema
+// of the files written before the version was kept, so their step is the same as a new file's.
+constexpr std::string_view kTablesV1 =
     "CREATE TABLE IF NOT EXISTS attempt(id TEXT PRIMARY KEY, unit TEXT NOT NULL, skill TEXT NOT "
     "NULL,\n"
     "    wpm INTEGER NOT NULL, acc INTEGER NOT NULL, seconds INTEGER NOT NULL, at REAL NOT NULL, "
@@ -37,6 +38,8 @@ constexpr std::string_view kSchema =
     "NULL, typing_ms REAL NOT NULL,\n"
     "    grade TEXT, self_rate INTEGER, config_version TEXT NOT NULL, device TEXT NOT NULL); -- "
     "engine turn log, half-finished turns included\n";
+
+constexpr std::array<std::string_view, 1> kMigrations{kTablesV1};
 
 constexpr const char *kBegin = "BEGIN IMMEDIATE";
 constexpr const char *kCommit = "COMMIT";
@@ -103,13 +106,6 @@ SaveData withoutRows(const SaveData &s) {
     return rest;
 }
 
-// The step kind's case name in lower camel case: "listen", "typeEn", ...
-std::string stepName(qw::StepKind kind) {
-    std::string name(qw::EnumNames<qw::StepKind>::names[static_cast<size_t>(kind)]);
-    name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
-    return name;
-}
-
 // Resets a cached statement when the scope ends, so that it holds no lock.
 struct Reset {
     sqlite3_stmt *st;
@@ -135,7 +131,15 @@ struct LocalDB::Value {
     }
 };
 
-LocalDB::LocalDB(const std::string &path, int busyTimeoutMs) {
+std::span<const std::string_view> LocalDB::migrations() {
+    return kMigrations;
+}
+
+LocalDB::LocalDB(const std::string &path, int busyTimeoutMs)
+    : LocalDB(path, migrations(), busyTimeoutMs) {}
+
+LocalDB::LocalDB(const std::string &path, std::span<const std::string_view> steps,
+                 int busyTimeoutMs) {
     const int rc = sqlite3_open_v2(
         path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
         nullptr);
@@ -147,11 +151,71 @@ LocalDB::LocalDB(const std::string &path, int busyTimeoutMs) {
         throw OpenError(message);
     }
     sqlite3_busy_timeout(db_, busyTimeoutMs);
-    schemaReady_ = exec(kSchema);
+    schemaReady_ = migrate(path, steps);
     // With WAL, NORMAL keeps the file consistent on a crash and skips the flush at every commit;
     // only a power loss can drop the last commits.
-    if (schemaReady_)
-        exec("PRAGMA synchronous=NORMAL;");
+    if (schemaReady_ && !readOnly_)
+        schemaReady_ = exec("PRAGMA journal_mode=WAL;") && exec("PRAGMA synchronous=NORMAL;");
+}
+
+// Brings the schema to the last version of `steps` in one transaction; a newer file is reopened
+// read-only. Nothing in the file changes before the version is known.
+bool LocalDB::migrate(const std::string &path, std::span<const std::string_view> steps) {
+    std::int64_t version = -1;
+    if (sqlite3_stmt *st = prepare("PRAGMA user_version")) {
+        Reset reset{st};
+        if (sqlite3_step(st) == SQLITE_ROW)
+            version = sqlite3_column_int64(st, 0);
+        else
+            logError();
+    }
+    if (version < 0)
+        return false;
+    const auto target = static_cast<std::int64_t>(steps.size());
+    if (version > target) {
+        log("\"" + path + "\" has schema version " + std::to_string(version) +
+            ", newer than this program's " + std::to_string(target) +
+            "; opened read-only, nothing will be written to it");
+        for (auto &[sql, st] : statements_)
+            sqlite3_finalize(st);
+        statements_.clear();
+        sqlite3_close(db_);
+        db_ = nullptr;
+        const int rc = sqlite3_open_v2(path.c_str(), &db_,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            log(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+            return false;
+        }
+        readOnly_ = true;
+        return true;
+    }
+    if (version == target)
+        return true;
+    if (!exec("BEGIN IMMEDIATE;"))
+        return false;
+    for (auto v = version; v < target; ++v) {
+        if (!exec(steps[static_cast<std::size_t>(v)]) ||
+            !exec("PRAGMA user_version=" + std::to_string(v + 1) + ";")) {
+            log("schema step from version " + std::to_string(v) + " failed; the file is unchanged");
+            exec("ROLLBACK;");
+            return false;
+        }
+    }
+    return exec("COMMIT;");
+}
+
+// Logs and refuses a write to a store that cannot take one.
+bool LocalDB::writable(const char *what) {
+    if (!schemaReady_) {
+        log(std::string("the store is not usable; ") + what);
+        return false;
+    }
+    if (readOnly_) {
+        log(std::string("the store is from a newer program and is read-only; ") + what);
+        return false;
+    }
+    return true;
 }
 
 LocalDB::~LocalDB() {
@@ -336,6 +400,8 @@ LocalDB::Loaded LocalDB::load() {
 }
 
 std::string LocalDB::setAside(std::string_view text) {
+    if (readOnly_)
+        return {};
     const std::string stamp =
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
     sqlite3_stmt *exists = prepare(kMetaKeyExists);
@@ -367,10 +433,8 @@ std::string LocalDB::setAside(std::string_view text) {
 // ---- Writing
 
 bool LocalDB::write(const SaveData *old, const SaveData &now) {
-    if (!schemaReady_) {
-        log("the store is not usable; nothing written");
+    if (!writable("nothing written"))
         return false;
-    }
     if (!run(kBegin, {}))
         return false;
     if (!writeRows(old, now)) {
@@ -449,17 +513,15 @@ bool LocalDB::writeRows(const SaveData *old, const SaveData &now) {
 
 // ---- Turn log
 
-bool LocalDB::append(const qw::AttemptRecord &r) {
-    if (!schemaReady_) {
-        log("the store is not usable; turn not recorded");
+bool LocalDB::append(const apptypes::AttemptRecord &r) {
+    if (!writable("turn not recorded"))
+        return false;
+    if (!std::isfinite(r.atMs) || !std::isfinite(r.typingMs)) {
+        log("turn of \"" + r.itemRef + "\" has a time that is not a finite number");
         return false;
     }
-    std::optional<std::int64_t> selfRate;
-    if (r.self_rate)
-        selfRate = *r.self_rate;
-    return run(kAppend, {r.item_ref, stepName(r.step), r.at_ms, std::int64_t{r.hint.value()},
-                         std::int64_t{r.errs}, r.skipped ? 1 : 0, r.typing_ms, r.grade, selfRate,
-                         r.config_version, r.device});
+    return run(kAppend, {r.itemRef, r.step, r.atMs, r.hint, r.errs, r.skipped ? 1 : 0, r.typingMs,
+                         r.grade, r.selfRate, r.configVersion, r.device});
 }
 
 } // namespace localdb

@@ -8,17 +8,22 @@
 //
 // Every failure is logged as "LocalDB: <message>" and reported to the caller. A write is one
 // transaction: either every row of the difference is written or none is.
+//
+// The file's `PRAGMA user_version` is its schema version. Opening brings an older file up to
+// date, all steps in one transaction; a file from a newer program is opened read-only and never
+// written (write and append report failure).
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "AppTypes/AttemptRecord.h"
 #include "AppTypes/SaveData.h"
-#include "qw/attempt.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -36,11 +41,18 @@ class LocalDB final {
 public:
     static constexpr int kBusyTimeoutMs = 3000;
 
-    // Opens or creates the file at `path` (read-write, create, serialized) and creates the
-    // schema. Throws OpenError when the file cannot be opened. A schema that cannot be set up
-    // (for example a file that is not a database) is logged; the store is still created, and
-    // every later call then reports failure.
+    // The schema steps: entry i brings a file from version i to i + 1 (version 0 is a new file or
+    // one written before the version was kept). The last version is this program's.
+    static std::span<const std::string_view> migrations();
+
+    // Opens or creates the file at `path` (read-write, create, serialized) and brings its schema
+    // up to date. Throws OpenError when the file cannot be opened. A schema that cannot be set up
+    // (a file that is not a database, a failing step) is logged and leaves the file as it was;
+    // the store is still created, and every later call then reports failure.
     explicit LocalDB(const std::string &path, int busyTimeoutMs = kBusyTimeoutMs);
+    // The same with another table of steps (tests inject a failing one).
+    LocalDB(const std::string &path, std::span<const std::string_view> migrations,
+            int busyTimeoutMs = kBusyTimeoutMs);
     ~LocalDB();
     LocalDB(const LocalDB &) = delete;
     LocalDB &operator=(const LocalDB &) = delete;
@@ -62,8 +74,12 @@ public:
     // the commit fails; the caller then keeps its previous base for the next difference.
     [[nodiscard]] bool write(const apptypes::SaveData *old, const apptypes::SaveData &now);
 
-    // Appends one engine turn to `attempt_record`.
-    [[nodiscard]] bool append(const qw::AttemptRecord &record);
+    // Appends one engine turn to `attempt_record`. Returns false, with nothing written, when a
+    // time is not a finite number or the insert fails.
+    [[nodiscard]] bool append(const apptypes::AttemptRecord &record);
+
+    // True when the file comes from a newer program: it is read, never written.
+    bool readOnly() const { return readOnly_; }
 
     // Rows changed by this connection since it was opened (sqlite3_total_changes64).
     std::int64_t totalChanges() const;
@@ -72,6 +88,8 @@ private:
     struct Value;
 
     bool exec(std::string_view sql);
+    bool migrate(const std::string &path, std::span<const std::string_view> steps);
+    bool writable(const char *what);
     bool run(const char *sql, std::initializer_list<Value> values);
     sqlite3_stmt *prepare(const char *sql);
     bool writeRows(const apptypes::SaveData *old, const apptypes::SaveData &now);
@@ -80,6 +98,7 @@ private:
 
     sqlite3 *db_ = nullptr;
     bool schemaReady_ = false;
+    bool readOnly_ = false;
     std::unordered_map<std::string_view, sqlite3_stmt *> statements_; // by SQL text literal
     std::vector<std::string> memorySplits_; // where the next memory comparison is cut
 };

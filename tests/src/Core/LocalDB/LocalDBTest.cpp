@@ -278,20 +278,19 @@ TEST_F(LocalDBTest, UnreadableSaveRowIsSetAsideBeforeItIsOverwritten) {
 }
 
 TEST_F(LocalDBTest, AppendStoresOneTurnPerRow) {
-    qw::AttemptRecord plain;
-    plain.item_ref = "apple";
-    plain.step = qw::StepKind::TypeEn;
-    plain.at_ms = 1.5e12;
-    plain.hint = qw::HintLevel(2);
+    apptypes::AttemptRecord plain;
+    plain.itemRef = "apple";
+    plain.step = "typeEn";
+    plain.atMs = 1.5e12;
+    plain.hint = 2;
     plain.errs = 3;
-    plain.typing_ms = 812.5;
-    plain.first_key_ms = 120; // not stored
-    plain.config_version = "v7";
+    plain.typingMs = 812.5;
+    plain.configVersion = "v7";
     plain.device = "D1";
-    qw::AttemptRecord rated = plain;
-    rated.step = qw::StepKind::SelfRate;
+    apptypes::AttemptRecord rated = plain;
+    rated.step = "selfRate";
     rated.grade = "agree";
-    rated.self_rate = 4;
+    rated.selfRate = 4;
     rated.skipped = true;
     {
         LocalDB db(path);
@@ -369,7 +368,7 @@ TEST_F(LocalDBTest, FileThatIsNotADatabaseReportsFailureAndStaysAsItIs) {
     EXPECT_TRUE(logged("not a database"));
     EXPECT_FALSE(db.load().ok);
     EXPECT_FALSE(db.write(nullptr, sample()));
-    EXPECT_FALSE(db.append(qw::AttemptRecord{}));
+    EXPECT_FALSE(db.append(apptypes::AttemptRecord{}));
     QFile f(QString::fromStdString(path));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), text.repeated(20));
@@ -436,6 +435,125 @@ TEST_F(LocalDBTest, ReadOnlyFileReportsFailureAndKeepsItsState) {
     EXPECT_EQ(code, 0);
     QFile::setPermissions(QString::fromStdString(path), QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(reload(), sortedByTime(base));
+}
+
+// ---- Schema version
+
+// The tables as the program wrote them before the file carried a schema version.
+constexpr const char *kUnversionedSchema =
+    "PRAGMA journal_mode=WAL;"
+    "CREATE TABLE attempt(id TEXT PRIMARY KEY, unit TEXT NOT NULL, skill TEXT NOT NULL,"
+    " wpm INTEGER NOT NULL, acc INTEGER NOT NULL, seconds INTEGER NOT NULL, at REAL NOT NULL,"
+    " done INTEGER NOT NULL);"
+    "CREATE TABLE item_stat(ref TEXT PRIMARY KEY, data TEXT NOT NULL);"
+    "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+    "CREATE TABLE attempt_record(id INTEGER PRIMARY KEY AUTOINCREMENT, item_ref TEXT NOT NULL,"
+    " step TEXT NOT NULL, at_ms REAL NOT NULL, hint INTEGER NOT NULL, errs INTEGER NOT NULL,"
+    " skipped INTEGER NOT NULL, typing_ms REAL NOT NULL, grade TEXT, self_rate INTEGER,"
+    " config_version TEXT NOT NULL, device TEXT NOT NULL);"
+    "INSERT INTO attempt VALUES('a','u1','grammar',30,95,61,100.0,1);"
+    "INSERT INTO attempt_record(item_ref,step,at_ms,hint,errs,skipped,typing_ms,config_version,"
+    "device) VALUES('apple','typeEn',1.5e12,2,0,0,800.0,'v7','D1');";
+
+QByteArray fileBytes(const std::string &path) {
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+std::int64_t userVersion(const std::string &path) {
+    return std::stoll(Raw(path).column("PRAGMA user_version").at(0));
+}
+
+class LocalDBSchemaTest : public LocalDBTest {
+protected:
+    // A file as the program left it before versions, with one history row and one turn.
+    void makeUnversioned(std::int64_t version = 0) {
+        Raw raw(path);
+        ASSERT_EQ(raw.exec(kUnversionedSchema), SQLITE_OK);
+        ASSERT_EQ(raw.exec("PRAGMA user_version=" + std::to_string(version)), SQLITE_OK);
+    }
+    const std::int64_t current = static_cast<std::int64_t>(LocalDB::migrations().size());
+};
+
+TEST_F(LocalDBSchemaTest, FileWithoutAVersionIsBroughtUpToDateAndKeepsItsRows) {
+    makeUnversioned();
+    {
+        LocalDB db(path);
+        EXPECT_FALSE(db.readOnly());
+        const auto loaded = db.load();
+        EXPECT_TRUE(loaded.ok);
+        EXPECT_TRUE(db.append(apptypes::AttemptRecord{.itemRef = "pear", .step = "quiz"}));
+    }
+    EXPECT_EQ(userVersion(path), current);
+    EXPECT_EQ(Raw(path).column("SELECT id FROM attempt"), std::vector<std::string>{"a"});
+    EXPECT_EQ(Raw(path).column("SELECT item_ref FROM attempt_record ORDER BY id"),
+              (std::vector<std::string>{"apple", "pear"}));
+
+    // A new file gets the same version.
+    removeStore(path);
+    { LocalDB db(path); }
+    EXPECT_EQ(userVersion(path), current);
+}
+
+TEST_F(LocalDBSchemaTest, FileFromANewerProgramIsReadButNeverWritten) {
+    makeUnversioned(current + 1);
+    const QByteArray before = fileBytes(path);
+    ASSERT_FALSE(before.isEmpty());
+    {
+        LocalDB db(path);
+        EXPECT_TRUE(db.readOnly());
+        EXPECT_TRUE(logged("newer than this program"));
+        EXPECT_TRUE(db.load().ok);
+        gLog.clear();
+        EXPECT_FALSE(db.write(nullptr, sample()));
+        EXPECT_TRUE(logged("read-only"));
+        gLog.clear();
+        EXPECT_FALSE(db.append(apptypes::AttemptRecord{.itemRef = "pear", .step = "quiz"}));
+        EXPECT_TRUE(logged("read-only"));
+    }
+    EXPECT_EQ(fileBytes(path), before);
+}
+
+// Every step runs in one transaction: a failing later step undoes the earlier ones too.
+TEST_F(LocalDBSchemaTest, FailingStepLeavesTheFileAsItWas) {
+    makeUnversioned();
+    const QByteArray before = fileBytes(path);
+    const std::vector<std::string_view> steps{
+        LocalDB::migrations()[0], "CREATE TABLE account(id TEXT); INSERT INTO nowhere VALUES(1);"};
+    {
+        LocalDB db(path, steps);
+        EXPECT_TRUE(logged("schema step from version 1 failed"));
+        EXPECT_FALSE(db.load().ok);
+        EXPECT_FALSE(db.write(nullptr, sample()));
+        EXPECT_FALSE(db.append(apptypes::AttemptRecord{.itemRef = "pear", .step = "quiz"}));
+    }
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(userVersion(path), 0);
+    EXPECT_TRUE(Raw(path).column("SELECT name FROM sqlite_master WHERE name='account'").empty());
+}
+
+TEST_F(LocalDBTest, AppendRefusesTimesThatAreNotFinite) {
+    struct Case {
+        const char *name;
+        double atMs;
+        double typingMs;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {{"turn time NaN", nan, 10},
+                          {"typing time infinite", 1e12, inf},
+                          {"typing time -infinite", 1e12, -inf}};
+    LocalDB db(path);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        gLog.clear();
+        apptypes::AttemptRecord r{.itemRef = "apple", .step = "typeEn"};
+        r.atMs = c.atMs;
+        r.typingMs = c.typingMs;
+        EXPECT_FALSE(db.append(r));
+        EXPECT_TRUE(logged("not a finite number"));
+    }
+    EXPECT_TRUE(Raw(path).column("SELECT id FROM attempt_record").empty());
 }
 
 } // namespace
