@@ -127,6 +127,20 @@ TEST_F(HTTPAuthAccountTest, AnonymousAccountIsAPasskeyOnlyUser) {
     ASSERT_TRUE(session);
     EXPECT_TRUE(session->user.isAnonymousPasskey());
     EXPECT_EQ(session->user.displayEmail(), std::nullopt);
+
+    const auto methods = run(transport().fetchMethods(base(), session->token));
+    ASSERT_TRUE(methods);
+    EXPECT_TRUE(methods->isAnonymous);
+    EXPECT_FALSE(methods->hasPassword);
+    EXPECT_EQ(methods->email, session->user.email);
+
+    // Only a JSON Boolean marks the looked-up user anonymous; a missing e-mail reads as empty.
+    auth.answer("api/auth/get-session",
+                jsonReply(200, {{"user", {{"id", "u1"}, {"isAnonymous", "true"}}}}));
+    const auto textFlag = run(transport().fetchMethods(base(), session->token));
+    ASSERT_TRUE(textFlag);
+    EXPECT_FALSE(textFlag->isAnonymous);
+    EXPECT_EQ(textFlag->email, "");
 }
 
 TEST_F(HTTPAuthAccountTest, MethodsFromThreeRequests) {

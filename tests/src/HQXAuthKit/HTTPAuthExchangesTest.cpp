@@ -1,5 +1,8 @@
 #include "AuthTransportFixture.h"
 
+#include <QSettings>
+#include <QTemporaryDir>
+
 using namespace hqxauthkit;
 using hqxauthkit::testing::AuthTransportFixture;
 using nlohmann::json;
@@ -61,8 +64,8 @@ TEST_F(HTTPAuthExchangesTest, GoogleClientSecretFromTheSetting) {
     EXPECT_TRUE(request(0).body.contains("&client_id=id.apps.example.com&client_secret=sec%2Bret"
                                          "&grant_type=authorization_code"));
 
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, "QuenwickTests", "auth");
-    settings.clear();
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
     EXPECT_EQ(GoogleTokenEndpoint::fromSettings(settings).url,
               QUrl("https://oauth2.googleapis.com/token"));
     EXPECT_EQ(GoogleTokenEndpoint::fromSettings(settings).clientSecret, std::nullopt);
@@ -73,7 +76,6 @@ TEST_F(HTTPAuthExchangesTest, GoogleClientSecretFromTheSetting) {
     settings.setValue("googleTokenURL", "not a url");
     EXPECT_EQ(GoogleTokenEndpoint::fromSettings(settings).url,
               QUrl("https://oauth2.googleapis.com/token"));
-    settings.clear();
 }
 
 TEST_F(HTTPAuthExchangesTest, GoogleExchangeNeedsExactly200AndAnIdToken) {
