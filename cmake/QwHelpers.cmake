@@ -57,3 +57,87 @@ function(qw_embed_file target symbol file)
         VERBATIM)
     target_sources(${target} PRIVATE ${out})
 endfunction()
+
+# qw_module(TARGET LAYER n [KIT] USES a b c): declares an application module's layer and the
+# modules (and engine libraries) it may use. The test ModuleLayers fails when a module includes
+# ("Module/File.h") or links a module of a higher layer, or one not in its USES, and when a
+# library under src/ has no declaration. Layers, bottom up:
+#   0 Foundation
+#   1 Platform, PlatformAudio, Localization, KQTyping, KQCompete
+#   2 MasteryV2, KQContent, HQXThemeKit, QWCore, and the kits
+#   3 AppTypes, LocalDB
+#   4 Study and its views
+#   5 AppServices, StudyHost, DesignSystem
+#   6 the application and its features
+# A KIT (HQXAuthKit, HQXFeedbackKit) may use Foundation, Localization and Platform only.
+function(qw_module target)
+    cmake_parse_arguments(M "KIT" "LAYER" "USES" ${ARGN})
+    if(NOT DEFINED M_LAYER)
+        message(FATAL_ERROR "qw_module(${target}): LAYER missing")
+    endif()
+    set_property(TARGET ${target} PROPERTY QW_LAYER ${M_LAYER})
+    set_property(TARGET ${target} PROPERTY QW_USES "${M_USES}")
+    set_property(TARGET ${target} PROPERTY QW_KIT ${M_KIT})
+    set_property(TARGET ${target} PROPERTY QW_DECLARED_IN ${CMAKE_CURRENT_LIST_FILE})
+    get_property(scheduled GLOBAL PROPERTY QW_MODULE_MANIFEST_SCHEDULED)
+    if(NOT scheduled)
+        set_property(GLOBAL PROPERTY QW_MODULE_MANIFEST_SCHEDULED TRUE)
+        cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _qw_write_module_manifest)
+    endif()
+endfunction()
+
+# Library targets of the directories below `dir` whose sources are under `root`.
+function(_qw_targets_below dir root out)
+    set(found)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS targets)
+        get_target_property(type ${t} TYPE)
+        # Qt's resource objects belong to the module that adds them.
+        if(type MATCHES "LIBRARY$" AND NOT t MATCHES "_resources_[0-9]+$")
+            list(APPEND found ${t})
+        endif()
+    endforeach()
+    get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(child IN LISTS children)
+        cmake_path(IS_PREFIX root ${child} NORMALIZE inside)
+        cmake_path(IS_PREFIX child ${root} NORMALIZE above)
+        if(inside OR above)
+            _qw_targets_below(${child} ${root} more)
+            list(APPEND found ${more})
+        endif()
+    endforeach()
+    set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Writes what the layer test checks: every library under src/ with its folder, declaration and
+# the project's own libraries it links.
+function(_qw_write_module_manifest)
+    set(src ${PROJECT_SOURCE_DIR}/src)
+    _qw_targets_below(${PROJECT_SOURCE_DIR} ${src} modules)
+    _qw_targets_below(${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/engine engine)
+    set(text "set(QW_SRC \"${src}\")\nset(QW_MODULES \"${modules}\")\n")
+    string(APPEND text "set(QW_ENGINE_LIBS \"${engine}\")\n")
+    foreach(m IN LISTS modules)
+        get_target_property(dir ${m} SOURCE_DIR)
+        get_target_property(layer ${m} QW_LAYER)
+        get_target_property(uses ${m} QW_USES)
+        get_target_property(kit ${m} QW_KIT)
+        get_target_property(links ${m} LINK_LIBRARIES)
+        set(own)
+        foreach(l IN LISTS links)
+            string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" l "${l}")
+            if(l IN_LIST modules OR l IN_LIST engine)
+                list(APPEND own ${l})
+            endif()
+        endforeach()
+        foreach(key dir layer uses kit own)
+            if("${${key}}" MATCHES "NOTFOUND$")
+                set(${key} "")
+            endif()
+        endforeach()
+        string(APPEND text "set(QW_${m}_DIR \"${dir}\")\nset(QW_${m}_LAYER \"${layer}\")\n"
+               "set(QW_${m}_USES \"${uses}\")\nset(QW_${m}_KIT \"${kit}\")\n"
+               "set(QW_${m}_LINKS \"${own}\")\n")
+    endforeach()
+    file(WRITE ${PROJECT_BINARY_DIR}/qw_modules.cmake "${text}")
+endfunction()
