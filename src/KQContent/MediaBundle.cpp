@@ -1,5 +1,6 @@
 #include "KQContent/MediaBundle.h"
 
+#include "Foundation/JsonRead.h"
 #include "KQContent/ContentError.h"
 
 #include <nlohmann/json.hpp>
@@ -15,19 +16,6 @@ namespace {
 [[noreturn]] void corrupt(const QString &why) {
     throw ContentError(ContentError::Kind::CorruptFile,
                        QStringLiteral("corrupt media bundle: %1").arg(why));
-}
-
-// A non-negative JSON integer; anything else makes the bundle corrupt.
-quint64 count(const nlohmann::json &value) {
-    if (value.is_number_unsigned())
-        return value.get<std::uint64_t>();
-    if (value.is_number_integer()) {
-        const auto v = value.get<std::int64_t>();
-        if (v < 0)
-            corrupt(QStringLiteral("negative offset or length"));
-        return static_cast<quint64>(v);
-    }
-    corrupt(QStringLiteral("index value is not an integer"));
 }
 
 } // namespace
@@ -49,25 +37,26 @@ std::vector<MediaEntry> MediaBundle::entries(const QByteArray &bundle) {
     } catch (const nlohmann::json::exception &) {
         corrupt(QStringLiteral("index is not JSON"));
     }
-    if (!index.is_object())
-        corrupt(QStringLiteral("index is not an object"));
-
     // Decode the whole index before slicing anything, ordered by path (UTF-8 byte order is
-    // code point order).
-    std::map<std::string, std::pair<quint64, quint64>> ranges;
-    for (const auto &[path, value] : index.items()) {
-        if (!value.is_array() || value.size() != 2)
+    // code point order); offsets and lengths are whole numbers that are not negative.
+    std::map<std::string, std::vector<std::uint64_t>> ranges;
+    try {
+        ranges = foundation::json::read<decltype(ranges)>(index);
+    } catch (const foundation::json::ReadError &e) {
+        corrupt(QStringLiteral("index: %1").arg(QString::fromUtf8(e.what())));
+    }
+    for (const auto &[path, range] : ranges)
+        if (range.size() != 2)
             corrupt(
                 QStringLiteral("range of %1 is not two numbers").arg(QString::fromStdString(path)));
-        ranges[path] = {count(value[0]), count(value[1])};
-    }
 
     const quint64 blobLength = rest - indexLength;
     const qsizetype blobStart = 4 + qsizetype(indexLength);
     std::vector<MediaEntry> out;
     out.reserve(ranges.size());
     for (const auto &[path, range] : ranges) {
-        const auto [offset, length] = range;
+        const quint64 offset = range[0];
+        const quint64 length = range[1];
         if (offset > blobLength || length > blobLength - offset)
             corrupt(
                 QStringLiteral("range of %1 outside the blob").arg(QString::fromStdString(path)));
