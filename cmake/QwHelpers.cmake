@@ -61,7 +61,7 @@ endfunction()
 # qw_module(TARGET LAYER n [KIT] USES a b c): declares an application module's layer and the
 # modules (and engine libraries) it may use. The test ModuleLayers fails when a module includes
 # ("Module/File.h") or links a module of a higher layer, or one not in its USES, and when a
-# library under src/ has no declaration. Layers, bottom up:
+# library or program under src/ has no declaration. Layers, bottom up:
 #   0 Foundation
 #   1 Platform, PlatformAudio, Localization, KQTyping, KQCompete
 #   2 MasteryV2, KQContent, HQXThemeKit, QWCore, and the kits
@@ -86,14 +86,15 @@ function(qw_module target)
     endif()
 endfunction()
 
-# Library targets of the directories below `dir` whose sources are under `root`.
+# Library and program targets of the directories below `dir` whose sources are under `root`.
 function(_qw_targets_below dir root out)
     set(found)
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(t IN LISTS targets)
         get_target_property(type ${t} TYPE)
         # Qt's resource objects belong to the module that adds them.
-        if(type MATCHES "LIBRARY$" AND NOT t MATCHES "_resources_[0-9]+$")
+        if((type MATCHES "LIBRARY$" OR type STREQUAL "EXECUTABLE") AND
+           NOT t MATCHES "_resources_[0-9]+$")
             list(APPEND found ${t})
         endif()
     endforeach()

@@ -1,5 +1,5 @@
 # The layer test: cmake -DMANIFEST=<build>/qw_modules.cmake -P QwLayerCheck.cmake
-# Checks every library under src/ against its qw_module declaration (cmake/QwHelpers.cmake):
+# Checks every library and program under src/ against its qw_module declaration (cmake/QwHelpers.cmake):
 # what it links and what its files include ("Module/File.h") must be a module of its own or a
 # lower layer, listed in its USES. Prints every breach and fails when there is one.
 
@@ -59,7 +59,7 @@ endmacro()
 foreach(m IN LISTS QW_MODULES)
     rel(${QW_${m}_DIR} folder)
     if("${QW_${m}_LAYER}" STREQUAL "")
-        breach("${folder}: the library ${m} has no layer. Add one line after its add_library: "
+        breach("${folder}: the target ${m} has no layer. Add one line after its add_library or add_executable: "
                "qw_module(${m} LAYER <n> USES <modules it uses>) (layers: cmake/QwHelpers.cmake)")
         continue()
     endif()
