@@ -1,5 +1,6 @@
 #include "qw/grading.h"
 
+#include "qw/record_time.h"
 #include "qw/saturating.h"
 #include "qw/text.h"
 
@@ -13,8 +14,8 @@ namespace {
 
 constexpr double day_ms = 86'400'000.0;
 constexpr double min_baseline = 80;
-// The widest time a date can hold; every time is kept inside it.
-constexpr double max_time_ms = 8.64e15;
+// Every time is kept inside the records' range.
+constexpr double max_time_ms = kMaxRecordTimeMs;
 constexpr double max_interval_days = max_time_ms / day_ms;
 
 // Values from documents and callers may be huge; multiplying them by 10^k must not overflow,

@@ -4,6 +4,7 @@
 #include "qw/step_runner.h"
 
 #include "qw/grading.h"
+#include "qw/record_time.h"
 #include "qw/saturating.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 namespace qw {
 
 StepTransitionOutput StepRunner::send(const InputEvent &event, double now_ms) {
+    now_ms = checked_record_time(now_ms);
     Effects fx;
     if (!finished_ && !exited_) {
         if (event.type == InputEvent::Type::Shortcut)
@@ -318,6 +320,7 @@ void StepRunner::quiz_answer(bool correct, Effects &fx, double now_ms) {
 // ---- Turns in progress ----
 
 std::vector<AttemptRecord> StepRunner::pending_attempts(double now_ms) const {
+    now_ms = checked_record_time(now_ms);
     std::vector<AttemptRecord> out;
     const Item *it = item();
     const PlannedStep *step = current_step();

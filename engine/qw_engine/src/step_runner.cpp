@@ -4,6 +4,7 @@
 #include "qw/step_runner.h"
 
 #include "qw/core_error.h"
+#include "qw/record_time.h"
 #include "qw/rng.h"
 #include "qw/white_space.h"
 
@@ -34,6 +35,7 @@ StepRunner::StepRunner(std::shared_ptr<const SessionConfigSnapshot> config, Sess
       doc_(std::move(input.document)), device_(std::move(input.device)),
       memory_(std::move(input.memory)), baseline_(input.baseline_cpm), turn_hint_(HintLevel(0)),
       last_attempt_ms_(-std::numeric_limits<double>::infinity()) {
+    now_ms = checked_record_time(now_ms);
     pool_ = quiz_pool(doc_);
     // Plans are fixed for the session: later stage changes never recompile them.
     plans_.reserve(doc_.items.size());
@@ -273,7 +275,7 @@ void StepRunner::finish_session(Effects &fx) {
 void StepRunner::persist(AttemptRecord record, Effects &fx) {
     // Turns of one session get strictly increasing times, so no two share a merge key.
     if (!(record.at_ms > last_attempt_ms_))
-        record.at_ms = std::nextafter(last_attempt_ms_, std::numeric_limits<double>::infinity());
+        record.at_ms = next_record_time(last_attempt_ms_);
     last_attempt_ms_ = record.at_ms;
     attempts_.push_back(record);
     fx.emplace_back(StudyEffect::PersistAttempt{std::move(record)});

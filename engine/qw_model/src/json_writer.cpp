@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <stdexcept>
 #include <system_error>
 
 namespace qw {
@@ -74,10 +75,8 @@ void append_scientific(std::string &out, std::string_view sci, Layout layout) {
 namespace {
 
 template <class T> void append_json_number(std::string &out, T v, Layout layout) {
-    if (!std::isfinite(v)) {
-        out += "null";
-        return;
-    }
+    if (!std::isfinite(v))
+        throw std::domain_error("json writer: a number is not finite");
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
     append_scientific(out, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)), layout);

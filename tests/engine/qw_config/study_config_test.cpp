@@ -214,10 +214,14 @@ TEST(StudyConfigReading, RepeatedKeyKeepsTheLaterValue) {
 TEST(StudyConfigWriting, EscapesOnlyQuotesBackslashesAndControls) {
     StudyConfigV2 c = read_study_config(builtin_value());
     c.configVersion = "a\"b\\c\n\t\x01/é";
-    c.evaluation.idleMs = std::numeric_limits<double>::infinity();
     const std::string text = write_study_config(c);
     EXPECT_NE(text.find(R"("configVersion":"a\"b\\c\n\t\u0001/é")"), std::string::npos);
-    EXPECT_NE(text.find(R"("idleMs":null,)"), std::string::npos);
+}
+
+TEST(StudyConfigWriting, NonFiniteNumberIsAnErrorNotNull) {
+    StudyConfigV2 c = read_study_config(builtin_value());
+    c.evaluation.idleMs = std::numeric_limits<double>::infinity();
+    EXPECT_THROW(write_study_config(c), std::domain_error);
 }
 
 } // namespace

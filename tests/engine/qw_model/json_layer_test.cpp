@@ -34,11 +34,19 @@ TEST(JsonWriter, DoubleForms) {
         {1e300, "1e300"},
         {5e-324, "5e-324"},
         {std::numeric_limits<double>::max(), "1.7976931348623157e308"},
-        {std::nan(""), "null"},
-        {std::numeric_limits<double>::infinity(), "null"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(format_json_double(c.v), c.text) << c.text;
+}
+
+TEST(JsonWriter, NonFiniteNumbersAreAnErrorNotNull) {
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double v : {std::nan(""), inf, -inf}) {
+        SCOPED_TRACE(v);
+        EXPECT_THROW(format_json_double(v), std::domain_error);
+        EXPECT_THROW(to_json_text(static_cast<float>(v)), std::domain_error);
+        EXPECT_THROW(to_json_text(std::vector<double>{1.0, v}), std::domain_error);
+    }
 }
 
 TEST(JsonWriter, FloatUsesItsOwnDigits) {

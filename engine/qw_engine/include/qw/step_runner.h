@@ -6,14 +6,17 @@
 // - Create with `create` (from JSON texts) or the constructor (from read documents). Creation
 //   plans every item once, enters the first step and computes `initial_output()`, which never
 //   changes afterwards. `create` throws CoreError json when the lesson or memory text does not
-//   read; nothing else throws.
+//   read; apart from the time check below, nothing else throws.
 // - Drive it with `send(event, now_ms)`, one input event at a time. Every call returns a
 //   StepTransitionOutput that carries only the parts (typing, phase, display, metrics) that
 //   differ from the last output, and the effects in the order they must be carried out. No
 //   event is an error: an event that does not apply gives an output with no effects. Once the
 //   session has finished or the learner has exited, every `send` gives an empty output.
 // - The runner has no clock, threads or I/O; every time is the caller's milliseconds since
-//   1970. It is not thread-safe: one caller at a time (the session handle holds a lock). The
+//   1970. A time that is not a finite number is refused with CoreError json before anything
+//   changes (creation, `send`, `pending_attempts`); finite times are limited to the records'
+//   range (record_time.h), and the turns of a session never step out of it.
+// - It is not thread-safe: one caller at a time (the session handle holds a lock). The
 //   configuration is shared and immutable.
 // - Read-only queries (`snapshot`, `pending_attempts`, `bilingual_rows`, `memory_json`, ...)
 //   never change what the next `send` returns.

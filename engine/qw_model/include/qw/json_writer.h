@@ -10,7 +10,8 @@
 //   (180.0, 0.85, 87401300.0, 0.00001), in exponent form beyond 16 integer digits or below
 //   10^-5 (1e16, 1e-6, 1.5e-7); floats likewise from their own digits, plain up to 13 integer
 //   digits and down to 10^-6;
-//   NaN and infinities are written as null, as JSON has no form for them.
+// - NaN and infinities have no JSON form: writing one throws std::domain_error, an internal
+//   error of the caller (the records keep their numbers finite), never a document with null.
 //
 // Usage:
 //
@@ -41,7 +42,8 @@ class JsonWriter;
 // Specialise with `static void write(JsonWriter&, const T&)` to make T writable.
 template <class T> struct JsonWrite;
 
-// Appends the canonical text of a double / of a float (see above).
+// Appends the canonical text of a double / of a float (see above); std::domain_error when it
+// is not finite.
 void append_json_double(std::string &out, double v);
 void append_json_float(std::string &out, float v);
 // Appends a quoted, escaped JSON string.
