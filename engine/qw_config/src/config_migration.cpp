@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string_view>
 
 #include "qw/config_resolver.h"
+#include "qw/json_writer.h"
 #include "qw/saturating.h"
 
 namespace qw {
@@ -187,6 +189,26 @@ void migrate_step_kinds(Json &doc) {
     }
 }
 
+// "schemaVersion" read like the configuration's other integer fields, except that an integral
+// number written with a fraction ("2.0") counts as well; absent means version 1.
+std::uint64_t schema_version(const Json &doc) {
+    const Json *v = member(doc, "schemaVersion");
+    if (v == nullptr)
+        return 1;
+    if (auto n = non_negative(v))
+        return *n;
+    if (v->is_number_float()) {
+        const double d = v->get<double>();
+        if (d >= 0 && std::floor(d) == d) {
+            if (d < 0x1p64)
+                return static_cast<std::uint64_t>(d);
+            throw ConfigError::schema("schemaVersion " + format_json_double(d) +
+                                      " mới hơn app (2)");
+        }
+    }
+    throw ConfigError::schema("schemaVersion phải là số nguyên không âm");
+}
+
 } // namespace
 
 Json merge(Json base, const Json &overlay) {
@@ -205,10 +227,11 @@ Json merge(Json base, const Json &overlay) {
 Json migrate(const Json &value, const Json &builtin) {
     if (!value.is_object())
         throw ConfigError::schema("config gốc phải là object");
-    auto version = non_negative(member(value, "schemaVersion"));
-    if (version && *version > 2)
-        throw ConfigError::schema("schemaVersion " + std::to_string(*version) + " mới hơn app (2)");
-    Json out = version == 2u ? value : migrate_v1(value, builtin);
+    const std::uint64_t version = schema_version(value);
+    if (version > 2)
+        throw ConfigError::schema("schemaVersion " + std::to_string(version) + " mới hơn app (2)");
+    Json out = version == 2 ? value : migrate_v1(value, builtin);
+    out["schemaVersion"] = 2; // 2.0 reads as the integer it stands for
     migrate_step_kinds(out);
     for (auto it = out.begin(); it != out.end();) {
         if (std::find(kTopKeys.begin(), kTopKeys.end(), it.key()) == kTopKeys.end())

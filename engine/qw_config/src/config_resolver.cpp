@@ -21,6 +21,23 @@ Json parse_value(std::string_view text) {
     }
 }
 
+// A remote copy is migrated and merged as a plain value, which keeps only the last of repeated
+// keys; such a copy is refused here, as every record reader refuses one.
+Json parse_remote_value(std::string_view text) {
+    std::optional<JsonDocument> doc;
+    try {
+        doc.emplace(JsonDocument::parse(text));
+    } catch (const CoreError &e) {
+        throw ConfigError::json(e.detail());
+    }
+    try {
+        doc->reject_repeated_keys();
+    } catch (const CoreError &e) {
+        throw ConfigError::schema(e.detail());
+    }
+    return doc->value();
+}
+
 std::uint64_t fnv1a(std::uint64_t hash, std::string_view bytes) {
     for (unsigned char c : bytes) {
         hash ^= c;
@@ -82,7 +99,7 @@ const ConfigResolver &ConfigResolver::bundled() {
 }
 
 StudyConfigV2 ConfigResolver::accept_remote(std::string_view text) const {
-    Json migrated = migrate(parse_value(text), value_);
+    Json migrated = migrate(parse_remote_value(text), value_);
     return parse_and_validate(merge(value_, migrated));
 }
 

@@ -65,6 +65,18 @@ std::string quote_text(std::string_view s) {
     return out + "\"";
 }
 
+// C0 controls, DEL and the C1 controls U+0080..U+009F.
+bool has_control_character(std::string_view s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c == 0x7f)
+            return true;
+        if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) <= 0x9F)
+            return true;
+    }
+    return false;
+}
+
 std::string optional_policy(const std::optional<std::string> &policy) {
     return policy ? "Some(" + quote_text(*policy) + ")" : "None";
 }
@@ -197,6 +209,8 @@ std::vector<std::string> validate(const StudyConfigV2 &c) {
         out.emplace_back("schemaVersion phải là 2");
     if (trim_white_space(c.configVersion).empty())
         out.emplace_back("configVersion rỗng");
+    else if (has_control_character(c.configVersion))
+        out.emplace_back("configVersion chứa ký tự điều khiển");
 
     std::vector<int> levels;
     for (const auto &h : c.hintLevels)

@@ -100,6 +100,27 @@ const std::vector<std::string> *JsonDocument::repeated_keys(const Json &object) 
 
 namespace {
 
+// Depth-first, members in key order.
+void reject_repeated_below(const JsonNode &node) {
+    const Json &v = node.value();
+    if (v.is_object()) {
+        ObjectReader(node).reject_repeated_keys();
+        for (const auto &[key, member] : v.get_ref<const Json::object_t &>())
+            reject_repeated_below(node.member(key, member));
+    } else if (v.is_array()) {
+        node.for_each_element([](const JsonNode &e) { reject_repeated_below(e); });
+    }
+}
+
+} // namespace
+
+void JsonDocument::reject_repeated_keys() const {
+    if (!repeated_.empty())
+        reject_repeated_below(root());
+}
+
+namespace {
+
 bool is_identifier(std::string_view key) {
     if (key.empty())
         return false;

@@ -108,7 +108,47 @@ INSTANTIATE_TEST_SUITE_P(
         RemoteCase{"null_evaluation", R"({"schemaVersion":2,"evaluation":null})",
                    "schema: expected an object, found null at $.evaluation", "2026.11.27-1"},
         RemoteCase{"bad_value", R"({"schemaVersion":2,"evaluation":{"memKeep":0}})",
-                   "invalid: evaluation.memKeep phải > 0", "2026.11.27-1"}),
+                   "invalid: evaluation.memKeep phải > 0", "2026.11.27-1"},
+        // Repeated keys: refused in either order and at any depth, never the last one kept.
+        RemoteCase{"repeated_schema_version_new_first", R"({"schemaVersion":3,"schemaVersion":2})",
+                   "schema: field \"schemaVersion\" given twice at $", "2026.11.27-1"},
+        RemoteCase{"repeated_schema_version_old_first", R"({"schemaVersion":2,"schemaVersion":3})",
+                   "schema: field \"schemaVersion\" given twice at $", "2026.11.27-1"},
+        RemoteCase{"repeated_config_version",
+                   R"({"schemaVersion":2,"configVersion":"a","configVersion":"b"})",
+                   "schema: field \"configVersion\" given twice at $", "2026.11.27-1"},
+        RemoteCase{"repeated_nested_key",
+                   R"({"schemaVersion":2,"evaluation":{"memKeep":5,"memKeep":6}})",
+                   "schema: field \"memKeep\" given twice at $.evaluation", "2026.11.27-1"},
+        RemoteCase{"repeated_key_in_legacy_copy", R"({"wireframeV2":{"a":[{"x":1,"x":2}]}})",
+                   "schema: field \"x\" given twice at $.wireframeV2.a[0]", "2026.11.27-1"},
+        // The schema version is an integer field; a whole number with a fraction counts.
+        RemoteCase{"schema_version_two_point_zero", R"({"schemaVersion":2.0})", "", "2026.11.27-1"},
+        RemoteCase{"schema_version_one_point_zero", R"({"schemaVersion":1.0,"version":3})", "",
+                   "legacy-v3"},
+        RemoteCase{"schema_version_three_point_zero", R"({"schemaVersion":3.0})",
+                   "schema: schemaVersion 3 mới hơn app (2)", "2026.11.27-1"},
+        RemoteCase{"schema_version_huge", R"({"schemaVersion":1e30})",
+                   "schema: schemaVersion 1e30 mới hơn app (2)", "2026.11.27-1"},
+        RemoteCase{"schema_version_negative", R"({"schemaVersion":-1})",
+                   "schema: schemaVersion phải là số nguyên không âm", "2026.11.27-1"},
+        RemoteCase{"schema_version_fraction", R"({"schemaVersion":1.5})",
+                   "schema: schemaVersion phải là số nguyên không âm", "2026.11.27-1"},
+        RemoteCase{"schema_version_text", R"({"schemaVersion":"2"})",
+                   "schema: schemaVersion phải là số nguyên không âm", "2026.11.27-1"},
+        RemoteCase{"schema_version_null", R"({"schemaVersion":null})",
+                   "schema: schemaVersion phải là số nguyên không âm", "2026.11.27-1"},
+        // A label of control characters is no label, like an empty one.
+        RemoteCase{"nul_config_version", R"({"schemaVersion":2,"configVersion":"\u0000"})",
+                   "invalid: configVersion chứa ký tự điều khiển", "2026.11.27-1"},
+        RemoteCase{"control_in_config_version",
+                   R"({"schemaVersion":2,"configVersion":"v1\u001b[2J"})",
+                   "invalid: configVersion chứa ký tự điều khiển", "2026.11.27-1"},
+        RemoteCase{"c1_control_in_config_version",
+                   R"({"schemaVersion":2,"configVersion":"v\u0085"})",
+                   "invalid: configVersion chứa ký tự điều khiển", "2026.11.27-1"},
+        RemoteCase{"empty_config_version", R"({"schemaVersion":2,"configVersion":""})",
+                   "invalid: configVersion rỗng", "2026.11.27-1"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Resolve, UnparsableRemoteWarnsWithTheJsonError) {
@@ -267,11 +307,14 @@ TEST(Migrate, VersionTwoKeepsItsKeysAndDropsUnknownOnes) {
         "combineQuizWithTyping":{"optionCount":2},"appControl":{},"configVersion":"v"})"),
                        test::builtin_value());
     EXPECT_EQ(out, Json::parse(R"({"schemaVersion":2,"configVersion":"v"})"));
-    // A schema version that is not a non-negative integer reads as version 1.
-    EXPECT_EQ(migrate(Json::parse(R"({"schemaVersion":2.0})"), test::builtin_value()),
-              Json::parse(R"({"schemaVersion":2,"configVersion":"legacy-v1"})"));
-    EXPECT_EQ(migrate(Json::parse(R"({"schemaVersion":-4})"), test::builtin_value()),
-              Json::parse(R"({"schemaVersion":2,"configVersion":"legacy-v1"})"));
+    // 2.0 is version 2, written back as the integer; a version that is no integer is refused.
+    EXPECT_EQ(migrate(Json::parse(R"({"schemaVersion":2.0})"), test::builtin_value()).dump(),
+              R"({"schemaVersion":2})");
+    for (const char *bad : {R"({"schemaVersion":-4})", R"({"schemaVersion":2.5})",
+                            R"({"schemaVersion":"2"})", R"({"schemaVersion":[2]})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(migrate(Json::parse(bad), test::builtin_value()), ConfigError);
+    }
 }
 
 } // namespace

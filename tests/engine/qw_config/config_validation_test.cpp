@@ -41,6 +41,12 @@ INSTANTIATE_TEST_SUITE_P(
         Check{"blank_config_version",
               [](Json &v) { v["configVersion"] = " \t\u00a0\u3000"; },
               {"configVersion rỗng"}},
+        Check{"control_characters_in_config_version",
+              [](Json &v) { v["configVersion"] = std::string("2026\0\t\x7f", 7); },
+              {"configVersion chứa ký tự điều khiển"}},
+        Check{"letters_beyond_ascii_in_config_version",
+              [](Json &v) { v["configVersion"] = "bản-2026.11 ¡é"; },
+              {}},
         Check{"hint_levels_reversed",
               [](Json &v) {
                   Json &h = v["hintLevels"];

@@ -63,6 +63,7 @@ public:
     const Json &value() const { return value_; }
 
     // Parse, migrate, merge over the built-in value, read and validate; throws ConfigError.
+    // A key given twice in any object of the text is a schema error.
     StudyConfigV2 accept_remote(std::string_view text) const;
 
     // Never fails: a rejected remote copy becomes a warning and the built-in copy is used.
@@ -81,7 +82,8 @@ private:
 Json merge(Json base, const Json &overlay);
 
 // Brings a remote document to schema version 2 and keeps only the configuration's keys;
-// throws ConfigError schema when it is not an object or its schema is too new.
+// throws ConfigError schema when it is not an object, or its "schemaVersion" is too new or not
+// a non-negative integral number (2.0 is 2; absent is version 1).
 Json migrate(const Json &value, const Json &builtin);
 
 // Reads the overrides text (blank means none; unreadable throws CoreError json) and resolves

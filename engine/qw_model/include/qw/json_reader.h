@@ -75,6 +75,9 @@ public:
 
     // The keys that appeared more than once in `object`; nullptr when none did.
     const std::vector<std::string> *repeated_keys(const Json &object) const;
+    // Throws CoreError json when any object of the document, at any depth, had a key given
+    // twice: for documents read as a whole value rather than record by record.
+    void reject_repeated_keys() const;
 
 private:
     JsonDocument() = default;
