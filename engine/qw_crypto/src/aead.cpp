@@ -1,5 +1,6 @@
 #include "qw/crypto.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -96,6 +97,15 @@ CryptoStatus aead_open(Aead cipher, ByteView key, ByteView nonce, ByteView ciphe
             return CryptoStatus::Internal;
     }
     Bytes out(ciphertext.size());
+    // Until the tag verifies, `out` is plaintext nobody may see: wiped on every way out (after
+    // a success it has been moved to `plain` and is empty).
+    struct Wipe {
+        Bytes &b;
+        ~Wipe() {
+            if (!b.empty())
+                OPENSSL_cleanse(b.data(), b.size());
+        }
+    } wipe{out};
     for (std::size_t at = 0; at < ciphertext.size(); at += kChunk) {
         int len = static_cast<int>(std::min(kChunk, ciphertext.size() - at));
         if (EVP_DecryptUpdate(ctx.get(), out.data() + at, &n, ciphertext.data() + at, len) != 1 ||
