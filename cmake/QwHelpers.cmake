@@ -36,6 +36,19 @@ function(qw_add_test name)
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QW_SOURCE_DIR=${PROJECT_SOURCE_DIR};${T_ENV}")
 endfunction()
 
+# qw_add_fuzz(NAME SOURCES a.cpp LIBS lib1): a libFuzzer target, built only with -DQW_FUZZ=ON
+# and never run by CTest.
+function(qw_add_fuzz name)
+    cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+    if(NOT QW_FUZZ)
+        return()
+    endif()
+    add_executable(${name} ${F_SOURCES})
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+endfunction()
+
 # qw_add_bench(NAME SOURCES a.cpp LIBS lib1): a Google Benchmark executable, run by `make bench`.
 function(qw_add_bench name)
     cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
