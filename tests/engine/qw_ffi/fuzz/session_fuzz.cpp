@@ -1,7 +1,7 @@
 // libFuzzer target: study sessions through the C interface, driven by a script of events at
 // chosen times (special doubles included).
 // - A send that fails is a JSON error and leaves the snapshot as it was; the engine never
-//   fails inside (code 4).
+//   fails inside (code 4), and a well-formed event at a finite time is never refused.
 // - The attempt log a session produced always merges with "[]", the pending turns too, and
 //   merging the two is commutative and idempotent.
 // - The memory document a session wrote reads back into a new session unchanged.
@@ -130,8 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (int steps = 0; in.more() && steps < 200; ++steps) {
         const std::uint8_t op = in.byte();
         const double now = in.time();
-        const std::string event = op < 2 * kEventCount ? kEvents[op % kEventCount] : in.text();
-        const std::string before = take(qw_session_snapshot(s));
+        const bool canned = op < 2 * kEventCount;
+        const std::string event = canned ? kEvents[op % kEventCount] : in.text();
+        // Only a text of the script or a time that is not finite may be refused; the snapshot,
+        // which costs most of a step, is taken only then.
+        const bool may_fail = !canned || !std::isfinite(now);
+        const std::string before = may_fail ? take(qw_session_snapshot(s)) : std::string();
         qw_status st{};
         const std::string out = take(qw_session_send(s, event.c_str(), now, &st));
         const std::string message = take(st.message);
@@ -140,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 last_time = now;
             continue;
         }
-        if (st.code != 1)
+        if (st.code != 1 || !may_fail)
             broken("a send failed inside the engine", message, event);
         const std::string after = take(qw_session_snapshot(s));
         if (after != before)
