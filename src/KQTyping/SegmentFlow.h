@@ -47,6 +47,8 @@ public:
     void finish(const QUuid &token, bool completed);
     void cancel();
     bool isWaiting() const { return !activeToken_.isNull(); }
+    // The token of the wait in progress; null when idle.
+    const QUuid &activeToken() const { return activeToken_; }
 
 private:
     std::shared_ptr<Scheduler> scheduler_;

@@ -182,6 +182,34 @@ Pcm decodeAudio(const QByteArray &data) {
     return std::make_shared<const std::vector<float>>(std::move(samples));
 }
 
+Pcm convertPcm16(const std::vector<std::int16_t> &samples, int rate) {
+    if (samples.empty() || rate <= 0)
+        return nullptr;
+    SwrContext *swrRaw = nullptr;
+    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+    if (swr_alloc_set_opts2(&swrRaw, &mono, AV_SAMPLE_FMT_FLT, kSampleRate, &mono,
+                            AV_SAMPLE_FMT_S16, rate, 0, nullptr) < 0)
+        return nullptr;
+    std::unique_ptr<SwrContext, SwrCloser> swr(swrRaw);
+    if (swr_init(swr.get()) < 0)
+        return nullptr;
+    const auto count = static_cast<int>(samples.size());
+    std::vector<float> out(static_cast<std::size_t>(swr_get_out_samples(swr.get(), count) + 64));
+    uint8_t *dst = reinterpret_cast<uint8_t *>(out.data());
+    const uint8_t *src = reinterpret_cast<const uint8_t *>(samples.data());
+    int n = swr_convert(swr.get(), &dst, static_cast<int>(out.size()), &src, count);
+    if (n < 0)
+        return nullptr;
+    std::size_t total = static_cast<std::size_t>(n);
+    dst = reinterpret_cast<uint8_t *>(out.data() + total);
+    n = swr_convert(swr.get(), &dst, static_cast<int>(out.size() - total), nullptr, 0);
+    total += static_cast<std::size_t>(std::max(n, 0));
+    out.resize(total);
+    if (out.empty())
+        return nullptr;
+    return std::make_shared<const std::vector<float>>(std::move(out));
+}
+
 Pcm decodeAudioFile(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

@@ -6,6 +6,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+#include <vector>
+
 #include "Platform/Audio/AudioOutput.h"
 
 namespace platform {
@@ -15,5 +18,7 @@ namespace platform {
 Pcm decodeAudio(const QByteArray &data);
 // Null as well when the file cannot be read.
 Pcm decodeAudioFile(const QString &path);
+// Mono 16-bit samples at `rate` converted to the program's format; null for none.
+Pcm convertPcm16(const std::vector<std::int16_t> &samples, int rate);
 
 } // namespace platform
