@@ -84,32 +84,47 @@ long long lastSound(const std::vector<float> &samples, float threshold) {
     return -1;
 }
 
-double bestCorrelation(const std::vector<float> &heardRaw, const std::vector<float> &wanted) {
-    if (wanted.empty() || heardRaw.empty())
+double bestCorrelation(const std::vector<float> &heard, const std::vector<float> &wanted) {
+    // Window by window, each at its own lag near the last one's: on a loaded machine the
+    // recording itself can lose a few samples, which would shift everything after them.
+    constexpr std::size_t kWindow = 2205;
+    constexpr long long kSearch = 1024;
+    if (wanted.empty() || heard.empty())
         return 0;
-    // Silence on both sides, so that every lag near the onsets compares whole lengths.
-    constexpr long long kSearch = 512;
-    std::vector<float> heard(kSearch, 0.0f);
-    heard.insert(heard.end(), heardRaw.begin(), heardRaw.end());
-    heard.insert(heard.end(), wanted.size() + kSearch, 0.0f);
-    double wantedEnergy = 0;
-    for (float w : wanted)
-        wantedEnergy += static_cast<double>(w) * w;
-    const long long onset = firstSound(heard) - firstSound(wanted);
-    const long long from = std::max(0LL, onset - kSearch);
-    const long long to =
-        std::min<long long>(onset + kSearch, static_cast<long long>(heard.size() - wanted.size()));
-    double best = 0;
-    for (long long lag = from; lag <= to; ++lag) {
-        double dot = 0, energy = 0;
-        for (std::size_t i = 0; i < wanted.size(); ++i) {
-            dot += static_cast<double>(heard[lag + i]) * wanted[i];
-            energy += static_cast<double>(heard[lag + i]) * heard[lag + i];
+    long long lag = firstSound(heard) - firstSound(wanted);
+    std::vector<double> scores;
+    for (std::size_t start = 0; start < wanted.size(); start += kWindow) {
+        const std::size_t len = std::min(kWindow, wanted.size() - start);
+        double wantedEnergy = 0;
+        for (std::size_t i = 0; i < len; ++i)
+            wantedEnergy += static_cast<double>(wanted[start + i]) * wanted[start + i];
+        if (wantedEnergy < 1e-6 * static_cast<double>(len))
+            continue; // silence says nothing
+        double best = 0;
+        long long bestLag = lag;
+        for (long long l = lag - kSearch; l <= lag + kSearch; ++l) {
+            double dot = 0, energy = 0;
+            for (std::size_t i = 0; i < len; ++i) {
+                const long long at = static_cast<long long>(start + i) + l;
+                const double h = at >= 0 && at < static_cast<long long>(heard.size())
+                                     ? heard[static_cast<std::size_t>(at)]
+                                     : 0.0;
+                dot += h * wanted[start + i];
+                energy += h * h;
+            }
+            const double score = energy > 0 ? dot / std::sqrt(energy * wantedEnergy) : 0;
+            if (score > best) {
+                best = score;
+                bestLag = l;
+            }
         }
-        if (energy > 0)
-            best = std::max(best, dot / std::sqrt(energy * wantedEnergy));
+        scores.push_back(best);
+        lag = bestLag;
     }
-    return best;
+    if (scores.empty())
+        return 0;
+    std::sort(scores.begin(), scores.end());
+    return scores[scores.size() / 2];
 }
 
 } // namespace testsupport

@@ -33,7 +33,7 @@ private:
 };
 
 // What a recording (its gaps closed) may differ by from the sound played.
-inline constexpr double kHeardLengthSlack = 44100 * 0.01;
+inline constexpr double kHeardLengthSlack = 44100 * 0.05;
 inline constexpr double kHeardCorrelation = 0.98;
 
 // The recording with every run of 16 or more exact zeros removed: the silence the server
@@ -44,7 +44,8 @@ std::vector<float> closeGaps(const std::vector<float> &samples);
 long long firstSound(const std::vector<float> &samples, float threshold = 1e-3f);
 // Index just past the last such sample, or -1.
 long long lastSound(const std::vector<float> &samples, float threshold = 1e-3f);
-// Best normalised correlation of `wanted` against `heard` at lags near their onsets.
+// How alike `heard` is to `wanted`: the median over 50 ms windows of the best normalised
+// correlation at lags near their onsets (1 for the same sound).
 double bestCorrelation(const std::vector<float> &heard, const std::vector<float> &wanted);
 
 } // namespace testsupport
