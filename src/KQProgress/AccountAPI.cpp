@@ -1,0 +1,321 @@
+#include "KQProgress/AccountAPI.h"
+
+#include "KQProgress/PlatformName.h"
+
+#include <QFutureWatcher>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QUuid>
+
+#include <cmath>
+#include <limits>
+
+namespace kqprogress {
+
+using foundation::Result;
+using nlohmann::json;
+
+struct AccountAPI::Link {
+    bool cancelled = false;
+    QPointer<QNetworkReply> reply;
+};
+
+namespace {
+
+tl::unexpected<foundation::Error> failure(const APIError &e) {
+    return tl::unexpected(e.toError());
+}
+
+// A JSON number with an integral value that fits 64 bits.
+std::optional<qint64> integral(const json &v) {
+    if (v.is_number_integer())
+        return v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(INT64_MAX)
+                   ? std::nullopt
+                   : std::optional<qint64>(v.get<std::int64_t>());
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (std::isfinite(d) && std::trunc(d) == d && d >= -9.2233720368547758e18 &&
+            d < 9.2233720368547758e18)
+            return static_cast<qint64>(d);
+    }
+    return std::nullopt;
+}
+
+Result<json> parsed(const QByteArray &body) {
+    try {
+        return foundation::json::parse(std::string_view(body.constData(), body.size()));
+    } catch (const foundation::json::ReadError &e) {
+        return tl::unexpected(e.toError());
+    }
+}
+
+template <class T> Result<T> decoded(const QByteArray &body) {
+    return foundation::json::decodeText<T>(std::string_view(body.constData(), body.size()));
+}
+
+} // namespace
+
+AccountAPI::AccountAPI(QUrl base, QNetworkAccessManager *session)
+    : base_(std::move(base)), session_(session) {}
+
+std::shared_ptr<AccountAPI::Link> AccountAPI::linkTo(const QFuture<void> &future) const {
+    auto link = std::make_shared<Link>();
+    if (!session_)
+        return link;
+    auto *watcher = new QFutureWatcher<void>(session_);
+    QObject::connect(watcher, &QFutureWatcherBase::canceled, watcher, [link] {
+        link->cancelled = true;
+        if (link->reply)
+            link->reply->abort();
+    });
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
+    watcher->setFuture(future);
+    return link;
+}
+
+QUrl AccountAPI::urlFor(const QString &path) const {
+    QByteArray url = base_.toEncoded();
+    while (url.endsWith('/'))
+        url.chop(1);
+    for (const auto &segment : path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        url += '/' + QUrl::toPercentEncoding(segment);
+    return QUrl::fromEncoded(url, QUrl::StrictMode);
+}
+
+QByteArray AccountAPI::idempotencyKey() {
+    return '"' + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().toLatin1() + '"';
+}
+
+AccountAPI::Outgoing AccountAPI::outgoing(const QByteArray &method, const QString &path,
+                                          const std::optional<json> &body,
+                                          const std::optional<QString> &token, Headers headers) {
+    Outgoing out;
+    out.method = method;
+    out.path = path;
+    if (body) {
+        out.body = QByteArray::fromStdString(body->dump());
+        out.hasBody = true;
+    }
+    out.token = token;
+    out.headers = std::move(headers);
+    return out;
+}
+
+void AccountAPI::call(const Outgoing &out, std::shared_ptr<Link> link, Done<Reply> done) const {
+    if (!session_ || link->cancelled) {
+        done(failure(APIError::network()));
+        return;
+    }
+    QNetworkRequest req(urlFor(out.path));
+    req.setTransferTimeout(out.timeoutMs);
+    // The bearer token must not follow a redirect to another host.
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     QNetworkRequest::SameOriginRedirectPolicy);
+    if (out.hasBody)
+        req.setRawHeader("content-type", "application/json");
+    if (out.token)
+        req.setRawHeader("authorization", "Bearer " + out.token->toUtf8());
+    for (const auto &[name, value] : out.headers)
+        req.setRawHeader(name, value);
+
+    QNetworkReply *reply = nullptr;
+    if (out.method == "GET")
+        reply = session_->get(req);
+    else if (out.method == "POST")
+        reply = session_->post(req, out.body);
+    else if (out.method == "PUT")
+        reply = session_->put(req, out.body);
+    else
+        reply = session_->sendCustomRequest(req, out.method, out.body);
+    link->reply = reply;
+
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done = std::move(done)] {
+        reply->deleteLater();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const auto error = reply->error();
+        // Codes below 100 are failures of the connection itself (refused, time-out, TLS,
+        // cancelled); HTTP statuses are read as replies.
+        if (!status.isValid() || (error != QNetworkReply::NoError && error < 100)) {
+            done(failure(APIError::network()));
+            return;
+        }
+        done(Reply{status.toInt(), reply->readAll()});
+    });
+}
+
+void AccountAPI::idempotent(Outgoing request, std::shared_ptr<Link> link, Done<Reply> done) const {
+    request.headers["idempotency-key"] = idempotencyKey();
+    const AccountAPI self = *this;
+    call(request, link, [self, request, link, done](Result<Reply> first) {
+        if (first || link->cancelled) {
+            done(std::move(first));
+            return;
+        }
+        const auto error = APIError::of(first.error());
+        if (!error || !error->isNetwork()) {
+            done(std::move(first));
+            return;
+        }
+        self.call(request, link, done);
+    });
+}
+
+// ---- operations
+
+namespace {
+
+// The session of a reply with the expected status.
+void sessionOf(const Result<AccountAPI::Reply> &reply, int expected,
+               const std::function<void(Result<AuthResult>)> &finish) {
+    if (!reply)
+        finish(tl::unexpected(reply.error()));
+    else if (reply->status != expected)
+        finish(failure(APIError::fail(reply->status, reply->body)));
+    else
+        finish(decoded<AuthResult>(reply->body));
+}
+
+void nothingOf(const Result<AccountAPI::Reply> &reply, int expected,
+               const std::function<void(Result<void>)> &finish) {
+    if (!reply)
+        finish(tl::unexpected(reply.error()));
+    else if (reply->status != expected)
+        finish(failure(APIError::fail(reply->status, reply->body)));
+    else
+        finish({});
+}
+
+std::string utf8(const QString &s) {
+    return s.toStdString();
+}
+
+} // namespace
+
+APIFuture<AuthResult> AccountAPI::registerAccount(const QString &email,
+                                                  const QString &password) const {
+    auto op = start<AuthResult>();
+    const json body{{"email", utf8(email)},
+                    {"password", utf8(password)},
+                    {"consent", consentVersion},
+                    {"platform", kPlatformName}};
+    idempotent(outgoing("POST", QStringLiteral("v1/auth/register"), body, std::nullopt), op.link,
+               [op](Result<Reply> r) { sessionOf(r, 201, [op](auto s) { op.finish(s); }); });
+    return op.promise->future();
+}
+
+APIFuture<AuthResult> AccountAPI::login(const QString &email, const QString &password) const {
+    auto op = start<AuthResult>();
+    const json body{{"email", utf8(email)}, {"password", utf8(password)}};
+    call(outgoing("POST", QStringLiteral("v1/auth/login"), body, std::nullopt), op.link,
+         [op](Result<Reply> r) { sessionOf(r, 200, [op](auto s) { op.finish(s); }); });
+    return op.promise->future();
+}
+
+QFuture<void> AccountAPI::logout(const QString &token, bool everywhere) const {
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    auto link = linkTo(promise->future());
+    const QString path =
+        everywhere ? QStringLiteral("v1/auth/logout-all") : QStringLiteral("v1/auth/logout");
+    call(outgoing("POST", path, std::nullopt, token), link,
+         [promise](Result<Reply>) { promise->finish(); });
+    return promise->future();
+}
+
+APIFuture<void> AccountAPI::sendCode(const QString &email) const {
+    auto op = start<void>();
+    const json body{{"email", utf8(email)}, {"lang", "vi"}};
+    call(outgoing("POST", QStringLiteral("v1/auth/reset/send"), body, std::nullopt), op.link,
+         [op](Result<Reply> r) { nothingOf(r, 202, [op](auto s) { op.finish(s); }); });
+    return op.promise->future();
+}
+
+APIFuture<AuthResult> AccountAPI::reset(const QString &email, const QString &code,
+                                        const QString &password) const {
+    auto op = start<AuthResult>();
+    const json body{{"email", utf8(email)}, {"code", utf8(code)}, {"password", utf8(password)}};
+    idempotent(outgoing("POST", QStringLiteral("v1/auth/reset"), body, std::nullopt), op.link,
+               [op](Result<Reply> r) { sessionOf(r, 200, [op](auto s) { op.finish(s); }); });
+    return op.promise->future();
+}
+
+APIFuture<void> AccountAPI::deleteAccount(const QString &token, const QString &password) const {
+    auto op = start<void>();
+    const json body{{"password", utf8(password)}};
+    idempotent(outgoing("DELETE", QStringLiteral("v1/account"), body, token), op.link,
+               [op](Result<Reply> r) { nothingOf(r, 204, [op](auto s) { op.finish(s); }); });
+    return op.promise->future();
+}
+
+APIFuture<AccountAPI::Pulled> AccountAPI::pull(const QString &token) const {
+    auto op = start<Pulled>();
+    call(outgoing("GET", QStringLiteral("v1/progress"), std::nullopt, token), op.link,
+         [op](Result<Reply> r) {
+             if (!r)
+                 return op.finish(tl::unexpected(r.error()));
+             if (r->status != 200)
+                 return op.finish(failure(APIError::fail(r->status, r->body)));
+             auto doc = parsed(r->body);
+             if (!doc)
+                 return op.finish(tl::unexpected(doc.error()));
+             Pulled out;
+             if (doc->is_object()) {
+                 if (auto v = doc->find("version"); v != doc->end())
+                     out.version = integral(*v).value_or(0);
+                 if (auto p = doc->find("progress"); p != doc->end() && !p->is_null())
+                     out.body = p->dump();
+             }
+             op.finish(std::move(out));
+         });
+    return op.promise->future();
+}
+
+APIFuture<qint64> AccountAPI::push(const QString &token, qint64 version,
+                                   const QByteArray &body) const {
+    auto op = start<qint64>();
+    Outgoing out = outgoing("PUT", QStringLiteral("v1/progress"), std::nullopt, token,
+                            {{"if-match", '"' + QByteArray::number(version) + '"'}});
+    out.body = body;
+    out.hasBody = true;
+    out.timeoutMs = kPushTimeoutMs;
+    call(out, op.link, [op, version](Result<Reply> r) {
+        if (!r)
+            return op.finish(tl::unexpected(r.error()));
+        if (r->status != 200)
+            return op.finish(failure(APIError::fail(r->status, r->body)));
+        auto doc = parsed(r->body);
+        if (!doc)
+            return op.finish(tl::unexpected(doc.error()));
+        if (doc->is_object()) {
+            if (auto v = doc->find("version"); v != doc->end()) {
+                if (auto n = integral(*v))
+                    return op.finish(*n);
+            }
+        }
+        op.finish(version + 1);
+    });
+    return op.promise->future();
+}
+
+void AccountAPI::events(const QString &token, const nlohmann::ordered_json &events,
+                        std::shared_ptr<Link> link, Done<QByteArray> done) const {
+    Outgoing out;
+    out.method = "POST";
+    out.path = QStringLiteral("v1/events");
+    nlohmann::ordered_json body = nlohmann::ordered_json::object();
+    body["events"] = events;
+    out.body = QByteArray::fromStdString(body.dump());
+    out.hasBody = true;
+    out.token = token;
+    call(out, std::move(link), [done](Result<Reply> r) {
+        if (!r)
+            return done(tl::unexpected(r.error()));
+        if (r->status != 200)
+            return done(failure(APIError::fail(r->status, r->body)));
+        done(std::move(r->body));
+    });
+}
+
+} // namespace kqprogress

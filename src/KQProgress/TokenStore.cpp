@@ -1,0 +1,54 @@
+#include "KQProgress/TokenStore.h"
+
+#include "Foundation/JsonWrite.h"
+#include "Platform/SecretStore.h"
+
+#include <QtGlobal>
+
+namespace kqprogress {
+
+using platform::SecretStore;
+
+TokenStore::TokenStore(platform::SecretStore *store, QString service)
+    : store_(store), service_(std::move(service)), memory_(std::make_shared<Memory>()) {}
+
+QString TokenStore::serviceFor(const QString &applicationId) {
+    const bool testHost = qEnvironmentVariableIsSet("XCTestConfigurationFilePath");
+    return applicationId + (testHost ? QStringLiteral(".test-host") : QStringLiteral(".session"));
+}
+
+std::optional<TokenStore::Saved> TokenStore::load() const {
+    if (memory_->onlyHere)
+        return memory_->saved;
+    if (!store_)
+        return std::nullopt;
+    const auto lookup = store_->read(service_, QString::fromLatin1(kAccount));
+    if (lookup.status != SecretStore::Status::Ok)
+        return std::nullopt;
+    auto saved = foundation::json::decodeText<Saved>(lookup.data.toStdString());
+    if (!saved)
+        return std::nullopt;
+    return *saved;
+}
+
+void TokenStore::save(const Saved &saved) const {
+    const QByteArray data = QByteArray::fromStdString(foundation::json::write(saved).dump());
+    const auto status = store_ ? store_->write(service_, QString::fromLatin1(kAccount), data)
+                               : SecretStore::Status::Unavailable;
+    if (status == SecretStore::Status::Ok) {
+        memory_->saved.reset();
+        memory_->onlyHere = false;
+        return;
+    }
+    memory_->saved = saved;
+    memory_->onlyHere = true;
+}
+
+void TokenStore::clear() const {
+    memory_->saved.reset();
+    memory_->onlyHere = false;
+    if (store_)
+        store_->remove(service_, QString::fromLatin1(kAccount));
+}
+
+} // namespace kqprogress

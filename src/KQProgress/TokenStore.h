@@ -1,0 +1,66 @@
+// Keeps the signed-in session across launches as one item of the desktop's Secret Service:
+// service `service`, account "session", the data the session's JSON text.
+//
+// Saving replaces the item in one write; there is never a moment without an item. Where the
+// Secret Service cannot keep it, the session is kept in memory for this run only (never in a
+// file) and `memoryOnly()` says so. Copies share that memory. Nothing here logs the token.
+#pragma once
+
+#include "KQProgress/AccountRecords.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace platform {
+class SecretStore;
+}
+
+namespace kqprogress {
+
+class TokenStore {
+public:
+    struct Saved {
+        QString token;
+        AccountUser user;
+
+        bool operator==(const Saved &) const = default;
+    };
+
+    static constexpr const char *kAccount = "session";
+
+    // `store` must outlive the token store and every copy of it.
+    TokenStore(platform::SecretStore *store, QString service);
+
+    // The service name for an application id: id + ".session", or id + ".test-host" when the
+    // variable "XCTestConfigurationFilePath" is set.
+    static QString serviceFor(const QString &applicationId);
+
+    const QString &service() const { return service_; }
+
+    // The stored session; none when there is no item or it does not read as a session.
+    std::optional<Saved> load() const;
+    void save(const Saved &saved) const;
+    void clear() const;
+
+    // True once a save could not reach the Secret Service: the session lasts for this run only.
+    bool memoryOnly() const { return memory_->onlyHere; }
+
+private:
+    struct Memory {
+        std::optional<Saved> saved;
+        bool onlyHere = false;
+    };
+
+    platform::SecretStore *store_;
+    QString service_;
+    std::shared_ptr<Memory> memory_;
+};
+
+template <class Io> void jsonFields(Io &io, TokenStore::Saved &r) {
+    io.required("token", r.token);
+    io.required("user", r.user);
+}
+
+} // namespace kqprogress

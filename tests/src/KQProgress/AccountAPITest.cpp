@@ -1,0 +1,310 @@
+#include "AccountFixture.h"
+
+#include "KQTyping/Memory.h"
+
+#include <QRegularExpression>
+
+namespace kqprogress::testing {
+namespace {
+
+using nlohmann::json;
+
+TEST_F(AccountFixture, SignInRegisterAndResetGiveTheSession) {
+    const QString token = account.addUser("an@example.com", "pw-1");
+    const auto login = run(api().login("an@example.com", "pw-1"));
+    ASSERT_TRUE(login) << login.error().describe();
+    EXPECT_EQ(login->user.email, "an@example.com");
+    EXPECT_FALSE(login->token.isEmpty());
+    EXPECT_NE(login->token, token);
+
+    const auto created = run(api().registerAccount("new@example.com", " pw 2 "));
+    ASSERT_TRUE(created) << created.error().describe();
+    EXPECT_EQ(created->user.email, "new@example.com");
+    // Passed through unchanged, with the terms' version and this platform.
+    EXPECT_EQ(bodyOf(last()), (json{{"email", "new@example.com"},
+                                    {"password", " pw 2 "},
+                                    {"consent", "2026-11-29"},
+                                    {"platform", "linux"}}));
+
+    EXPECT_TRUE(run(api().sendCode("an@example.com")));
+    EXPECT_EQ(bodyOf(last()), (json{{"email", "an@example.com"}, {"lang", "vi"}}));
+    const auto reset = run(api().reset("an@example.com", "123456", "pw-3"));
+    ASSERT_TRUE(reset);
+    EXPECT_TRUE(run(api().login("an@example.com", "pw-3")));
+}
+
+TEST_F(AccountFixture, FailedRepliesCarryTheServiceCodeElseTheStatus) {
+    account.addUser("an@example.com", "pw");
+    const QString token = account.addUser("b@example.com", "pw");
+    struct Case {
+        const char *name;
+        std::function<APIError()> run;
+        APIError expected;
+    };
+    const std::vector<Case> cases{
+        {"login refused",
+         [&] { return errorOf(run(api().login("an@example.com", "bad"))); },
+         {401, "invalid_credentials"}},
+        {"HTML body",
+         [&] {
+             account.answerNext("v1/auth/login", {500, "<html>oops</html>", "text/html", {}});
+             return errorOf(run(api().login("an@example.com", "pw")));
+         },
+         {500, "http_500"}},
+        {"error code not text",
+         [&] {
+             account.answerNext("v1/auth/login", jsonReply(404, R"({"error": 5})"));
+             return errorOf(run(api().login("an@example.com", "pw")));
+         },
+         {404, "http_404"}},
+        {"register answered 200 with a session",
+         [&] {
+             account.answerNext("v1/auth/register",
+                                jsonReply(200, R"({"token":"t","user":{"id":"1","email":"e"}})"));
+             return errorOf(run(api().registerAccount("c@example.com", "pw")));
+         },
+         {200, "http_200"}},
+        {"reset code sent answered 200",
+         [&] {
+             account.answerNext("v1/auth/reset/send", jsonReply(200, "{}"));
+             return errorOf(run(api().sendCode("an@example.com")));
+         },
+         {200, "http_200"}},
+        {"delete answered 200",
+         [&] {
+             account.answerNext("v1/account", jsonReply(200, "{}"));
+             return errorOf(run(api().deleteAccount(token, "pw")));
+         },
+         {200, "http_200"}},
+        {"delete with a wrong password",
+         [&] { return errorOf(run(api().deleteAccount(token, "nope"))); },
+         {403, "invalid_password"}},
+        {"expired session",
+         [&] { return errorOf(run(api().pull("unknown"))); },
+         {401, "unauthorized"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.run(), c.expected);
+    }
+}
+
+TEST_F(AccountFixture, SessionThatDoesNotReadFailsWithTheReadersError) {
+    account.addUser("an@example.com", "pw");
+    account.answerNext("v1/auth/login", jsonReply(200, R"({"token":"t","user":{"id":"1"}})"));
+    const auto r = run(api().login("an@example.com", "pw"));
+    ASSERT_FALSE(r);
+    EXPECT_FALSE(APIError::of(r.error()));
+    EXPECT_EQ(r.error().kind, foundation::ErrorKind::Invalid);
+}
+
+TEST_F(AccountFixture, HeadersAreExactlyTheTabledOnes) {
+    const QString token = account.addUser("an@example.com", "pw");
+    const QRegularExpression key(
+        R"(^"[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"$)");
+
+    ASSERT_TRUE(run(api().registerAccount("x@example.com", "pw")));
+    EXPECT_TRUE(key.match(QString::fromLatin1(last().header("idempotency-key"))).hasMatch());
+    EXPECT_EQ(last().header("idempotency-key").size(), 38);
+    EXPECT_EQ(last().header("content-type"), "application/json");
+    EXPECT_FALSE(last().hasHeader("authorization"));
+
+    ASSERT_TRUE(run(api().login("an@example.com", "pw")));
+    EXPECT_FALSE(last().hasHeader("idempotency-key"));
+
+    ASSERT_TRUE(run(api().pull(token)));
+    EXPECT_EQ(last().method, "GET");
+    EXPECT_EQ(last().path, "/account/v1/progress");
+    EXPECT_EQ(last().header("authorization"), "Bearer " + token.toUtf8());
+    EXPECT_FALSE(last().hasHeader("content-type"));
+    EXPECT_FALSE(last().hasHeader("if-match"));
+
+    account.setProgress(std::nullopt, 41);
+    ASSERT_TRUE(run(api().push(token, 41, R"({"history":[]})")));
+    EXPECT_EQ(last().method, "PUT");
+    EXPECT_EQ(last().header("if-match"), "\"41\"");
+    EXPECT_EQ(last().body, R"({"history":[]})");
+
+    run(api().logout(token, true));
+    EXPECT_EQ(last().path, "/account/v1/auth/logout-all");
+    EXPECT_FALSE(last().hasHeader("content-type"));
+
+    const QString other = account.addUser("d@example.com", "pw");
+    ASSERT_TRUE(run(api().deleteAccount(other, "pw")));
+    EXPECT_EQ(last().method, "DELETE");
+    EXPECT_EQ(bodyOf(last()), (json{{"password", "pw"}}));
+    EXPECT_TRUE(account.deleted("d@example.com"));
+}
+
+TEST_F(AccountFixture, IdempotentRetryResendsTheIdenticalRequestOnce) {
+    const QString token = account.addUser("an@example.com", "pw");
+    nam.failing = 1;
+    const auto r = run(api().deleteAccount(token, "pw"));
+    ASSERT_TRUE(r) << r.error().describe();
+    ASSERT_EQ(nam.sent.size(), 2u);
+    const auto &first = nam.sent[0].request;
+    const auto &retry = nam.sent[1].request;
+    EXPECT_EQ(retry.rawHeader("idempotency-key"), first.rawHeader("idempotency-key"));
+    EXPECT_EQ(retry.rawHeader("authorization"), "Bearer " + token.toUtf8());
+    EXPECT_EQ(retry.rawHeader("authorization"), first.rawHeader("authorization"));
+    EXPECT_EQ(nam.sent[1].body, nam.sent[0].body);
+    EXPECT_EQ(nlohmann::json::parse(nam.sent[1].body.toStdString()), (json{{"password", "pw"}}));
+    // Only the retry reached the service, and it deleted the account.
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].header("idempotency-key"), first.rawHeader("idempotency-key"));
+    EXPECT_TRUE(account.deleted("an@example.com"));
+}
+
+TEST_F(AccountFixture, NoThirdAttemptAndNoRetryOfOtherFailures) {
+    const QString token = account.addUser("an@example.com", "pw");
+    struct Case {
+        const char *name;
+        int failing;
+        std::function<APIError()> run;
+        std::size_t sent;
+        APIError expected;
+    };
+    const std::vector<Case> cases{
+        {"both attempts without reply", 5,
+         [&] { return errorOf(run(api().deleteAccount(token, "pw"))); }, 2, APIError::network()},
+        {"register without reply twice", 5,
+         [&] { return errorOf(run(api().registerAccount("z@example.com", "pw"))); }, 2,
+         APIError::network()},
+        {"an HTTP failure is not retried",
+         0,
+         [&] { return errorOf(run(api().deleteAccount(token, "wrong"))); },
+         1,
+         {403, "invalid_password"}},
+        {"login is never retried", 5,
+         [&] { return errorOf(run(api().login("an@example.com", "pw"))); }, 1, APIError::network()},
+        {"pull is never retried", 5, [&] { return errorOf(run(api().pull(token))); }, 1,
+         APIError::network()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        nam.sent.clear();
+        nam.failing = c.failing;
+        EXPECT_EQ(c.run(), c.expected);
+        EXPECT_EQ(nam.sent.size(), c.sent);
+    }
+}
+
+TEST_F(AccountFixture, LogoutWithoutAConnectionReturnsNormally) {
+    nam.failing = 5;
+    run(api().logout("t", false));
+    EXPECT_EQ(nam.sent.size(), 1u);
+}
+
+TEST_F(AccountFixture, PullReadsVersionAndDocument) {
+    const QString token = account.addUser("an@example.com", "pw");
+    struct Case {
+        const char *name;
+        QByteArray body;
+        qint64 version;
+        std::optional<json> progress;
+    };
+    const std::vector<Case> cases{
+        {"null progress", R"({"version": 3, "progress": null})", 3, std::nullopt},
+        {"no version", R"({"progress": {"a": [1, 2]}})", 0, json{{"a", {1, 2}}}},
+        {"an array", "[]", 0, std::nullopt},
+        {"version not whole", R"({"version": 2.5, "progress": {}})", 0, json::object()},
+        {"version whole in a real", R"({"version": 9.0})", 9, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        account.answerNext("v1/progress", jsonReply(200, c.body));
+        const auto r = run(api().pull(token));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->version, c.version);
+        ASSERT_EQ(r->body.has_value(), c.progress.has_value());
+        if (c.progress) {
+            EXPECT_EQ(json::parse(*r->body), *c.progress);
+        }
+    }
+    account.answerNext("v1/progress", jsonReply(200, "not json"));
+    const auto bad = run(api().pull(token));
+    ASSERT_FALSE(bad);
+    EXPECT_FALSE(APIError::of(bad.error()));
+}
+
+TEST_F(AccountFixture, PushGivesTheNewVersion) {
+    const QString token = account.addUser("an@example.com", "pw");
+    struct Case {
+        const char *name;
+        testsupport::Reply reply;
+        std::optional<qint64> version;
+        std::optional<APIError> error;
+    };
+    const std::vector<Case> cases{
+        {"empty object", jsonReply(200, "{}"), 42, std::nullopt},
+        {"named version", jsonReply(200, R"({"version": 57})"), 57, std::nullopt},
+        {"conflict", jsonReply(412, R"({"error": "version_conflict"})"), std::nullopt,
+         APIError{412, "version_conflict"}},
+        {"conflict without body", jsonReply(412, ""), std::nullopt, APIError{412, "http_412"}},
+        {"empty body", jsonReply(200, ""), std::nullopt, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        account.answerNext("v1/progress", c.reply);
+        const auto r = run(api().push(token, 41, "{}"));
+        if (c.version) {
+            ASSERT_TRUE(r);
+            EXPECT_EQ(*r, *c.version);
+        } else {
+            ASSERT_FALSE(r);
+            EXPECT_EQ(APIError::of(r.error()), c.error);
+        }
+    }
+    // The service's own store answers a stale version with 412.
+    account.setProgress(json::object(), 7);
+    EXPECT_EQ(errorOf(run(api().push(token, 6, "{}"))), (APIError{412, "version_conflict"}));
+    EXPECT_EQ(run(api().push(token, 7, "{}")).value_or(-1), 8);
+}
+
+struct Event {
+    std::string ref;
+    int hint = 0;
+};
+void to_json(nlohmann::ordered_json &j, const Event &e) {
+    j = {{"ref", e.ref}, {"hint", e.hint}};
+}
+
+TEST_F(AccountFixture, SendEventsPostsTheBatchAndReadsStats) {
+    const QString token = account.addUser("an@example.com", "pw");
+    account.setStat("c:apple", {{"n", 4}, {"m", 2}, {"d", 0.25}, {"h", json::array()}});
+    const auto r = run(
+        api().sendEvents<kqtyping::Stat>(token, std::vector<Event>{{"c:apple", 2}, {"g:x", 0}}));
+    ASSERT_TRUE(r) << r.error().describe();
+    EXPECT_EQ(
+        bodyOf(last()),
+        (json{{"events", {{{"ref", "c:apple"}, {"hint", 2}}, {{"ref", "g:x"}, {"hint", 0}}}}}));
+    ASSERT_EQ(r->size(), 2u);
+    EXPECT_EQ(r->at("c:apple").n, 4);
+    EXPECT_EQ(r->at("c:apple").m, 2);
+
+    struct Case {
+        const char *name;
+        QByteArray body;
+        bool ok;
+    };
+    const std::vector<Case> cases{
+        {"empty stats", R"({"stats": {}})", true},
+        {"empty object", "{}", true},
+        {"another member", R"({"stats": {}, "ok": true})", false},
+        {"a record that does not read", R"({"stats": {"a": {"n": "x"}}})", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        account.answerNext("v1/events", jsonReply(200, c.body));
+        const auto s = run(api().sendEvents<kqtyping::Stat>(token, std::vector<Event>{}));
+        ASSERT_EQ(bool(s), c.ok);
+        if (s) {
+            EXPECT_TRUE(s->empty());
+        } else {
+            EXPECT_FALSE(APIError::of(s.error()));
+        }
+    }
+}
+
+} // namespace
+} // namespace kqprogress::testing

@@ -1,0 +1,117 @@
+#include "KQProgress/TokenStore.h"
+
+#include "Platform/SecretStore.h"
+#include "support/EventLoop.h"
+
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace kqprogress {
+namespace {
+
+using Status = platform::SecretStore::Status;
+
+const TokenStore::Saved kAn{"tok-an", {"u1", "an@example.com"}};
+const TokenStore::Saved kBo{"tok-bo", {"u2", "bo@example.com"}};
+
+QString freshService() {
+    return QStringLiteral("vn.quenwick.tests.") + QUuid::createUuid().toString(QUuid::Id128) +
+           QStringLiteral(".session");
+}
+
+// The desktop's Secret Service of the test run.
+class TokenStoreKeyring : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::ensureCoreApp();
+        if (keyring.write(service, "probe", "x") != Status::Ok)
+            GTEST_SKIP() << "no Secret Service in this run";
+        keyring.remove(service, "probe");
+    }
+    void TearDown() override { keyring.remove(service, "session"); }
+
+    platform::KeychainSecretStore keyring;
+    QString service = freshService();
+};
+
+TEST_F(TokenStoreKeyring, ASavedSessionLoadsInAnotherStore) {
+    TokenStore(&keyring, service).save(kAn);
+    EXPECT_EQ(TokenStore(&keyring, service).load(), kAn);
+
+    TokenStore(&keyring, service).save(kBo);
+    EXPECT_EQ(TokenStore(&keyring, service).load(), kBo);
+    EXPECT_FALSE(TokenStore(&keyring, service).memoryOnly());
+
+    const QString other = freshService();
+    EXPECT_EQ(TokenStore(&keyring, other).load(), std::nullopt);
+    TokenStore(&keyring, other).save(kAn);
+    EXPECT_EQ(TokenStore(&keyring, service).load(), kBo);
+    TokenStore(&keyring, other).clear();
+
+    TokenStore(&keyring, service).clear();
+    EXPECT_EQ(TokenStore(&keyring, service).load(), std::nullopt);
+    TokenStore(&keyring, service).clear();
+    EXPECT_EQ(TokenStore(&keyring, service).load(), std::nullopt);
+}
+
+TEST(TokenStore, SaveReplacesInOneWriteAndNeverDeletesFirst) {
+    platform::MemorySecretStore secrets;
+    TokenStore store(&secrets, "app.session");
+    store.save(kAn);
+    // A store that can no longer delete still ends with the newer session, never with none.
+    secrets.failRemoves(Status::Failed);
+    store.save(kBo);
+    EXPECT_EQ(store.load(), kBo);
+    EXPECT_EQ(secrets.writeCount(), 2);
+    EXPECT_TRUE(secrets.item("app.session", "session").has_value());
+}
+
+TEST(TokenStore, ItemsThatDoNotReadAsASessionLoadAsNone) {
+    platform::MemorySecretStore secrets;
+    TokenStore store(&secrets, "app.session");
+    const std::vector<std::pair<const char *, QByteArray>> cases{
+        {"token without user", R"({"token": "t"})"},
+        {"user without email", R"({"token": "t", "user": {"id": "1"}})"},
+        {"not JSON", "token=t"},
+        {"token not text", R"({"token": 5, "user": {"id": "1", "email": "e"}})"},
+    };
+    for (const auto &[name, data] : cases) {
+        SCOPED_TRACE(name);
+        secrets.write("app.session", "session", data);
+        EXPECT_EQ(store.load(), std::nullopt);
+        // The item stays until the next save or clear.
+        EXPECT_EQ(secrets.item("app.session", "session"), data);
+    }
+    secrets.write("app.session", "session",
+                  R"({"token": "t", "extra": 1, "user": {"id": "1", "email": "e", "x": 2}})");
+    EXPECT_EQ(store.load(), (TokenStore::Saved{"t", {"1", "e"}}));
+}
+
+TEST(TokenStore, WithoutSecretServiceTheSessionLastsForThisRunOnly) {
+    platform::MemorySecretStore secrets;
+    secrets.failWrites(Status::Unavailable);
+    secrets.failReads(Status::Unavailable);
+    TokenStore store(&secrets, "app.session");
+    store.save(kAn);
+    EXPECT_TRUE(store.memoryOnly());
+    EXPECT_EQ(store.load(), kAn);
+    TokenStore copy = store;
+    EXPECT_EQ(copy.load(), kAn);
+    EXPECT_FALSE(secrets.item("app.session", "session").has_value());
+    // A store made afresh (the next run) has nothing.
+    EXPECT_EQ(TokenStore(&secrets, "app.session").load(), std::nullopt);
+    store.clear();
+    EXPECT_EQ(copy.load(), std::nullopt);
+}
+
+TEST(TokenStore, ServiceNameUnderTheTestHost) {
+    qunsetenv("XCTestConfigurationFilePath");
+    EXPECT_EQ(TokenStore::serviceFor("vn.quenwick"), "vn.quenwick.session");
+    qputenv("XCTestConfigurationFilePath", "/tmp/x");
+    EXPECT_EQ(TokenStore::serviceFor("vn.quenwick"), "vn.quenwick.test-host");
+    qunsetenv("XCTestConfigurationFilePath");
+}
+
+} // namespace
+} // namespace kqprogress
