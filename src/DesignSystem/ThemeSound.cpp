@@ -38,12 +38,36 @@ struct Harmonics {
     double twoCos, prev, cur;
     Harmonics(double x, double step)
         : twoCos(2 * std::cos(step)), prev(std::sin(x - step)), cur(std::sin(x)) {}
+    Harmonics(double twoCosStep, double sinBefore, double sinFirst)
+        : twoCos(twoCosStep), prev(sinBefore), cur(sinFirst) {}
     double next() {
         const double value = cur;
         const double n = twoCos * cur - prev;
         prev = cur;
         cur = n;
         return value;
+    }
+};
+
+// e^(-t/tau) for t = 0, 1/44100, 2/44100, ... by one multiplication per sample.
+struct Decay {
+    double value = 1, step;
+    explicit Decay(double tau) : step(std::exp(-1.0 / (kRate * tau))) {}
+    double next() {
+        const double v = value;
+        value *= step;
+        return v;
+    }
+};
+
+// sin and cos of an angle growing by a fixed step, by rotation; starts at angle 0.
+struct Rotor {
+    double c = 1, s = 0, stepCos, stepSin;
+    explicit Rotor(double step) : stepCos(std::cos(step)), stepSin(std::sin(step)) {}
+    void advance() {
+        const double nc = c * stepCos - s * stepSin;
+        s = s * stepCos + c * stepSin;
+        c = nc;
     }
 };
 
@@ -145,17 +169,19 @@ std::vector<Note> parseCell(const char *cell, Wave wave, double level) {
 
 std::vector<double> renderGlass(const Note &n, int count) {
     std::vector<double> y(count);
-    double c1 = 0, c2 = 0, m1 = 0, m2 = 0;
+    double c1 = 0, c2 = 0;
     const double s1 = 0.9985 * n.f0 * kStep, s2 = 1.0015 * n.f0 * kStep;
+    Rotor m1(3.5 * s1), m2(3.5 * s2);
+    Decay indexDecay(0.05), decay(0.3);
     for (int i = 0; i < count; ++i) {
         const double t = static_cast<double>(i) / kRate;
         c1 += s1;
         c2 += s2;
-        m1 += 3.5 * s1;
-        m2 += 3.5 * s2;
-        const double index = 1.6 * std::exp(-t / 0.05) + 0.25;
-        y[i] = 0.5 * (std::sin(index * std::sin(m1) + c1) + std::sin(index * std::sin(m2) + c2)) *
-               attack(t, 0.002) * std::exp(-t / 0.3);
+        m1.advance();
+        m2.advance();
+        const double index = 1.6 * indexDecay.next() + 0.25;
+        y[i] = 0.5 * (std::sin(index * m1.s + c1) + std::sin(index * m2.s + c2)) *
+               attack(t, 0.002) * decay.next();
     }
     return y;
 }
@@ -164,34 +190,34 @@ std::vector<double> renderPad(const Note &n, int count) {
     std::vector<double> y(count);
     const int h = std::clamp(static_cast<int>(12000 / std::max(n.f0, n.f1)), 1, 10);
     double a = 0, b = 0;
+    Decay brightDecay(0.06), decay(0.22);
     for (int i = 0; i < count; ++i) {
         const double t = static_cast<double>(i) / kRate;
         const double f = n.f0 + (n.f1 - n.f0) * i / count;
         a += 1.002 * f * kStep;
         b += 0.998 * f * kStep;
-        const double bright = 6 * std::exp(-t / 0.06) + 1.6;
+        const double bright = 6 * brightDecay.next() + 1.6;
         Harmonics ha(a, a), hb(b, b);
         double s = 0;
         for (int k = 1; k <= h; ++k) {
             const double r = k / bright;
             s += (ha.next() + hb.next()) / (k * (1 + r * r));
         }
-        y[i] = 0.5 * s * attack(t, 0.008) * std::exp(-t / 0.22);
+        y[i] = 0.5 * s * attack(t, 0.008) * decay.next();
     }
     return y;
 }
 
 std::vector<double> renderZap(const Note &n, int count) {
     std::vector<double> y(count);
-    double p = 0, q = 0;
+    double p = 0; // q, advancing by twice the step from 0, is always 2p
+    Decay glide(0.012), indexDecay(0.04), decay(0.12);
     for (int i = 0; i < count; ++i) {
         const double t = static_cast<double>(i) / kRate;
-        const double w = (1 - 0.25 * std::exp(-t / 0.012)) * n.f0 * kStep;
-        p += w;
-        q += 2 * w;
-        const double index = 1.2 * std::exp(-t / 0.04) + 0.9;
-        y[i] = (std::sin(index * std::sin(q) + p) + 0.2 * std::sin(2 * p)) * attack(t, 0.002) *
-               std::exp(-t / 0.12);
+        p += (1 - 0.25 * glide.next()) * n.f0 * kStep;
+        const double index = 1.2 * indexDecay.next() + 0.9;
+        const double sin2p = std::sin(2 * p);
+        y[i] = (std::sin(index * sin2p + p) + 0.2 * sin2p) * attack(t, 0.002) * decay.next();
     }
     return y;
 }
@@ -200,20 +226,22 @@ std::vector<double> renderStab(const Note &n, int count) {
     std::vector<double> y(count);
     const int m = std::clamp(static_cast<int>(9000 / (1.5 * n.f0)), 1, 9);
     double p = 0, q = 0;
+    Decay subGlide(0.018), decay(0.07), subDecay(0.045);
     for (int i = 0; i < count; ++i) {
         const double t = static_cast<double>(i) / kRate;
         p += n.f0 * kStep;
-        // Odd harmonics h·p and 1.5·h·p step by 2p and 3p.
-        Harmonics odd(p, 2 * p), oddHalf(1.5 * p, 3 * p);
+        // Odd harmonics h·p and 1.5·h·p step by 2p and 3p; cos 2x = 1 - 2 sin² x.
+        const double sp = std::sin(p), sh = std::sin(1.5 * p);
+        Harmonics odd(2 * (1 - 2 * sp * sp), -sp, sp);
+        Harmonics oddHalf(2 * (1 - 2 * sh * sh), -sh, sh);
         double s = 0;
         for (int h = 1; h <= 2 * m - 1; h += 2) {
             const double r = h / 7.0;
             s += (odd.next() + 0.6 * oddHalf.next()) / (h * (1 + r * r));
         }
-        q += (150 * std::exp(-t / 0.018) + 55) * kStep;
-        y[i] =
-            std::tanh(1.6 * (std::exp(-t / 0.07) * s + std::exp(-t / 0.045) * 0.8 * std::sin(q))) *
-            attack(t, 0.0015);
+        q += (150 * subGlide.next() + 55) * kStep;
+        y[i] = std::tanh(1.6 * (decay.next() * s + subDecay.next() * 0.8 * std::sin(q))) *
+               attack(t, 0.0015);
     }
     return y;
 }
@@ -253,9 +281,10 @@ std::vector<double> renderBeep(const Note &n, int count) {
     for (int i = 0; i < count; ++i) {
         const double t = static_cast<double>(i) / kRate;
         p += n.f0 * kStep;
-        y[i] = (std::sin(p) + 0.23 * std::sin(3 * p) + 0.08 * std::sin(5 * p) +
-                0.03 * std::sin(7 * p)) *
-               attack(t, 0.004);
+        const double sp = std::sin(p);
+        Harmonics odd(2 * (1 - 2 * sp * sp), -sp, sp); // sin p, 3p, 5p, 7p
+        const double s1 = odd.next(), s3 = odd.next(), s5 = odd.next(), s7 = odd.next();
+        y[i] = (s1 + 0.23 * s3 + 0.08 * s5 + 0.03 * s7) * attack(t, 0.004);
     }
     return y;
 }
@@ -263,11 +292,13 @@ std::vector<double> renderBeep(const Note &n, int count) {
 std::vector<double> renderDrop(const Note &n, int count) {
     std::vector<double> y(count);
     double p = 0;
+    const double logRatio = std::log(n.f1 / n.f0);
+    Decay bright(0.03), decay(0.5 * n.dur);
     for (int i = 0; i < count; ++i) {
         const double t = static_cast<double>(i) / kRate;
-        p += n.f0 * kStep * std::pow(n.f1 / n.f0, std::pow(static_cast<double>(i) / count, 0.6));
-        y[i] = (std::sin(p) + std::exp(-t / 0.03) * 0.15 * std::sin(2 * p)) * attack(t, 0.005) *
-               std::exp(-t / (0.5 * n.dur));
+        p += n.f0 * kStep * std::exp(logRatio * std::pow(static_cast<double>(i) / count, 0.6));
+        y[i] = (std::sin(p) + bright.next() * 0.15 * std::sin(2 * p)) * attack(t, 0.005) *
+               decay.next();
     }
     return y;
 }
@@ -277,15 +308,18 @@ std::vector<double> renderBar(const Note &n, int count) {
     const double decay = std::min(0.2 * std::sqrt(440 / n.f0), 0.3);
     Noise noise(n.seed);
     double lowNoise = 0;
+    const double a = n.f0 * kStep; // the angle is i·a, not accumulated
+    Rotor r1(a), r2(3.98 * a), r3(9.6 * a);
+    Decay d1(decay), d2(0.22 * decay), d3(0.07 * decay), dn(0.004);
     for (int i = 0; i < count; ++i) {
         const double t = static_cast<double>(i) / kRate;
-        const double a = i * n.f0 * kStep;
         lowNoise += (noise.draw() - lowNoise) * 0.19242050746160366;
-        y[i] = (std::exp(-t / decay) * std::sin(a) +
-                std::exp(-t / (0.22 * decay)) * 0.28 * std::sin(3.98 * a) +
-                std::exp(-t / (0.07 * decay)) * 0.09 * std::sin(9.6 * a) +
-                std::exp(-t / 0.004) * 0.5 * lowNoise) *
+        y[i] = (d1.next() * r1.s + d2.next() * 0.28 * r2.s + d3.next() * 0.09 * r3.s +
+                dn.next() * 0.5 * lowNoise) *
                attack(t, 0.001);
+        r1.advance();
+        r2.advance();
+        r3.advance();
     }
     return y;
 }
@@ -299,15 +333,16 @@ std::vector<double> renderPulse(const Note &n, int count) {
         c[j] = (std::sin(sigma) / sigma) * (2 / (kPi * j)) * std::sin(kPi * j * n.duty);
     }
     double p = 0;
+    Decay decay(0.18);
     for (int i = 0; i < count; ++i) {
         const double t = static_cast<double>(i) / kRate;
         p += n.f0 * kStep;
-        Harmonics h(p + kPi / 2, p); // cos(j·p) = sin(j·p + π/2)
+        const double cp = std::cos(p);
+        Harmonics h(2 * cp, 1.0, cp); // cos(j·p) as sin(j·p + π/2)
         double s = 0;
         for (int j = 1; j <= m; ++j)
             s += c[j] * h.next();
-        const double e = std::exp(-t / 0.18);
-        y[i] = (std::ceil(10 * e) / 10) * s * attack(t, 0.0015);
+        y[i] = (std::ceil(10 * decay.next()) / 10) * s * attack(t, 0.0015);
     }
     return y;
 }
@@ -317,17 +352,19 @@ std::vector<double> renderTri(const Note &n, int count) {
     const int h = static_cast<int>(9000 / std::max(n.f0, n.f1));
     const int k = h < 2 ? 1 : (h < 16 ? h / 2 : 8);
     double p = 0;
+    Decay decay(0.25); // e^(-4t)
     for (int i = 0; i < count; ++i) {
         const double t = static_cast<double>(i) / kRate;
         const double f = n.f0 + (n.f1 - n.f0) * i / count;
         p += f * kStep;
-        Harmonics odd(p, 2 * p);
+        const double sp = std::sin(p);
+        Harmonics odd(2 * (1 - 2 * sp * sp), -sp, sp);
         double s = 0;
         for (int m = 0; m < k; ++m) {
             const double order = 2 * m + 1;
             s += (m % 2 ? -1 : 1) * odd.next() / (order * order);
         }
-        y[i] = s * attack(t, 0.004) * std::exp(-4 * t);
+        y[i] = s * attack(t, 0.004) * decay.next();
     }
     return y;
 }
@@ -338,6 +375,10 @@ std::vector<double> renderClick(const Note &n, int count) {
     const int hold = std::max(n.hold, 1);
     Noise noise(n.seed);
     double value = 0, u1 = 0, u2 = 0, high = 0, p = 0;
+    // (f1/f0)^(i/N), one factor per sample.
+    double glide = 1;
+    const double glideStep = std::pow(n.f1 / n.f0, 1.0 / count);
+    Decay decay(n.dur / 4.5);
     for (int i = 0; i < count; ++i) {
         const double t = static_cast<double>(i) / kRate;
         if (i % hold == 0)
@@ -346,9 +387,10 @@ std::vector<double> renderClick(const Note &n, int count) {
         const double u2Prev = u2;
         u2 = u2Prev + (u1 - u2Prev) * (1 - g);
         high = 0.9790758003957095 * (high + u2 - u2Prev);
-        p += n.f0 * kStep * std::pow(n.f1 / n.f0, static_cast<double>(i) / count);
-        y[i] = (2.5 * n.noise * high + (1 - n.noise) * std::sin(p)) * attack(t, 0.001) *
-               std::exp(-t / (n.dur / 4.5));
+        p += n.f0 * kStep * glide;
+        glide *= glideStep;
+        y[i] =
+            (2.5 * n.noise * high + (1 - n.noise) * std::sin(p)) * attack(t, 0.001) * decay.next();
     }
     return y;
 }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
@@ -247,12 +248,23 @@ void Speaker::effect(const std::string &event, const QString &file, float volume
     if (themeVoice)
         if (const auto voice = themeVoice()) {
             designsystem::ThemeSound::play(*voice, event, volume, *clickPlayer_);
+            warmUp(*voice);
             return;
         }
     if (!services_.media)
         return;
     if (const auto path = fileUnder(*services_.media, file))
         clickPlayer_->play(clickPlayer_->cachedBuffer(*path), volume, keyClick);
+}
+
+void Speaker::warmUp(const designsystem::ThemeSound::Voice &voice) {
+    if (!warmed_.insert(voice.id).second)
+        return;
+    // The voice's other sounds are rendered once the event loop is idle, not on a later key.
+    QTimer::singleShot(0, &context_, [voice] {
+        for (const char *event : {"key", "correct", "wrong"})
+            designsystem::ThemeSound::buffers(voice, event);
+    });
 }
 
 void Speaker::sfx(const std::string &name) {

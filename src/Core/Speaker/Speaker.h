@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,6 +103,7 @@ private:
 
     std::optional<QByteArray> lookup(const QString &relative) const;
     void effect(const std::string &event, const QString &file, float volume, bool keyClick);
+    void warmUp(const designsystem::ThemeSound::Voice &voice);
     void speak(const std::string &text, const std::string &language, float rate);
     void playNextUtterance();
     void utteranceEnded(std::uint64_t id, bool played);
@@ -121,6 +123,7 @@ private:
     QUuid boundToken_;
     std::uint64_t clipGeneration_ = 0;
     std::map<QString, platform::Pcm> clipCache_;
+    std::set<std::string> warmed_; // theme voices whose sounds are rendered or on their way
     QObject context_; // synthesis results and completions are dropped once the speaker is gone
 };
 
