@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "HeicImage.h"
 #include "KQContent/PackStore.h"
 #include "Platform/Audio/SpeechSynthesizer.h"
 #include "support/AudioTestHelpers.h"
@@ -337,6 +338,40 @@ TEST_F(SpeakerTest, ImagesByStyleAndNothingWithoutAName) {
     writeFile(mediaDir() + "/images/hoat-hinh/bad.heic", "not an image");
     EXPECT_TRUE(s->image("bad", "hoat-hinh").isNull());
     EXPECT_TRUE(s->image("cat", "../hoat-hinh").isNull());
+}
+
+TEST_F(SpeakerTest, ImagesFromTheMediaFolderThenFromDownloads) {
+    const QByteArray red = testsupport::heicOf(64, 48, Qt::red);
+    if (red.isEmpty())
+        GTEST_SKIP() << "no HEVC encoder";
+    const QByteArray blue = testsupport::heicOf(32, 32, Qt::blue);
+    writeFile(mediaDir() + "/images/hoat-hinh/cat.heic", red);
+    auto store =
+        std::make_shared<kqcontent::PackStore>(dir.filePath("packs"), kqcontent::SymmetricKey{});
+    store->write("media/images/hoat-hinh/cat.heic", blue);
+    store->write("media/images/den-trang/dog.heic", blue);
+    auto s = make();
+    s->downloads = store;
+    struct Case {
+        const char *name;
+        const char *style;
+        QSize size;
+        QColor color;
+    };
+    const std::vector<Case> cases{
+        {"cat", "hoat-hinh", {64, 48}, Qt::red}, // the media folder wins
+        {"dog", "den-trang", {32, 32}, Qt::blue},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage image = s->image(c.name, c.style);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), c.size);
+        const QColor centre = image.pixelColor(c.size.width() / 2, c.size.height() / 2);
+        EXPECT_NEAR(centre.red(), c.color.red(), 12);
+        EXPECT_NEAR(centre.blue(), c.color.blue(), 12);
+    }
+    EXPECT_TRUE(s->image("dog", "hoat-hinh").isNull());
 }
 
 TEST(SpeakerStatics, VoicesStylesAndMuting) {
