@@ -1,0 +1,61 @@
+#pragma once
+// An on-screen keyboard that lights up the key to press next. It takes no input.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QRectF>
+#include <QString>
+
+#include "HQXThemeKit/ThemedSurfaces.h"
+
+namespace studyviews {
+
+// A view that shows the next expected key; the pad hands it the key to highlight.
+class NextKeyView : public hqxthemekit::ThemedWidget {
+    Q_OBJECT
+public:
+    using ThemedWidget::ThemedWidget;
+    virtual void setNextKey(const std::optional<std::string> &key) = 0;
+};
+
+struct KeyCap {
+    std::string ch; // compared with the normalised next key
+    QString label;
+    QRectF rect;
+    bool wide = false;
+};
+
+// The caps of the letter rows and the space bar, centred in a keyboard `width` wide.
+std::vector<KeyCap> keyboardCaps(const std::vector<std::string> &rows, double uiScale,
+                                 double width);
+
+class KeyboardView : public NextKeyView {
+    Q_OBJECT
+public:
+    static std::vector<std::string> letterRows();
+
+    explicit KeyboardView(std::vector<std::string> rows = letterRows(), QWidget *parent = nullptr);
+    // Lights up the cap of the first character of `key`.
+    void setNextKey(const std::optional<std::string> &key) override;
+    const std::optional<std::string> &next() const { return m_next; }
+    // Index of the highlighted cap, if any.
+    std::optional<std::size_t> highlighted() const;
+    const std::vector<KeyCap> &caps() const { return m_caps; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void themeChanged() override;
+
+private:
+    void relayout();
+    std::vector<std::string> m_rows;
+    std::optional<std::string> m_next;
+    std::vector<KeyCap> m_caps;
+};
+
+} // namespace studyviews

@@ -1,0 +1,298 @@
+#include "Study/Views/Pad/StudyPadView.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+#include "HQXThemeKit/ThemeContext.h"
+#include "Localization/Localization.h"
+#include "Study/Views/Pad/BilingualRows.h"
+#include "Study/Views/Pad/StudyCards.h"
+#include "Study/Views/Pad/StudyFooter.h"
+#include "Study/Views/Pad/StudyKeyMap.h"
+#include "Study/Views/Pad/TypedLine.h"
+
+namespace studyviews {
+
+using hqxthemekit::ThemeContext;
+using hqxthemekit::ThemeContextTracker;
+using qwcore::StepKind;
+
+namespace {
+
+QString qs(const std::string &s) {
+    return QString::fromStdString(s);
+}
+
+// A one-point line in the theme's border colour.
+class Divider : public hqxthemekit::ThemedWidget {
+public:
+    explicit Divider(QWidget *parent) : ThemedWidget(parent) {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setAutoFillBackground(true);
+        themeChanged();
+    }
+
+protected:
+    void themeChanged() override {
+        QPalette p = palette();
+        p.setColor(QPalette::Window, theme().color.borderColor());
+        setPalette(p);
+    }
+};
+
+} // namespace
+
+StepBody::StepBody(study::StudyStore *store, StudyPadStyle style, StudyPadParts parts,
+                   QWidget *parent)
+    : QWidget(parent), m_store(store), m_style(style), m_parts(std::move(parts)),
+      m_column(new QVBoxLayout(this)), m_badge(new WarningCapsule(this)) {
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->addWidget(m_badge, 0, Qt::AlignHCenter);
+    new ThemeContextTracker(
+        this, [this](ThemeContext *c) { m_column->setSpacing(qRound(14 * c->uiScale())); });
+    connect(store, &study::StudyStore::phaseChanged, this, &StepBody::sync);
+    connect(store, &study::StudyStore::displayChanged, this, &StepBody::syncLines);
+    rebuild();
+    sync();
+}
+
+QString StepBody::badgeText() const {
+    return m_badge->isHidden() ? QString() : m_badge->text();
+}
+
+QString StepBody::ipaText() const {
+    return m_ipa && !m_ipa->isHidden() ? m_ipa->text() : QString();
+}
+
+QString StepBody::promptText() const {
+    return m_prompt && !m_prompt->isHidden() ? m_prompt->text() : QString();
+}
+
+void StepBody::sync() {
+    const qwcore::PhaseState &phase = m_store->phase();
+    const auto badge = headerBadge(phase);
+    m_badge->setVisible(badge.has_value());
+    if (badge)
+        m_badge->setText(qs(*badge));
+
+    const auto kind = stepKind(phase);
+    if (kind != m_kind || phase.quiz.has_value() != m_hadQuiz) {
+        rebuild();
+        return;
+    }
+    if (auto *quiz = qobject_cast<QuizCard *>(m_content); quiz && phase.quiz)
+        quiz->setQuiz(*phase.quiz);
+    if (auto *rate = qobject_cast<SelfRateCard *>(m_content))
+        rate->setEn(phase.en);
+    syncLines();
+}
+
+void StepBody::rebuild() {
+    const qwcore::PhaseState &phase = m_store->phase();
+    delete m_content;
+    m_content = nullptr;
+    m_kind = stepKind(phase);
+    m_hadQuiz = phase.quiz.has_value();
+    if (m_kind) {
+        switch (*m_kind) {
+        case StepKind::listen:
+            m_content = buildListen();
+            break;
+        case StepKind::typeEn:
+        case StepKind::typeVi:
+            m_content = buildTyping();
+            break;
+        case StepKind::typeBilingual: {
+            m_content = new QWidget(this);
+            auto *column = new QVBoxLayout(m_content);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(qRound(12 * ThemeContext::of(this)->uiScale()));
+            column->addWidget(new BilingualRows(m_store, m_style.fontSize, m_content), 0,
+                              Qt::AlignHCenter);
+            if (m_parts.detail)
+                if (QWidget *detail = m_parts.detail(m_store, m_content))
+                    column->addWidget(detail, 0, Qt::AlignLeft);
+            break;
+        }
+        case StepKind::quiz:
+            if (phase.quiz)
+                m_content = new QuizCard(m_store, *phase.quiz, this);
+            break;
+        case StepKind::selfRate:
+            m_content = new SelfRateCard(m_store, phase.en, this);
+            break;
+        }
+    }
+    if (m_content) {
+        m_column->addWidget(m_content, 1);
+        m_content->show();
+    }
+    syncLines();
+}
+
+QWidget *StepBody::buildListen() {
+    auto *page = new QWidget(this);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *ear = new SymbolIcon(SymbolIcon::Symbol::ear, 40, tokenAccent, page);
+    auto *text = new TokenLabel(15, QFont::Normal, tokenTextSecondary, page);
+    text->setText(qs(l10n::tr("Nghe cụm, rồi bấm Space để gõ")));
+    auto *start = new PrimaryButton(qs(l10n::tr("Bắt đầu gõ")), page);
+    connect(start, &QPushButton::clicked, this, [this] {
+        if (m_store)
+            m_store->send(qwcore::InputEvent{});
+    });
+    column->addWidget(ear, 0, Qt::AlignHCenter);
+    column->addWidget(text, 0, Qt::AlignHCenter);
+    column->addWidget(start, 0, Qt::AlignHCenter);
+    new ThemeContextTracker(
+        page, [column](ThemeContext *c) { column->setSpacing(qRound(12 * c->uiScale())); });
+    return page;
+}
+
+QWidget *StepBody::buildTyping() {
+    const double k = ThemeContext::of(this)->uiScale();
+    auto *page = new QWidget(this);
+    auto *row = new QHBoxLayout(page);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(qRound(36 * k));
+    if (m_parts.side)
+        if (QWidget *side = m_parts.side(m_store, page))
+            row->addWidget(side, 0, Qt::AlignVCenter);
+
+    auto *typing = new QWidget(page);
+    typing->setMaximumWidth(qRound(m_style.lineWidth * k));
+    typing->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *column = new QVBoxLayout(typing);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(qRound(12 * k));
+    QWidget *typedRow = m_parts.typedRow ? m_parts.typedRow(m_store, typing) : nullptr;
+    if (!typedRow)
+        typedRow = new TypedLine(m_store, m_style.fontSize, typing);
+    column->addWidget(typedRow);
+    // The lines under the typed text start where its first cell does.
+    const auto *line = qobject_cast<CellLineView *>(typedRow);
+    const int indent = line ? qRound(10 * k) : 0;
+    m_ipa = new TokenLabel(17, QFont::Normal, tokenTextSecondary, typing);
+    m_prompt = new TokenLabel(16, QFont::Normal, tokenTextSecondary, typing);
+    for (TokenLabel *label : {m_ipa.data(), m_prompt.data()}) {
+        label->setContentsMargins(indent, 0, 0, 0);
+        label->setWordWrap(true);
+        column->addWidget(label);
+    }
+    if (m_parts.detail)
+        if (QWidget *detail = m_parts.detail(m_store, typing))
+            column->addWidget(detail);
+    row->addWidget(typing, 1, Qt::AlignVCenter);
+    return page;
+}
+
+void StepBody::syncLines() {
+    if (!m_ipa || !m_prompt)
+        return;
+    const auto ipa = ipaLine(m_style, m_store->phase(), m_store->display());
+    m_ipa->setVisible(ipa.has_value());
+    m_ipa->setText(ipa ? qs(*ipa) : QString());
+    const auto prompt = promptLine(m_store->phase(), m_store->display());
+    m_prompt->setVisible(prompt.has_value());
+    if (prompt) {
+        m_prompt->setText(qs(prompt->text));
+        m_prompt->setFontSize(prompt->fontSize);
+    }
+}
+
+StudyPadView::StudyPadView(study::StudyStore *store, StudyPadStyle style, StudyPadParts parts,
+                           QWidget *parent)
+    : QWidget(parent), m_store(store), m_style(style) {
+    setFocusPolicy(Qt::StrongFocus);
+    // The engine composes Vietnamese from the plain keys.
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *content = new QWidget(this);
+    auto *column = new QVBoxLayout(content);
+    column->addStretch(1);
+    auto keyboardBuilder = parts.keyboard;
+    m_body = new StepBody(store, style, std::move(parts), content);
+    column->addWidget(m_body);
+    column->addStretch(1);
+    if (style.showKeyboard) {
+        m_keyboard = keyboardBuilder ? keyboardBuilder(content)
+                                     : new KeyboardView(KeyboardView::letterRows(), content);
+        if (m_keyboard)
+            column->addWidget(m_keyboard, 0, Qt::AlignHCenter);
+    }
+    outer->addWidget(content, 1);
+    if (style.showFooter) {
+        m_divider = new Divider(this);
+        m_footer = new StudyFooter(store, this);
+        outer->addWidget(m_divider);
+        outer->addWidget(m_footer);
+    }
+    new ThemeContextTracker(this, [column](ThemeContext *c) {
+        const double k = c->uiScale();
+        column->setSpacing(qRound(16 * k));
+        column->setContentsMargins(qRound(28 * k), qRound(14 * k), qRound(28 * k), qRound(14 * k));
+    });
+
+    if (m_keyboard) {
+        connect(store, &study::StudyStore::typingChanged, this, &StudyPadView::syncKeyboard);
+        connect(store, &study::StudyStore::phaseChanged, this, &StudyPadView::syncKeyboard);
+        connect(store, &study::StudyStore::displayChanged, this, &StudyPadView::syncKeyboard);
+        syncKeyboard();
+    }
+    connect(store, &study::StudyStore::focusTargetChanged, this, [this] {
+        if (m_store && m_store->focusTarget() != qwcore::FocusTarget::none)
+            setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void StudyPadView::syncKeyboard() {
+    if (m_store && m_keyboard)
+        m_keyboard->setNextKey(
+            highlightedKey(m_store->display(), m_store->phase(), m_store->typing()));
+}
+
+std::optional<qwcore::InputEvent> StudyPadView::map(const QKeyEvent &event) const {
+    if (!m_store)
+        return std::nullopt;
+    const qwcore::PhaseState &phase = m_store->phase();
+    return StudyKeyMap::event(KeyPress::from(event), stepKind(phase), quizAnswered(phase));
+}
+
+bool StudyPadView::event(QEvent *event) {
+    // Claim the study keys before the window's shortcuts see them.
+    if (event->type() == QEvent::ShortcutOverride &&
+        map(*static_cast<QKeyEvent *>(event)).has_value()) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void StudyPadView::keyPressEvent(QKeyEvent *event) {
+    const auto input = map(*event);
+    if (!input) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    const bool exit = input->type == qwcore::InputEvent::Type::shortcut &&
+                      input->shortcut.type == qwcore::ShortcutCmd::Type::exit;
+    if (exit && m_exitAction) {
+        m_exitAction();
+        return;
+    }
+    m_store->send(*input);
+}
+
+void StudyPadView::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace studyviews

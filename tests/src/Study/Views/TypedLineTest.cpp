@@ -1,0 +1,170 @@
+#include "Study/Views/Pad/TypedLine.h"
+
+#include "Study/EngineSession.h"
+#include "Study/Views/Pad/StudyPadView.h"
+#include "support/ScriptedLearner.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace studyviews;
+using qwcore::CharCell;
+using qwcore::InputEvent;
+using S = qwcore::SemanticCharState;
+using Cmd = qwcore::ShortcutCmd::Type;
+
+namespace {
+
+struct FeedbackSession : study::StudySession {
+    std::vector<qwcore::StepTransitionOutput> replies;
+    std::size_t sent = 0;
+    qwcore::StepSnapshot snapshot() override {
+        qwcore::StepSnapshot snap;
+        snap.typing.cells = {{"a", S::cursor, false}, {"b", S::untyped, false}};
+        return snap;
+    }
+    qwcore::StepTransitionOutput initialOutput() override { return {}; }
+    qwcore::StepTransitionOutput send(const InputEvent &, double) override {
+        return sent < replies.size() ? replies[sent++] : qwcore::StepTransitionOutput{};
+    }
+    std::vector<std::vector<CharCell>> bilingualRows() override { return {}; }
+    std::vector<qwcore::AttemptRecord> pendingAttempts(double) override { return {}; }
+};
+
+std::shared_ptr<study::EffectRunner> quietRunner() {
+    return std::make_shared<study::EffectRunner>(std::weak_ptr<study::AudioService>{},
+                                                 std::weak_ptr<study::StorageService>{}, 150,
+                                                 [](double, auto) {});
+}
+
+qwcore::StudyEffect feedback(qwcore::UiFeedback kind) {
+    return qwcore::StudyEffect{qwcore::StudyEffect::Feedback{kind}};
+}
+
+// Sends what a learner's keyboard sends for an engine event.
+void typeInto(QWidget *pad, const InputEvent &input) {
+    switch (input.type) {
+    case InputEvent::Type::char_: {
+        const QString text = QString::fromStdString(input.text);
+        const QChar c = text.front();
+        if (text.size() == 1 && c.unicode() < 128 && (c.isLetter() || c == u' '))
+            QTest::keyClick(pad, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Press, pad, Qt::Key_unknown, text, Qt::NoModifier);
+        return;
+    }
+    case InputEvent::Type::commit:
+        QTest::keyClick(pad, Qt::Key_Return);
+        return;
+    case InputEvent::Type::shortcut:
+        if (input.shortcut.type == Cmd::choose)
+            QTest::keyClick(pad, static_cast<Qt::Key>(Qt::Key_0 + input.shortcut.value));
+        else
+            QTest::keyClick(pad, Qt::Key_Return, Qt::ShiftModifier);
+        return;
+    default:
+        QTest::keyClick(pad, Qt::Key_Backspace);
+    }
+}
+
+} // namespace
+
+TEST(TypedLine, ShakeAndPopFollowTheCountersUnlessMotionIsReduced) {
+    auto session = std::make_shared<FeedbackSession>();
+    qwcore::StepTransitionOutput both;
+    both.effects = {feedback(qwcore::UiFeedback::shake), feedback(qwcore::UiFeedback::pop)};
+    session->replies = {both, both, both};
+    auto store = study::StudyStore::create(session, quietRunner(), [] { return 1.0; });
+    TypedLine line(store.get(), 36);
+    EXPECT_EQ(line.text(), "ab");
+
+    store->send(InputEvent::character("x"));
+    EXPECT_TRUE(line.shaking());
+    EXPECT_TRUE(line.popping());
+    // A second pop soon after starts over.
+    for (int i = 0; i < 200 && line.popElapsedMs() == 0; ++i)
+        QTest::qWait(5);
+    ASSERT_GT(line.popElapsedMs(), 0);
+    store->send(InputEvent::character("x"));
+    EXPECT_TRUE(line.popping());
+    EXPECT_EQ(line.popElapsedMs(), 0);
+    for (int i = 0; i < 500 && (line.popping() || line.shaking()); ++i)
+        QTest::qWait(10);
+    EXPECT_FALSE(line.shaking());
+    EXPECT_FALSE(line.popping());
+    EXPECT_DOUBLE_EQ(line.popScale(), 1.0);
+    EXPECT_DOUBLE_EQ(line.shakeOffset(), 0.0);
+
+    line.setReduceMotion(true);
+    store->send(InputEvent::character("x"));
+    EXPECT_FALSE(line.shaking());
+    EXPECT_FALSE(line.popping());
+    EXPECT_DOUBLE_EQ(line.popScale(), 1.0);
+}
+
+TEST(TypedLine, PopRisesToThePeakAndSpringsBack) {
+    EXPECT_DOUBLE_EQ(popScaleAt(0, 1.05), 1.0);
+    EXPECT_DOUBLE_EQ(popScaleAt(100, 1.05), 1.05);
+    EXPECT_LT(popScaleAt(50, 1.05), 1.05);
+    EXPECT_GT(popScaleAt(50, 1.05), 1.0);
+    double last = 1.05;
+    for (double ms = 120; ms < 400; ms += 20) {
+        SCOPED_TRACE(ms);
+        const double s = popScaleAt(ms, 1.05);
+        EXPECT_LE(s, last);
+        EXPECT_GE(s, 1.0);
+        last = s;
+    }
+    EXPECT_DOUBLE_EQ(popScaleAt(400, 1.05), 1.0);
+}
+
+TEST(TypedLine, EmptyCellsGiveAnEmptyLine) {
+    auto session = std::make_shared<FeedbackSession>();
+    auto store = study::StudyStore::create(session, quietRunner(), [] { return 1.0; });
+    CellLineView line(36);
+    EXPECT_EQ(line.text(), "");
+    EXPECT_EQ(line.accessibleName(), "");
+    line.setCells({{"h", S::typedOk, false}, {"i", S::cursor, false}});
+    EXPECT_EQ(line.accessibleName(), "hi");
+}
+
+// A learner types a Vietnamese and English lesson on the pad with the keys the engine asks for.
+TEST(TypedLine, TypingASampleItemOnThePadChangesTheCells) {
+    const auto config = qwcore::StudyConfigHandle::bundled();
+    auto handle = std::make_shared<qwcore::StudySessionHandle>(
+        config,
+        R"({"lessonKey":"L1","skill":"vocab","items":[)"
+        R"({"itemRef":"coffee-1","en":"black coffee","vi":"cà phê đen"},)"
+        R"({"itemRef":"tea-1","en":"green tea","vi":"trà xanh"}]})",
+        "{}", 200.0, "device-1", 7, 1000.0);
+    double now = 2000;
+    auto store = study::StudyStore::create(std::make_shared<study::EngineSession>(handle),
+                                           quietRunner(), [&] { return now; });
+    StudyPadView pad(store.get());
+    pad.resize(1200, 800);
+    pad.show();
+
+    int typedKeys = 0, cellChanges = 0, vietnamese = 0;
+    std::vector<CharCell> before;
+    for (int i = 0; i < 600 && !store->finished(); ++i, now += 120) {
+        const InputEvent input = testsupport::nextInput(store->phase(), store->typing());
+        auto *line = pad.findChild<TypedLine *>();
+        if (line)
+            before = line->cells();
+        const bool typed = input.type == InputEvent::Type::char_;
+        if (typed && store->phase().step->kind == qwcore::StepKind::typeVi)
+            ++vietnamese;
+        typeInto(&pad, input);
+        if (typed && line && pad.findChild<TypedLine *>() == line) {
+            ++typedKeys;
+            // The line shows exactly what the store mirrors, and the key changed it.
+            EXPECT_EQ(line->cells(), store->typing().cells);
+            cellChanges += line->cells() != before ? 1 : 0;
+        }
+    }
+    EXPECT_TRUE(store->finished());
+    EXPECT_GT(typedKeys, 10);
+    EXPECT_GT(vietnamese, 0);
+    EXPECT_EQ(cellChanges, typedKeys);
+}
