@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "KQContent/PackStore.h"
 #include "Localization/Localization.h"
@@ -163,13 +164,15 @@ double Speaker::phrase(const std::optional<std::string> &clip, const std::string
     }
     stopPlayback();
     const QUuid token = tokenForNewSpeech();
-    const double seconds = static_cast<double>(pcm->size()) / platform::kSampleRate / rate;
+    // A rate that is not a positive number plays at normal speed instead of dividing by zero.
+    const double clipRate = std::isfinite(rate) && rate > 0 ? rate : 1.0;
+    const double seconds = static_cast<double>(pcm->size()) / platform::kSampleRate / clipRate;
     if (!services_.output->start())
         return seconds; // silent; a gated wait ends on its safety timeout
     player_->setVolume(services_.muted ? 0.0f : 1.0f);
     const std::uint64_t generation = ++clipGeneration_;
     QPointer<QObject> alive(&context_);
-    player_->schedule(platform::timeStretch(pcm, static_cast<float>(rate)),
+    player_->schedule(platform::timeStretch(pcm, clipRate),
                       [this, alive, token, generation](bool played) {
                           if (!alive || token.isNull())
                               return;

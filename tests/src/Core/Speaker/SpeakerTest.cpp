@@ -163,6 +163,13 @@ TEST_F(SpeakerTest, ClipsPlayAtTheirRateWithThePitchKept) {
     for (std::size_t i = 4411; i < 4410 * 11; ++i)
         crossings += (pcm[i - 1] < 0) != (pcm[i] < 0);
     EXPECT_NEAR(crossings, 2 * 440, 10);
+
+    // Rates that are not positive numbers play at normal speed.
+    for (const double bad : {0.0, -1.0, std::nan("")}) {
+        SCOPED_TRACE(bad);
+        EXPECT_NEAR(s->phrase("cat", "a cat", "us-af_heart", bad), 2.3, 1e-3);
+        EXPECT_NEAR(static_cast<double>(on(kClips).back().pcm->size()), 2.3 * 44100, 2);
+    }
 }
 
 TEST_F(SpeakerTest, MediaFolderFirstThenDownloads) {
