@@ -44,6 +44,10 @@ void to_json(nlohmann::json &j, VietnameseInputMethod method) {
     j = std::string(rawValue(method));
 }
 
+void to_json(nlohmann::ordered_json &j, VietnameseInputMethod method) {
+    j = std::string(rawValue(method));
+}
+
 void from_json(const nlohmann::json &j, VietnameseInputMethod &method) {
     method = foundation::json::readEnumWith(j, vietnameseInputMethodFromRaw);
 }

@@ -23,6 +23,7 @@ std::optional<VietnameseInputMethod> vietnameseInputMethodFromRaw(std::string_vi
 // "Telex", "VNI", "Không dấu".
 std::string_view label(VietnameseInputMethod method);
 void to_json(nlohmann::json &j, VietnameseInputMethod method);
+void to_json(nlohmann::ordered_json &j, VietnameseInputMethod method);
 void from_json(const nlohmann::json &j, VietnameseInputMethod &method); // throws on other texts
 
 namespace VietnameseComposer {

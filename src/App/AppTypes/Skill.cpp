@@ -1,7 +1,7 @@
 #include "AppTypes/Skill.h"
 
+#include "Foundation/JsonRead.h"
 #include "Localization/Localization.h"
-#include "MasteryV2/JsonRead.h"
 
 #include <nlohmann/json.hpp>
 
@@ -83,11 +83,8 @@ void to_json(nlohmann::ordered_json &j, const Skill &s) {
 }
 
 Skill skillFromJson(const nlohmann::json &j) {
-    std::string raw = masteryv2::jsonread::text(j, "skill");
-    auto s = Skill::fromRaw(raw);
-    if (!s)
-        throw masteryv2::JsonReadError("unknown skill \"" + raw + "\"");
-    return *s;
+    return foundation::json::readEnumWith(j,
+                                          [](std::string_view raw) { return Skill::fromRaw(raw); });
 }
 
 std::string_view ReviewFocus::rawValue() const {

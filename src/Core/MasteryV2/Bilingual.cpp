@@ -1,9 +1,9 @@
 #include "MasteryV2/Bilingual.h"
 
+#include "Foundation/JsonRead.h"
 #include "KQTyping/SegmentFlow.h"
 #include "KQTyping/TypeText.h"
 #include "KQTyping/UnicodeText.h"
-#include "MasteryV2/JsonRead.h"
 
 #include <algorithm>
 
@@ -45,10 +45,7 @@ void to_json(nlohmann::ordered_json &j, BilingualOrder o) {
 }
 
 void from_json(const nlohmann::json &j, BilingualOrder &o) {
-    auto v = bilingualOrderFromRaw(jsonread::text(j, "bilingualOrder"));
-    if (!v)
-        throw JsonReadError("unknown bilingual order \"" + j.get<std::string>() + "\"");
-    o = *v;
+    o = foundation::json::readEnumWith(j, bilingualOrderFromRaw);
 }
 
 void to_json(nlohmann::ordered_json &j, VietnameseToneMode m) {
@@ -56,10 +53,7 @@ void to_json(nlohmann::ordered_json &j, VietnameseToneMode m) {
 }
 
 void from_json(const nlohmann::json &j, VietnameseToneMode &m) {
-    auto v = vietnameseToneModeFromRaw(jsonread::text(j, "vietnameseToneMode"));
-    if (!v)
-        throw JsonReadError("unknown tone mode \"" + j.get<std::string>() + "\"");
-    m = *v;
+    m = foundation::json::readEnumWith(j, vietnameseToneModeFromRaw);
 }
 
 namespace BilingualTextCheck {

@@ -1,9 +1,10 @@
 #include "MasteryV2/HintLevels.h"
 
+#include "Foundation/JsonRead.h"
+#include "Foundation/JsonWrite.h"
 #include "KQTyping/BilingualSession.h"
 #include "KQTyping/UnicodeText.h"
 #include "Localization/Localization.h"
-#include "MasteryV2/JsonRead.h"
 
 #include <nlohmann/json.hpp>
 
@@ -89,46 +90,38 @@ std::vector<LessonStepRow> LessonStepRow::defaultTable(std::string_view skill) {
     };
 }
 
+template <class Io> void jsonFields(Io &io, HintLevelConfig &c) {
+    io.required("level", c.level);
+    io.required("name", c.name);
+    io.required("showText", c.showText);
+    io.required("showFirstLetter", c.showFirstLetter);
+    io.required("showWordLength", c.showWordLength);
+    io.required("highlightNextKey", c.highlightNextKey);
+}
+
+template <class Io> void jsonFields(Io &io, LessonStepRow &r) {
+    io.required("mastery", r.mastery);
+    io.required("hintLevel", r.hintLevel);
+    io.required("readWord", r.readWord);
+    io.required("typeMeaning", r.typeMeaning);
+    io.required("quiz", r.quiz);
+    io.required("reps", r.reps);
+}
+
 void to_json(nlohmann::ordered_json &j, const HintLevelConfig &c) {
-    j = nlohmann::ordered_json::object();
-    j["level"] = c.level;
-    j["name"] = c.name;
-    j["showText"] = c.showText;
-    j["showFirstLetter"] = c.showFirstLetter;
-    j["showWordLength"] = c.showWordLength;
-    j["highlightNextKey"] = c.highlightNextKey;
+    j = foundation::json::write<nlohmann::ordered_json>(c);
 }
 
 void from_json(const nlohmann::json &j, HintLevelConfig &c) {
-    using namespace jsonread;
-    object(j, "hint level");
-    c.level = int32At(j, "level");
-    c.name = textAt(j, "name");
-    c.showText = boolAt(j, "showText");
-    c.showFirstLetter = boolAt(j, "showFirstLetter");
-    c.showWordLength = boolAt(j, "showWordLength");
-    c.highlightNextKey = boolAt(j, "highlightNextKey");
+    c = foundation::json::read<HintLevelConfig>(j);
 }
 
 void to_json(nlohmann::ordered_json &j, const LessonStepRow &r) {
-    j = nlohmann::ordered_json::object();
-    j["mastery"] = r.mastery;
-    j["hintLevel"] = r.hintLevel;
-    j["readWord"] = r.readWord;
-    j["typeMeaning"] = r.typeMeaning;
-    j["quiz"] = r.quiz;
-    j["reps"] = r.reps;
+    j = foundation::json::write<nlohmann::ordered_json>(r);
 }
 
 void from_json(const nlohmann::json &j, LessonStepRow &r) {
-    using namespace jsonread;
-    object(j, "lesson step");
-    r.mastery = int32At(j, "mastery");
-    r.hintLevel = int32At(j, "hintLevel");
-    r.readWord = boolAt(j, "readWord");
-    r.typeMeaning = boolAt(j, "typeMeaning");
-    r.quiz = boolAt(j, "quiz");
-    r.reps = int32At(j, "reps");
+    r = foundation::json::read<LessonStepRow>(j);
 }
 
 } // namespace masteryv2
