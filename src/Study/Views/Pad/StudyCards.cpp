@@ -78,11 +78,15 @@ void QuizOptionButton::setOption(const qwcore::QuizOptionView &option,
     m_number->setText(QString::asprintf("%u", option.id));
     m_en->setText(qs(option.en));
     m_vi->setText(qs(option.vi));
-    const bool answered = quiz.chosen.has_value();
-    m_vi->setVisible(answered);
-    setEnabled(!answered);
+    m_answered = quiz.chosen.has_value();
+    m_vi->setVisible(m_answered);
+    setCursor(m_answered ? Qt::ArrowCursor : Qt::PointingHandCursor);
     m_outline = quizOutline(quiz, option);
     update();
+}
+
+bool QuizOptionButton::hitButton(const QPoint &pos) const {
+    return !m_answered && QAbstractButton::hitButton(pos);
 }
 
 QSize QuizOptionButton::sizeHint() const {
@@ -193,8 +197,8 @@ SelfRateCard::SelfRateCard(study::StudyStore *store, const std::string &en, QWid
     m_en->setWordWrap(true);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_en, 0, Qt::AlignHCenter);
-    column->addWidget(question, 0, Qt::AlignHCenter);
+    column->addWidget(m_en);
+    column->addWidget(question);
     auto *row = new QHBoxLayout;
     column->addLayout(row);
     row->addStretch(1);

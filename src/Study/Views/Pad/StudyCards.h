@@ -20,9 +20,12 @@ public:
     void setOption(const qwcore::QuizOptionView &option, const qwcore::QuizView &quiz);
     QuizOutline outline() const { return m_outline; }
     bool meaningShown() const { return !m_vi->isHidden(); }
+    // An answered quiz's options no longer react; they stay drawn as enabled.
+    bool answered() const { return m_answered; }
     QSize sizeHint() const override;
 
 protected:
+    bool hitButton(const QPoint &pos) const override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -30,6 +33,7 @@ private:
     TokenLabel *m_en;
     TokenLabel *m_vi;
     QuizOutline m_outline;
+    bool m_answered = false;
 };
 
 class QuizCard : public QWidget {
