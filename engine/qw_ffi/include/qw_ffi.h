@@ -63,6 +63,8 @@ QW_API int qw_session_finished(qw_session *s);          /* 0 or 1 */
 QW_API qw_buf qw_session_initial_output(qw_session *s); /* StepTransitionOutput */
 QW_API qw_buf qw_session_memory_json(qw_session *s);
 QW_API qw_buf qw_session_pending_attempts(qw_session *s, double now_ms);
+/* An unreadable event, or a time (here and in qw_session_new) that is not a finite number,
+   fails with code 1 and leaves the session as it was. */
 QW_API qw_buf qw_session_send(qw_session *s, const char *event_json, double now_ms, qw_status *st);
 QW_API qw_buf qw_session_snapshot(qw_session *s); /* StepSnapshot */
 
