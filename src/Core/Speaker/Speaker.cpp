@@ -256,8 +256,15 @@ void Speaker::effect(const std::string &event, const QString &file, float volume
         }
     if (!services_.media)
         return;
-    if (const auto path = fileUnder(*services_.media, file))
-        clickPlayer_->play(clickPlayer_->cachedBuffer(*path), volume, keyClick);
+    // Resolved once per sound: the key path does no file-system lookups after the first click.
+    auto found = soundPaths_.find(file);
+    if (found == soundPaths_.end()) {
+        const auto path = fileUnder(*services_.media, file);
+        if (!path)
+            return; // tried again next time, as a missing file may still arrive
+        found = soundPaths_.emplace(file, *path).first;
+    }
+    clickPlayer_->play(clickPlayer_->cachedBuffer(found->second), volume, keyClick);
 }
 
 void Speaker::warmUp(const designsystem::ThemeSound::Voice &voice) {

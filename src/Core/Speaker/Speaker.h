@@ -123,6 +123,7 @@ private:
     QUuid boundToken_;
     std::uint64_t clipGeneration_ = 0;
     std::map<QString, platform::Pcm> clipCache_;
+    std::map<QString, QString> soundPaths_; // "sounds/..." to the file found for it
     std::set<std::string> warmed_; // theme voices whose sounds are rendered or on their way
     QObject context_; // synthesis results and completions are dropped once the speaker is gone
 };
