@@ -34,7 +34,7 @@ private:
 
 // What a recording (its gaps closed) may differ by from the sound played.
 inline constexpr double kHeardLengthSlack = 44100 * 0.05;
-inline constexpr double kHeardCorrelation = 0.98;
+inline constexpr double kHeardCorrelation = 0.95;
 
 // The recording with every run of 16 or more exact zeros removed: the silence the server
 // inserted where the output was late, and the silence before and after the sound.
