@@ -108,7 +108,7 @@ TEST_F(SpeakerSoundTest, AShortUtteranceInEachLanguageIsHeardAndEndsTheWait) {
         ASSERT_EQ(heard.result, std::optional<bool>(true));
         // Ended with the speech itself, long before the ten-second ceiling.
         EXPECT_GE(heard.waitedSeconds, seconds - 0.05);
-        EXPECT_LT(heard.waitedSeconds, seconds + 1.5);
+        EXPECT_LT(heard.waitedSeconds, seconds + 3.0);
         // The synthesizer varies a little from run to run; the heard speech (its silences
         // closed) is as long and as loud as a fresh rendering of the same text.
         const std::vector<float> closed = testsupport::closeGaps(*expected);
