@@ -1,0 +1,280 @@
+#include "KQCompete/Board.h"
+#include "KQCompete/RoomState.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using kqcompete::Board;
+using kqcompete::BoardRow;
+using kqcompete::RoomState;
+using nlohmann::json;
+
+namespace {
+
+json playerJson(const std::string &pid, const std::string &name = "An") {
+    return {{"pid", pid},  {"name", name},  {"host", false}, {"online", true}, {"playing", true},
+            {"score", 10}, {"last", 3},     {"streak", 1},   {"pos", 4},       {"rank", 1},
+            {"prev", 0},   {"done", false}, {"cheat", false}};
+}
+
+json stateJson() {
+    return {{"now", 1700000000123LL},
+            {"phase", "run"},
+            {"title", "Lớp 5A"},
+            {"i", 2},
+            {"n", 10},
+            {"text", "xin chào"},
+            {"endsAt", 1700000030000.5},
+            {"players", json::array({playerJson("p1")})}};
+}
+
+RoomState::Player player(const std::string &pid, const std::string &name, std::int64_t score,
+                         bool playing = true) {
+    RoomState::Player p;
+    p.pid = pid;
+    p.name = name;
+    p.score = score;
+    p.playing = playing;
+    return p;
+}
+
+std::vector<std::string> pids(const std::vector<RoomState::Player> &players) {
+    std::vector<std::string> out;
+    for (const auto &p : players)
+        out.push_back(p.pid);
+    return out;
+}
+
+} // namespace
+
+TEST(RoomStateRead, ReadsEveryField) {
+    auto state = kqcompete::decodeRoomState(stateJson().dump());
+    ASSERT_TRUE(state) << state.error().text;
+    EXPECT_EQ(state->now, 1700000000123.0);
+    EXPECT_EQ(state->phase, RoomState::Phase::run);
+    EXPECT_EQ(state->title, "Lớp 5A");
+    EXPECT_EQ(state->i, 2);
+    EXPECT_EQ(state->n, 10);
+    EXPECT_EQ(state->text, std::optional<std::string>("xin chào"));
+    EXPECT_EQ(state->endsAt, 1700000030000.5);
+    ASSERT_EQ(state->players.size(), 1u);
+    const RoomState::Player &p = state->players[0];
+    EXPECT_EQ(p.id(), "p1");
+    EXPECT_EQ(p.score, 10);
+    EXPECT_EQ(p.pos, 4);
+    EXPECT_TRUE(p.online);
+    EXPECT_FALSE(p.cheat);
+}
+
+TEST(RoomStateRead, AcceptedVariants) {
+    struct Case {
+        const char *name;
+        std::function<void(json &)> change;
+        std::function<void(const RoomState &)> check;
+    };
+    const std::vector<Case> cases = {
+        {"text missing", [](json &j) { j.erase("text"); },
+         [](const RoomState &s) { EXPECT_FALSE(s.text); }},
+        {"text null", [](json &j) { j["text"] = nullptr; },
+         [](const RoomState &s) { EXPECT_FALSE(s.text); }},
+        {"text empty", [](json &j) { j["text"] = ""; },
+         [](const RoomState &s) { EXPECT_EQ(s.text, std::optional<std::string>("")); }},
+        {"integral now and endsAt", [](json &j) { j["endsAt"] = 1700000030000LL; },
+         [](const RoomState &s) { EXPECT_EQ(s.endsAt, 1700000030000.0); }},
+        {"fractional now", [](json &j) { j["now"] = 1700000000123.75; },
+         [](const RoomState &s) { EXPECT_EQ(s.now, 1700000000123.75); }},
+        {"integer written as 3.0", [](json &j) { j["i"] = 3.0; },
+         [](const RoomState &s) { EXPECT_EQ(s.i, 3); }},
+        {"unknown key ignored",
+         [](json &j) {
+             j["extra"] = {1, 2};
+         },
+         [](const RoomState &) {}},
+        {"no players", [](json &j) { j["players"] = json::array(); },
+         [](const RoomState &s) { EXPECT_TRUE(s.players.empty()); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        json j = stateJson();
+        c.change(j);
+        auto state = kqcompete::decodeRoomState(j.dump());
+        ASSERT_TRUE(state) << state.error().text;
+        c.check(*state);
+    }
+}
+
+TEST(RoomStateRead, RejectsTheWholeMessage) {
+    struct Case {
+        const char *name;
+        std::function<void(json &)> change;
+    };
+    const std::vector<Case> cases = {
+        {"unknown phase", [](json &j) { j["phase"] = "race"; }},
+        {"phase in other case", [](json &j) { j["phase"] = "Run"; }},
+        {"missing now", [](json &j) { j.erase("now"); }},
+        {"now as string", [](json &j) { j["now"] = "1700000000123"; }},
+        {"missing endsAt", [](json &j) { j.erase("endsAt"); }},
+        {"missing title", [](json &j) { j.erase("title"); }},
+        {"title as number", [](json &j) { j["title"] = 5; }},
+        {"fractional i", [](json &j) { j["i"] = 3.5; }},
+        {"missing players", [](json &j) { j.erase("players"); }},
+        {"players null", [](json &j) { j["players"] = nullptr; }},
+        {"text as number", [](json &j) { j["text"] = 7; }},
+        {"player without cheat", [](json &j) { j["players"][0].erase("cheat"); }},
+        {"player host as 1", [](json &j) { j["players"][0]["host"] = 1; }},
+        {"player playing as string", [](json &j) { j["players"][0]["playing"] = "true"; }},
+        {"player fractional score", [](json &j) { j["players"][0]["score"] = 10.5; }},
+        {"player name as number", [](json &j) { j["players"][0]["name"] = 12; }},
+        {"second player bad",
+         [](json &j) {
+             json bad = playerJson("p2");
+             bad["rank"] = nullptr;
+             j["players"].push_back(bad);
+         }},
+        {"not an object", [](json &j) { j = json::array({1}); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        json j = stateJson();
+        c.change(j);
+        EXPECT_FALSE(kqcompete::decodeRoomState(j.dump()));
+    }
+    EXPECT_FALSE(kqcompete::decodeRoomState("{\"now\": 1,"));
+    EXPECT_FALSE(kqcompete::decodeRoomState(""));
+}
+
+TEST(RoomStateWrite, RoundTripsAndLeavesOutMissingText) {
+    auto state = kqcompete::decodeRoomState(stateJson().dump());
+    ASSERT_TRUE(state);
+    auto again = kqcompete::decodeRoomState(kqcompete::encodeRoomState(*state));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *state);
+
+    state->text.reset();
+    const json written = json::parse(kqcompete::encodeRoomState(*state));
+    EXPECT_FALSE(written.contains("text"));
+    EXPECT_EQ(written.at("phase"), "run");
+    EXPECT_EQ(written.at("players").at(0).at("cheat"), false);
+}
+
+TEST(RoomStateEquality, ComparesEveryField) {
+    auto base = kqcompete::decodeRoomState(stateJson().dump());
+    ASSERT_TRUE(base);
+    EXPECT_EQ(*base, *base);
+    RoomState other = *base;
+    other.now += 1;
+    EXPECT_NE(other, *base);
+    other = *base;
+    other.players[0].cheat = true;
+    EXPECT_NE(other, *base);
+    other = *base;
+    other.text.reset();
+    EXPECT_NE(other, *base);
+}
+
+TEST(RoomStateRanking, OrdersPlayingPlayers) {
+    struct Case {
+        const char *name;
+        std::vector<RoomState::Player> players;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"not playing left out even when highest",
+         {player("a", "An", 5), player("b", "Bình", 99, false), player("c", "Chi", 7)},
+         {"c", "a"}},
+        {"higher score first", {player("a", "An", 1), player("b", "Bình", 3)}, {"b", "a"}},
+        {"equal scores by name", {player("b", "Bình", 4), player("a", "An", 4)}, {"a", "b"}},
+        {"equal score and name keep server order",
+         {player("x", "Mai", 4), player("y", "Mai", 4), player("z", "Mai", 4)},
+         {"x", "y", "z"}},
+        {"no case folding: capitals before small letters",
+         {player("a", "an", 2), player("b", "Bo", 2)},
+         {"b", "a"}},
+        // "Ổi" precomposed and decomposed are the same name: server order decides.
+        {"names compared in NFC",
+         {player("d", "O\xCC\x82\xCC\x89i", 2), player("p", "\xE1\xBB\x94i", 2)},
+         {"d", "p"}},
+        {"NFC code points: Đ after every ASCII letter",
+         {player("d", "Đào", 2), player("z", "Zed", 2)},
+         {"z", "d"}},
+        {"empty room", {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RoomState state;
+        state.players = c.players;
+        EXPECT_EQ(pids(state.ranked()), c.expected);
+    }
+}
+
+TEST(RoomStatePlayer, Move) {
+    struct Case {
+        std::int64_t prev, rank, move;
+    };
+    for (const Case &c : std::vector<Case>{{0, 3, 0}, {4, 2, 2}, {1, 3, -2}, {2, 2, 0}}) {
+        SCOPED_TRACE(testing::Message() << "prev " << c.prev << " rank " << c.rank);
+        RoomState::Player p;
+        p.prev = c.prev;
+        p.rank = c.rank;
+        EXPECT_EQ(p.move(), c.move);
+    }
+}
+
+TEST(BoardRead, MeOptionalAndStrictRows) {
+    const json row = {{"rank", 1}, {"name", "Lan"}, {"score", 120}, {"games", 3}, {"me", false}};
+    json j = {{"since", 1699833600000LL}, {"rows", json::array({row})}};
+
+    auto board = kqcompete::decodeBoard(j.dump());
+    ASSERT_TRUE(board) << board.error().text;
+    EXPECT_FALSE(board->me);
+    ASSERT_EQ(board->rows.size(), 1u);
+    EXPECT_EQ(board->rows[0].id(), 1);
+    EXPECT_EQ(board->rows[0].name, "Lan");
+    EXPECT_FALSE(json::parse(kqcompete::encodeBoard(*board)).contains("me"));
+
+    j["me"] = nullptr;
+    board = kqcompete::decodeBoard(j.dump());
+    ASSERT_TRUE(board);
+    EXPECT_FALSE(board->me);
+
+    json mine = row;
+    mine["rank"] = 7;
+    mine["me"] = true;
+    j["me"] = mine;
+    board = kqcompete::decodeBoard(j.dump());
+    ASSERT_TRUE(board);
+    ASSERT_TRUE(board->me);
+    EXPECT_EQ(board->me->rank, 7);
+    EXPECT_TRUE(board->me->me);
+    auto again = kqcompete::decodeBoard(kqcompete::encodeBoard(*board));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *board);
+
+    struct Case {
+        const char *name;
+        std::function<void(json &)> change;
+    };
+    const std::vector<Case> bad = {
+        {"row me as 0", [](json &b) { b["rows"][0]["me"] = 0; }},
+        {"row without games", [](json &b) { b["rows"][0].erase("games"); }},
+        {"fractional score", [](json &b) { b["rows"][0]["score"] = 1.5; }},
+        {"missing since", [](json &b) { b.erase("since"); }},
+        {"missing rows", [](json &b) { b.erase("rows"); }},
+        {"me not a row", [](json &b) { b["me"] = "Lan"; }},
+        {"error object",
+         [](json &b) {
+             b = {{"error", "unauthorized"}};
+         }},
+    };
+    for (const Case &c : bad) {
+        SCOPED_TRACE(c.name);
+        json copy = j;
+        c.change(copy);
+        EXPECT_FALSE(kqcompete::decodeBoard(copy.dump()));
+    }
+}
