@@ -4,6 +4,8 @@
 #include "Study/Views/Pad/StudyPadView.h"
 #include "support/ScriptedLearner.h"
 
+#include <QApplication>
+#include <QPaintEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -127,6 +129,48 @@ TEST(TypedLine, EmptyCellsGiveAnEmptyLine) {
     EXPECT_EQ(line.accessibleName(), "");
     line.setCells({{"h", S::typedOk, false}, {"i", S::cursor, false}});
     EXPECT_EQ(line.accessibleName(), "hi");
+}
+
+// Keeps the region of each paint event of the widget it watches.
+struct PaintRegions : QObject {
+    QRegion painted;
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(e)->region();
+        return false;
+    }
+};
+
+TEST(TypedLine, AKeyRepaintsOnlyTheCellsThatChanged) {
+    CellLineView line(36);
+    std::vector<CharCell> cells;
+    for (char c : std::string("a cup of hot tea"))
+        cells.push_back({std::string(1, c), S::untyped, false});
+    cells[0].state = S::cursor;
+    line.setCells(cells);
+    line.resize(line.sizeHint());
+    line.show();
+    QApplication::processEvents();
+    PaintRegions spy;
+    line.installEventFilter(&spy);
+
+    cells[0].state = S::typedOk;
+    cells[1].state = S::cursor;
+    line.setCells(cells);
+    QApplication::processEvents();
+    const QRegion changed =
+        line.cellRect(0).toAlignedRect().united(line.cellRect(1).toAlignedRect());
+    EXPECT_TRUE(spy.painted.contains(line.cellRect(0).center().toPoint()));
+    EXPECT_TRUE(spy.painted.contains(line.cellRect(1).center().toPoint()));
+    EXPECT_FALSE(spy.painted.contains(line.cellRect(5).center().toPoint()));
+    EXPECT_LT(spy.painted.boundingRect().width(), 3 * changed.boundingRect().width());
+
+    // A new text lays the line out again and repaints all of it.
+    spy.painted = {};
+    cells.pop_back();
+    line.setCells(cells);
+    QApplication::processEvents();
+    EXPECT_TRUE(spy.painted.contains(line.cellRect(5).center().toPoint()));
 }
 
 // A learner types a Vietnamese and English lesson on the pad with the keys the engine asks for.
