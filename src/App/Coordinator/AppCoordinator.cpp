@@ -1,0 +1,476 @@
+#include "Coordinator/AppCoordinator.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include "Coordinator/ContentIds.h"
+#include "Coordinator/LessonSource.h"
+#include "Coordinator/SaveWriter.h"
+#include "Coordinator/SilentSpeaker.h"
+#include "LocalDB/LocalDB.h"
+#include "Localization/Localization.h"
+#include "Study/CoreBridge.h"
+
+namespace app {
+
+using apptypes::SaveData;
+using apptypes::Skill;
+
+namespace {
+
+constexpr const char *kStoreFile = "vocab.sqlite";
+constexpr const char *kLegacyFile = "save.json";
+constexpr const char *kMigratedFile = "save.json.migrated";
+constexpr const char *kAutoFullscreenFlag = "qw.autoFullscreenDefaultOffV1";
+constexpr const char *kTestHostVariable = "XCTestConfigurationFilePath";
+constexpr const char *kAppVersion = "0.3.0";
+
+bool underTestHost() {
+    return qEnvironmentVariableIsSet(kTestHostVariable);
+}
+
+// No remote study configuration until that service is built.
+struct NoRemoteConfig final : studyhost::RemoteConfigService {
+    std::optional<std::string> remoteJSON() const override { return std::nullopt; }
+};
+
+// Daily reminders are not scheduled until that service is built.
+struct NoReminders final : studyhost::Reminders {
+    void schedule(studyhost::AppCoordinator &) override {}
+};
+
+// The learner's overrides from the preferences alone, until the settings service is built.
+struct PrefsOverrides final : studyhost::SettingsStore {
+    const SaveData &save;
+    explicit PrefsOverrides(const SaveData &s) : save(s) {}
+    std::string overridesJSON(Skill, const std::optional<apptypes::ReviewConfig> &) override {
+        const apptypes::Prefs &p = save.prefs;
+        return study::CoreBridge::overridesJSON(
+            false, false, false, p.autoPlay, false, p.bilingualEnabled, "telex",
+            p.bilingualOrder == apptypes::BilingualOrder::viFirst, {}, {});
+    }
+};
+
+std::optional<QByteArray> readFile(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+std::shared_ptr<AppCoordinator> AppCoordinator::create(Options options) {
+    auto app = std::make_shared<AppCoordinator>(Private{}, std::move(options));
+    return app;
+}
+
+AppCoordinator::AppCoordinator(Private, Options options) {
+    start(options);
+}
+
+AppCoordinator::~AppCoordinator() {
+    writer_.reset(); // writes what waits
+}
+
+double AppCoordinator::now() const {
+    return clock_ ? clock_() : double(QDateTime::currentMSecsSinceEpoch());
+}
+
+void AppCoordinator::start(Options &options) {
+    clock_ = std::move(options.clock);
+    defaults_ = options.defaults;
+    if (!defaults_) {
+        ownDefaults_ = std::make_unique<QSettings>();
+        defaults_ = ownDefaults_.get();
+    }
+    network_ = options.network;
+    const bool testHost = underTestHost();
+
+    speaker_ = std::make_shared<SilentSpeaker>();
+
+    dataDir_ = options.dir
+                   ? *options.dir
+                   : QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                         .filePath(QStringLiteral("Quenwick"));
+    QDir().mkpath(dataDir_); // a failure shows in the steps that follow
+
+    const std::optional<QByteArray> flow = readFile(QStringLiteral(":/study-flow.json"));
+    studyFlow_ = flow ? kqtyping::StudyFlowConfig::load(flow->toStdString())
+                      : kqtyping::StudyFlowConfig::defaultConfig();
+
+    remoteConfig_ = std::make_unique<NoRemoteConfig>();
+    settings_ = std::make_unique<PrefsOverrides>(save_);
+    reminders_ = std::make_unique<NoReminders>();
+
+    selfRateFile_ = QDir(dataDir_).filePath(QStringLiteral("self-rate.jsonl"));
+    sample_ = kqcontent::SampleDatasetV2::load();
+
+    loadSavedState(options, testHost);
+
+    funnel_ =
+        std::make_unique<FunnelQueue>(save_.deviceID, "linux", kAppVersion,
+                                      QDir(dataDir_).filePath(QStringLiteral("funnel-queue.json")));
+    screen_ = save_.onboarded ? Screen::main() : Screen::welcome();
+    if (!testHost)
+        funnel_->track("session_start", {}, now());
+
+    account_ = std::move(options.account);
+    setUpContent(options);
+    refreshDone();
+    if (save_.dirty || account_)
+        scheduleSync(1);
+}
+
+void AppCoordinator::loadSavedState(const Options &options, bool testHost) {
+    std::unique_ptr<localdb::LocalDB> db;
+    const QString storePath = QDir(dataDir_).filePath(QString::fromLatin1(kStoreFile));
+    try {
+        db =
+            std::make_unique<localdb::LocalDB>(storePath.toStdString(), options.storeBusyTimeoutMs);
+    } catch (const localdb::OpenError &e) {
+        storeFailed_ = true;
+        storeMessage_ = e.what(); // logged by the store
+    }
+
+    std::optional<SaveData> loaded;
+    if (db) {
+        localdb::LocalDB::Loaded result = db->load();
+        if (!result.ok) {
+            // The file may still hold the learner's progress (a full disk, a read-only mount):
+            // nothing is written over it in this run.
+            storeFailed_ = true;
+            storeMessage_ = "the store could not be read";
+            qWarning("LocalDB: %s; progress is not saved in this run", storeMessage_.c_str());
+            db.reset();
+        } else {
+            loaded = std::move(result.save);
+        }
+    }
+
+    const QString legacyPath = QDir(dataDir_).filePath(QString::fromLatin1(kLegacyFile));
+    bool legacyUnreadable = false;
+    bool fresh = !loaded;
+    if (!loaded) {
+        std::optional<std::string> bytes;
+        if (const auto raw = readFile(legacyPath))
+            bytes = raw->toStdString();
+        loaded = SaveData::load(bytes, [&](std::string_view) {
+            legacyUnreadable = true;
+            qWarning("LocalDB: the legacy save \"%s\" does not read; it stays in place",
+                     qUtf8Printable(legacyPath));
+            return legacyPath.toStdString();
+        });
+    }
+    save_ = std::move(*loaded);
+
+    if (!options.dir && !testHost && !defaults_->value(kAutoFullscreenFlag).toBool()) {
+        defaults_->setValue(kAutoFullscreenFlag, true);
+        if (save_.prefs.autoFullscreen) {
+            save_.prefs.autoFullscreen = false;
+            fresh = true; // written with the state below
+        }
+    }
+
+    if (!db)
+        return;
+    writer_ = std::make_unique<SaveWriter>(std::move(db), fresh ? SaveData{} : save_,
+                                           options.writeRetryMs);
+    if (fresh) {
+        writer_->submit(SavePatch::of(save_, SaveTouch::everything()));
+        const bool written = writer_->flush();
+        if (written && !legacyUnreadable && QFileInfo::exists(legacyPath)) {
+            const QString migrated = QDir(dataDir_).filePath(QString::fromLatin1(kMigratedFile));
+            QFile::remove(migrated);
+            QFile::rename(legacyPath, migrated); // a failed move is ignored
+        }
+    }
+}
+
+void AppCoordinator::setUpContent(const Options &options) {
+    if (options.packKey)
+        downloads_.emplace(QDir(dataDir_).filePath(QStringLiteral("packs")), *options.packKey);
+
+    const QString packsFolder = options.packs ? *options.packs : QStringLiteral(":/packs");
+    readers_ = kqcontent::ContentStore::appReaders(downloads_, QString(), packsFolder);
+    store_ = kqcontent::ContentStore::compose(readers_);
+
+    for (const auto &read : readers_) {
+        try {
+            auto prompts =
+                kqcontent::SampleDatasetV2::loadPromptBilingual(read("prompt-bilingual.json"));
+            if (!prompts.empty()) {
+                promptBilingual_ = std::move(prompts);
+                break;
+            }
+        } catch (const std::exception &) {
+            // the next reader may have it
+        }
+    }
+
+    const auto readCatalog = [&](const char *name) -> std::optional<kqcontent::Catalog> {
+        try {
+            return store_->catalog(QString::fromLatin1(name));
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+    };
+    const auto absorbCatalog = [&](const kqcontent::Catalog &catalog) {
+        for (const auto &lesson : catalog.lessons)
+            if (const auto pack = findPack(lesson.id.toStdString(), std::nullopt, readers_))
+                for (const auto &unit : pack->units)
+                    for (const auto &item : unit.segs)
+                        putItem(item, lesson.level);
+    };
+
+    if (store_) {
+        catalog_ = readCatalog("catalog");
+        if (auto c = readCatalog("catalog-reading"))
+            skillCatalogs_.emplace(Skill::reading, std::move(*c));
+        if (auto c = readCatalog("catalog-listening"))
+            skillCatalogs_.emplace(Skill::listening, std::move(*c));
+        if (auto c = readCatalog("catalog-prompt"))
+            skillCatalogs_.emplace(Skill::prompt, std::move(*c));
+    }
+    if (sample_)
+        skillCatalogs_.emplace(Skill::grammar, sample_->grammarCatalog());
+    if (store_) {
+        if (auto c = readCatalog("catalog-writing")) {
+            if (catalog_)
+                c->lessons.insert(c->lessons.end(), catalog_->lessons.begin(),
+                                  catalog_->lessons.end());
+            skillCatalogs_.emplace(Skill::writing, std::move(*c));
+        }
+        if (catalog_)
+            absorbCatalog(*catalog_);
+    }
+    if (sample_)
+        for (const auto &item : sample_->allPackItems())
+            putItem(item, QString::fromStdString(sample_->unitLevel));
+    if (!store_)
+        return;
+    if (const auto prompt = skillCatalogs_.find(Skill::prompt); prompt != skillCatalogs_.end())
+        absorbCatalog(prompt->second);
+
+    std::vector<std::string> lessonIDs;
+    for (const auto &[ref, stat] : save_.progress.memory)
+        for (auto &id : lessonsOf(ref))
+            if (std::find(lessonIDs.begin(), lessonIDs.end(), id) == lessonIDs.end())
+                lessonIDs.push_back(std::move(id));
+    for (const auto &id : lessonIDs)
+        absorb(id);
+}
+
+void AppCoordinator::putItem(const kqcontent::LessonPack::Item &item, const QString &level) {
+    const std::string ref = item.ref.toStdString();
+    items_[ref] = item;
+    if (!level.isEmpty())
+        itemLevels_[ref] = level.toStdString();
+    emit itemsChanged();
+}
+
+// ---- Saved state
+
+void AppCoordinator::update(const std::function<void(SaveData &)> &change) {
+    update(change, SaveTouch::everything());
+}
+
+void AppCoordinator::update(const std::function<void(SaveData &)> &change,
+                            const SaveTouch &touched) {
+    const std::size_t before = save_.progress.memory.size();
+    change(save_);
+    emit saveChanged();
+    if (save_.progress.memory.size() != before) {
+        std::vector<std::string> refs;
+        refs.reserve(save_.progress.memory.size());
+        for (const auto &[ref, stat] : save_.progress.memory)
+            refs.push_back(ref);
+        absorbMissing(refs);
+    }
+    submit(touched);
+}
+
+void AppCoordinator::submit(const SaveTouch &touched) {
+    if (writer_)
+        writer_->submit(SavePatch::of(save_, touched));
+}
+
+void AppCoordinator::appendTurn(const qw::AttemptRecord &turn) {
+    if (writer_)
+        writer_->append(turn);
+}
+
+bool AppCoordinator::flush() {
+    return writer_ && writer_->flush();
+}
+
+// ---- Navigation state
+
+void AppCoordinator::setScreen(Screen screen) {
+    if (screen_ == screen)
+        return;
+    screen_ = std::move(screen);
+    emit screenChanged();
+}
+
+void AppCoordinator::setSection(Pane pane) {
+    if (section_ == pane)
+        return;
+    section_ = pane;
+    emit sectionChanged();
+}
+
+void AppCoordinator::setLockedUnit(std::optional<std::string> unit) {
+    if (lockedUnit_ == unit)
+        return;
+    lockedUnit_ = std::move(unit);
+    emit lockedUnitChanged();
+}
+
+void AppCoordinator::setLoadingUnit(std::optional<std::string> unit) {
+    if (loadingUnit_ == unit)
+        return;
+    loadingUnit_ = std::move(unit);
+    emit loadingUnitChanged();
+}
+
+void AppCoordinator::setLastLoadError(std::optional<std::string> message) {
+    if (lastLoadError_ == message)
+        return;
+    lastLoadError_ = std::move(message);
+    emit lastLoadErrorChanged();
+}
+
+void AppCoordinator::setPending(std::optional<studyhost::Pending> pending) {
+    pending_ = std::move(pending);
+    emit pendingChanged(); // no equality: every assignment notifies
+}
+
+void AppCoordinator::setActiveNewBatchUnit(std::optional<std::string> unit) {
+    if (batchUnit_ == unit)
+        return;
+    batchUnit_ = std::move(unit);
+    emit activeNewBatchChanged();
+}
+
+void AppCoordinator::setActiveNewBatchSkill(std::optional<Skill> skill) {
+    if (batchSkill_ == skill)
+        return;
+    batchSkill_ = skill;
+    emit activeNewBatchChanged();
+}
+
+void AppCoordinator::setActiveNewBatchRefs(std::set<std::string> refs) {
+    if (batchRefs_ == refs)
+        return;
+    batchRefs_ = std::move(refs);
+    emit activeNewBatchChanged();
+}
+
+void AppCoordinator::setActiveReview(apptypes::ReviewConfig review) {
+    if (activeReview_ == review)
+        return;
+    activeReview_ = review;
+    emit activeReviewChanged();
+}
+
+void AppCoordinator::setSingleReviewRef(std::optional<std::string> ref) {
+    if (singleReviewRef_ == ref)
+        return;
+    singleReviewRef_ = std::move(ref);
+    emit singleReviewRefChanged();
+}
+
+void AppCoordinator::setLastResult(std::optional<apptypes::Attempt> attempt) {
+    if (lastResult_ == attempt)
+        return;
+    lastResult_ = std::move(attempt);
+    emit lastResultChanged();
+}
+
+void AppCoordinator::refreshDone() {
+    std::set<std::string> done;
+    for (const auto &a : save_.progress.history)
+        if (a.done)
+            done.insert(std::string(a.skill.rawValue()) + ":" + a.unit);
+    if (done == doneSet_)
+        return;
+    doneSet_ = std::move(done);
+    emit doneSetChanged();
+}
+
+// ---- Services not built yet
+
+studyhost::RemoteConfigService &AppCoordinator::remoteConfig() {
+    return *remoteConfig_;
+}
+
+studyhost::SettingsStore &AppCoordinator::settings() {
+    return *settings_;
+}
+
+studyhost::Reminders &AppCoordinator::reminders() {
+    return *reminders_;
+}
+
+void AppCoordinator::scheduleSync(double) {
+    // Synchronisation comes with the account service.
+}
+
+// ---- Round results
+
+masteryv2::MasteryStage AppCoordinator::masteryStage(const std::optional<std::string> &itemRef) {
+    return itemRef ? studyhost::masteryStageIn(save_, *itemRef) : masteryv2::MasteryStage::unseen;
+}
+
+void AppCoordinator::setManualMastery(const std::string &itemRef, int stage) {
+    SaveTouch touched;
+    touched.document = true;
+    update([&](SaveData &s) { s.manualMastery[itemRef] = std::clamp(stage, 1, 5); }, touched);
+}
+
+void AppCoordinator::logSelfRate(const std::string &, int, int, int) {
+    // The self-rating log comes with the lesson-completion queries.
+}
+
+void AppCoordinator::add(const apptypes::Attempt &attempt) {
+    SaveTouch touched;
+    touched.document = touched.history = true;
+    update(
+        [&](SaveData &s) {
+            s.progress.history.push_back(attempt);
+            s.dirty = true;
+        },
+        touched);
+}
+
+void AppCoordinator::complete(const std::string &unit, Skill skill,
+                              const apptypes::Measure &measure, const std::vector<long long> &,
+                              const std::optional<apptypes::Recall> &,
+                              const std::vector<masteryv2::RoundMasteryChange> &) {
+    setPending(std::nullopt);
+    apptypes::Attempt attempt;
+    attempt.id = SaveData::newDeviceID();
+    attempt.unit = unit;
+    attempt.skill = skill;
+    attempt.wpm = static_cast<int>(measure.wpm());
+    attempt.acc = static_cast<int>(measure.acc());
+    attempt.seconds = static_cast<int>(measure.ms / 1000.0);
+    attempt.at = masteryv2::Date::fromUnixMs(now());
+    attempt.done = true;
+    add(attempt);
+    setLastResult(attempt);
+    refreshDone();
+    flush();
+    setScreen(Screen::result(unit, skill));
+}
+
+} // namespace app

@@ -1,0 +1,263 @@
+#pragma once
+// The application's one central store: navigation, the learner's saved state and the one path
+// that changes it, the content readers, catalogs and known items, and the opening of lessons
+// (with the download of a missing pack). Main thread only; owned by a std::shared_ptr.
+//
+// `update` changes the state and notifies at once; the store write happens on the writer's
+// thread (SaveWriter), so a key press never waits on the disk. Each change reaches the disk
+// within a moment; `flush` waits for it.
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AppTypes/LessonLookup.h"
+#include "AppTypes/SaveData.h"
+#include "Coordinator/FunnelQueue.h"
+#include "Coordinator/Navigation.h"
+#include "Coordinator/SavePatch.h"
+#include "KQContent/Catalog.h"
+#include "KQContent/ContentStore.h"
+#include "KQContent/LessonPack.h"
+#include "KQContent/PackStore.h"
+#include "KQContent/SampleDataset.h"
+#include "KQTyping/Lesson.h"
+#include "KQTyping/StudyFlowConfig.h"
+#include "StudyHost/AppCoordinator.h"
+#include "qw/attempt.h"
+
+class QNetworkAccessManager;
+class QSettings;
+
+namespace kqcontent {
+class CatalogClient;
+}
+
+namespace app {
+
+class SaveWriter;
+
+// The stored account session.
+struct AccountSession {
+    std::string token;
+    std::string userID;
+    std::string email;
+
+    bool operator==(const AccountSession &) const = default;
+};
+
+class AppCoordinator final : public QObject,
+                             public studyhost::AppCoordinator,
+                             public apptypes::LessonLookup,
+                             public std::enable_shared_from_this<AppCoordinator> {
+    Q_OBJECT
+    struct Private {};
+
+public:
+    struct Options {
+        std::optional<QString> dir;   // data folder; none: the default folder
+        std::optional<QString> packs; // shipped packs folder; none: the built-in one
+        std::optional<kqcontent::SymmetricKey> packKey; // none: no downloaded content
+        std::optional<AccountSession> account;          // the stored session, if any
+        QSettings *defaults = nullptr;            // the user defaults; none: the application's own
+        QNetworkAccessManager *network = nullptr; // none: one of the coordinator's own
+        std::function<double()> clock;            // ms since 1970; none: the system clock
+        int storeBusyTimeoutMs = 3000;
+        int writeRetryMs = 1000;
+    };
+
+    static std::shared_ptr<AppCoordinator> create(Options options);
+    AppCoordinator(Private, Options options);
+    ~AppCoordinator() override;
+
+    // ---- Saved state
+    const apptypes::SaveData &save() const override { return save_; }
+    void update(const std::function<void(apptypes::SaveData &)> &change) override;
+    // The same, told which parts the change may alter: only those are copied and written.
+    void update(const std::function<void(apptypes::SaveData &)> &change, const SaveTouch &touched);
+    // Appends one engine turn to the turn log, through the writer.
+    void appendTurn(const qw::AttemptRecord &turn);
+    // Writes everything changed so far and waits for it; false when the store is not in use or
+    // the write failed (its changes wait for the next try).
+    bool flush();
+    localdb::LocalDB *db() override { return nullptr; } // the writer's thread owns the store
+    // The store could not be used: the learner's progress is not saved in this run.
+    bool storeFailed() const { return storeFailed_; }
+    const std::string &storeMessage() const { return storeMessage_; }
+
+    // ---- Observed navigation state
+    const Screen &screen() const { return screen_; }
+    void setScreen(Screen screen);
+    const Pane &section() const { return section_; }
+    void setSection(Pane pane);
+    const std::optional<std::string> &loadingUnit() const { return loadingUnit_; }
+    const std::optional<std::string> &lastLoadError() const { return lastLoadError_; }
+    const std::optional<std::string> &lockedUnit() const { return lockedUnit_; }
+    void setLockedUnit(std::optional<std::string> unit);
+    const std::optional<studyhost::Pending> &pending() const { return pending_; }
+    const std::optional<apptypes::Attempt> &lastResult() const { return lastResult_; }
+    const std::set<std::string> &doneSet() const { return doneSet_; }
+    const std::optional<AccountSession> &account() const { return account_; }
+    const std::optional<std::string> &activeNewBatchUnit() const { return batchUnit_; }
+    const std::optional<apptypes::Skill> &activeNewBatchSkill() const { return batchSkill_; }
+    const std::set<std::string> &activeNewBatchRefs() const { return batchRefs_; }
+    void setActiveReview(apptypes::ReviewConfig review);
+    long long reviewSessionID() const { return reviewSessionID_; }
+    const std::optional<std::string> &singleReviewRef() const { return singleReviewRef_; }
+    void setSingleReviewRef(std::optional<std::string> ref);
+
+    // ---- Content
+    const std::map<std::string, kqcontent::LessonPack::Item> &items() const { return items_; }
+    const std::map<std::string, std::string> &itemLevels() const { return itemLevels_; }
+    const std::set<std::string> &absorbedLessons() const { return absorbedLessons_; }
+    const std::optional<kqcontent::SampleDatasetV2> &sample() const { return sample_; }
+    const std::optional<kqcontent::Catalog> &catalog() const { return catalog_; }
+    const std::map<apptypes::Skill, kqcontent::Catalog> &skillCatalogs() const {
+        return skillCatalogs_;
+    }
+    const std::map<std::string, std::vector<kqcontent::BilingualExercise>> &
+    promptBilingual() const {
+        return promptBilingual_;
+    }
+    const std::optional<kqcontent::PackStore> &downloads() const { return downloads_; }
+    const std::vector<kqcontent::ContentReader> &readers() const { return readers_; }
+    const kqtyping::StudyFlowConfig &studyFlow() const { return studyFlow_; }
+    const FunnelQueue &funnel() const { return *funnel_; }
+    const QString &dataDir() const { return dataDir_; }
+
+    // The lesson of a unit (or the review): the sample unit, else the pack holding it; with
+    // `applyNewBatchFilter`, narrowed to the current batch of new items of that unit.
+    std::optional<kqtyping::Lesson> lesson(const std::string &unitID,
+                                           std::optional<apptypes::Skill> skill = {},
+                                           std::optional<apptypes::ReviewFocus> focus = {},
+                                           std::optional<int> limit = {},
+                                           bool applyNewBatchFilter = false);
+    std::optional<std::vector<kqcontent::BilingualExercise>>
+    bilingualExercises(const std::string &unitID, apptypes::Skill skill, bool applyNewBatchFilter);
+    // Opens a unit or the review under the login rule, fetching a missing pack first.
+    void open(const std::string &unitID, apptypes::Skill skill, bool keepNewBatch = false);
+    // Refreshes the downloaded store and fetches the packs and media of the next five minutes.
+    // `done` runs when everything finished (for tests and the launch task).
+    void refreshPacks(std::shared_ptr<kqcontent::CatalogClient> client = nullptr,
+                      std::function<void()> done = {});
+    std::vector<std::string> upcomingUnits(double seconds) const;
+    std::vector<std::string> upcomingLessons(double seconds) const;
+    std::optional<kqcontent::Catalog::Position> unitInfo(const std::string &unitID) const;
+    std::string unitTitle(const std::string &unitID) override;
+    std::optional<std::string> media(const std::string &itemRef) override;
+    // The image name of an item, or none.
+    std::optional<std::string> image(const std::optional<std::string> &itemRef) const;
+    void absorb(const std::string &lessonID);
+    void absorbMissing(const std::vector<std::string> &refs);
+    std::vector<std::string> lessons(std::string_view itemRef) const override;
+
+    // ---- Coordinator roles the session host uses
+    bool hasAccount() const override { return account_.has_value(); }
+    apptypes::ReviewConfig activeReview() const override { return activeReview_; }
+    studyhost::RemoteConfigService &remoteConfig() override;
+    studyhost::SettingsStore &settings() override;
+    studyhost::Reminders &reminders() override;
+    std::shared_ptr<studyhost::Speaker> speaker() override { return speaker_; }
+    void setPending(std::optional<studyhost::Pending> pending) override;
+    void setActiveNewBatchUnit(std::optional<std::string> unit) override;
+    void setActiveNewBatchSkill(std::optional<apptypes::Skill> skill) override;
+    void setActiveNewBatchRefs(std::set<std::string> refs) override;
+    void setLastResult(std::optional<apptypes::Attempt> attempt) override;
+    void showMainScreen() override { setScreen(Screen::main()); }
+    masteryv2::MasteryStage masteryStage(const std::optional<std::string> &itemRef) override;
+    void logSelfRate(const std::string &ref, int hint, int errs, int rating) override;
+    void setManualMastery(const std::string &itemRef, int stage) override;
+    void complete(const std::string &unit, apptypes::Skill skill, const apptypes::Measure &measure,
+                  const std::vector<long long> &series,
+                  const std::optional<apptypes::Recall> &recall,
+                  const std::vector<masteryv2::RoundMasteryChange> &roundChanges) override;
+    void add(const apptypes::Attempt &attempt) override;
+    void refreshDone() override;
+    void scheduleSync(double seconds) override;
+
+signals:
+    void saveChanged();
+    void screenChanged();
+    void sectionChanged();
+    void loadingUnitChanged();
+    void lastLoadErrorChanged();
+    void lockedUnitChanged();
+    void pendingChanged();
+    void lastResultChanged();
+    void doneSetChanged();
+    void activeNewBatchChanged();
+    void activeReviewChanged();
+    void reviewSessionIDChanged();
+    void singleReviewRefChanged();
+    void itemsChanged();
+    void storeFailedChanged();
+
+private:
+    void start(Options &options);
+    void loadSavedState(const Options &options, bool underTestHost);
+    void setUpContent(const Options &options);
+    void putItem(const kqcontent::LessonPack::Item &item, const QString &level);
+    void setLoadingUnit(std::optional<std::string> unit);
+    void setLastLoadError(std::optional<std::string> message);
+    void switchTo(const std::string &unitID, apptypes::Skill skill);
+    void submit(const SaveTouch &touched);
+    double now() const;
+    std::shared_ptr<kqcontent::CatalogClient> makeClient();
+    QNetworkAccessManager *network();
+
+    QString dataDir_;
+    QSettings *defaults_ = nullptr;
+    std::unique_ptr<QSettings> ownDefaults_;
+    QNetworkAccessManager *network_ = nullptr;
+    std::function<double()> clock_;
+
+    apptypes::SaveData save_;
+    std::unique_ptr<SaveWriter> writer_;
+    bool storeFailed_ = false;
+    std::string storeMessage_;
+
+    Screen screen_ = Screen::welcome();
+    Pane section_;
+    std::optional<std::string> loadingUnit_;
+    std::optional<std::string> lastLoadError_;
+    std::optional<std::string> lockedUnit_;
+    std::optional<studyhost::Pending> pending_;
+    std::optional<apptypes::Attempt> lastResult_;
+    std::set<std::string> doneSet_;
+    std::optional<AccountSession> account_;
+    apptypes::ReviewConfig activeReview_{apptypes::Skill::vocab, apptypes::ReviewFocus::due, 20,
+                                         -1};
+    long long reviewSessionID_ = 0;
+    std::optional<std::string> batchUnit_;
+    std::optional<apptypes::Skill> batchSkill_;
+    std::set<std::string> batchRefs_;
+    std::optional<std::string> singleReviewRef_;
+
+    std::optional<kqcontent::SampleDatasetV2> sample_;
+    std::optional<kqcontent::Catalog> catalog_;
+    std::map<apptypes::Skill, kqcontent::Catalog> skillCatalogs_;
+    std::map<std::string, std::vector<kqcontent::BilingualExercise>> promptBilingual_;
+    std::optional<kqcontent::PackStore> downloads_;
+    std::vector<kqcontent::ContentReader> readers_;
+    std::optional<kqcontent::ContentStore> store_;
+    std::map<std::string, kqcontent::LessonPack::Item> items_;
+    std::map<std::string, std::string> itemLevels_;
+    std::set<std::string> absorbedLessons_;
+    kqtyping::StudyFlowConfig studyFlow_;
+    std::unique_ptr<FunnelQueue> funnel_;
+
+    std::shared_ptr<studyhost::Speaker> speaker_;
+    std::unique_ptr<studyhost::RemoteConfigService> remoteConfig_;
+    std::unique_ptr<studyhost::SettingsStore> settings_;
+    std::unique_ptr<studyhost::Reminders> reminders_;
+    QString selfRateFile_;
+};
+
+} // namespace app

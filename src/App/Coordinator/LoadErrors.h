@@ -1,0 +1,15 @@
+#pragma once
+// The learner's message for a content download that failed.
+
+#include <exception>
+#include <string>
+
+namespace app {
+
+// By the failure: no answer at all (no network, timed out, host not found or refused) names
+// the unit and asks to check the network; HTTP 429, 401 and 5xx have their own messages; any
+// other status, a digest mismatch or anything else gives the generic message naming the unit.
+// Looked up in the interface language.
+std::string friendlyLoadError(const std::exception_ptr &error, const std::string &unitID);
+
+} // namespace app

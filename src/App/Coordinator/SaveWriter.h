@@ -1,0 +1,75 @@
+#pragma once
+// Writes the saved state to the local store on a thread of its own, so that no change waits on
+// the disk. Changes arrive as patches of what they touched and turns of the engine's turn log;
+// whatever waits is written together, in order, against the last state actually written. A
+// failed write keeps everything it held and is tried again, merged with what came later.
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "AppTypes/SaveData.h"
+#include "Coordinator/SavePatch.h"
+#include "qw/attempt.h"
+
+namespace localdb {
+class LocalDB;
+}
+
+namespace app {
+
+class SaveWriter {
+public:
+    static constexpr int kRetryMs = 1000;
+
+    // Takes the store and the state it holds; from here on only the writer's thread uses it.
+    SaveWriter(std::unique_ptr<localdb::LocalDB> db, apptypes::SaveData written,
+               int retryMs = kRetryMs);
+    // Writes what waits (once), then closes the store.
+    ~SaveWriter();
+    SaveWriter(const SaveWriter &) = delete;
+    SaveWriter &operator=(const SaveWriter &) = delete;
+
+    void submit(SavePatch patch);
+    void append(qw::AttemptRecord turn);
+
+    // Writes everything submitted so far and waits for it; false when some of it could not be
+    // written (it still waits for the next try).
+    bool flush();
+
+    // The last write failed and its changes wait for another try.
+    bool failing() const;
+    // Writes done so far, successful or not.
+    std::int64_t attempts() const;
+
+private:
+    struct Batch {
+        SavePatch patch;
+        std::vector<qw::AttemptRecord> turns;
+    };
+
+    void run();
+    bool write(Batch &batch);
+    bool pending() const; // under the lock
+
+    std::unique_ptr<localdb::LocalDB> db_;
+    apptypes::SaveData written_; // the writer thread's own
+    const int retryMs_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    Batch waiting_;
+    std::int64_t attempts_ = 0;
+    bool inFlight_ = false;
+    bool flushWanted_ = false;
+    bool failing_ = false;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+} // namespace app

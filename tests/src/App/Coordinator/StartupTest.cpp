@@ -1,0 +1,194 @@
+#include "CoordinatorFixture.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "LocalDB/LocalDB.h"
+
+using coordinatortest::CoordinatorFixture;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The saved state as a fresh store connection reads it.
+std::optional<apptypes::SaveData> stored(const QString &path) {
+    localdb::LocalDB db(path.toStdString());
+    return db.load().save;
+}
+
+struct Startup : CoordinatorFixture {};
+
+TEST_F(Startup, FirstStartWritesAFreshStateAndWelcomes) {
+    auto app = make();
+    EXPECT_TRUE(QFileInfo::exists(dataFile("vocab.sqlite")));
+    EXPECT_FALSE(app->storeFailed());
+    EXPECT_EQ(app->screen(), app::Screen::welcome());
+    EXPECT_FALSE(app->save().onboarded);
+    EXPECT_TRUE(app->save().progress.memory.empty());
+    EXPECT_FALSE(app->save().deviceID.empty());
+    const auto onDisk = stored(dataFile("vocab.sqlite"));
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ(*onDisk, app->save());
+    // A data folder was given: the one-time full-screen flag is not touched.
+    EXPECT_FALSE(defaults->contains("qw.autoFullscreenDefaultOffV1"));
+}
+
+TEST_F(Startup, ASecondStartLoadsTheSameStateAndShowsMain) {
+    std::string device;
+    {
+        auto app = make();
+        device = app->save().deviceID;
+        app->update([](apptypes::SaveData &s) { s.onboarded = true; });
+        EXPECT_TRUE(app->flush());
+    }
+    auto again = make();
+    EXPECT_EQ(again->save().deviceID, device);
+    EXPECT_EQ(again->screen(), app::Screen::main());
+}
+
+TEST_F(Startup, ALegacySaveMigratesAndIsRenamed) {
+    apptypes::SaveData legacy;
+    legacy.onboarded = true;
+    legacy.progress.nickname = "Lan";
+    legacy.progress.memory["t1-1"] = kqtyping::Stat{};
+    legacy.progress.memory["t1-1"].n = 3;
+    writeFile(dataFile("save.json"), QByteArray::fromStdString(apptypes::encode(legacy)));
+
+    auto app = make();
+    EXPECT_EQ(app->save().deviceID, legacy.deviceID);
+    EXPECT_EQ(app->save().progress.nickname, "Lan");
+    EXPECT_FALSE(QFileInfo::exists(dataFile("save.json")));
+    EXPECT_TRUE(QFileInfo::exists(dataFile("save.json.migrated")));
+    const auto onDisk = stored(dataFile("vocab.sqlite"));
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ(onDisk->deviceID, legacy.deviceID);
+    EXPECT_EQ(onDisk->progress.memory.size(), 1u);
+}
+
+TEST_F(Startup, ALegacySaveThatDoesNotReadStaysInPlace) {
+    const QByteArray broken = "{\"onboarded\": tru";
+    writeFile(dataFile("save.json"), broken);
+    auto app = make();
+    EXPECT_FALSE(app->save().onboarded);
+    EXPECT_EQ(readFile(dataFile("save.json")), broken);
+    EXPECT_FALSE(QFileInfo::exists(dataFile("save.json.migrated")));
+}
+
+TEST_F(Startup, AStoreThatDoesNotReadIsNeverWrittenOver) {
+    // Not a database: the store opens, its schema cannot be set up and loading fails.
+    const QByteArray progress(8192, 'x');
+    writeFile(dataFile("vocab.sqlite"), progress);
+    auto app = make();
+    EXPECT_TRUE(app->storeFailed());
+    EXPECT_FALSE(app->storeMessage().empty());
+    app->update([](apptypes::SaveData &s) { s.onboarded = true; });
+    EXPECT_TRUE(app->save().onboarded); // the run goes on in memory
+    EXPECT_FALSE(app->flush());
+    app.reset();
+    EXPECT_EQ(readFile(dataFile("vocab.sqlite")), progress);
+}
+
+TEST_F(Startup, AStoreThatCannotOpenIsReported) {
+    QDir().mkpath(dataFile("vocab.sqlite")); // a folder where the file should be
+    auto app = make();
+    EXPECT_TRUE(app->storeFailed());
+    EXPECT_FALSE(app->storeMessage().empty());
+}
+
+TEST_F(Startup, TheTelemetryQueueKeepsItsNewest200) {
+    QJsonArray records;
+    for (int i = 0; i < 250; ++i)
+        records.append(QJsonObject{{"id", QString::number(i)},
+                                   {"device_hash", "h"},
+                                   {"event", "session_start"},
+                                   {"platform", "linux"},
+                                   {"app_version", "0.3.0"},
+                                   {"at", i}});
+    writeFile(dataFile("funnel-queue.json"), QJsonDocument(records).toJson());
+    qunsetenv("XCTestConfigurationFilePath");
+    auto app = make();
+    const auto &queue = app->funnel().queue();
+    ASSERT_EQ(queue.size(), 200u); // 199 kept and this start's session_start
+    EXPECT_EQ(queue.front().id, "51");
+    EXPECT_EQ(queue[198].id, "249");
+    EXPECT_EQ(queue.back().event, "session_start");
+    EXPECT_EQ(queue.back().appVersion, "0.3.0");
+    EXPECT_EQ(queue.back().at, static_cast<std::int64_t>(now));
+    EXPECT_EQ(queue.back().deviceHash, app::FunnelQueue::hashDevice(app->save().deviceID));
+    EXPECT_EQ(queue.back().deviceHash.size(), 32u);
+    const auto file = QJsonDocument::fromJson(readFile(dataFile("funnel-queue.json"))).array();
+    EXPECT_EQ(file.size(), 200);
+}
+
+TEST_F(Startup, UnderATestHostNoSessionStartIsQueued) {
+    qputenv("XCTestConfigurationFilePath", "1");
+    auto app = make();
+    qunsetenv("XCTestConfigurationFilePath");
+    EXPECT_TRUE(app->funnel().queue().empty());
+}
+
+TEST_F(Startup, TheDefaultFolderTurnsAutomaticFullScreenOffOnce) {
+    qunsetenv("XCTestConfigurationFilePath");
+    qputenv("XDG_DATA_HOME", dir.filePath("xdg").toUtf8());
+    auto o = options();
+    o.dir.reset();
+    {
+        auto app = app::AppCoordinator::create(o);
+        EXPECT_EQ(app->dataDir(), QDir(dir.filePath("xdg")).filePath("Quenwick"));
+        EXPECT_TRUE(defaults->value("qw.autoFullscreenDefaultOffV1").toBool());
+        EXPECT_FALSE(app->save().prefs.autoFullscreen);
+        app->update([](apptypes::SaveData &s) { s.prefs.autoFullscreen = true; });
+        EXPECT_TRUE(app->flush());
+    }
+    auto again = app::AppCoordinator::create(o);
+    EXPECT_TRUE(again->save().prefs.autoFullscreen); // the flag is set: not turned off again
+}
+
+TEST_F(Startup, CatalogsAndKnownItems) {
+    auto app = make();
+    ASSERT_TRUE(app->catalog());
+    const auto &catalogs = app->skillCatalogs();
+    for (auto skill :
+         {apptypes::Skill::reading, apptypes::Skill::listening, apptypes::Skill::prompt,
+          apptypes::Skill::grammar, apptypes::Skill::writing}) {
+        SCOPED_TRACE(std::string(apptypes::Skill(skill).rawValue()));
+        EXPECT_TRUE(catalogs.contains(skill));
+    }
+    // The writing catalog lists its own lessons, then the main catalog's.
+    const auto &writing = catalogs.at(apptypes::Skill::writing).lessons;
+    ASSERT_GE(writing.size(), app->catalog()->lessons.size());
+    EXPECT_EQ(writing.back(), app->catalog()->lessons.back());
+    EXPECT_FALSE(app->promptBilingual().empty());
+    EXPECT_FALSE(app->items().empty());
+    EXPECT_TRUE(app->absorbedLessons().empty()); // nothing learnt yet
+    ASSERT_TRUE(app->sample());
+    for (const auto &item : app->sample()->allPackItems())
+        EXPECT_TRUE(app->items().contains(item.ref.toStdString())) << item.ref.toStdString();
+}
+
+TEST_F(Startup, WithoutReadersOnlyTheSampleRemains) {
+    auto o = options();
+    o.packs = dir.filePath("no-packs");
+    auto app = app::AppCoordinator::create(o);
+    EXPECT_TRUE(app->readers().empty());
+    EXPECT_FALSE(app->catalog());
+    EXPECT_EQ(app->skillCatalogs().size(), 1u);
+    EXPECT_TRUE(app->skillCatalogs().contains(apptypes::Skill::grammar));
+    EXPECT_TRUE(app->promptBilingual().empty());
+    EXPECT_FALSE(app->items().empty());
+}
+
+} // namespace
