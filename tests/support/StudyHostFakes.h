@@ -80,7 +80,14 @@ struct FakeSavedState : appservices::SavedState {
 
     const apptypes::SaveData &save() const override { return state; }
     bool hasAccount() const override { return account; }
-    localdb::LocalDB *db() override { return database.get(); }
+    void appendTurn(const apptypes::AttemptRecord &turn) override {
+        if (database)
+            (void)database->append(turn);
+    }
+    void update(const std::function<void(apptypes::SaveData &)> &change,
+                const appservices::SaveTouch &) override {
+        update(change);
+    }
     void update(const std::function<void(apptypes::SaveData &)> &change) override {
         ++updates;
         if (!database) {

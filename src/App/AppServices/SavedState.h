@@ -4,13 +4,11 @@
 #include <functional>
 #include <string>
 
+#include "AppServices/SaveTouch.h"
+#include "AppTypes/AttemptRecord.h"
 #include "AppTypes/SaveData.h"
 
 class QDateTime;
-
-namespace localdb {
-class LocalDB;
-}
 
 namespace appservices {
 
@@ -23,10 +21,13 @@ public:
     // the store when the state changed and the store is open. Never fails: a failed write is
     // logged by the store and the change lives on in memory.
     virtual void update(const std::function<void(apptypes::SaveData &)> &change) = 0;
+    // The same, told which parts `change` may alter: only those are copied and written.
+    virtual void update(const std::function<void(apptypes::SaveData &)> &change,
+                        const SaveTouch &touched) = 0;
+    // Appends one engine turn to the store's turn log, in order with the saved state's writes.
+    virtual void appendTurn(const apptypes::AttemptRecord &turn) = 0;
     // An account session is stored (signed in).
     virtual bool hasAccount() const = 0;
-    // The local store; null when it failed to open.
-    virtual localdb::LocalDB *db() = 0;
 };
 
 // "yyyy-MM-dd" of the date in the current time zone.

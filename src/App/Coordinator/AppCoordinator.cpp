@@ -35,17 +35,17 @@ bool underTestHost() {
 }
 
 // No remote study configuration until that service is built.
-struct NoRemoteConfig final : studyhost::RemoteConfigService {
+struct NoRemoteConfig final : appservices::RemoteConfigService {
     std::optional<std::string> remoteJSON() const override { return std::nullopt; }
 };
 
 // Daily reminders are not scheduled until that service is built.
-struct NoReminders final : studyhost::Reminders {
-    void schedule(studyhost::AppCoordinator &) override {}
+struct NoReminders final : appservices::Reminders {
+    void schedule(const SaveData &) override {}
 };
 
 // The learner's overrides from the preferences alone, until the settings service is built.
-struct PrefsOverrides final : studyhost::SettingsStore {
+struct PrefsOverrides final : appservices::SettingsStore {
     const SaveData &save;
     explicit PrefsOverrides(const SaveData &s) : save(s) {}
     std::string overridesJSON(Skill, const std::optional<apptypes::ReviewConfig> &) override {
@@ -303,7 +303,7 @@ void AppCoordinator::submit(const SaveTouch &touched) {
         writer_->submit(SavePatch::of(save_, touched));
 }
 
-void AppCoordinator::appendTurn(const qw::AttemptRecord &turn) {
+void AppCoordinator::appendTurn(const apptypes::AttemptRecord &turn) {
     if (writer_)
         writer_->append(turn);
 }
@@ -349,7 +349,7 @@ void AppCoordinator::setLastLoadError(std::optional<std::string> message) {
     emit lastLoadErrorChanged();
 }
 
-void AppCoordinator::setPending(std::optional<studyhost::Pending> pending) {
+void AppCoordinator::setPending(std::optional<appservices::Pending> pending) {
     pending_ = std::move(pending);
     emit pendingChanged(); // no equality: every assignment notifies
 }
@@ -409,15 +409,15 @@ void AppCoordinator::refreshDone() {
 
 // ---- Services not built yet
 
-studyhost::RemoteConfigService &AppCoordinator::remoteConfig() {
+appservices::RemoteConfigService &AppCoordinator::remoteConfig() {
     return *remoteConfig_;
 }
 
-studyhost::SettingsStore &AppCoordinator::settings() {
+appservices::SettingsStore &AppCoordinator::settings() {
     return *settings_;
 }
 
-studyhost::Reminders &AppCoordinator::reminders() {
+appservices::Reminders &AppCoordinator::reminders() {
     return *reminders_;
 }
 
@@ -428,7 +428,7 @@ void AppCoordinator::scheduleSync(double) {
 // ---- Round results
 
 masteryv2::MasteryStage AppCoordinator::masteryStage(const std::optional<std::string> &itemRef) {
-    return itemRef ? studyhost::masteryStageIn(save_, *itemRef) : masteryv2::MasteryStage::unseen;
+    return itemRef ? appservices::masteryStageIn(save_, *itemRef) : masteryv2::MasteryStage::unseen;
 }
 
 void AppCoordinator::setManualMastery(const std::string &itemRef, int stage) {

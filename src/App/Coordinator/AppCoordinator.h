@@ -18,6 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "AppServices/ContentLookup.h"
+#include "AppServices/Mastery.h"
+#include "AppServices/Navigation.h"
+#include "AppServices/Reminders.h"
+#include "AppServices/RemoteConfig.h"
+#include "AppServices/RoundResults.h"
+#include "AppServices/SavedState.h"
+#include "AppServices/Settings.h"
+#include "AppServices/Speaker.h"
+#include "AppTypes/AttemptRecord.h"
 #include "AppTypes/LessonLookup.h"
 #include "AppTypes/SaveData.h"
 #include "Coordinator/FunnelQueue.h"
@@ -30,8 +40,6 @@
 #include "KQContent/SampleDataset.h"
 #include "KQTyping/Lesson.h"
 #include "KQTyping/StudyFlowConfig.h"
-#include "StudyHost/AppCoordinator.h"
-#include "qw/attempt.h"
 
 class QNetworkAccessManager;
 class QSettings;
@@ -54,7 +62,11 @@ struct AccountSession {
 };
 
 class AppCoordinator final : public QObject,
-                             public studyhost::AppCoordinator,
+                             public appservices::SavedState,
+                             public appservices::Navigation,
+                             public appservices::RoundResults,
+                             public appservices::Mastery,
+                             public appservices::ContentLookup,
                              public apptypes::LessonLookup,
                              public std::enable_shared_from_this<AppCoordinator> {
     Q_OBJECT
@@ -81,13 +93,12 @@ public:
     const apptypes::SaveData &save() const override { return save_; }
     void update(const std::function<void(apptypes::SaveData &)> &change) override;
     // The same, told which parts the change may alter: only those are copied and written.
-    void update(const std::function<void(apptypes::SaveData &)> &change, const SaveTouch &touched);
-    // Appends one engine turn to the turn log, through the writer.
-    void appendTurn(const qw::AttemptRecord &turn);
+    void update(const std::function<void(apptypes::SaveData &)> &change,
+                const SaveTouch &touched) override;
+    void appendTurn(const apptypes::AttemptRecord &turn) override;
     // Writes everything changed so far and waits for it; false when the store is not in use or
     // the write failed (its changes wait for the next try).
     bool flush();
-    localdb::LocalDB *db() override { return nullptr; } // the writer's thread owns the store
     // The store could not be used: the learner's progress is not saved in this run.
     bool storeFailed() const { return storeFailed_; }
     const std::string &storeMessage() const { return storeMessage_; }
@@ -101,7 +112,7 @@ public:
     const std::optional<std::string> &lastLoadError() const { return lastLoadError_; }
     const std::optional<std::string> &lockedUnit() const { return lockedUnit_; }
     void setLockedUnit(std::optional<std::string> unit);
-    const std::optional<studyhost::Pending> &pending() const { return pending_; }
+    const std::optional<appservices::Pending> &pending() const { return pending_; }
     const std::optional<apptypes::Attempt> &lastResult() const { return lastResult_; }
     const std::set<std::string> &doneSet() const { return doneSet_; }
     const std::optional<AccountSession> &account() const { return account_; }
@@ -158,14 +169,14 @@ public:
     void absorbMissing(const std::vector<std::string> &refs);
     std::vector<std::string> lessons(std::string_view itemRef) const override;
 
-    // ---- Coordinator roles the session host uses
+    // ---- Roles the session host and the screens use
     bool hasAccount() const override { return account_.has_value(); }
     apptypes::ReviewConfig activeReview() const override { return activeReview_; }
-    studyhost::RemoteConfigService &remoteConfig() override;
-    studyhost::SettingsStore &settings() override;
-    studyhost::Reminders &reminders() override;
-    std::shared_ptr<studyhost::Speaker> speaker() override { return speaker_; }
-    void setPending(std::optional<studyhost::Pending> pending) override;
+    appservices::RemoteConfigService &remoteConfig();
+    appservices::SettingsStore &settings();
+    appservices::Reminders &reminders();
+    std::shared_ptr<appservices::Speaker> speaker() { return speaker_; }
+    void setPending(std::optional<appservices::Pending> pending) override;
     void setActiveNewBatchUnit(std::optional<std::string> unit) override;
     void setActiveNewBatchSkill(std::optional<apptypes::Skill> skill) override;
     void setActiveNewBatchRefs(std::set<std::string> refs) override;
@@ -228,7 +239,7 @@ private:
     std::optional<std::string> loadingUnit_;
     std::optional<std::string> lastLoadError_;
     std::optional<std::string> lockedUnit_;
-    std::optional<studyhost::Pending> pending_;
+    std::optional<appservices::Pending> pending_;
     std::optional<apptypes::Attempt> lastResult_;
     std::set<std::string> doneSet_;
     std::optional<AccountSession> account_;
@@ -253,10 +264,10 @@ private:
     kqtyping::StudyFlowConfig studyFlow_;
     std::unique_ptr<FunnelQueue> funnel_;
 
-    std::shared_ptr<studyhost::Speaker> speaker_;
-    std::unique_ptr<studyhost::RemoteConfigService> remoteConfig_;
-    std::unique_ptr<studyhost::SettingsStore> settings_;
-    std::unique_ptr<studyhost::Reminders> reminders_;
+    std::shared_ptr<appservices::Speaker> speaker_;
+    std::unique_ptr<appservices::RemoteConfigService> remoteConfig_;
+    std::unique_ptr<appservices::SettingsStore> settings_;
+    std::unique_ptr<appservices::Reminders> reminders_;
     QString selfRateFile_;
 };
 

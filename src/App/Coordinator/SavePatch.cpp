@@ -52,12 +52,6 @@ void mergeEntries(std::optional<All> &all, Part &part, std::optional<All> &&newe
 
 } // namespace
 
-SaveTouch SaveTouch::everything() {
-    SaveTouch t;
-    t.document = t.history = t.outbox = t.allMemory = t.allMasteryHistory = true;
-    return t;
-}
-
 SavePatch SavePatch::of(const SaveData &state, const SaveTouch &touched) {
     SavePatch p;
     if (touched.document) {

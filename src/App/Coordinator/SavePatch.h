@@ -9,24 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "AppServices/SaveTouch.h"
 #include "AppTypes/SaveData.h"
 
 namespace app {
 
-// The parts of the saved state a change may alter. `document` is every small field: the flags,
-// the device id, preferences, nickname, start level, baseline speed, key confusions, the last
-// sync and the hand-set stages.
-struct SaveTouch {
-    bool document = false;
-    bool history = false;
-    bool outbox = false;
-    bool allMemory = false;
-    std::set<std::string> memory; // item references, when not allMemory
-    bool allMasteryHistory = false;
-    std::set<std::string> masteryHistory; // item references, when not allMasteryHistory
-
-    static SaveTouch everything();
-};
+using appservices::SaveTouch;
 
 struct SavePatch {
     std::optional<apptypes::SaveData> document; // only the document fields are meaningful

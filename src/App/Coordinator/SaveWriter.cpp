@@ -29,7 +29,7 @@ void SaveWriter::submit(SavePatch patch) {
     wake_.notify_one();
 }
 
-void SaveWriter::append(qw::AttemptRecord turn) {
+void SaveWriter::append(apptypes::AttemptRecord turn) {
     {
         std::lock_guard lock(mutex_);
         waiting_.turns.push_back(std::move(turn));

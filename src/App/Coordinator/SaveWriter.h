@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "AppTypes/AttemptRecord.h"
 #include "AppTypes/SaveData.h"
 #include "Coordinator/SavePatch.h"
-#include "qw/attempt.h"
 
 namespace localdb {
 class LocalDB;
@@ -35,7 +35,7 @@ public:
     SaveWriter &operator=(const SaveWriter &) = delete;
 
     void submit(SavePatch patch);
-    void append(qw::AttemptRecord turn);
+    void append(apptypes::AttemptRecord turn);
 
     // Writes everything submitted so far and waits for it; false when some of it could not be
     // written (it still waits for the next try).
@@ -49,7 +49,7 @@ public:
 private:
     struct Batch {
         SavePatch patch;
-        std::vector<qw::AttemptRecord> turns;
+        std::vector<apptypes::AttemptRecord> turns;
     };
 
     void run();

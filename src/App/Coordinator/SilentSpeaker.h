@@ -3,12 +3,12 @@
 
 #include <memory>
 
+#include "AppServices/Speaker.h"
 #include "KQTyping/SegmentFlow.h"
-#include "StudyHost/Speaker.h"
 
 namespace app {
 
-class SilentSpeaker final : public studyhost::Speaker {
+class SilentSpeaker final : public appservices::Speaker {
 public:
     double phrase(const std::optional<std::string> &, const std::string &, const std::string &,
                   double) override {

@@ -9,7 +9,6 @@
 
 #include "AppTypes/ProgressMerge.h"
 #include "KQTyping/AdaptiveEngine.h"
-#include "LocalDB/LocalDB.h"
 #include "Localization/Localization.h"
 #include "MasteryV2/MasteryReasonFormatter.h"
 #include "QWCore/Handles.h"
@@ -160,7 +159,8 @@ std::shared_ptr<StudyHost> StudyHost::create(Roles roles, std::string unit, appt
                                               const std::string &typed) {
         if (auto a = owner.lock())
             state->update(
-                [&](SaveData &s) { s.progress.keyConfusions[expected + "\u2192" + typed] += 1; });
+                [&](SaveData &s) { s.progress.keyConfusions[expected + "\u2192" + typed] += 1; },
+                {.document = true});
     };
     return host;
 }
@@ -171,8 +171,7 @@ void StudyHost::persist(const AttemptRecord &record,
     if (!alive)
         return;
     ++recordCount_;
-    if (localdb::LocalDB *db = app_.state->db())
-        (void)db->append(turnLogRecord(record)); // a failure is logged by the store
+    app_.state->appendTurn(turnLogRecord(record));
 
     if (qwcore::isTyping(record.step)) {
         if (record.errs != 0 || record.skipped)
@@ -204,28 +203,34 @@ void StudyHost::persist(const AttemptRecord &record,
     // The turn and its mastery-log entry go in as one change, so that one store write carries
     // both: rewriting the saved state twice per turn is most of its cost on a large state.
     int after = before;
-    app_.state->update([&](SaveData &s) {
-        s.progress.memory = CoreBridge::mergeMemory(std::move(s.progress.memory), memory.stats);
-        if (auto it = memory.manual.find(ref); it != memory.manual.end())
-            s.manualMastery[ref] = clampToInt(it->second);
-        else
-            s.manualMastery.erase(ref);
-        if (baseline)
-            s.progress.baselineCpm = *baseline;
-        s.progress.keyConfusions =
-            apptypes::compactConfusions(s.progress.keyConfusions, apptypes::kConfusionLimit);
-        if (event)
-            s.appendToOutbox({*event});
-        s.dirty = true;
+    appservices::SaveTouch touched{.document = true, .outbox = event.has_value()};
+    for (const auto &[key, stat] : memory.stats)
+        touched.memory.insert(key);
+    touched.masteryHistory.insert(ref);
+    app_.state->update(
+        [&](SaveData &s) {
+            s.progress.memory = CoreBridge::mergeMemory(std::move(s.progress.memory), memory.stats);
+            if (auto it = memory.manual.find(ref); it != memory.manual.end())
+                s.manualMastery[ref] = clampToInt(it->second);
+            else
+                s.manualMastery.erase(ref);
+            if (baseline)
+                s.progress.baselineCpm = *baseline;
+            s.progress.keyConfusions =
+                apptypes::compactConfusions(s.progress.keyConfusions, apptypes::kConfusionLimit);
+            if (event)
+                s.appendToOutbox({*event});
+            s.dirty = true;
 
-        after = std::max(
-            1, appservices::masteryStageIn(s, ref).rawValue()); // read from the state being changed
-        auto &history = s.masteryHistory[ref];
-        history.insert(history.begin(), {newUUID(), masteryv2::Date::fromUnixMs(record.atMs),
-                                         before, after, reason, false});
-        if (history.size() > kMasteryHistoryLimit)
-            history.resize(kMasteryHistoryLimit);
-    });
+            after = std::max(1, appservices::masteryStageIn(s, ref)
+                                    .rawValue()); // read from the state being changed
+            auto &history = s.masteryHistory[ref];
+            history.insert(history.begin(), {newUUID(), masteryv2::Date::fromUnixMs(record.atMs),
+                                             before, after, reason, false});
+            if (history.size() > kMasteryHistoryLimit)
+                history.resize(kMasteryHistoryLimit);
+        },
+        touched);
 
     if (qwcore::isTyping(record.step) && !record.skipped && record.typingMs >= 300) {
         const double wpm = (record.charCount / 5.0) / (record.typingMs / 60000.0);

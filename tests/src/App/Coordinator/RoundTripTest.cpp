@@ -28,6 +28,17 @@ struct WriteLock {
     }
 };
 
+long long turnLogRows(const QString &path) {
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM attempt_record", -1, &st, nullptr);
+    const long long n = st && sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+}
+
 struct RoundTrip : CoordinatorFixture {
     testsupport::ManualTimers timers;
     std::shared_ptr<app::AppCoordinator> app;
@@ -47,7 +58,8 @@ struct RoundTrip : CoordinatorFixture {
         const auto lesson = app->lesson(unit, {}, {}, {}, true);
         ASSERT_TRUE(lesson);
         host = studyhost::StudyHost::create(
-            app, unit, Skill::vocab, "vocab", *lesson, [this] { return now; }, timers.scheduler());
+            studyhost::StudyHost::Roles::of(app), unit, Skill::vocab, "vocab", *lesson,
+            [this] { return now; }, timers.scheduler());
         ASSERT_TRUE(host);
     }
 
@@ -80,6 +92,8 @@ TEST_F(RoundTrip, ALessonTypedAndFlushedReloadsIdentically) {
     EXPECT_FALSE(typed.masteryHistory.empty());
     ASSERT_EQ(typed.progress.history.size(), 1u);
     EXPECT_TRUE(app->doneSet().contains("vocab:U03-v-u1"));
+    EXPECT_GT(host->recordCount(), 0);
+    EXPECT_EQ(turnLogRows(dataFile("vocab.sqlite")), host->recordCount());
 
     // The first coordinator is still open: the second reads what is on disk, not its memory.
     auto second = app::AppCoordinator::create(options());
@@ -106,6 +120,7 @@ TEST_F(RoundTrip, AWriteFailureMidLessonLosesNothing) {
     auto second = app::AppCoordinator::create(options());
     EXPECT_EQ(second->save(), typed);
     EXPECT_EQ(second->save().progress.nickname, "while locked");
+    EXPECT_EQ(turnLogRows(dataFile("vocab.sqlite")), host->recordCount());
 }
 
 TEST_F(RoundTrip, ChangesReachTheDiskWithoutAFlush) {
