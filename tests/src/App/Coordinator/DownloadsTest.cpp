@@ -1,0 +1,181 @@
+#include "CoordinatorFixture.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include "KQContent/LessonPack.h"
+#include "Localization/Localization.h"
+#include "support/ContentServer.h"
+#include "support/TestServer.h"
+
+using apptypes::Skill;
+using coordinatortest::CoordinatorFixture;
+
+namespace {
+
+QByteArray lessonPack(const QString &id, const std::vector<QString> &units) {
+    kqcontent::LessonPack pack;
+    pack.id = id;
+    pack.level = "B2";
+    for (const auto &u : units)
+        pack.units.push_back(
+            {u, "Title " + u, {{"t5-" + u, "hello " + u, "xin chào", {}, {}, {}, {}, {}}}});
+    return pack.toJson();
+}
+
+struct Downloads : CoordinatorFixture {
+    testsupport::TestServer server;
+    std::unique_ptr<testsupport::ContentServer> content;
+
+    void SetUp() override {
+        CoordinatorFixture::SetUp();
+        l10n::setLanguage("vi");
+        ASSERT_TRUE(server.start());
+        content = std::make_unique<testsupport::ContentServer>(server, dir.filePath("server"));
+        defaults->setValue("contentURL", content->base().toString());
+        QDir().mkpath(dir.filePath("no-packs"));
+    }
+
+    // Downloaded content only: the shipped packs folder is empty.
+    std::shared_ptr<app::AppCoordinator> makeWithStore(bool signedIn) {
+        auto o = options();
+        o.packs = dir.filePath("no-packs");
+        o.packKey = kqcontent::SymmetricKey{};
+        o.packKey->fill(7);
+        if (signedIn)
+            o.account = app::AccountSession{"secret", "u1", "a@b.c"};
+        return app::AppCoordinator::create(o);
+    }
+
+    static void refresh(app::AppCoordinator &app) {
+        bool done = false;
+        app.refreshPacks(nullptr, [&] { done = true; });
+        QEventLoop loop;
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (done)
+                loop.quit();
+        });
+        poll.start(5);
+        if (!done)
+            loop.exec();
+        ASSERT_TRUE(done);
+    }
+
+    // Runs the event loop until nothing is loading any more.
+    static void settle(app::AppCoordinator &app) {
+        QEventLoop loop;
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        QObject::connect(&app, &app::AppCoordinator::loadingUnitChanged, &loop, [&] {
+            if (!app.loadingUnit())
+                loop.quit();
+        });
+        if (app.loadingUnit())
+            loop.exec();
+    }
+};
+
+TEST_F(Downloads, AMissingPackIsFetchedBeforeTheUnitOpens) {
+    content->putFile("lessons/L5-full.json", lessonPack("L5", {"L5-u1", "L5-u2"}));
+    content->putFile("lessons/L5.json", lessonPack("L5", {"L5-u1"}));
+    content->requireToken("secret");
+    auto app = makeWithStore(true);
+    EXPECT_FALSE(app->lesson("L5-u2"));
+    app->open("L5-u2", Skill::vocab);
+    EXPECT_EQ(app->loadingUnit(), "L5-u2");
+    EXPECT_NE(app->screen(), app::Screen::typing("L5-u2", Skill::vocab));
+    settle(*app);
+    EXPECT_FALSE(app->loadingUnit());
+    EXPECT_FALSE(app->lastLoadError());
+    EXPECT_EQ(app->screen(), app::Screen::typing("L5-u2", Skill::vocab));
+    ASSERT_TRUE(app->lesson("L5-u2"));
+    EXPECT_EQ(app->lesson("L5-u2")->paras[0][0].en, "hello L5-u2");
+    EXPECT_TRUE(app->absorbedLessons().contains("L5"));
+    EXPECT_EQ(app->itemLevels().at("t5-L5-u2"), "B2");
+    EXPECT_TRUE(app->downloads()->has("lessons/L5-full.json"));
+    EXPECT_FALSE(app->downloads()->has("lessons/L5.json")); // fetched one by one, when needed
+}
+
+TEST_F(Downloads, FailuresGiveTheLearnersMessageAndStillOpenTheUnit) {
+    content->putFile("lessons/L5.json", lessonPack("L5", {"L5-u1"}));
+    const std::string unit = "L5-u1";
+    const struct {
+        const char *name;
+        QString path;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"server busy", "manifest", 503, "Máy chủ đang bận. Đợi ít phút rồi bấm Thử lại."},
+        {"too fast", "manifest", 429, "Bạn vừa tải quá nhanh. Đợi ít phút rồi bấm Thử lại."},
+        {"expired session", "file/lessons/L5.json", 401,
+         "Phiên đăng nhập đã hết hạn. Đăng nhập lại để tải bài này."},
+        {"missing file", "file/lessons/L5.json", 404,
+         "Không tải được gói nội dung cho bài L5-u1. Kiểm tra mạng rồi bấm Thử lại."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        content->clearOverrides();
+        content->answerStatus(c.path, c.status);
+        auto app = makeWithStore(false);
+        app->open(unit, Skill::vocab);
+        settle(*app);
+        EXPECT_EQ(app->lastLoadError(), c.message);
+        EXPECT_EQ(app->screen(), app::Screen::typing(unit, Skill::vocab));
+        EXPECT_FALSE(app->lesson(unit));
+        QDir(dataDir()).removeRecursively();
+        QDir().mkpath(dataDir());
+    }
+}
+
+TEST_F(Downloads, NoServerGivesTheNetworkMessage) {
+    defaults->setValue("contentURL", "http://127.0.0.1:1/api/app");
+    auto app = makeWithStore(false);
+    app->open("L5-u1", Skill::vocab);
+    settle(*app);
+    EXPECT_EQ(app->lastLoadError(),
+              "Không có kết nối mạng để tải bài L5-u1. Kiểm tra mạng rồi bấm Thử lại, hoặc chọn "
+              "bài đã có sẵn trên máy.");
+    // The next open clears the message.
+    app->open("U03-v-u1", Skill::vocab);
+    EXPECT_FALSE(app->lastLoadError());
+}
+
+TEST_F(Downloads, ADownloadOvertakenByAnotherOpenLeavesTheScreenAlone) {
+    content->putFile("lessons/L5.json", lessonPack("L5", {"L5-u1"}));
+    content->putFile("lessons/L6.json", lessonPack("L6", {"L6-u1"}));
+    auto app = makeWithStore(false);
+    app->open("L5-u1", Skill::vocab);
+    app->open("L6-u1", Skill::writing);
+    EXPECT_EQ(app->loadingUnit(), "L6-u1");
+    settle(*app);
+    EXPECT_EQ(app->screen(), app::Screen::typing("L6-u1", Skill::writing));
+    EXPECT_TRUE(app->absorbedLessons().contains("L5")); // absorbed all the same
+}
+
+TEST_F(Downloads, PrefetchFetchesTheNextFiveMinutes) {
+    kqcontent::Catalog catalog;
+    catalog.version = 1;
+    for (int i = 1; i <= 3; ++i) {
+        const QString id = "L" + QString::number(i);
+        catalog.lessons.push_back({id, "A1", id, {{id + "-u1", id, 40}}});
+        content->putFile("lessons/" + id + ".json", lessonPack(id, {id + "-u1"}));
+    }
+    content->putFile("catalog.json", catalog.toJson());
+    // The catalog comes eagerly with the first refresh; catalogs are read at start-up.
+    refresh(*makeWithStore(false));
+    auto app = makeWithStore(false);
+    ASSERT_TRUE(app->catalog());
+    EXPECT_FALSE(app->downloads()->has("lessons/L1.json"));
+    // At 25 wpm a 560-character unit takes 269 s: the unit that crosses 300 s is taken, the
+    // third is left for later.
+    EXPECT_EQ(app->upcomingLessons(300), (std::vector<std::string>{"L1", "L2"}));
+    refresh(*app);
+    EXPECT_TRUE(app->downloads()->has("lessons/L1.json"));
+    EXPECT_TRUE(app->downloads()->has("lessons/L2.json"));
+    EXPECT_FALSE(app->downloads()->has("lessons/L3.json"));
+    EXPECT_TRUE(app->absorbedLessons().contains("L2"));
+    EXPECT_TRUE(app->lesson("L1-u1"));
+}
+
+} // namespace
