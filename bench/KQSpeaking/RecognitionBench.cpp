@@ -1,9 +1,10 @@
 // Recognition speed on recorded speech, as the recogniser drives the decoder: 1024-sample
-// buffers, the partial words after each, the final words at the end. The "rtf" counter is the
-// real-time factor (decoding time / audio time); the target is below 0.5.
+// buffers, the partial words after every fourth (arg 1), the final words at the end. The "rtf"
+// counter is the real-time factor (decoding time / audio time), "rtf_cpu" the same in CPU time
+// of the decoding thread; the target is below 0.5.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <ctime>
 
 #include "KQSpeaking/SpeechGrader.h"
 #include "Platform/Speech/SpeechDecoder.h"
@@ -20,18 +21,26 @@ void BM_RecognizeSpokenPhrase(benchmark::State &state) {
         return;
     }
     std::vector<platform::RecognizedWord> words;
+    const auto cpuSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
+    const double cpuStart = cpuSeconds();
     for (auto _ : state) {
         (*decoder)->begin();
         for (std::size_t at = 0; at < audio.size(); at += 1024) {
             const std::size_t n = std::min<std::size_t>(1024, audio.size() - at);
             (*decoder)->feed(std::span(audio.data() + at, n));
-            if (state.range(0))
+            if (state.range(0) && (at / 1024) % 4 == 3)
                 benchmark::DoNotOptimize((*decoder)->partial());
         }
         words = (*decoder)->finish();
     }
     const double seconds = double(audio.size()) / platform::SpeechDecoder::sampleRate;
     state.counters["audio_s"] = seconds;
+    // Decoding time on this thread's CPU, steadier than wall time on a busy machine.
+    state.counters["rtf_cpu"] = (cpuSeconds() - cpuStart) / (seconds * double(state.iterations()));
     std::string heard;
     for (const auto &word : words)
         heard += (heard.empty() ? "" : " ") + word.text;

@@ -9,6 +9,8 @@
 namespace kqspeaking {
 namespace {
 
+constexpr std::size_t kPartialEvery = platform::SpeechDecoder::sampleRate / 4;
+
 std::unique_ptr<platform::SpeechDecoder> loadDecoder() {
     auto decoder = platform::pocketsphinxDecoder();
     if (!decoder) {
@@ -68,7 +70,10 @@ foundation::Result<void> Recognizer::start(const std::string &hint) {
     auto decoder = decoder_;
     worker_.start([decoder] { decoder->begin(); });
 
-    auto started = microphone_->start([this, generation](std::span<const float> samples) {
+    // Samples fed since the last partial words; touched only on the worker thread.
+    auto sincePartial = std::make_shared<std::size_t>(0);
+    auto started = microphone_->start([this, generation,
+                                       sincePartial](std::span<const float> samples) {
         if (onLevel)
             onLevel(level(samples));
         std::vector<std::int16_t> pcm(samples.size());
@@ -77,8 +82,13 @@ foundation::Result<void> Recognizer::start(const std::string &hint) {
         });
         QPointer<Recognizer> self(this);
         auto decoder = decoder_;
-        worker_.start([self, decoder, generation, pcm = std::move(pcm)] {
+        worker_.start([self, decoder, generation, sincePartial, pcm = std::move(pcm)] {
             decoder->feed(pcm);
+            // Partial words cost a search of their own: at most every quarter second of audio.
+            *sincePartial += pcm.size();
+            if (*sincePartial < kPartialEvery)
+                return;
+            *sincePartial = 0;
             auto words = decoder->partial();
             QMetaObject::invokeMethod(
                 self.data(),

@@ -95,8 +95,11 @@ foundation::Result<std::unique_ptr<SpeechDecoder>> pocketsphinxDecoder() {
     const std::string hmm = modelPath("en-us");
     const std::string lm = modelPath("en-us.lm.bin");
     const std::string dict = modelPath("cmudict-en-us.dict");
+    // One forward pass with phone lookahead: the second passes cost more time than they
+    // gain on short phrases read from the screen.
     cmd_ln_t *config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(),
-                                   "-dict", dict.c_str(), "-logfn", "/dev/null", nullptr);
+                                   "-dict", dict.c_str(), "-fwdflat", "no", "-bestpath", "no",
+                                   "-pl_window", "5", "-logfn", "/dev/null", nullptr);
     if (!config)
         return foundation::fail(ErrorKind::Invalid, "the speech model's settings were refused");
     ps_decoder_t *ps = ps_init(config);

@@ -40,8 +40,8 @@ protected:
     // Waits for the partial words of the running turn to arrive.
     void speak() {
         const int before = decoder_->fed;
-        microphone_->speak(std::vector<float>(2048, 0.1f));
-        runUntil([&] { return decoder_->fed >= before + 2048; }, 2s);
+        microphone_->speak(std::vector<float>(4096, 0.1f));
+        runUntil([&] { return decoder_->fed >= before + 4096; }, 2s);
         runUntil([] { return false; }, 100ms); // the partial words' way back
     }
 
@@ -116,7 +116,7 @@ TEST_F(RecognizerTest, TurnReportsLevelsAndReturnsFinalWords) {
     ASSERT_TRUE(recognizer_->start("hello"));
     EXPECT_TRUE(recognizer_->listening());
     speak();
-    ASSERT_EQ(levels.size(), 2u);
+    ASSERT_EQ(levels.size(), 4u);
     EXPECT_NEAR(levels[0], 0.6, 1e-6); // 0.1 is -20 dBFS
 
     std::optional<Words> got;
