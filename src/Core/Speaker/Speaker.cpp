@@ -56,6 +56,8 @@ Speaker::Speaker(Services services)
     clickPlayer_ = std::make_unique<studyviews::KeyClickPlayer>(4, services_.output);
     speech_ = services_.output->openChannel();
     player_ = services_.output->openChannel();
+    // Opening the device takes a moment: done once the event loop runs, not on the first key.
+    QTimer::singleShot(0, &context_, [output = services_.output] { output->start(); });
 }
 
 Speaker::~Speaker() {
