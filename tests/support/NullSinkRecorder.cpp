@@ -32,7 +32,7 @@ NullSinkRecorder::~NullSinkRecorder() {
 
 bool NullSinkRecorder::start() {
     parec_.start("parec", {"-d", QString(name_ + ".monitor"), "--format=float32le", "--rate=44100",
-                           "--channels=1", "--raw", "--latency-msec=5"});
+                           "--channels=1", "--raw", "--latency-msec=100"});
     if (!parec_.waitForStarted(5000))
         return false;
     // parec writes as soon as its stream runs; silence counts.

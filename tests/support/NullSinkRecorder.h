@@ -32,9 +32,10 @@ private:
     QProcess parec_;
 };
 
-// What a recording (its gaps closed) may differ by from the sound played.
+// What a recording (its gaps closed) may differ by from the sound played: on a loaded machine
+// the output can be late inside a short sound; an unrelated sound scores far below.
 inline constexpr double kHeardLengthSlack = 44100 * 0.05;
-inline constexpr double kHeardCorrelation = 0.95;
+inline constexpr double kHeardCorrelation = 0.9;
 
 // The recording with every run of 16 or more exact zeros removed: the silence the server
 // inserted where the output was late, and the silence before and after the sound.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "support/AudioTestHelpers.h"
 #include "support/EventLoop.h"
 #include "support/NullSinkRecorder.h"
@@ -61,8 +63,11 @@ TEST_F(SinkAudioOutputTest, StopSilencesTheChannelAndReportsTheBufferAsNotPlayed
     auto channel = output.openChannel();
     std::optional<bool> played;
     ASSERT_TRUE(recorder.start());
-    channel->schedule(std::make_shared<const std::vector<float>>(testsupport::sine(300, 2.0)),
-                      [&](bool p) { played = p; });
+    std::atomic<bool> started{false};
+    channel->schedule(
+        std::make_shared<const std::vector<float>>(testsupport::sine(300, 2.0)),
+        [&](bool p) { played = p; }, [&] { started = true; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return started.load(); }));
     testsupport::waitUntil([] { return false; }, 200);
     channel->stop();
     ASSERT_TRUE(testsupport::waitUntil([&] { return played.has_value(); }, 1000));
