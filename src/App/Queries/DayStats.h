@@ -1,0 +1,31 @@
+#pragma once
+
+// Per-day statistics of the attempt history: the day table, today's minutes and the streak.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AppTypes/Measure.h"
+#include "AppTypes/SaveData.h"
+#include "Queries/DayKeys.h"
+
+namespace appqueries {
+
+// One DayStat per day key with at least one round of `skill` (of any skill when none), finished
+// or not. `minutes` is the seconds of the day over 60, not rounded.
+std::map<std::string, apptypes::DayStat> days(const std::vector<apptypes::Attempt> &history,
+                                              std::optional<apptypes::Skill> skill,
+                                              const DayKeyOf &keyOf = localDayKey);
+
+// Minutes studied on the day of `now`, over all skills; 0 without a round that day.
+double todayMinutes(const std::vector<apptypes::Attempt> &history, Date now,
+                    const DayKeyOf &keyOf = localDayKey);
+
+// Consecutive study days ending with the day of `now`, or with the day before when nothing was
+// studied yet today; 0 when neither day has a round.
+int streak(const std::vector<apptypes::Attempt> &history, Date now,
+           const DayKeyOf &keyOf = localDayKey);
+
+} // namespace appqueries
