@@ -8,6 +8,7 @@
 #include "Study/EngineSession.h"
 #include "Study/Views/Pad/StudyPadView.h"
 #include "Study/Views/Pad/TypedLine.h"
+#include "support/ManualTimers.h"
 #include "support/ScriptedLearner.h"
 
 #include <QApplication>
@@ -70,7 +71,7 @@ void BM_KeyToRepaint(benchmark::State &state) {
                                                                    "bench", 42, now);
         auto runner = std::make_shared<EffectRunner>(std::weak_ptr<AudioService>{},
                                                      std::weak_ptr<StorageService>{}, 150,
-                                                     [](double, std::function<void()>) {});
+                                                     std::make_shared<testsupport::ManualTimers>());
         auto store = StudyStore::create(std::make_shared<EngineSession>(handle), runner,
                                         [&now] { return now; });
         QWidget window;

@@ -4,6 +4,7 @@
 #include "Study/CoreBridge.h"
 #include "Study/EngineSession.h"
 #include "Study/StudyStore.h"
+#include "support/ManualTimers.h"
 #include "support/ScriptedLearner.h"
 
 #include <benchmark/benchmark.h>
@@ -76,7 +77,7 @@ void BM_StoreSendPerKey(benchmark::State &state) {
         auto handle = std::make_shared<qwcore::StudySessionHandle>(config, doc.json, "{}", 180.0,
                                                                    "bench", 42, now);
         auto runner = std::make_shared<EffectRunner>(audio, storage, 150,
-                                                     [](double, std::function<void()>) {});
+                                                     std::make_shared<testsupport::ManualTimers>());
         auto store = StudyStore::create(std::make_shared<EngineSession>(handle), runner,
                                         [&now] { return now; });
         double total = 0;

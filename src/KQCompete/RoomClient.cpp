@@ -105,7 +105,7 @@ void RoomClient::failed(quint64 generation, const QString &errorText) {
 }
 
 void RoomClient::scheduleReconnect() {
-    reconnect_ = scheduler_->schedule(reconnectSeconds, [this] {
+    reconnect_ = scheduler_->schedule(reconnectSeconds * 1000, [this] {
         if (!closed_)
             connect();
     });

@@ -24,7 +24,7 @@ namespace kqcompete {
 class RoomClient : public QObject {
     Q_OBJECT
 public:
-    using Scheduler = kqtyping::SpeechGate::Scheduler;
+    using Scheduler = foundation::Scheduler;
     // Wall-clock milliseconds since the Unix epoch.
     using Clock = std::function<double()>;
 
@@ -32,7 +32,7 @@ public:
     static constexpr double reconnectSeconds = 1.0;
 
     RoomClient(QUrl url, std::optional<QString> token,
-               std::shared_ptr<Scheduler> scheduler = kqtyping::SpeechGate::eventLoopScheduler(),
+               std::shared_ptr<Scheduler> scheduler = foundation::eventLoopScheduler(),
                Clock clock = systemClock(), QObject *parent = nullptr);
     // Closes the current connection.
     ~RoomClient() override;

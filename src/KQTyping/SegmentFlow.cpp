@@ -2,76 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
-
-#include <QObject>
-#include <QTimer>
 
 #include "KQTyping/UnicodeText.h"
 
 namespace kqtyping {
-namespace {
 
-double bootSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_BOOTTIME, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-// Re-arms in steps of at most a second so that time spent asleep is caught up soon after wake.
-class EventLoopScheduler final : public SpeechGate::Scheduler {
-    class TimerHandle final : public Handle {
-    public:
-        TimerHandle(double seconds, std::function<void()> fire)
-            : deadline_(bootSeconds() + (std::isnan(seconds) ? 0.0 : std::max(seconds, 0.0))),
-              fire_(std::move(fire)) {
-            timer_->setSingleShot(true);
-            timer_->setTimerType(Qt::PreciseTimer);
-            QObject::connect(timer_, &QTimer::timeout, [this, alive = alive_] {
-                if (*alive)
-                    tick();
-            });
-            arm();
-        }
-        ~TimerHandle() override {
-            *alive_ = false;
-            timer_->stop();
-            timer_->deleteLater(); // may be running its own timeout right now
-        }
-
-    private:
-        void arm() {
-            const double left = std::max(deadline_ - bootSeconds(), 0.0);
-            timer_->start(int(std::ceil(std::min(left, 1.0) * 1000)));
-        }
-        void tick() {
-            if (bootSeconds() < deadline_) {
-                arm();
-                return;
-            }
-            auto fire = std::move(fire_);
-            fire(); // may destroy this handle
-        }
-
-        QTimer *timer_ = new QTimer;
-        std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-        double deadline_;
-        std::function<void()> fire_;
-    };
-
-public:
-    std::unique_ptr<Handle> schedule(double seconds, std::function<void()> fire) override {
-        return std::make_unique<TimerHandle>(seconds, std::move(fire));
-    }
-};
-
-} // namespace
-
-std::shared_ptr<SpeechGate::Scheduler> SpeechGate::eventLoopScheduler() {
-    return std::make_shared<EventLoopScheduler>();
-}
-
-SpeechGate::SpeechGate(std::shared_ptr<Scheduler> scheduler) : scheduler_(std::move(scheduler)) {}
+SpeechGate::SpeechGate(std::shared_ptr<foundation::Scheduler> scheduler)
+    : scheduler_(std::move(scheduler)) {}
 
 SpeechGate::~SpeechGate() = default;
 
@@ -93,7 +30,8 @@ void SpeechGate::wait(double safetyTimeout, const std::function<bool(const QUuid
     }
     continuation_ = std::move(done);
     // The handle lives in this gate, so the timer never outlives it.
-    safetyTask_ = scheduler_->schedule(safetyTimeout, [this, token] { finish(token, true); });
+    safetyTask_ =
+        scheduler_->schedule(safetyTimeout * 1000, [this, token] { finish(token, true); });
 }
 
 void SpeechGate::finish(const QUuid &token, bool completed) {

@@ -11,6 +11,8 @@
 
 #include <QUuid>
 
+#include "Foundation/Scheduler.h"
+
 namespace kqtyping {
 
 // Lets a caller start speaking and wait for that speech to end, with a safety timeout in case
@@ -18,29 +20,16 @@ namespace kqtyping {
 // Main thread only.
 class SpeechGate {
 public:
-    // Runs a callback once after a delay; destroying the handle cancels it.
-    class Scheduler {
-    public:
-        class Handle {
-        public:
-            virtual ~Handle() = default;
-        };
-        virtual ~Scheduler() = default;
-        virtual std::unique_ptr<Handle> schedule(double seconds, std::function<void()> fire) = 0;
-    };
-    // Timers on the calling thread's Qt event loop, measured on a clock that keeps counting
-    // while the computer sleeps.
-    static std::shared_ptr<Scheduler> eventLoopScheduler();
-
-    explicit SpeechGate(std::shared_ptr<Scheduler> scheduler = eventLoopScheduler());
+    explicit SpeechGate(
+        std::shared_ptr<foundation::Scheduler> scheduler = foundation::eventLoopScheduler());
     ~SpeechGate();
     SpeechGate(const SpeechGate &) = delete;
     SpeechGate &operator=(const SpeechGate &) = delete;
 
-    // `start` receives the new token, starts the speech that will be finished with it and says
-    // whether anything was started. `done` is called exactly once: with the `completed` of the
-    // finish that ends the wait; true after the safety timeout or when nothing was started;
-    // false when cancelled, superseded, or finished before the wait began.
+    // `safetyTimeout` is in seconds. `start` receives the new token, starts the speech that will be
+    // finished with it and says whether anything was started. `done` is called exactly once: with
+    // the `completed` of the finish that ends the wait; true after the safety timeout or when
+    // nothing was started; false when cancelled, superseded, or finished before the wait began.
     void wait(double safetyTimeout, const std::function<bool(const QUuid &)> &start,
               std::function<void(bool)> done);
     // Ends the wait of `token`; ignored unless it is the active token.
@@ -51,10 +40,10 @@ public:
     const QUuid &activeToken() const { return activeToken_; }
 
 private:
-    std::shared_ptr<Scheduler> scheduler_;
+    std::shared_ptr<foundation::Scheduler> scheduler_;
     QUuid activeToken_;
     std::function<void(bool)> continuation_;
-    std::unique_ptr<Scheduler::Handle> safetyTask_;
+    std::unique_ptr<foundation::Scheduler::Handle> safetyTask_;
 };
 
 namespace SpeechRatePolicy {

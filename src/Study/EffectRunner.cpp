@@ -1,19 +1,11 @@
 #include "Study/EffectRunner.h"
 
-#include <QTimer>
-
 namespace study {
 
 using qwcore::StudyEffect;
 
-Scheduler qtScheduler() {
-    return [](double delayMs, std::function<void()> action) {
-        QTimer::singleShot(static_cast<int>(std::max(0.0, delayMs)), std::move(action));
-    };
-}
-
 EffectRunner::EffectRunner(std::weak_ptr<AudioService> audio, std::weak_ptr<StorageService> storage,
-                           double showDelayMs, Scheduler scheduler)
+                           double showDelayMs, std::shared_ptr<foundation::Scheduler> scheduler)
     : audio(std::move(audio)), storage(std::move(storage)), showDelayMs(showDelayMs),
       scheduler_(std::move(scheduler)) {}
 
@@ -65,11 +57,13 @@ void EffectRunner::schedule(double delayMs, std::function<void()> action) {
     if (exited_)
         return;
     const std::uint64_t id = ++nextID_;
-    tasks_.insert(id);
-    scheduler_(delayMs, [weak = weak_from_this(), id, action = std::move(action)] {
-        const std::shared_ptr<EffectRunner> self = weak.lock();
-        if (!self || self->tasks_.erase(id) == 0 || self->exited_)
+    tasks_[id] = scheduler_->schedule(delayMs, [this, id, action = std::move(action)] {
+        // The handle goes with the runner, so the runner is alive here.
+        const auto task = tasks_.find(id);
+        if (task == tasks_.end() || exited_)
             return;
+        const std::shared_ptr<EffectRunner> keep = weak_from_this().lock();
+        tasks_.erase(task); // the scheduler keeps this action alive while it runs
         action();
     });
 }
@@ -79,11 +73,7 @@ void EffectRunner::cancelAll() {
 }
 
 void EffectRunner::cancelExcept(const std::set<std::uint64_t> &keep) {
-    std::set<std::uint64_t> kept;
-    for (std::uint64_t id : tasks_)
-        if (keep.contains(id))
-            kept.insert(id);
-    tasks_ = std::move(kept);
+    std::erase_if(tasks_, [&](const auto &task) { return !keep.contains(task.first); });
     if (auto a = audio.lock())
         a->stop();
 }

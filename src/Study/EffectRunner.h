@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "Foundation/Scheduler.h"
 #include "QWCore/Records.h"
 
 namespace qwcore {
@@ -37,12 +39,6 @@ public:
                                 const std::optional<qwcore::AttemptRecord> &record) = 0;
 };
 
-// Runs an action once after a delay on the main thread (a QTimer in the application, a
-// hand-driven queue in tests).
-using Scheduler = std::function<void(double delayMs, std::function<void()> action)>;
-// A scheduler over Qt's single-shot timers on the calling thread's event loop.
-Scheduler qtScheduler();
-
 // What the runner needs of the store that owns it: the session that produced the records.
 class EffectSource {
 public:
@@ -54,7 +50,7 @@ public:
 class EffectRunner : public std::enable_shared_from_this<EffectRunner> {
 public:
     EffectRunner(std::weak_ptr<AudioService> audio, std::weak_ptr<StorageService> storage,
-                 double showDelayMs, Scheduler scheduler);
+                 double showDelayMs, std::shared_ptr<foundation::Scheduler> scheduler);
 
     std::weak_ptr<AudioService> audio;
     std::weak_ptr<StorageService> storage;
@@ -74,8 +70,9 @@ public:
 private:
     void cancelExcept(const std::set<std::uint64_t> &keep);
 
-    Scheduler scheduler_;
-    std::set<std::uint64_t> tasks_; // pending task ids
+    std::shared_ptr<foundation::Scheduler> scheduler_;
+    // Pending tasks by id; dropping a handle cancels its timer.
+    std::map<std::uint64_t, std::unique_ptr<foundation::Scheduler::Handle>> tasks_;
     std::uint64_t nextID_ = 0;
     std::optional<qwcore::AttemptRecord> lastRecord_;
     bool exited_ = false;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <QDateTime>
-
 #include "KQTyping/UnicodeText.h"
 
 namespace study {
@@ -11,7 +9,7 @@ namespace study {
 using qwcore::StudyEffect;
 
 StudyStore::StudyStore(std::shared_ptr<StudySession> session, std::shared_ptr<EffectRunner> effects,
-                       Clock clock)
+                       foundation::Clock clock)
     : session_(std::move(session)), effects_(std::move(effects)), clock_(std::move(clock)) {
     const qwcore::StepSnapshot snap = session_->snapshot();
     typing_ = snap.typing;
@@ -21,16 +19,13 @@ StudyStore::StudyStore(std::shared_ptr<StudySession> session, std::shared_ptr<Ef
 }
 
 std::shared_ptr<StudyStore> StudyStore::create(std::shared_ptr<StudySession> session,
-                                               std::shared_ptr<EffectRunner> effects, Clock clock) {
+                                               std::shared_ptr<EffectRunner> effects,
+                                               foundation::Clock clock) {
     auto store =
         std::make_shared<StudyStore>(std::move(session), std::move(effects), std::move(clock));
     store->effects_->store = store;
     store->apply(store->session_->initialOutput());
     return store;
-}
-
-double StudyStore::nowMs() {
-    return static_cast<double>(QDateTime::currentMSecsSinceEpoch());
 }
 
 namespace {

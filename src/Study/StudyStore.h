@@ -10,6 +10,7 @@
 
 #include <QObject>
 
+#include "Foundation/Clock.h"
 #include "QWCore/Records.h"
 #include "Study/EffectRunner.h"
 
@@ -36,18 +37,15 @@ struct StudyFeedback {
 class StudyStore : public QObject, public EffectSource {
     Q_OBJECT
 public:
-    using Clock = std::function<double()>;
     using Rows = std::vector<std::vector<qwcore::CharCell>>;
 
     StudyStore(std::shared_ptr<StudySession> session, std::shared_ptr<EffectRunner> effects,
-               Clock clock = &StudyStore::nowMs);
+               foundation::Clock clock = foundation::systemClock());
     // Wires the runner back to this store; call once right after construction (the first
     // output's effects then run).
     static std::shared_ptr<StudyStore> create(std::shared_ptr<StudySession> session,
                                               std::shared_ptr<EffectRunner> effects,
-                                              Clock clock = &StudyStore::nowMs);
-
-    static double nowMs();
+                                              foundation::Clock clock = foundation::systemClock());
 
     void send(const qwcore::InputEvent &event);
     void shortcut(qwcore::ShortcutCmd cmd) { send(qwcore::InputEvent::command(cmd)); }
@@ -95,7 +93,7 @@ private:
 
     std::shared_ptr<StudySession> session_;
     std::shared_ptr<EffectRunner> effects_;
-    Clock clock_;
+    foundation::Clock clock_;
     qwcore::TypingDelta typing_;
     qwcore::PhaseState phase_;
     qwcore::DisplayState display_;

@@ -23,19 +23,14 @@
 #include "KQTyping/SegmentFlow.h"
 #include "LocalDB/LocalDB.h"
 #include "Study/CoreBridge.h"
+#include "support/ManualTimers.h"
 
 namespace testsupport {
 
-// Timers that never fire on their own.
-struct IdleGateScheduler : kqtyping::SpeechGate::Scheduler {
-    std::unique_ptr<Handle> schedule(double, std::function<void()>) override {
-        return std::make_unique<Handle>();
-    }
-};
-
 struct FakeSpeaker : appservices::Speaker {
     std::vector<std::string> log;
-    kqtyping::SpeechGate gate{std::make_shared<IdleGateScheduler>()};
+    std::shared_ptr<ManualTimers> timers = std::make_shared<ManualTimers>(); // never moved on
+    kqtyping::SpeechGate gate{timers};
 
     double phrase(const std::optional<std::string> &clip, const std::string &text,
                   const std::string &voice, double rate) override {

@@ -5,6 +5,7 @@
 //   RawSqlite    one-row transaction on the same kind of file, for comparison
 //   Startup      a coordinator made over the sample data in a fresh folder (target < 150 ms)
 #include "Coordinator/AppCoordinator.h"
+#include "support/ManualTimers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,7 +70,7 @@ struct World {
         const auto lesson = app->lesson("U03-v-u1");
         host = studyhost::StudyHost::create(
             studyhost::StudyHost::Roles::of(app), "U03-v-u1", apptypes::Skill::vocab, "vocab",
-            *lesson, [this] { return now; }, [](double, std::function<void()>) {});
+            *lesson, [this] { return now; }, std::make_shared<testsupport::ManualTimers>());
     }
 };
 

@@ -17,6 +17,7 @@
 #include "KQContent/SampleDataset.h"
 #include "QWCore/Handles.h"
 #include "support/LargeSaveData.h"
+#include "support/ManualTimers.h"
 #include "support/StudyHostFakes.h"
 
 namespace {
@@ -62,7 +63,7 @@ void PersistOneTurn(benchmark::State &bench, bool withMasteryHistory, bool withS
     double now = 1.7e12;
     auto host = studyhost::StudyHost::create(
         studyhost::StudyHost::Roles::of(app), "U03-v-u1", apptypes::Skill::vocab, "vocab", lesson,
-        [&] { return now; }, [](double, std::function<void()>) {});
+        [&] { return now; }, std::make_shared<testsupport::ManualTimers>());
     if (!host) {
         bench.SkipWithError("no session");
         return;

@@ -73,14 +73,15 @@ std::string automaticReason(const AttemptRecord &record) {
 } // namespace
 
 StudyHost::StudyHost(Private, Roles app, std::string unit, apptypes::Skill skill,
-                     std::string lessonKey, Clock clock)
+                     std::string lessonKey, foundation::Clock clock)
     : unitID_(std::move(unit)), skill_(skill), lessonKey_(std::move(lessonKey)),
       app_(std::move(app)), clock_(std::move(clock)) {}
 
 std::shared_ptr<StudyHost> StudyHost::create(Roles roles, std::string unit, apptypes::Skill skill,
                                              const std::string &coreSkill,
-                                             const kqtyping::Lesson &lesson, Clock clock,
-                                             study::Scheduler scheduler) {
+                                             const kqtyping::Lesson &lesson,
+                                             foundation::Clock clock,
+                                             std::shared_ptr<foundation::Scheduler> scheduler) {
     const std::shared_ptr<const void> alive = roles.owner.lock();
     if (!alive)
         return nullptr;
@@ -139,7 +140,7 @@ std::shared_ptr<StudyHost> StudyHost::create(Roles roles, std::string unit, appt
     auto runner = std::make_shared<study::EffectRunner>(host->audioService_,
                                                         std::weak_ptr<study::StorageService>{},
                                                         kShowDelayMs, std::move(scheduler));
-    const Clock storeClock = host->clock_;
+    const foundation::Clock storeClock = host->clock_;
     host->store_ = study::StudyStore::create(std::make_shared<study::EngineSession>(session),
                                              runner, storeClock);
 

@@ -26,6 +26,8 @@
 #include "AppServices/Settings.h"
 #include "AppServices/Speaker.h"
 #include "AppTypes/Skill.h"
+#include "Foundation/Clock.h"
+#include "Foundation/Scheduler.h"
 #include "KQTyping/Lesson.h"
 #include "MasteryV2/MasteryLog.h"
 #include "Study/EffectRunner.h"
@@ -39,8 +41,6 @@ class StudyHost final : public study::StorageService,
     struct Private {};
 
 public:
-    using Clock = std::function<double()>; // milliseconds since 1970
-
     // The coordinator's roles that a round uses, all of one object that the host holds weakly:
     // once `owner` is gone the host stores and reports nothing.
     struct Roles {
@@ -65,14 +65,13 @@ public:
     };
 
     // Nothing when the coordinator is gone or the engine refuses the session.
-    static std::shared_ptr<StudyHost> create(Roles app, std::string unit, apptypes::Skill skill,
-                                             const std::string &coreSkill,
-                                             const kqtyping::Lesson &lesson,
-                                             Clock clock = &study::StudyStore::nowMs,
-                                             study::Scheduler scheduler = study::qtScheduler());
+    static std::shared_ptr<StudyHost>
+    create(Roles app, std::string unit, apptypes::Skill skill, const std::string &coreSkill,
+           const kqtyping::Lesson &lesson, foundation::Clock clock = foundation::systemClock(),
+           std::shared_ptr<foundation::Scheduler> scheduler = foundation::eventLoopScheduler());
 
     StudyHost(Private, Roles app, std::string unit, apptypes::Skill skill, std::string lessonKey,
-              Clock clock);
+              foundation::Clock clock);
 
     const std::string &unitID() const { return unitID_; }
     apptypes::Skill skill() const { return skill_; }
@@ -124,7 +123,7 @@ private:
     bool closed_ = false;
     std::shared_ptr<SpeakerAudio> audioService_;
     bool guarding_ = false;
-    Clock clock_;
+    foundation::Clock clock_;
 };
 
 template <class App> StudyHost::Roles StudyHost::Roles::of(const std::weak_ptr<App> &app) {

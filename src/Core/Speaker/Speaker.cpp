@@ -47,8 +47,7 @@ Speaker::Speaker() : Speaker(Services{}) {}
 
 Speaker::Speaker(Services services)
     : services_(std::move(services)),
-      gate_(services_.gateScheduler ? services_.gateScheduler
-                                    : kqtyping::SpeechGate::eventLoopScheduler()) {
+      gate_(services_.gateScheduler ? services_.gateScheduler : foundation::eventLoopScheduler()) {
     if (!services_.output)
         services_.output = platform::defaultAudioOutput();
     if (!services_.synth)

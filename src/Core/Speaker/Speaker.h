@@ -24,6 +24,7 @@
 
 #include "AppServices/Speaker.h"
 #include "DesignSystem/ThemeSound.h"
+#include "Foundation/Scheduler.h"
 #include "KQTyping/SegmentFlow.h"
 #include "Platform/Audio/AudioOutput.h"
 
@@ -49,7 +50,7 @@ public:
         std::shared_ptr<platform::SpeechSynthesizer> synth;
         std::optional<QString> media = Speaker::media();
         bool muted = Speaker::mutedByHost();
-        std::shared_ptr<kqtyping::SpeechGate::Scheduler> gateScheduler;
+        std::shared_ptr<foundation::Scheduler> gateScheduler;
     };
 
     Speaker();

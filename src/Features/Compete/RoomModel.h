@@ -26,7 +26,7 @@ public:
     RoomModel(QString code, QString password, const QString &name, QString pid,
               std::optional<QString> token, bool projector, const kqcompete::RoomAPI &api,
               std::shared_ptr<kqcompete::RoomClient::Scheduler> scheduler =
-                  kqtyping::SpeechGate::eventLoopScheduler(),
+                  foundation::eventLoopScheduler(),
               kqcompete::RoomClient::Clock clock = kqcompete::RoomClient::systemClock(),
               QObject *parent = nullptr);
 

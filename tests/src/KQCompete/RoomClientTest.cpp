@@ -25,8 +25,8 @@ public:
         std::function<void()> fire;
         bool cancelled = false;
     };
-    std::unique_ptr<Handle> schedule(double seconds, std::function<void()> fire) override {
-        auto entry = std::make_shared<Entry>(Entry{seconds, std::move(fire)});
+    std::unique_ptr<Handle> schedule(double ms, std::function<void()> fire) override {
+        auto entry = std::make_shared<Entry>(Entry{ms / 1000, std::move(fire)});
         entries.push_back(entry);
         struct Cancel : Handle {
             std::shared_ptr<Entry> entry;

@@ -2,60 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QMetaObject>
 
 #include <gtest/gtest.h>
+
+#include "support/ManualTimers.h"
 
 using namespace kqtyping;
 
 namespace {
-
-// A scheduler on a hand-moved clock; due callbacks are delivered through the event loop.
-class ManualScheduler final : public SpeechGate::Scheduler {
-    struct Task {
-        double due;
-        std::function<void()> fire;
-        std::shared_ptr<bool> live;
-    };
-    class TaskHandle final : public Handle {
-    public:
-        explicit TaskHandle(std::shared_ptr<bool> live) : live_(std::move(live)) {}
-        ~TaskHandle() override { *live_ = false; }
-
-    private:
-        std::shared_ptr<bool> live_;
-    };
-
-public:
-    std::unique_ptr<Handle> schedule(double seconds, std::function<void()> fire) override {
-        auto live = std::make_shared<bool>(true);
-        tasks_.push_back({now_ + seconds, std::move(fire), live});
-        return std::make_unique<TaskHandle>(live);
-    }
-    void advance(double seconds) {
-        now_ += seconds;
-        for (const Task &t : tasks_)
-            if (*t.live && t.due <= now_)
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [t] {
-                        if (*t.live)
-                            t.fire();
-                    },
-                    Qt::QueuedConnection);
-        QCoreApplication::processEvents();
-    }
-    int live() const {
-        int n = 0;
-        for (const Task &t : tasks_)
-            n += *t.live;
-        return n;
-    }
-
-private:
-    double now_ = 0;
-    std::vector<Task> tasks_;
-};
 
 class SpeechGateTest : public ::testing::Test {
 protected:
@@ -67,7 +21,8 @@ protected:
             static QCoreApplication app(argc, argv);
         }
     }
-    std::shared_ptr<ManualScheduler> clock = std::make_shared<ManualScheduler>();
+    std::shared_ptr<testsupport::ManualTimers> clock =
+        std::make_shared<testsupport::ManualTimers>();
     SpeechGate gate{clock};
     std::vector<bool> results;
     std::function<void(bool)> record() {
@@ -97,7 +52,7 @@ TEST_F(SpeechGateTest, FinishEndsTheWaitWithItsValueOnce) {
     gate.finish(token, true);
     EXPECT_EQ(results, std::vector<bool>{false});
     EXPECT_EQ(clock->live(), 0);
-    clock->advance(10);
+    clock->advance(10'000);
     EXPECT_EQ(results.size(), 1u);
 }
 
@@ -120,10 +75,10 @@ TEST_F(SpeechGateTest, NewerWaitSupersedesOlderAndOldTokensAreIgnored) {
 TEST_F(SpeechGateTest, SafetyTimeoutEndsAnUnreportedWait) {
     gate.wait(
         3.5, [](const QUuid &) { return true; }, record());
-    clock->advance(3.4);
+    clock->advance(3400);
     EXPECT_TRUE(results.empty());
     EXPECT_TRUE(gate.isWaiting());
-    clock->advance(0.1);
+    clock->advance(100);
     EXPECT_EQ(results, std::vector<bool>{true});
     EXPECT_FALSE(gate.isWaiting());
 }
@@ -148,7 +103,7 @@ TEST_F(SpeechGateTest, CancelEndsTheWaitAndIsHarmlessWhenIdle) {
         5, [](const QUuid &) { return true; }, record());
     gate.cancel();
     EXPECT_EQ(results, std::vector<bool>{false});
-    clock->advance(10);
+    clock->advance(10'000);
     EXPECT_EQ(results.size(), 1u);
 }
 
@@ -159,7 +114,7 @@ TEST_F(SpeechGateTest, DestroyedGateStopsItsTimer) {
     EXPECT_EQ(clock->live(), 1);
     owned.reset();
     EXPECT_EQ(clock->live(), 0);
-    clock->advance(5);
+    clock->advance(5000);
     EXPECT_TRUE(results.empty());
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ManualTimers.h"
+
 using namespace study;
 
 namespace {
@@ -29,7 +31,7 @@ TEST(EngineSession, TypingALessonThroughTheStoreFinishesAndStoresTurnsWithTheSes
         "{}", 200.0, "device-1", 7, 1000.0);
     auto storage = std::make_shared<Recorder>();
     auto runner = std::make_shared<EffectRunner>(std::weak_ptr<AudioService>{}, storage, 150,
-                                                 [](double, auto) {});
+                                                 std::make_shared<testsupport::ManualTimers>());
     double now = 2000;
     bool finished = false;
     runner->onFinished = [&] { finished = true; };

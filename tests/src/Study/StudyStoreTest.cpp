@@ -3,6 +3,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include "support/ManualTimers.h"
+
 using namespace study;
 using qwcore::CharCell;
 using qwcore::SemanticCharState;
@@ -48,11 +50,12 @@ struct StoreFixture : ::testing::Test {
         session->snap.phase.vi = std::move(vi);
         session->snap.phase.step = qwcore::PlannedStep{};
         session->snap.phase.step->kind = kind;
-        store = StudyStore::create(session,
-                                   std::make_shared<EffectRunner>(std::weak_ptr<AudioService>{},
-                                                                  std::weak_ptr<StorageService>{},
-                                                                  150, [](double, auto) {}),
-                                   [] { return 1.0; });
+        store =
+            StudyStore::create(session,
+                               std::make_shared<EffectRunner>(
+                                   std::weak_ptr<AudioService>{}, std::weak_ptr<StorageService>{},
+                                   150, std::make_shared<testsupport::ManualTimers>()),
+                               [] { return 1.0; });
         store->onWrongKey = [this](const std::string &e, const std::string &t) {
             wrongKeys.emplace_back(e, t);
         };

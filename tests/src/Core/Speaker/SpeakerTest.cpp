@@ -28,15 +28,6 @@ struct FakeSynth : platform::SpeechSynthesizer {
     }
 };
 
-// Gate timers fired by hand.
-struct HandTimers : kqtyping::SpeechGate::Scheduler {
-    std::vector<std::pair<double, std::function<void()>>> pending;
-    std::unique_ptr<Handle> schedule(double seconds, std::function<void()> fire) override {
-        pending.emplace_back(seconds, std::move(fire));
-        return std::make_unique<Handle>();
-    }
-};
-
 void writeFile(const QString &path, const QByteArray &data) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
@@ -53,7 +44,8 @@ struct SpeakerTest : ::testing::Test {
     QTemporaryDir dir;
     std::shared_ptr<FakeAudioOutput> output = std::make_shared<FakeAudioOutput>();
     std::shared_ptr<FakeSynth> synth = std::make_shared<FakeSynth>();
-    std::shared_ptr<HandTimers> timers = std::make_shared<HandTimers>();
+    std::shared_ptr<testsupport::ManualTimers> timers =
+        std::make_shared<testsupport::ManualTimers>();
     QString mediaDir() const { return dir.filePath("media"); }
 
     void SetUp() override {
@@ -332,9 +324,9 @@ TEST_F(SpeakerTest, WithoutADeviceAllIsSilentAndTheWaitEndsOnItsCeiling) {
     EXPECT_TRUE(output->scheduled.empty());
     EXPECT_TRUE(synth->requests.empty());
     EXPECT_FALSE(result);
-    ASSERT_FALSE(timers->pending.empty());
-    EXPECT_EQ(timers->pending.back().first, 6.5);
-    timers->pending.back().second();
+    ASSERT_FALSE(timers->queue.empty());
+    EXPECT_EQ(timers->queue.back().first, 6500);
+    timers->fireAll();
     EXPECT_EQ(result, std::optional<bool>(true));
 }
 

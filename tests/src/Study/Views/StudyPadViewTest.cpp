@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ManualTimers.h"
+
 using namespace studyviews;
 using qwcore::CharCell;
 using qwcore::InputEvent;
@@ -75,7 +77,7 @@ struct PadFixture : ::testing::Test {
             session,
             std::make_shared<study::EffectRunner>(std::weak_ptr<study::AudioService>{},
                                                   std::weak_ptr<study::StorageService>{}, 150,
-                                                  [](double, auto) {}),
+                                                  std::make_shared<testsupport::ManualTimers>()),
             [] { return 1.0; });
     }
     // Makes the store mirror a new phase (through one scripted reply to a Tab).

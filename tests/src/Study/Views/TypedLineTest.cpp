@@ -2,6 +2,7 @@
 
 #include "Study/EngineSession.h"
 #include "Study/Views/Pad/StudyPadView.h"
+#include "support/ManualTimers.h"
 #include "support/ScriptedLearner.h"
 
 #include <QApplication>
@@ -37,7 +38,7 @@ struct FeedbackSession : study::StudySession {
 std::shared_ptr<study::EffectRunner> quietRunner() {
     return std::make_shared<study::EffectRunner>(std::weak_ptr<study::AudioService>{},
                                                  std::weak_ptr<study::StorageService>{}, 150,
-                                                 [](double, auto) {});
+                                                 std::make_shared<testsupport::ManualTimers>());
 }
 
 qwcore::StudyEffect feedback(qwcore::UiFeedback kind) {
