@@ -144,7 +144,14 @@ void AppCoordinator::loadSavedState(const Options &options, bool testHost) {
     std::optional<SaveData> loaded;
     if (db) {
         localdb::LocalDB::Loaded result = db->load();
-        if (!result.ok) {
+        if (result.ok && db->readOnly()) {
+            // A newer program's file: read, never written.
+            storeFailed_ = true;
+            storeMessage_ = "the store comes from a newer version of the program";
+            qWarning("LocalDB: %s; progress is not saved in this run", storeMessage_.c_str());
+            loaded = std::move(result.save);
+            db.reset();
+        } else if (!result.ok) {
             // The file may still hold the learner's progress (a full disk, a read-only mount):
             // nothing is written over it in this run.
             storeFailed_ = true;

@@ -8,8 +8,11 @@ namespace app {
 
 SaveWriter::SaveWriter(std::unique_ptr<localdb::LocalDB> db, apptypes::SaveData written,
                        int retryMs)
-    : db_(std::move(db)), written_(std::move(written)), retryMs_(retryMs),
-      thread_([this] { run(); }) {}
+    : db_(std::move(db)), written_(std::move(written)), retryMs_(retryMs) {
+    // Off the key path a commit can wait for the disk: a reported write survives a power cut.
+    db_->commitDurably();
+    thread_ = std::thread([this] { run(); });
+}
 
 SaveWriter::~SaveWriter() {
     flush();
@@ -112,7 +115,7 @@ bool SaveWriter::write(Batch &batch) {
         return true;
     apptypes::SaveData next = written_;
     batch.patch.applyTo(next);
-    if (next == written_ || db_->write(&written_, next)) {
+    if (db_->write(&written_, next)) {
         written_ = std::move(next);
         batch.patch = SavePatch{};
         return true;

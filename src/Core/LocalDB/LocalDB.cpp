@@ -158,6 +158,10 @@ LocalDB::LocalDB(const std::string &path, std::span<const std::string_view> step
         schemaReady_ = exec("PRAGMA journal_mode=WAL;") && exec("PRAGMA synchronous=NORMAL;");
 }
 
+bool LocalDB::commitDurably() {
+    return schemaReady_ && exec("PRAGMA synchronous=FULL;");
+}
+
 // Brings the schema to the last version of `steps` in one transaction; a newer file is reopened
 // read-only. Nothing in the file changes before the version is known.
 bool LocalDB::migrate(const std::string &path, std::span<const std::string_view> steps) {

@@ -78,6 +78,10 @@ public:
     // time is not a finite number or the insert fails.
     [[nodiscard]] bool append(const apptypes::AttemptRecord &record);
 
+    // Makes every later commit wait for the disk (synchronous=FULL), for a writer that runs off
+    // the key path; false when the setting was refused.
+    bool commitDurably();
+
     // True when the file comes from a newer program: it is read, never written.
     bool readOnly() const { return readOnly_; }
 

@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <sqlite3.h>
+
 #include "LocalDB/LocalDB.h"
 
 using coordinatortest::CoordinatorFixture;
@@ -99,6 +101,29 @@ TEST_F(Startup, AStoreThatDoesNotReadIsNeverWrittenOver) {
     EXPECT_FALSE(app->flush());
     app.reset();
     EXPECT_EQ(readFile(dataFile("vocab.sqlite")), progress);
+}
+
+TEST_F(Startup, ANewerProgramsStoreIsReadButNotWritten) {
+    {
+        auto app = make();
+        app->update([](apptypes::SaveData &s) { s.onboarded = true; });
+        ASSERT_TRUE(app->flush());
+    }
+    sqlite3 *db = nullptr;
+    sqlite3_open(dataFile("vocab.sqlite").toUtf8().constData(), &db);
+    sqlite3_exec(db, "PRAGMA user_version=999", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+
+    auto app = make();
+    EXPECT_TRUE(app->storeFailed());
+    EXPECT_TRUE(app->save().onboarded);
+    app->update([](apptypes::SaveData &s) { s.progress.nickname = "not kept"; });
+    EXPECT_FALSE(app->flush());
+    app.reset();
+    const auto onDisk = stored(dataFile("vocab.sqlite"));
+    ASSERT_TRUE(onDisk);
+    EXPECT_TRUE(onDisk->onboarded);
+    EXPECT_FALSE(onDisk->progress.nickname);
 }
 
 TEST_F(Startup, AStoreThatCannotOpenIsReported) {
