@@ -11,9 +11,9 @@
 #include "Coordinator/ContentIds.h"
 #include "Coordinator/LessonSource.h"
 #include "Coordinator/SaveWriter.h"
-#include "Coordinator/SilentSpeaker.h"
 #include "LocalDB/LocalDB.h"
 #include "Localization/Localization.h"
+#include "Speaker/Speaker.h"
 #include "Study/CoreBridge.h"
 
 namespace app {
@@ -95,8 +95,6 @@ void AppCoordinator::start(Options &options) {
     network_ = options.network;
     const bool testHost = underTestHost();
 
-    speaker_ = std::make_shared<SilentSpeaker>();
-
     dataDir_ = options.dir
                    ? *options.dir
                    : QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
@@ -125,6 +123,10 @@ void AppCoordinator::start(Options &options) {
 
     account_ = std::move(options.account);
     setUpContent(options);
+    auto speaker = std::make_shared<speaker::Speaker>();
+    if (downloads_)
+        speaker->downloads = std::make_shared<const kqcontent::PackStore>(*downloads_);
+    speaker_ = speaker;
     refreshDone();
     if (save_.dirty || account_)
         scheduleSync(1);

@@ -5,6 +5,7 @@
 
 #include "KQContent/LessonPack.h"
 #include "Localization/Localization.h"
+#include "Speaker/Speaker.h"
 #include "support/ContentServer.h"
 #include "support/TestServer.h"
 
@@ -75,6 +76,21 @@ struct Downloads : CoordinatorFixture {
             loop.exec();
     }
 };
+
+TEST_F(Downloads, TheSpeakerReadsMediaFromThePackStore) {
+    const auto app = makeWithStore(false);
+    const auto *speaker = dynamic_cast<speaker::Speaker *>(app->speaker().get());
+    ASSERT_NE(speaker, nullptr);
+    ASSERT_TRUE(speaker->downloads);
+    ASSERT_TRUE(app->downloads());
+    EXPECT_EQ(speaker->downloads->dir(), app->downloads()->dir());
+    EXPECT_EQ(speaker->downloads->key(), app->downloads()->key());
+
+    const auto plain = make();
+    const auto *without = dynamic_cast<speaker::Speaker *>(plain->speaker().get());
+    ASSERT_NE(without, nullptr);
+    EXPECT_FALSE(without->downloads);
+}
 
 TEST_F(Downloads, AMissingPackIsFetchedBeforeTheUnitOpens) {
     content->putFile("lessons/L5-full.json", lessonPack("L5", {"L5-u1", "L5-u2"}));
