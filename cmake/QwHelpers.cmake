@@ -21,10 +21,10 @@ function(qw_add_subdirectories dir)
     endforeach()
 endfunction()
 
-# qw_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [ENV VAR=value ...] [TIMEOUT seconds])
+# qw_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [ENV VAR=value ...] [TIMEOUT seconds] [SERIAL])
 # One GoogleTest executable, registered with CTest as one test. Tests run offscreen.
 function(qw_add_test name)
-    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+    cmake_parse_arguments(T "SERIAL" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     add_test(NAME ${name} COMMAND ${name})
@@ -34,6 +34,11 @@ function(qw_add_test name)
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${T_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QW_SOURCE_DIR=${PROJECT_SOURCE_DIR};${T_ENV}")
+    if(T_SERIAL)
+        # Tests that record the sound output or decode speech in real time: alone, so that other
+        # tests running beside them cannot starve the recorder.
+        set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+    endif()
 endfunction()
 
 # qw_add_fuzz(NAME SOURCES a.cpp LIBS lib1): a libFuzzer target, built only with -DQW_FUZZ=ON
