@@ -54,6 +54,7 @@ TestServer::TestServer() : server_(std::make_unique<QHttpServer>()) {
             r.method = methodName(req.method());
             r.path = req.url().path();
             r.rawPath = req.url().path(QUrl::FullyEncoded).toUtf8();
+            r.rawQuery = req.url().query(QUrl::FullyEncoded).toUtf8();
             r.headers = req.headers();
             r.body = req.body();
             requests_.push_back(r);

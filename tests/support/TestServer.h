@@ -18,8 +18,9 @@ namespace testsupport {
 
 struct Request {
     QByteArray method;
-    QString path;       // decoded
-    QByteArray rawPath; // as sent, percent-encoding kept
+    QString path;        // decoded
+    QByteArray rawPath;  // as sent, percent-encoding kept
+    QByteArray rawQuery; // as sent, without the "?"
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
 
