@@ -69,11 +69,9 @@ void BM_KeyToRepaint(benchmark::State &state) {
         double now = 1.8e12;
         auto handle = std::make_shared<qwcore::StudySessionHandle>(config, doc.json, "{}", 180.0,
                                                                    "bench", 42, now);
-        auto runner = std::make_shared<EffectRunner>(std::weak_ptr<AudioService>{},
-                                                     std::weak_ptr<StorageService>{}, 150,
-                                                     std::make_shared<testsupport::ManualTimers>());
-        auto store = StudyStore::create(std::make_shared<EngineSession>(handle), runner,
-                                        [&now] { return now; });
+        auto store = StudyStore::create(
+            std::make_shared<EngineSession>(handle),
+            {{}, {}, 150, std::make_shared<testsupport::ManualTimers>()}, [&now] { return now; });
         QWidget window;
         auto *grid = new QGridLayout(&window);
         grid->setContentsMargins(0, 0, 0, 0);

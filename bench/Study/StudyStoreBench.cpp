@@ -76,10 +76,10 @@ void BM_StoreSendPerKey(benchmark::State &state) {
         double now = 1.8e12;
         auto handle = std::make_shared<qwcore::StudySessionHandle>(config, doc.json, "{}", 180.0,
                                                                    "bench", 42, now);
-        auto runner = std::make_shared<EffectRunner>(audio, storage, 150,
-                                                     std::make_shared<testsupport::ManualTimers>());
-        auto store = StudyStore::create(std::make_shared<EngineSession>(handle), runner,
-                                        [&now] { return now; });
+        auto store =
+            StudyStore::create(std::make_shared<EngineSession>(handle),
+                               {audio, storage, 150, std::make_shared<testsupport::ManualTimers>()},
+                               [&now] { return now; });
         double total = 0;
         int keys = 0;
         for (; keys < kKeys && !store->finished(); ++keys) {

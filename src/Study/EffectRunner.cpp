@@ -4,13 +4,13 @@ namespace study {
 
 using qwcore::StudyEffect;
 
-EffectRunner::EffectRunner(std::weak_ptr<AudioService> audio, std::weak_ptr<StorageService> storage,
-                           double showDelayMs, std::shared_ptr<foundation::Scheduler> scheduler)
-    : audio(std::move(audio)), storage(std::move(storage)), showDelayMs(showDelayMs),
-      scheduler_(std::move(scheduler)) {}
+EffectRunner::EffectRunner(Services services, std::weak_ptr<EffectSource> store)
+    : audio_(std::move(services.audio)), storage_(std::move(services.storage)),
+      store_(std::move(store)), showDelayMs_(services.showDelayMs),
+      scheduler_(std::move(services.scheduler)) {}
 
 void EffectRunner::run(const std::vector<StudyEffect> &effects) {
-    // A callback may release the store that owns this runner (closing the study screen does);
+    // A slot may release the store that owns this runner (closing the study screen does);
     // the rest of the list still runs.
     const std::shared_ptr<EffectRunner> keep = weak_from_this().lock();
     std::set<std::uint64_t> scheduledNow;
@@ -18,22 +18,22 @@ void EffectRunner::run(const std::vector<StudyEffect> &effects) {
         if (const auto *e = std::get_if<StudyEffect::PlayAudio>(&effect.value)) {
             if (exited_)
                 continue;
-            schedule(showDelayMs, [this, e = *e] {
-                if (auto a = audio.lock())
+            schedule(showDelayMs_, [this, e = *e] {
+                if (auto a = audio_.lock())
                     a->play(e.itemRef, e.text, e.rate);
             });
             scheduledNow.insert(nextID_);
         } else if (const auto *e = std::get_if<StudyEffect::Sfx>(&effect.value)) {
-            if (auto a = audio.lock())
+            if (auto a = audio_.lock())
                 a->sfx(e->kind);
         } else if (const auto *e = std::get_if<StudyEffect::PersistAttempt>(&effect.value)) {
             lastRecord_ = e->record;
-            auto s = store.lock();
-            auto st = storage.lock();
+            auto s = store_.lock();
+            auto st = storage_.lock();
             if (s && st)
                 st->persist(e->record, s->session());
         } else if (const auto *e = std::get_if<StudyEffect::MasteryChanged>(&effect.value)) {
-            if (auto st = storage.lock()) {
+            if (auto st = storage_.lock()) {
                 std::optional<qwcore::AttemptRecord> record;
                 if (lastRecord_ && lastRecord_->itemRef == e->itemRef)
                     record = lastRecord_;
@@ -43,11 +43,11 @@ void EffectRunner::run(const std::vector<StudyEffect> &effects) {
             cancelExcept(scheduledNow);
         } else if (std::holds_alternative<StudyEffect::SessionFinished>(effect.value)) {
             cancelExcept(scheduledNow);
-            onFinished();
+            emit finished();
         } else if (std::holds_alternative<StudyEffect::ExitRequested>(effect.value)) {
             exited_ = true;
             cancelAll();
-            onExit();
+            emit exitRequested();
         }
         // Feedback and focus are mirrored by the store.
     }
@@ -74,7 +74,7 @@ void EffectRunner::cancelAll() {
 
 void EffectRunner::cancelExcept(const std::set<std::uint64_t> &keep) {
     std::erase_if(tasks_, [&](const auto &task) { return !keep.contains(task.first); });
-    if (auto a = audio.lock())
+    if (auto a = audio_.lock())
         a->stop();
 }
 

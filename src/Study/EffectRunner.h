@@ -1,7 +1,7 @@
 #pragma once
 // Carries out the effects a study session returns: speech after a short delay, sound effects,
 // finished turns and mastery changes to storage, cancelling of pending speech, and the end and
-// exit callbacks. Main thread only; timers come from an injected scheduler.
+// exit signals. Main thread only; timers come from an injected scheduler.
 
 #include <cstdint>
 #include <functional>
@@ -11,6 +11,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <QObject>
 
 #include "Foundation/Scheduler.h"
 #include "QWCore/Records.h"
@@ -47,17 +49,21 @@ public:
 };
 
 // Made with std::make_shared: a delayed action finds the runner gone through a weak reference.
-class EffectRunner : public std::enable_shared_from_this<EffectRunner> {
+class EffectRunner : public QObject, public std::enable_shared_from_this<EffectRunner> {
+    Q_OBJECT
 public:
-    EffectRunner(std::weak_ptr<AudioService> audio, std::weak_ptr<StorageService> storage,
-                 double showDelayMs, std::shared_ptr<foundation::Scheduler> scheduler);
+    // What the runner works with; each is held weakly and skipped once it is gone.
+    struct Services {
+        std::weak_ptr<AudioService> audio;
+        std::weak_ptr<StorageService> storage;
+        double showDelayMs = 0; // before a reading is spoken
+        std::shared_ptr<foundation::Scheduler> scheduler;
+    };
 
-    std::weak_ptr<AudioService> audio;
-    std::weak_ptr<StorageService> storage;
-    std::function<void()> onFinished = [] {};
-    std::function<void()> onExit = [] {};
-    double showDelayMs;
-    std::weak_ptr<EffectSource> store;
+    // `store` is the store that owns the runner.
+    EffectRunner(Services services, std::weak_ptr<EffectSource> store);
+
+    double showDelayMs() const { return showDelayMs_; }
 
     // A cancelPending in the list cancels what earlier lists scheduled; readings scheduled
     // earlier in the same list still play, in order. exitRequested cancels everything.
@@ -67,9 +73,19 @@ public:
     std::size_t pendingTaskCount() const { return tasks_.size(); }
     bool exited() const { return exited_; }
 
+signals:
+    // The session ended (after pending readings other than this list's were cancelled).
+    void finished();
+    // The learner asked to leave (after everything pending was cancelled).
+    void exitRequested();
+
 private:
     void cancelExcept(const std::set<std::uint64_t> &keep);
 
+    std::weak_ptr<AudioService> audio_;
+    std::weak_ptr<StorageService> storage_;
+    std::weak_ptr<EffectSource> store_;
+    double showDelayMs_;
     std::shared_ptr<foundation::Scheduler> scheduler_;
     // Pending tasks by id; dropping a handle cancels its timer.
     std::map<std::uint64_t, std::unique_ptr<foundation::Scheduler::Handle>> tasks_;

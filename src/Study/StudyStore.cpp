@@ -8,9 +8,8 @@ namespace study {
 
 using qwcore::StudyEffect;
 
-StudyStore::StudyStore(std::shared_ptr<StudySession> session, std::shared_ptr<EffectRunner> effects,
-                       foundation::Clock clock)
-    : session_(std::move(session)), effects_(std::move(effects)), clock_(std::move(clock)) {
+StudyStore::StudyStore(Private, std::shared_ptr<StudySession> session, foundation::Clock clock)
+    : session_(std::move(session)), clock_(std::move(clock)) {
     const qwcore::StepSnapshot snap = session_->snapshot();
     typing_ = snap.typing;
     phase_ = snap.phase;
@@ -19,11 +18,12 @@ StudyStore::StudyStore(std::shared_ptr<StudySession> session, std::shared_ptr<Ef
 }
 
 std::shared_ptr<StudyStore> StudyStore::create(std::shared_ptr<StudySession> session,
-                                               std::shared_ptr<EffectRunner> effects,
+                                               EffectRunner::Services effects,
                                                foundation::Clock clock) {
-    auto store =
-        std::make_shared<StudyStore>(std::move(session), std::move(effects), std::move(clock));
-    store->effects_->store = store;
+    const std::shared_ptr<StudyStore> store(
+        new StudyStore(Private{}, std::move(session), std::move(clock)),
+        [](StudyStore *s) { s->deleteLater(); });
+    store->effects_ = std::make_shared<EffectRunner>(std::move(effects), store);
     store->apply(store->session_->initialOutput());
     return store;
 }
@@ -86,14 +86,14 @@ void StudyStore::send(const qwcore::InputEvent &event) {
     const std::uint32_t cursor = typing_.cursor;
     const bool hasExpected = cursor < typing_.cells.size();
     qwcore::StepTransitionOutput out = session_->send(event, clock_());
-    if (event.type == qwcore::InputEvent::Type::char_ && hasExpected && onWrongKey) {
+    if (event.type == qwcore::InputEvent::Type::char_ && hasExpected) {
         const bool wrong = std::any_of(out.effects.begin(), out.effects.end(), [](const auto &e) {
             const auto *s = std::get_if<StudyEffect::Sfx>(&e.value);
             return s && s->kind == qwcore::SfxKind::wrong;
         });
         if (wrong)
             if (auto expected = expectedAt(cursor, out))
-                onWrongKey(*expected, event.text);
+                emit wrongKey(*expected, event.text);
     }
     apply(std::move(out));
 }

@@ -34,17 +34,19 @@ struct StudyFeedback {
     bool operator==(const StudyFeedback &) const = default;
 };
 
+// Made with create and owned by one shared pointer whose last release deletes the store with
+// deleteLater, so that a slot may drop it while the store is still inside its own method.
 class StudyStore : public QObject, public EffectSource {
     Q_OBJECT
+    struct Private {};
+
 public:
     using Rows = std::vector<std::vector<qwcore::CharCell>>;
 
-    StudyStore(std::shared_ptr<StudySession> session, std::shared_ptr<EffectRunner> effects,
-               foundation::Clock clock = foundation::systemClock());
-    // Wires the runner back to this store; call once right after construction (the first
-    // output's effects then run).
+    StudyStore(Private, std::shared_ptr<StudySession> session, foundation::Clock clock);
+    // The store with its effect runner; the first output's effects run before it returns.
     static std::shared_ptr<StudyStore> create(std::shared_ptr<StudySession> session,
-                                              std::shared_ptr<EffectRunner> effects,
+                                              EffectRunner::Services effects,
                                               foundation::Clock clock = foundation::systemClock());
 
     void send(const qwcore::InputEvent &event);
@@ -53,9 +55,6 @@ public:
     std::vector<qwcore::AttemptRecord> pendingAttempts() {
         return session_->pendingAttempts(clock_());
     }
-
-    // Called with the expected and the typed character when a typed character was wrong.
-    std::function<void(const std::string &expected, const std::string &typed)> onWrongKey;
 
     const qwcore::TypingDelta &typing() const { return typing_; }
     const qwcore::PhaseState &phase() const { return phase_; }
@@ -75,6 +74,8 @@ public:
     const std::shared_ptr<EffectRunner> &effects() const { return effects_; }
 
 signals:
+    // A typed character was wrong; emitted before the output is applied.
+    void wrongKey(const std::string &expected, const std::string &typed);
     void typingChanged();
     void phaseChanged();
     void displayChanged();

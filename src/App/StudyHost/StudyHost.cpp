@@ -137,32 +137,32 @@ std::shared_ptr<StudyHost> StudyHost::create(Roles roles, std::string unit, appt
             return std::nullopt;
         });
 
-    auto runner = std::make_shared<study::EffectRunner>(host->audioService_,
-                                                        std::weak_ptr<study::StorageService>{},
-                                                        kShowDelayMs, std::move(scheduler));
-    const foundation::Clock storeClock = host->clock_;
-    host->store_ = study::StudyStore::create(std::make_shared<study::EngineSession>(session),
-                                             runner, storeClock);
-
     const std::weak_ptr<StudyHost> weakHost = host;
-    runner->storage = weakHost;
-    runner->onFinished = [weakHost] {
+    const foundation::Clock storeClock = host->clock_;
+    host->store_ = study::StudyStore::create(
+        std::make_shared<study::EngineSession>(session),
+        {host->audioService_, weakHost, kShowDelayMs, std::move(scheduler)}, storeClock);
+
+    const study::EffectRunner *runner = host->store_->effects().get();
+    QObject::connect(runner, &study::EffectRunner::finished, [weakHost] {
         if (auto h = weakHost.lock())
             h->finish();
-    };
-    runner->onExit = [weakHost] {
+    });
+    QObject::connect(runner, &study::EffectRunner::exitRequested, [weakHost] {
         if (auto h = weakHost.lock())
             h->exit();
-    };
+    });
     host->armCloseGuard();
 
-    host->store_->onWrongKey = [owner, state](const std::string &expected,
-                                              const std::string &typed) {
-        if (auto a = owner.lock())
-            state->update(
-                [&](SaveData &s) { s.progress.keyConfusions[expected + "\u2192" + typed] += 1; },
-                {.document = true});
-    };
+    QObject::connect(host->store_.get(), &study::StudyStore::wrongKey,
+                     [owner, state](const std::string &expected, const std::string &typed) {
+                         if (auto a = owner.lock())
+                             state->update(
+                                 [&](SaveData &s) {
+                                     s.progress.keyConfusions[expected + "\u2192" + typed] += 1;
+                                 },
+                                 {.document = true});
+                     });
     return host;
 }
 

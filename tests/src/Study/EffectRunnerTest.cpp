@@ -51,9 +51,11 @@ struct Fixture : ::testing::Test {
     std::shared_ptr<FakeAudio> audio = std::make_shared<FakeAudio>();
     std::shared_ptr<FakeStorage> storage = std::make_shared<FakeStorage>();
     std::shared_ptr<FakeSource> source = std::make_shared<FakeSource>();
-    std::shared_ptr<EffectRunner> runner =
-        std::make_shared<EffectRunner>(audio, storage, 150, timers.scheduler());
-    void SetUp() override { runner->store = source; }
+    std::shared_ptr<EffectRunner> runner = make();
+    std::shared_ptr<EffectRunner> make() {
+        return std::make_shared<EffectRunner>(
+            EffectRunner::Services{audio, storage, 150, timers.scheduler()}, source);
+    }
 };
 
 } // namespace
@@ -77,7 +79,7 @@ TEST_F(EffectRunnerTest, SpeechAndCancelling) {
     for (const auto &c : cases) {
         timers.queue.clear();
         audio->log.clear();
-        runner = std::make_shared<EffectRunner>(audio, storage, 150, timers.scheduler());
+        runner = make();
         for (const auto &out : c.outputs)
             runner->run(out);
         for (const auto &t : timers.queue)
@@ -115,9 +117,9 @@ TEST_F(EffectRunnerTest, RecordsAndMasteryChanges) {
 // The host's callbacks may close the screen that owns the store and so the runner; the rest of
 // the list still runs, on a runner that lives until it is done.
 TEST_F(EffectRunnerTest, AnOwnerLettingGoInACallbackDoesNotCutTheListShort) {
-    auto owner = std::make_shared<EffectRunner>(audio, storage, 150, timers.scheduler());
+    auto owner = make();
     EffectRunner *runnerItself = owner.get();
-    owner->onFinished = [&] { owner.reset(); };
+    QObject::connect(owner.get(), &EffectRunner::finished, [&] { owner.reset(); });
     runnerItself->run({StudyEffect{StudyEffect::SessionFinished{}},
                        StudyEffect{StudyEffect::Sfx{qwcore::SfxKind::correct}}, persist("a")});
     EXPECT_FALSE(owner);
@@ -127,13 +129,14 @@ TEST_F(EffectRunnerTest, AnOwnerLettingGoInACallbackDoesNotCutTheListShort) {
 TEST_F(EffectRunnerTest, CallbacksAndNoServices) {
     std::vector<std::string> calls;
     auto bare = std::make_shared<EffectRunner>(
-        std::weak_ptr<AudioService>{}, std::weak_ptr<StorageService>{}, 150, timers.scheduler());
+        EffectRunner::Services{{}, {}, 150, timers.scheduler()}, std::weak_ptr<EffectSource>{});
     bare->run({persist("a"), StudyEffect{StudyEffect::SessionFinished{}}});
-    bare->onExit = [&] { calls.push_back(bare->exited() ? "exit after flag" : "exit"); };
+    QObject::connect(bare.get(), &EffectRunner::exitRequested,
+                     [&] { calls.push_back(bare->exited() ? "exit after flag" : "exit"); });
     bare->run({StudyEffect{StudyEffect::Sfx{qwcore::SfxKind::correct}}, exitReq});
     EXPECT_EQ(calls, (std::vector<std::string>{"exit after flag"}));
 
-    runner->onFinished = [&] { calls.push_back("finished"); };
+    QObject::connect(runner.get(), &EffectRunner::finished, [&] { calls.push_back("finished"); });
     runner->run({StudyEffect{StudyEffect::Sfx{qwcore::SfxKind::wrong}},
                  StudyEffect{StudyEffect::SessionFinished{}}});
     EXPECT_EQ(audio->log, (std::vector<std::string>{"sfx 2", "stop"}));

@@ -30,13 +30,12 @@ TEST(EngineSession, TypingALessonThroughTheStoreFinishesAndStoresTurnsWithTheSes
         R"({"lessonKey":"L1","skill":"vocab","items":[{"itemRef":"fruit-1","en":"ab","vi":"á"}]})",
         "{}", 200.0, "device-1", 7, 1000.0);
     auto storage = std::make_shared<Recorder>();
-    auto runner = std::make_shared<EffectRunner>(std::weak_ptr<AudioService>{}, storage, 150,
-                                                 std::make_shared<testsupport::ManualTimers>());
     double now = 2000;
     bool finished = false;
-    runner->onFinished = [&] { finished = true; };
-    auto store =
-        StudyStore::create(std::make_shared<EngineSession>(handle), runner, [&] { return now; });
+    auto store = StudyStore::create(
+        std::make_shared<EngineSession>(handle),
+        {{}, storage, 150, std::make_shared<testsupport::ManualTimers>()}, [&] { return now; });
+    QObject::connect(store->effects().get(), &EffectRunner::finished, [&] { finished = true; });
     EXPECT_EQ(store->phase().itemRef, "fruit-1");
     EXPECT_EQ(store->session(), handle);
 

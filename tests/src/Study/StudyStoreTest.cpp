@@ -1,5 +1,7 @@
 #include "Study/StudyStore.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -50,15 +52,12 @@ struct StoreFixture : ::testing::Test {
         session->snap.phase.vi = std::move(vi);
         session->snap.phase.step = qwcore::PlannedStep{};
         session->snap.phase.step->kind = kind;
-        store =
-            StudyStore::create(session,
-                               std::make_shared<EffectRunner>(
-                                   std::weak_ptr<AudioService>{}, std::weak_ptr<StorageService>{},
-                                   150, std::make_shared<testsupport::ManualTimers>()),
-                               [] { return 1.0; });
-        store->onWrongKey = [this](const std::string &e, const std::string &t) {
-            wrongKeys.emplace_back(e, t);
-        };
+        store = StudyStore::create(session,
+                                   {{}, {}, 150, std::make_shared<testsupport::ManualTimers>()},
+                                   [] { return 1.0; });
+        QObject::connect(
+            store.get(), &StudyStore::wrongKey,
+            [this](const std::string &e, const std::string &t) { wrongKeys.emplace_back(e, t); });
     }
 };
 
@@ -182,4 +181,39 @@ TEST_F(StudyStoreTest, BilingualRowsFollowTheStep) {
     EXPECT_TRUE(store->bilingualRows().empty());
     EXPECT_EQ(rows.count(), 2);
     EXPECT_EQ(session->rowCalls, 2);
+}
+
+// A screen that closes when the round ends drops the store from a slot while the store is still
+// applying the output that ended it: the store lives on to the end of that output and is deleted
+// by the event loop.
+TEST_F(StudyStoreTest, ASlotMayDropTheLastOwnerWhileTheStoreIsApplying) {
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "StudyTests";
+        static char *argv[] = {name, nullptr};
+        static QCoreApplication app(argc, argv);
+    }
+    open({}, 0, "ab");
+    const QPointer<StudyStore> alive = store.get();
+    bool runnerFinished = false;
+    QObject::connect(store->effects().get(), &EffectRunner::finished,
+                     [&] { runnerFinished = true; });
+    QObject::connect(store.get(), &StudyStore::finishedChanged, [&] { store.reset(); });
+
+    qwcore::StepTransitionOutput end;
+    end.phase = store->phase();
+    end.phase->finished = true;
+    end.display = store->display();
+    end.display->hint = 3;
+    end.effects = {StudyEffect{StudyEffect::Feedback{qwcore::UiFeedback::pop}},
+                   StudyEffect{StudyEffect::SessionFinished{}}};
+    alive->apply(end);
+
+    EXPECT_FALSE(store);
+    EXPECT_TRUE(runnerFinished);
+    ASSERT_TRUE(alive);
+    EXPECT_EQ(alive->display().hint, 3);
+    EXPECT_EQ(alive->feedback().popNonce, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(alive);
 }

@@ -74,10 +74,7 @@ struct PadFixture : ::testing::Test {
         session->snap.phase = std::move(phase);
         session->snap.typing.cells = std::move(cells);
         store = study::StudyStore::create(
-            session,
-            std::make_shared<study::EffectRunner>(std::weak_ptr<study::AudioService>{},
-                                                  std::weak_ptr<study::StorageService>{}, 150,
-                                                  std::make_shared<testsupport::ManualTimers>()),
+            session, {{}, {}, 150, std::make_shared<testsupport::ManualTimers>()},
             [] { return 1.0; });
     }
     // Makes the store mirror a new phase (through one scripted reply to a Tab).

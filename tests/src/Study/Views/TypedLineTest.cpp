@@ -35,10 +35,8 @@ struct FeedbackSession : study::StudySession {
     std::vector<qwcore::AttemptRecord> pendingAttempts(double) override { return {}; }
 };
 
-std::shared_ptr<study::EffectRunner> quietRunner() {
-    return std::make_shared<study::EffectRunner>(std::weak_ptr<study::AudioService>{},
-                                                 std::weak_ptr<study::StorageService>{}, 150,
-                                                 std::make_shared<testsupport::ManualTimers>());
+study::EffectRunner::Services quietRunner() {
+    return {{}, {}, 150, std::make_shared<testsupport::ManualTimers>()};
 }
 
 qwcore::StudyEffect feedback(qwcore::UiFeedback kind) {
