@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "LocalDB/LocalDB.h"
@@ -47,6 +48,7 @@ struct World {
     QSettings defaults{dir.filePath("defaults.ini"), QSettings::IniFormat};
     std::shared_ptr<app::AppCoordinator> app;
     std::shared_ptr<studyhost::StudyHost> host;
+    std::string failure; // why the host did not open
     double now = 1.7e12;
 
     World() {
@@ -68,9 +70,13 @@ struct World {
         o.clock = [this] { return now; };
         app = app::AppCoordinator::create(o);
         const auto lesson = app->lesson("U03-v-u1");
-        host = studyhost::StudyHost::create(
+        auto made = studyhost::StudyHost::create(
             studyhost::StudyHost::Roles::of(app), "U03-v-u1", apptypes::Skill::vocab, "vocab",
             *lesson, [this] { return now; }, std::make_shared<testsupport::ManualTimers>());
+        if (made)
+            host = *made;
+        else
+            failure = made.error().describe();
     }
 };
 
@@ -84,7 +90,7 @@ double percentile(std::vector<double> v, double p) {
 void WrongKey(benchmark::State &state) {
     World w;
     if (!w.host) {
-        state.SkipWithError("no session");
+        state.SkipWithError(w.failure.c_str());
         return;
     }
     std::vector<double> ms;
@@ -103,7 +109,7 @@ BENCHMARK(WrongKey)->Unit(benchmark::kMillisecond)->Iterations(500);
 void TurnWrite(benchmark::State &state) {
     World w;
     if (!w.host) {
-        state.SkipWithError("no session");
+        state.SkipWithError(w.failure.c_str());
         return;
     }
     auto &store = w.host->store();

@@ -61,13 +61,14 @@ void PersistOneTurn(benchmark::State &bench, bool withMasteryHistory, bool withS
         }
     }
     double now = 1.7e12;
-    auto host = studyhost::StudyHost::create(
+    auto made = studyhost::StudyHost::create(
         studyhost::StudyHost::Roles::of(app), "U03-v-u1", apptypes::Skill::vocab, "vocab", lesson,
         [&] { return now; }, std::make_shared<testsupport::ManualTimers>());
-    if (!host) {
-        bench.SkipWithError("no session");
+    if (!made) {
+        bench.SkipWithError(made.error().describe().c_str());
         return;
     }
+    const std::shared_ptr<studyhost::StudyHost> host = *made;
     // One typed item gives the session a memory record to hand back on every turn.
     for (int i = 0; i < 200 && host->recordCount() == 0; ++i) {
         now += 100;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <QDateTime>
+#include <QLoggingCategory>
 #include <QUuid>
 
 #include "AppTypes/ProgressMerge.h"
@@ -14,6 +15,8 @@
 #include "QWCore/Handles.h"
 #include "Study/CoreBridge.h"
 #include "Study/EngineSession.h"
+
+Q_LOGGING_CATEGORY(lcStudyHost, "quenwick.studyhost")
 
 namespace studyhost {
 
@@ -26,7 +29,7 @@ namespace {
 constexpr double kShowDelayMs = 150;
 constexpr double kPartialRoundMs = 10000; // a round left early counts after this much typing
 constexpr std::size_t kMasteryHistoryLimit = 20;
-constexpr const char *kManualReason = "Bạn sửa %lld → %lld bằng ⌃%lld";
+constexpr const char *kManualReason = "Bạn sửa %lld → %lld bằng Alt+%lld";
 
 std::string newUUID() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
@@ -77,14 +80,16 @@ StudyHost::StudyHost(Private, Roles app, std::string unit, apptypes::Skill skill
     : unitID_(std::move(unit)), skill_(skill), lessonKey_(std::move(lessonKey)),
       app_(std::move(app)), clock_(std::move(clock)) {}
 
-std::shared_ptr<StudyHost> StudyHost::create(Roles roles, std::string unit, apptypes::Skill skill,
-                                             const std::string &coreSkill,
-                                             const kqtyping::Lesson &lesson,
-                                             foundation::Clock clock,
-                                             std::shared_ptr<foundation::Scheduler> scheduler) {
+foundation::Result<std::shared_ptr<StudyHost>>
+StudyHost::create(Roles roles, std::string unit, apptypes::Skill skill,
+                  const std::string &coreSkill, const kqtyping::Lesson &lesson,
+                  foundation::Clock clock, std::shared_ptr<foundation::Scheduler> scheduler) {
     const std::shared_ptr<const void> alive = roles.owner.lock();
-    if (!alive)
-        return nullptr;
+    if (!alive) {
+        qCWarning(lcStudyHost) << "no round of" << QString::fromStdString(unit)
+                               << "opened: the coordinator is gone";
+        return foundation::fail(foundation::ErrorKind::Closed, "the coordinator is gone");
+    }
     auto host = std::make_shared<StudyHost>(Private{}, roles, std::move(unit), skill, lesson.key,
                                             std::move(clock));
     const Roles &app = host->app_;
@@ -105,7 +110,9 @@ std::shared_ptr<StudyHost> StudyHost::create(Roles roles, std::string unit, appt
     qwcore::StudyConfigHandle config;
     try {
         config = qwcore::StudyConfigHandle::resolve(app.remoteConfig->remoteJSON(), overrides);
-    } catch (const std::exception &) {
+    } catch (const qwcore::CoreFailure &failure) {
+        qCWarning(lcStudyHost) << "the study configuration was refused, the built-in one is used:"
+                               << failure.what();
         config = qwcore::StudyConfigHandle::bundled();
     }
 
@@ -117,8 +124,17 @@ std::shared_ptr<StudyHost> StudyHost::create(Roles roles, std::string unit, appt
     try {
         session = std::make_shared<qwcore::StudySessionHandle>(
             config, doc.json, memory, save.progress.baselineCpm, save.deviceID, seed, now);
-    } catch (const std::exception &) {
-        return nullptr;
+    } catch (const qwcore::CoreFailure &failure) {
+        qCWarning(lcStudyHost) << "the engine refused the lesson"
+                               << QString::fromStdString(lesson.key) << "of"
+                               << QString::fromStdString(host->unitID_) << ":" << failure.what();
+        std::any detail;
+        if (failure.error())
+            detail = *failure.error();
+        return foundation::fail(foundation::ErrorKind::Engine,
+                                "the engine refused the lesson " + lesson.key + ": " +
+                                    failure.what(),
+                                std::move(detail));
     }
 
     const std::weak_ptr<const void> owner = app.owner;

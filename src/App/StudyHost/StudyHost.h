@@ -27,6 +27,7 @@
 #include "AppServices/Speaker.h"
 #include "AppTypes/Skill.h"
 #include "Foundation/Clock.h"
+#include "Foundation/Result.h"
 #include "Foundation/Scheduler.h"
 #include "KQTyping/Lesson.h"
 #include "MasteryV2/MasteryLog.h"
@@ -64,8 +65,11 @@ public:
         }
     };
 
-    // Nothing when the coordinator is gone or the engine refuses the session.
-    static std::shared_ptr<StudyHost>
+    // Fails with Closed when the coordinator is gone, and with Engine (the engine's CoreError as
+    // the detail, when it gave one) when the engine refuses the lesson; both are logged. A remote
+    // configuration or overrides that the engine refuses are logged and the built-in
+    // configuration is used.
+    static foundation::Result<std::shared_ptr<StudyHost>>
     create(Roles app, std::string unit, apptypes::Skill skill, const std::string &coreSkill,
            const kqtyping::Lesson &lesson, foundation::Clock clock = foundation::systemClock(),
            std::shared_ptr<foundation::Scheduler> scheduler = foundation::eventLoopScheduler());

@@ -57,10 +57,11 @@ struct RoundTrip : CoordinatorFixture {
         ASSERT_EQ(app->screen(), app::Screen::typing(unit, Skill::vocab));
         const auto lesson = app->lesson(unit, {}, {}, {}, true);
         ASSERT_TRUE(lesson);
-        host = studyhost::StudyHost::create(
+        auto made = studyhost::StudyHost::create(
             studyhost::StudyHost::Roles::of(app), unit, Skill::vocab, "vocab", *lesson,
             [this] { return now; }, timers.scheduler());
-        ASSERT_TRUE(host);
+        ASSERT_TRUE(made) << made.error().describe();
+        host = *made;
     }
 
     // One answer of a learner who makes a mistake now and then.

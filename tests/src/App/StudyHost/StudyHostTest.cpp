@@ -80,10 +80,11 @@ struct HostFixture : ::testing::Test {
     }
     void open(const std::string &unit = "U03-v-u1",
               const kqtyping::Lesson &lesson = sampleLesson()) {
-        host = StudyHost::create(
+        auto made = StudyHost::create(
             StudyHost::Roles::of(app), unit, Skill::vocab, "vocab", lesson, [this] { return now; },
             timers.scheduler());
-        ASSERT_TRUE(host);
+        ASSERT_TRUE(made) << made.error().describe();
+        host = *made;
     }
     study::StudyStore &store() { return host->store(); }
     // The key the engine expects next, 100 ms after the previous one; a skip on other steps.
@@ -500,7 +501,7 @@ TEST_F(StudyHostTest, ManualMasteryChanges) {
     ASSERT_EQ(host->roundChanges().size(), 1u);
     EXPECT_EQ(host->roundChanges()[0].fromLevel, 1);
     EXPECT_EQ(host->roundChanges()[0].toLevel, 4);
-    EXPECT_EQ(host->roundChanges()[0].reason, "Bạn sửa 1 → 4 bằng ⌃4");
+    EXPECT_EQ(host->roundChanges()[0].reason, "Bạn sửa 1 → 4 bằng Alt+4");
     ASSERT_EQ(app->state.masteryHistory.at("u03:v:V01").size(), 1u); // the turn's own entry
 
     // Without a record: the stage changes, the round's changes do not; automatic changes are
@@ -592,4 +593,56 @@ TEST_F(StudyHostTest, WithoutADatabaseTurnsStillReachTheSavedState) {
     EXPECT_EQ(app->completed.size(), 1u);
     EXPECT_EQ(app->state.progress.memory.size(), host->segs().size());
     EXPECT_TRUE(app->state.dirty);
+}
+
+namespace {
+
+std::vector<std::string> *capturedWarnings = nullptr;
+
+void captureWarning(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    if (capturedWarnings && type == QtWarningMsg &&
+        std::string_view(context.category) == "quenwick.studyhost")
+        capturedWarnings->push_back(message.toStdString());
+}
+
+} // namespace
+
+TEST_F(StudyHostTest, ARefusedOpeningSaysWhatRefusedItAndLogsIt) {
+    std::vector<std::string> warnings;
+    capturedWarnings = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(captureWarning);
+
+    kqtyping::Lesson broken;
+    broken.key = "K";
+    broken.paras = {{kqtyping::Seg{"\xff\xfe"}}};
+    const auto refused = StudyHost::create(
+        StudyHost::Roles::of(app), "K", Skill::vocab, "vocab", broken, [] { return 0.0; },
+        timers.scheduler());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, foundation::ErrorKind::Engine);
+    EXPECT_NE(refused.error().text.find("lesson K"), std::string::npos);
+    const auto *core = std::any_cast<qwcore::CoreError>(&refused.error().detail);
+    ASSERT_NE(core, nullptr);
+    EXPECT_EQ(core->kind, qwcore::CoreError::Kind::Json);
+    EXPECT_EQ(warnings.size(), 1u);
+
+    std::weak_ptr<FakeCoordinator> gone;
+    const auto closed = StudyHost::create(
+        StudyHost::Roles::of(gone), "U03-v-u1", Skill::vocab, "vocab", sampleLesson(),
+        [] { return 0.0; }, timers.scheduler());
+    ASSERT_FALSE(closed);
+    EXPECT_EQ(closed.error().kind, foundation::ErrorKind::Closed);
+    EXPECT_EQ(warnings.size(), 2u);
+
+    // Refused overrides still open the round, on the built-in configuration, and say so.
+    app->settingsStore.overrides = "not json";
+    const auto opened = StudyHost::create(
+        StudyHost::Roles::of(app), "U03-v-u1", Skill::vocab, "vocab", sampleLesson(),
+        [] { return 0.0; }, timers.scheduler());
+    EXPECT_TRUE(opened);
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_NE(warnings[2].find("built-in"), std::string::npos);
+
+    qInstallMessageHandler(previous);
+    capturedWarnings = nullptr;
 }

@@ -76,10 +76,11 @@ TEST(SpeakerLessonTest, ClicksAndReadingsOfATypedLessonReachTheOutput) {
     roles.speaker = witness;
     testsupport::ManualTimers timers;
     double now = 1'700'000'000'000.0;
-    auto host = studyhost::StudyHost::create(
+    auto made = studyhost::StudyHost::create(
         roles, "U03-v-u1", apptypes::Skill::vocab, "vocab", lesson, [&] { return now; },
         timers.scheduler());
-    ASSERT_TRUE(host);
+    ASSERT_TRUE(made) << made.error().describe();
+    const std::shared_ptr<studyhost::StudyHost> host = *made;
     study::StudyStore &store = host->store();
     bool typedAWrongKey = false;
     for (int i = 0; i < 5000 && !store.finished(); ++i) {
