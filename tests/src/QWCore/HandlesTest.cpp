@@ -41,6 +41,7 @@ TEST(StudyConfigHandle, BundledFingerprintIsStableAndBlankOverridesChangeNothing
     const StudyConfigHandle b = StudyConfigHandle::bundled();
     EXPECT_EQ(a.fingerprint(), b.fingerprint());
     for (const std::string overrides : {"", "  ", "\n\t"}) {
+        SCOPED_TRACE('"' + overrides + '"');
         const StudyConfigHandle r = StudyConfigHandle::resolve(std::nullopt, overrides);
         EXPECT_EQ(r.fingerprint(), a.fingerprint()) << '"' << overrides << '"';
         EXPECT_EQ(r.configJson(), a.configJson());
@@ -58,6 +59,7 @@ TEST(StudyConfigHandle, UnreadableDocumentsFailOrWarn) {
     };
     for (const Case &c :
          {Case{"{", CoreError::Kind::Json}, Case{R"({"a":)", CoreError::Kind::Json}}) {
+        SCOPED_TRACE(c.overrides);
         try {
             (void)StudyConfigHandle::resolve(std::nullopt, c.overrides);
             ADD_FAILURE() << c.overrides << " resolved";

@@ -82,7 +82,9 @@ TEST(CoreBridgeLesson, MarksKeepOnlyNonNegativePairs) {
         {{{-1, 2}, {2, -3}, {0, 0}}, {{0, 0}}},
         {{}, {}},
     };
-    for (const auto &c : cases) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE("case " + std::to_string(i));
         Seg s = seg("word");
         s.marks = c.marks;
         EXPECT_EQ(cb::item(s, "r").marks, c.kept);

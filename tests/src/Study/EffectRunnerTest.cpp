@@ -76,7 +76,9 @@ TEST_F(EffectRunnerTest, SpeechAndCancelling) {
         {{{play("a"), exitReq, play("b")}}, {"stop"}},
         {{{exitReq}, {play("c")}}, {"stop"}},
     };
-    for (const auto &c : cases) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE("case " + std::to_string(i));
         timers.queue.clear();
         audio->log.clear();
         runner = make();

@@ -92,7 +92,9 @@ TEST_F(StudyStoreTest, WrongKeyNamesTheExpectedCharacter) {
          qwcore::InputEvent{qwcore::InputEvent::Type::insert, "x", {}},
          {}},
     };
-    for (const auto &c : cases) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE("case " + std::to_string(i) + ", typed " + c.event.text);
         wrongKeys.clear();
         session = std::make_shared<FakeSession>();
         open(c.cells, c.cursor, "ab");
@@ -121,7 +123,9 @@ TEST_F(StudyStoreTest, WrongKeyOnABilingualStepNamesTheCharacterOfThePartBeingTy
         {{{"c", SemanticCharState::typedOk, false}, cursorMasked, masked}, 1, {{"a", "x"}}},
         {{cursorMasked, masked, masked}, 0, {}},
     };
-    for (const auto &c : cases) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE("case " + std::to_string(i) + ", cursor " + std::to_string(c.cursor));
         wrongKeys.clear();
         session = std::make_shared<FakeSession>();
         open(c.cells, c.cursor, "cat", "m\u00E8o", qwcore::StepKind::typeBilingual);

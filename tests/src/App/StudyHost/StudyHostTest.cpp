@@ -539,6 +539,7 @@ TEST_F(StudyHostTest, OpeningUsesTheReviewOnlyForReviewRoundsAndSurvivesABadRemo
     app->review.limit = 7;
     app->remote.remote = "not json";
     for (const std::string unit : {"review", "U03-v-u1"}) {
+        SCOPED_TRACE(unit);
         open(unit);
         ASSERT_FALSE(app->settingsStore.reviews.empty());
         const auto &review = app->settingsStore.reviews.back();
