@@ -76,29 +76,6 @@ void recordSeg(std::map<std::string, Stat> &stats, const SegState &seg, std::int
         updateKey(*seg.seg.ref, seg.errs);
 }
 
-template <class Io> void jsonFields(Io &io, Seen &r) {
-    io.required("at", r.at);
-    io.required("hint", r.hint);
-    io.required("errs", r.errs);
-    io.required("skipped", r.skipped);
-    io.optional("ms", r.ms);
-    io.optional("firstMs", r.firstMs);
-    io.optional("wpm", r.wpm);
-}
-
-template <class Io> void jsonFields(Io &io, Stat &r) {
-    io.required("n", r.n);
-    io.required("m", r.m);
-    io.required("d", r.d);
-    io.optional("low", r.low);
-    io.optional("fluency", r.fluency);
-    io.optional("targetHint", r.targetHint);
-    io.optional("nextAt", r.nextAt);
-    io.optional("intervalDays", r.intervalDays);
-    io.optional("lastGrade", r.lastGrade);
-    io.required("h", r.h);
-}
-
 void to_json(nlohmann::json &j, const Seen &s) {
     j = foundation::json::write(s);
 }

@@ -60,6 +60,30 @@ struct SegState;
 void recordSeg(std::map<std::string, Stat> &stats, const SegState &seg, std::int64_t hint,
                double at);
 
+// The member lists for foundation::json, here so that every reader and writer sees them.
+template <class Io> void jsonFields(Io &io, Seen &r) {
+    io.required("at", r.at);
+    io.required("hint", r.hint);
+    io.required("errs", r.errs);
+    io.required("skipped", r.skipped);
+    io.optional("ms", r.ms);
+    io.optional("firstMs", r.firstMs);
+    io.optional("wpm", r.wpm);
+}
+
+template <class Io> void jsonFields(Io &io, Stat &r) {
+    io.required("n", r.n);
+    io.required("m", r.m);
+    io.required("d", r.d);
+    io.optional("low", r.low);
+    io.optional("fluency", r.fluency);
+    io.optional("targetHint", r.targetHint);
+    io.optional("nextAt", r.nextAt);
+    io.optional("intervalDays", r.intervalDays);
+    io.optional("lastGrade", r.lastGrade);
+    io.required("h", r.h);
+}
+
 // JSON: "n", "m", "d", "h" (and "at", "hint", "errs", "skipped" of each sighting) are required;
 // absent optional fields are left out, never written as null; unknown keys such as "manual" are
 // ignored. Reading failures throw nlohmann::json::exception.
