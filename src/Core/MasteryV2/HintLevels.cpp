@@ -90,24 +90,6 @@ std::vector<LessonStepRow> LessonStepRow::defaultTable(std::string_view skill) {
     };
 }
 
-template <class Io> void jsonFields(Io &io, HintLevelConfig &c) {
-    io.required("level", c.level);
-    io.required("name", c.name);
-    io.required("showText", c.showText);
-    io.required("showFirstLetter", c.showFirstLetter);
-    io.required("showWordLength", c.showWordLength);
-    io.required("highlightNextKey", c.highlightNextKey);
-}
-
-template <class Io> void jsonFields(Io &io, LessonStepRow &r) {
-    io.required("mastery", r.mastery);
-    io.required("hintLevel", r.hintLevel);
-    io.required("readWord", r.readWord);
-    io.required("typeMeaning", r.typeMeaning);
-    io.required("quiz", r.quiz);
-    io.required("reps", r.reps);
-}
-
 void to_json(nlohmann::ordered_json &j, const HintLevelConfig &c) {
     j = foundation::json::write<nlohmann::ordered_json>(c);
 }

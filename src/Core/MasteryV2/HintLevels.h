@@ -50,6 +50,25 @@ struct LessonStepRow {
     static std::vector<LessonStepRow> defaultTable(std::string_view skill);
 };
 
+// The member lists for foundation::json, here so that every reader and writer sees them.
+template <class Io> void jsonFields(Io &io, HintLevelConfig &c) {
+    io.required("level", c.level);
+    io.required("name", c.name);
+    io.required("showText", c.showText);
+    io.required("showFirstLetter", c.showFirstLetter);
+    io.required("showWordLength", c.showWordLength);
+    io.required("highlightNextKey", c.highlightNextKey);
+}
+
+template <class Io> void jsonFields(Io &io, LessonStepRow &r) {
+    io.required("mastery", r.mastery);
+    io.required("hintLevel", r.hintLevel);
+    io.required("readWord", r.readWord);
+    io.required("typeMeaning", r.typeMeaning);
+    io.required("quiz", r.quiz);
+    io.required("reps", r.reps);
+}
+
 // JSON forms: written with the keys in field order; on reading every key is required and other
 // keys are ignored (throws JsonReadError).
 void to_json(nlohmann::ordered_json &j, const HintLevelConfig &c);
