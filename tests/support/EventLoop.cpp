@@ -1,5 +1,7 @@
 #include "support/EventLoop.h"
 
+#include <QElapsedTimer>
+
 namespace testsupport {
 
 void ensureCoreApp() {
@@ -9,6 +11,21 @@ void ensureCoreApp() {
     static char name[] = "tests";
     static char *argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
+}
+
+bool waitUntil(const std::function<bool()> &done, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
+void settle(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
 }
 
 } // namespace testsupport

@@ -7,6 +7,8 @@
 #include <QFuture>
 #include <QFutureWatcher>
 
+#include <functional>
+
 namespace testsupport {
 
 // Creates the QCoreApplication once per process, when none exists yet.
@@ -27,5 +29,11 @@ template <typename T> T await(QFuture<T> future) {
     else
         return future.result();
 }
+
+// Runs the event loop until `done` holds or `ms` have passed; returns `done()`.
+bool waitUntil(const std::function<bool()> &done, int ms = 5000);
+
+// Runs the event loop for `ms`, so that anything wrongly sent or scheduled would show.
+void settle(int ms = 300);
 
 } // namespace testsupport

@@ -2,6 +2,7 @@
 #include "KQCompete/RoomAPI.h"
 
 #include "support/EventLoop.h"
+#include "support/ManualTimers.h"
 #include "support/RoomServer.h"
 
 #include <QElapsedTimer>
@@ -13,62 +14,12 @@
 using kqcompete::RoomAPI;
 using kqcompete::RoomClient;
 using kqcompete::RoomState;
+using testsupport::ManualTimers;
 using testsupport::RoomServer;
+using testsupport::settle;
+using testsupport::waitUntil;
 
 namespace {
-
-// Timers that fire only when the test says so; a destroyed handle cancels its timer.
-class ManualScheduler : public RoomClient::Scheduler {
-public:
-    struct Entry {
-        double seconds;
-        std::function<void()> fire;
-        bool cancelled = false;
-    };
-    std::unique_ptr<Handle> schedule(double ms, std::function<void()> fire) override {
-        auto entry = std::make_shared<Entry>(Entry{ms / 1000, std::move(fire)});
-        entries.push_back(entry);
-        struct Cancel : Handle {
-            std::shared_ptr<Entry> entry;
-            ~Cancel() override { entry->cancelled = true; }
-        };
-        auto handle = std::make_unique<Cancel>();
-        handle->entry = entry;
-        return handle;
-    }
-    int pending() const {
-        int n = 0;
-        for (const auto &e : entries)
-            n += e->cancelled ? 0 : 1;
-        return n;
-    }
-    void fireAll() {
-        auto due = std::move(entries);
-        entries.clear();
-        for (auto &e : due)
-            if (!e->cancelled) {
-                e->cancelled = true;
-                e->fire();
-            }
-    }
-    std::vector<std::shared_ptr<Entry>> entries;
-};
-
-bool waitUntil(const std::function<bool()> &done, int ms = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
-
-// Runs the event loop a little so that anything wrongly sent or scheduled would show.
-void settle(int ms = 300) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-}
 
 class RoomClientTest : public testing::Test {
 protected:
@@ -95,7 +46,7 @@ protected:
 
     RoomServer server;
     QString code;
-    std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
+    std::shared_ptr<ManualTimers> scheduler = std::make_shared<ManualTimers>();
     double localNow = 1'000'000;
     std::vector<RoomState> states;
     std::vector<QString> closes;
@@ -170,7 +121,7 @@ TEST_F(RoomClientTest, RefusalsEndTheClientOtherStatusesRetry) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         closes.clear();
-        scheduler->entries.clear();
+        scheduler->queue.clear();
         server.refuseHandshakes(c.forced);
         const int before = server.handshakes();
         auto rc = client(c.pid, c.password, std::nullopt, c.room);
@@ -179,17 +130,17 @@ TEST_F(RoomClientTest, RefusalsEndTheClientOtherStatusesRetry) {
             ASSERT_TRUE(waitUntil([&] { return !closes.empty(); }));
             settle(100);
             EXPECT_EQ(closes, std::vector<QString>{c.text});
-            EXPECT_EQ(scheduler->pending(), 0);
+            EXPECT_EQ(scheduler->live(), 0);
             continue;
         }
-        ASSERT_TRUE(waitUntil([&] { return scheduler->pending() == 1; }));
-        EXPECT_EQ(scheduler->entries.back()->seconds, 1.0);
+        ASSERT_TRUE(waitUntil([&] { return scheduler->live() == 1; }));
+        EXPECT_EQ(scheduler->queue.back().first, 1000.0);
         scheduler->fireAll();
-        ASSERT_TRUE(waitUntil([&] { return scheduler->pending() == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return scheduler->live() == 1; }));
         EXPECT_EQ(server.handshakes(), before + 2);
         EXPECT_TRUE(closes.empty());
         rc->close();
-        EXPECT_EQ(scheduler->pending(), 0);
+        EXPECT_EQ(scheduler->live(), 0);
     }
 }
 
@@ -201,7 +152,7 @@ TEST_F(RoomClientTest, CloseStopsEverything) {
     ASSERT_TRUE(waitUntil([&] { return server.openSockets(code) == 0; }));
     settle();
     EXPECT_TRUE(closes.empty());
-    EXPECT_EQ(scheduler->pending(), 0);
+    EXPECT_EQ(scheduler->live(), 0);
     c->send({{"t", "start"}});
     settle(100);
     EXPECT_TRUE(server.frames().empty());
@@ -213,7 +164,7 @@ TEST_F(RoomClientTest, DestroyingTheClientClosesItsSocket) {
     ASSERT_TRUE(waitUntil([&] { return server.openSockets(code) == 1; }));
     c.reset();
     ASSERT_TRUE(waitUntil([&] { return server.openSockets(code) == 0; }));
-    EXPECT_EQ(scheduler->pending(), 0);
+    EXPECT_EQ(scheduler->live(), 0);
 }
 
 TEST_F(RoomClientTest, ServerCloseReconnectsAfterOneSecond) {
@@ -221,7 +172,7 @@ TEST_F(RoomClientTest, ServerCloseReconnectsAfterOneSecond) {
     c->connect();
     ASSERT_TRUE(waitUntil([&] { return !states.empty(); }));
     server.closeSockets(code);
-    ASSERT_TRUE(waitUntil([&] { return scheduler->pending() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return scheduler->live() == 1; }));
     EXPECT_EQ(server.handshakes(), 1);
     states.clear();
     scheduler->fireAll();
@@ -254,7 +205,7 @@ TEST_F(RoomClientTest, SkipsBinaryAndUndecodableFramesAndTracksTheServerClock) {
     EXPECT_EQ(states.size(), 3u);
     EXPECT_EQ(states.back().title, "after");
     EXPECT_DOUBLE_EQ(c->offset(), 2000); // the latest message wins at once
-    EXPECT_EQ(scheduler->pending(), 0);
+    EXPECT_EQ(scheduler->live(), 0);
 }
 
 TEST_F(RoomClientTest, OversizedMessageIsAFailure) {
@@ -263,7 +214,7 @@ TEST_F(RoomClientTest, OversizedMessageIsAFailure) {
     ASSERT_TRUE(waitUntil([&] { return !states.empty(); }));
     server.change(code,
                   [](RoomState &s) { s.title = std::string(RoomClient::maxMessageBytes, 'x'); });
-    ASSERT_TRUE(waitUntil([&] { return scheduler->pending() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return scheduler->live() == 1; }));
     EXPECT_EQ(states.size(), 1u);
     EXPECT_TRUE(closes.empty());
 }
