@@ -15,6 +15,8 @@
 #include <numbers>
 #include <vector>
 
+#include "support/EventLoop.h"
+
 namespace testsupport {
 
 inline std::vector<float> sine(double hz, double seconds, double amplitude = 0.5,
@@ -46,17 +48,6 @@ inline QByteArray wav16(const std::vector<float> &interleaved, int rate, int cha
     for (float f : interleaved)
         u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(f * 32767))));
     return out;
-}
-
-// Runs the event loop until `done` holds or the time is up; returns `done()`.
-inline bool waitUntil(const std::function<bool()> &done, int ms = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return done();
 }
 
 // Qt learns of a new PulseAudio sink asynchronously.

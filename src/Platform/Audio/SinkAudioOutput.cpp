@@ -184,6 +184,11 @@ QAudioDevice findDevice(const QByteArray &id) {
 
 } // namespace
 
+namespace {
+// The output of defaultAudioOutput(), which lives to the end of the process.
+SinkAudioOutput *processOutput = nullptr;
+} // namespace
+
 SinkAudioOutput::SinkAudioOutput(QByteArray deviceId) : shared_(std::make_shared<Shared>()) {
     shared_->deviceId = std::move(deviceId);
     shared_->pump = new Pump(*shared_);
@@ -194,11 +199,7 @@ SinkAudioOutput::SinkAudioOutput(QByteArray deviceId) : shared_(std::make_shared
 }
 
 SinkAudioOutput::~SinkAudioOutput() {
-    Pump *pump = shared_->pump;
-    QMetaObject::invokeMethod(
-        pump, [pump] { pump->close(); }, Qt::BlockingQueuedConnection);
-    shared_->thread.quit();
-    shared_->thread.wait();
+    stop();
     shared_->pump = nullptr;
 }
 
@@ -217,7 +218,24 @@ bool SinkAudioOutput::start() {
     QMetaObject::invokeMethod(
         pump, [pump, device, &opened] { opened = pump->open(device); },
         Qt::BlockingQueuedConnection);
+    if (opened && this == processOutput) {
+        // Qt's sound system is torn down at exit on the main thread while a sink still open on
+        // our thread is served by it: close the process-wide sink first. Registered after Qt's
+        // sound system exists, so it runs before that is destroyed.
+        static std::once_flag once;
+        std::call_once(once, [] { std::atexit([] { processOutput->stop(); }); });
+    }
     return opened;
+}
+
+void SinkAudioOutput::stop() {
+    Pump *pump = shared_->pump;
+    if (!pump || !shared_->thread.isRunning())
+        return;
+    QMetaObject::invokeMethod(
+        pump, [pump] { pump->close(); }, Qt::BlockingQueuedConnection);
+    shared_->thread.quit();
+    shared_->thread.wait();
 }
 
 std::shared_ptr<AudioChannel> SinkAudioOutput::openChannel() {
@@ -226,7 +244,11 @@ std::shared_ptr<AudioChannel> SinkAudioOutput::openChannel() {
 
 std::shared_ptr<AudioOutput> defaultAudioOutput() {
     // Kept to the end of the process: completions may still be on their way at exit.
-    static auto *output = new std::shared_ptr<AudioOutput>(std::make_shared<SinkAudioOutput>());
+    static auto *output = [] {
+        auto sink = std::make_shared<SinkAudioOutput>();
+        processOutput = sink.get();
+        return new std::shared_ptr<AudioOutput>(std::move(sink));
+    }();
     return *output;
 }
 
