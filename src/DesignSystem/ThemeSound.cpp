@@ -17,6 +17,29 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kStep = 2 * kPi / kRate; // radians per sample per Hz
 
+// sin x within about 1e-11 for the phases met here (well below 1e5), several times cheaper than
+// std::sin: the angle is folded into [-π/2, π/2] and the odd series taken to x^15.
+double fastSin(double x) {
+    const double turns = x * (0.5 / kPi);
+    x -= 2 * kPi * static_cast<double>(static_cast<long long>(turns + (turns >= 0 ? 0.5 : -0.5)));
+    if (x > kPi / 2)
+        x = kPi - x;
+    else if (x < -kPi / 2)
+        x = -kPi - x;
+    const double x2 = x * x;
+    return x *
+           (1 + x2 * (-1.0 / 6 +
+                      x2 * (1.0 / 120 + x2 * (-1.0 / 5040 +
+                                              x2 * (1.0 / 362880 +
+                                                    x2 * (-1.0 / 39916800 +
+                                                          x2 * (1.0 / 6227020800 +
+                                                                x2 * (-1.0 / 1307674368000))))))));
+}
+
+double fastCos(double x) {
+    return fastSin(x + kPi / 2);
+}
+
 double attack(double t, double a) {
     return t < a ? 0.5 - 0.5 * std::cos(kPi * t / a) : 1.0;
 }
@@ -37,7 +60,7 @@ struct Noise {
 struct Harmonics {
     double twoCos, prev, cur;
     Harmonics(double x, double step)
-        : twoCos(2 * std::cos(step)), prev(std::sin(x - step)), cur(std::sin(x)) {}
+        : twoCos(2 * fastCos(step)), prev(fastSin(x - step)), cur(fastSin(x)) {}
     Harmonics(double twoCosStep, double sinBefore, double sinFirst)
         : twoCos(twoCosStep), prev(sinBefore), cur(sinFirst) {}
     double next() {
@@ -167,8 +190,8 @@ std::vector<Note> parseCell(const char *cell, Wave wave, double level) {
     return out;
 }
 
-std::vector<double> renderGlass(const Note &n, int count) {
-    std::vector<double> y(count);
+void renderGlass(const Note &n, std::vector<double> &y) {
+    const int count = static_cast<int>(y.size());
     double c1 = 0, c2 = 0;
     const double s1 = 0.9985 * n.f0 * kStep, s2 = 1.0015 * n.f0 * kStep;
     Rotor m1(3.5 * s1), m2(3.5 * s2);
@@ -180,14 +203,13 @@ std::vector<double> renderGlass(const Note &n, int count) {
         m1.advance();
         m2.advance();
         const double index = 1.6 * indexDecay.next() + 0.25;
-        y[i] = 0.5 * (std::sin(index * m1.s + c1) + std::sin(index * m2.s + c2)) *
-               attack(t, 0.002) * decay.next();
+        y[i] = 0.5 * (fastSin(index * m1.s + c1) + fastSin(index * m2.s + c2)) * attack(t, 0.002) *
+               decay.next();
     }
-    return y;
 }
 
-std::vector<double> renderPad(const Note &n, int count) {
-    std::vector<double> y(count);
+void renderPad(const Note &n, std::vector<double> &y) {
+    const int count = static_cast<int>(y.size());
     const int h = std::clamp(static_cast<int>(12000 / std::max(n.f0, n.f1)), 1, 10);
     double a = 0, b = 0;
     Decay brightDecay(0.06), decay(0.22);
@@ -197,7 +219,7 @@ std::vector<double> renderPad(const Note &n, int count) {
         a += 1.002 * f * kStep;
         b += 0.998 * f * kStep;
         const double bright = 6 * brightDecay.next() + 1.6;
-        Harmonics ha(a, a), hb(b, b);
+        Harmonics ha(2 * fastCos(a), 0, fastSin(a)), hb(2 * fastCos(b), 0, fastSin(b)); // sin(k·a)
         double s = 0;
         for (int k = 1; k <= h; ++k) {
             const double r = k / bright;
@@ -205,25 +227,23 @@ std::vector<double> renderPad(const Note &n, int count) {
         }
         y[i] = 0.5 * s * attack(t, 0.008) * decay.next();
     }
-    return y;
 }
 
-std::vector<double> renderZap(const Note &n, int count) {
-    std::vector<double> y(count);
+void renderZap(const Note &n, std::vector<double> &y) {
+    const int count = static_cast<int>(y.size());
     double p = 0; // q, advancing by twice the step from 0, is always 2p
     Decay glide(0.012), indexDecay(0.04), decay(0.12);
     for (int i = 0; i < count; ++i) {
         const double t = static_cast<double>(i) / kRate;
         p += (1 - 0.25 * glide.next()) * n.f0 * kStep;
         const double index = 1.2 * indexDecay.next() + 0.9;
-        const double sin2p = std::sin(2 * p);
-        y[i] = (std::sin(index * sin2p + p) + 0.2 * sin2p) * attack(t, 0.002) * decay.next();
+        const double sin2p = fastSin(2 * p);
+        y[i] = (fastSin(index * sin2p + p) + 0.2 * sin2p) * attack(t, 0.002) * decay.next();
     }
-    return y;
 }
 
-std::vector<double> renderStab(const Note &n, int count) {
-    std::vector<double> y(count);
+void renderStab(const Note &n, std::vector<double> &y) {
+    const int count = static_cast<int>(y.size());
     const int m = std::clamp(static_cast<int>(9000 / (1.5 * n.f0)), 1, 9);
     double p = 0, q = 0;
     Decay subGlide(0.018), decay(0.07), subDecay(0.045);
@@ -231,7 +251,7 @@ std::vector<double> renderStab(const Note &n, int count) {
         const double t = static_cast<double>(i) / kRate;
         p += n.f0 * kStep;
         // Odd harmonics h·p and 1.5·h·p step by 2p and 3p; cos 2x = 1 - 2 sin² x.
-        const double sp = std::sin(p), sh = std::sin(1.5 * p);
+        const double sp = fastSin(p), sh = fastSin(1.5 * p);
         Harmonics odd(2 * (1 - 2 * sp * sp), -sp, sp);
         Harmonics oddHalf(2 * (1 - 2 * sh * sh), -sh, sh);
         double s = 0;
@@ -240,14 +260,13 @@ std::vector<double> renderStab(const Note &n, int count) {
             s += (odd.next() + 0.6 * oddHalf.next()) / (h * (1 + r * r));
         }
         q += (150 * subGlide.next() + 55) * kStep;
-        y[i] = std::tanh(1.6 * (decay.next() * s + subDecay.next() * 0.8 * std::sin(q))) *
+        y[i] = std::tanh(1.6 * (decay.next() * s + subDecay.next() * 0.8 * fastSin(q))) *
                attack(t, 0.0015);
     }
-    return y;
 }
 
-std::vector<double> renderPluck(const Note &n, int count) {
-    std::vector<double> y(count);
+void renderPluck(const Note &n, std::vector<double> &y) {
+    const int count = static_cast<int>(y.size());
     const double delay = kRate / n.f0 - 0.5;
     const int p = static_cast<int>(delay);
     const double r = delay - p;
@@ -272,39 +291,36 @@ std::vector<double> renderPluck(const Note &n, int count) {
     }
     for (int i = 0; i < count; ++i)
         y[i] *= attack(static_cast<double>(i) / kRate, 0.001);
-    return y;
 }
 
-std::vector<double> renderBeep(const Note &n, int count) {
-    std::vector<double> y(count);
+void renderBeep(const Note &n, std::vector<double> &y) {
+    const int count = static_cast<int>(y.size());
     double p = 0;
     for (int i = 0; i < count; ++i) {
         const double t = static_cast<double>(i) / kRate;
         p += n.f0 * kStep;
-        const double sp = std::sin(p);
+        const double sp = fastSin(p);
         Harmonics odd(2 * (1 - 2 * sp * sp), -sp, sp); // sin p, 3p, 5p, 7p
         const double s1 = odd.next(), s3 = odd.next(), s5 = odd.next(), s7 = odd.next();
         y[i] = (s1 + 0.23 * s3 + 0.08 * s5 + 0.03 * s7) * attack(t, 0.004);
     }
-    return y;
 }
 
-std::vector<double> renderDrop(const Note &n, int count) {
-    std::vector<double> y(count);
+void renderDrop(const Note &n, std::vector<double> &y) {
+    const int count = static_cast<int>(y.size());
     double p = 0;
     const double logRatio = std::log(n.f1 / n.f0);
     Decay bright(0.03), decay(0.5 * n.dur);
     for (int i = 0; i < count; ++i) {
         const double t = static_cast<double>(i) / kRate;
         p += n.f0 * kStep * std::exp(logRatio * std::pow(static_cast<double>(i) / count, 0.6));
-        y[i] = (std::sin(p) + bright.next() * 0.15 * std::sin(2 * p)) * attack(t, 0.005) *
-               decay.next();
+        y[i] =
+            (fastSin(p) + bright.next() * 0.15 * fastSin(2 * p)) * attack(t, 0.005) * decay.next();
     }
-    return y;
 }
 
-std::vector<double> renderBar(const Note &n, int count) {
-    std::vector<double> y(count);
+void renderBar(const Note &n, std::vector<double> &y) {
+    const int count = static_cast<int>(y.size());
     const double decay = std::min(0.2 * std::sqrt(440 / n.f0), 0.3);
     Noise noise(n.seed);
     double lowNoise = 0;
@@ -321,11 +337,10 @@ std::vector<double> renderBar(const Note &n, int count) {
         r2.advance();
         r3.advance();
     }
-    return y;
 }
 
-std::vector<double> renderPulse(const Note &n, int count) {
-    std::vector<double> y(count);
+void renderPulse(const Note &n, std::vector<double> &y) {
+    const int count = static_cast<int>(y.size());
     const int m = std::clamp(static_cast<int>(11000 / n.f0), 1, 40);
     std::vector<double> c(m + 1);
     for (int j = 1; j <= m; ++j) {
@@ -337,18 +352,17 @@ std::vector<double> renderPulse(const Note &n, int count) {
     for (int i = 0; i < count; ++i) {
         const double t = static_cast<double>(i) / kRate;
         p += n.f0 * kStep;
-        const double cp = std::cos(p);
+        const double cp = fastCos(p);
         Harmonics h(2 * cp, 1.0, cp); // cos(j·p) as sin(j·p + π/2)
         double s = 0;
         for (int j = 1; j <= m; ++j)
             s += c[j] * h.next();
         y[i] = (std::ceil(10 * decay.next()) / 10) * s * attack(t, 0.0015);
     }
-    return y;
 }
 
-std::vector<double> renderTri(const Note &n, int count) {
-    std::vector<double> y(count);
+void renderTri(const Note &n, std::vector<double> &y) {
+    const int count = static_cast<int>(y.size());
     const int h = static_cast<int>(9000 / std::max(n.f0, n.f1));
     const int k = h < 2 ? 1 : (h < 16 ? h / 2 : 8);
     double p = 0;
@@ -357,7 +371,7 @@ std::vector<double> renderTri(const Note &n, int count) {
         const double t = static_cast<double>(i) / kRate;
         const double f = n.f0 + (n.f1 - n.f0) * i / count;
         p += f * kStep;
-        const double sp = std::sin(p);
+        const double sp = fastSin(p);
         Harmonics odd(2 * (1 - 2 * sp * sp), -sp, sp);
         double s = 0;
         for (int m = 0; m < k; ++m) {
@@ -366,11 +380,10 @@ std::vector<double> renderTri(const Note &n, int count) {
         }
         y[i] = s * attack(t, 0.004) * decay.next();
     }
-    return y;
 }
 
-std::vector<double> renderClick(const Note &n, int count) {
-    std::vector<double> y(count);
+void renderClick(const Note &n, std::vector<double> &y) {
+    const int count = static_cast<int>(y.size());
     const double g = std::exp(-kStep * std::min(n.cut, 16000.0));
     const int hold = std::max(n.hold, 1);
     Noise noise(n.seed);
@@ -390,9 +403,8 @@ std::vector<double> renderClick(const Note &n, int count) {
         p += n.f0 * kStep * glide;
         glide *= glideStep;
         y[i] =
-            (2.5 * n.noise * high + (1 - n.noise) * std::sin(p)) * attack(t, 0.001) * decay.next();
+            (2.5 * n.noise * high + (1 - n.noise) * fastSin(p)) * attack(t, 0.001) * decay.next();
     }
-    return y;
 }
 
 } // namespace
@@ -453,47 +465,57 @@ std::vector<Note> notes(const Voice &voice, const std::string &event, int varian
     return out;
 }
 
-std::vector<double> render(const Note &note) {
+namespace {
+
+// Renders into y, reusing its memory: sounds are long enough that fresh buffers cost more in
+// page faults than the synthesis itself.
+void renderInto(const Note &note, std::vector<double> &y) {
     const int exact = static_cast<int>(note.dur * kRate);
-    const int count = std::max(exact, 2);
-    std::vector<double> y;
+    y.assign(static_cast<std::size_t>(std::max(exact, 2)), 0.0);
     switch (note.wave) {
     case Wave::glass:
-        y = renderGlass(note, count);
+        renderGlass(note, y);
         break;
     case Wave::pad:
-        y = renderPad(note, count);
+        renderPad(note, y);
         break;
     case Wave::zap:
-        y = renderZap(note, count);
+        renderZap(note, y);
         break;
     case Wave::stab:
-        y = renderStab(note, count);
+        renderStab(note, y);
         break;
     case Wave::pluck:
-        y = renderPluck(note, count);
+        renderPluck(note, y);
         break;
     case Wave::beep:
-        y = renderBeep(note, count);
+        renderBeep(note, y);
         break;
     case Wave::drop:
-        y = renderDrop(note, count);
+        renderDrop(note, y);
         break;
     case Wave::bar:
-        y = renderBar(note, count);
+        renderBar(note, y);
         break;
     case Wave::pulse:
-        y = renderPulse(note, count);
+        renderPulse(note, y);
         break;
     case Wave::tri:
-        y = renderTri(note, count);
+        renderTri(note, y);
         break;
     case Wave::click:
-        y = renderClick(note, count);
+        renderClick(note, y);
         break;
     }
     if (exact >= 4)
         fadeOut(y, std::min<std::size_t>(y.size() / 4, 352));
+}
+
+} // namespace
+
+std::vector<double> render(const Note &note) {
+    std::vector<double> y;
+    renderInto(note, y);
     return y;
 }
 
@@ -502,22 +524,23 @@ double loudness(const std::vector<double> &samples) {
         return 0;
     constexpr double kAlpha = 0.9616371772511609;
     constexpr std::size_t kWindow = 2205;
-    std::vector<double> power(samples.size());
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    std::array<double, kWindow> window{}; // the last kWindow powers, as a ring
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0, sum = 0, best = 0;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         y1 = kAlpha * (y1 + samples[i] - x1);
         x1 = samples[i];
         y2 = kAlpha * (y2 + y1 - x2);
         x2 = y1;
-        power[i] = y2 * y2;
-    }
-    double sum = 0;
-    for (std::size_t i = 0; i < std::min(kWindow, power.size()); ++i)
-        sum += power[i];
-    double best = sum;
-    for (std::size_t i = kWindow; i < power.size(); ++i) {
-        sum += power[i] - power[i - kWindow];
-        best = std::max(best, sum);
+        const double power = y2 * y2;
+        double &slot = window[i % kWindow];
+        if (i < kWindow) {
+            sum += power;
+        } else {
+            sum += power - slot;
+        }
+        slot = power;
+        if (i + 1 >= std::min(kWindow, samples.size()))
+            best = std::max(best, sum);
     }
     return std::sqrt(std::max(best, 0.0) / kWindow);
 }
@@ -532,22 +555,24 @@ std::vector<float> pcmSamples(const Voice &voice, const std::vector<Note> &notes
     for (const Note &n : notes)
         end = std::max(end, n.at + n.dur);
     const auto length = static_cast<std::size_t>((end + tail) * kRate);
-    std::vector<double> mix(length, 0.0);
+    thread_local std::vector<double> mix, y;
+    mix.assign(length, 0.0);
     for (const Note &n : notes) {
-        const std::vector<double> y = render(n);
+        renderInto(n, y);
         const auto from = static_cast<std::size_t>(n.at * kRate);
         for (std::size_t i = 0; i < y.size() && from + i < length; ++i)
             mix[from + i] += y[i] * n.amp;
     }
     if (echo > 0) {
-        const std::vector<double> dry = mix;
-        const auto add = [&](double delaySeconds, double gain) {
-            const auto delay = static_cast<std::size_t>(delaySeconds * kRate);
-            for (std::size_t i = delay; i < length; ++i)
-                mix[i] += dry[i - delay] * gain;
-        };
-        add(1.0 * echo, 0.32);
-        add(2.0 * echo, 0.11);
+        // Two taps of the dry mix; walking down, the samples they read are still dry.
+        const auto d1 = static_cast<std::size_t>(1.0 * echo * kRate);
+        const auto d2 = static_cast<std::size_t>(2.0 * echo * kRate);
+        for (std::size_t i = length; i-- > d1;) {
+            const double dry1 = mix[i - d1], dry2 = i >= d2 ? mix[i - d2] : 0.0;
+            mix[i] += dry1 * 0.32;
+            if (i >= d2)
+                mix[i] += dry2 * 0.11;
+        }
     }
     fadeOut(mix, fade);
     double peak = 0;
