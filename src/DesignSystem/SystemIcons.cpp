@@ -1,0 +1,81 @@
+#include "DesignSystem/SystemIcons.h"
+
+#include <QFile>
+#include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <cmath>
+
+namespace designsystem::SystemIcons {
+
+namespace {
+
+const QStringList &table() {
+    static const QStringList names = {
+        "arrow.counterclockwise",
+        "character.book.closed",
+        "checkmark.circle.fill",
+        "circle",
+        "circle.lefthalf.filled",
+        "clock",
+        "ear",
+        "flame",
+        "leaf.fill",
+        "lock.fill",
+        "mic",
+        "pencil.line",
+        "play.fill",
+        "sparkles",
+        "terminal",
+        "text.book.closed",
+        "text.viewfinder",
+    };
+    return names;
+}
+
+QString pathOf(const QString &name) {
+    return QStringLiteral(":/icons/") + name + QStringLiteral(".svg");
+}
+
+} // namespace
+
+bool has(const QString &name) {
+    return table().contains(name);
+}
+
+QStringList names() {
+    return table();
+}
+
+QPixmap pixmap(const QString &name, int side, const QColor &color, double devicePixelRatio) {
+    if (!has(name) || side <= 0)
+        return {};
+    const QString key = QStringLiteral("%1|%2|%3|%4")
+                            .arg(name)
+                            .arg(side)
+                            .arg(color.rgba(), 8, 16)
+                            .arg(devicePixelRatio);
+    static QHash<QString, QPixmap> cache;
+    if (auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+
+    const int px = int(std::ceil(side * devicePixelRatio));
+    QImage image(px, px, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QSvgRenderer renderer(pathOf(name));
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&p, QRectF(0, 0, px, px));
+        // The shipped icons are drawn in one dark colour: keep their shape, take the tint.
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(image.rect(), color);
+    }
+    QPixmap out = QPixmap::fromImage(image);
+    out.setDevicePixelRatio(devicePixelRatio);
+    cache.insert(key, out);
+    return out;
+}
+
+} // namespace designsystem::SystemIcons
