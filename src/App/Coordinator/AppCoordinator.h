@@ -40,6 +40,9 @@
 #include "KQContent/SampleDataset.h"
 #include "KQTyping/Lesson.h"
 #include "KQTyping/StudyFlowConfig.h"
+#include "Queries/DayStats.h"
+#include "Queries/Review.h"
+#include "Queries/UnitChoice.h"
 
 class QNetworkAccessManager;
 class QSettings;
@@ -192,6 +195,45 @@ public:
     void add(const apptypes::Attempt &attempt) override;
     void refreshDone() override;
     void scheduleSync(double seconds) override;
+
+    // ---- Review, mastery, unit and statistics queries (free functions in Queries, read anew
+    // at each call from the saved state, the items and the catalogs)
+    using LearnNewTarget = appqueries::LearnNewTarget;
+    appqueries::StudyData studyData() const;
+    std::optional<apptypes::Skill> skillOf(std::string_view itemRef) const;
+    std::optional<double> dueAt(const std::string &itemRef) const;
+    static bool isGrowing(const kqtyping::Stat &stat) { return appqueries::isGrowing(stat); }
+    std::vector<std::string> reviewRefs(apptypes::Skill skill, apptypes::ReviewFocus focus,
+                                        double nowMs) const;
+    std::vector<appqueries::SkillCount> dueBySkill() const;
+    appqueries::ReviewSummary reviewSummary(apptypes::Skill skill) const;
+    std::vector<std::string> dueRefs() const;
+    std::optional<masteryv2::Date> nextReview(const std::optional<std::vector<std::string>> &refs,
+                                              std::optional<apptypes::Skill> skill) const;
+    std::vector<std::pair<kqcontent::LessonPack::Item, kqtyping::Stat>>
+    hardest(std::optional<apptypes::Skill> skill) const;
+    appqueries::MemoryHealth memoryHealth(std::optional<apptypes::Skill> skill) const;
+    std::vector<std::pair<std::string, std::int64_t>> topConfusions() const;
+    std::map<int, int> masteryCounts(std::optional<apptypes::Skill> skill) const;
+    std::optional<std::string> sampleUnitID(apptypes::Skill skill) const;
+    std::vector<std::string> unitRefs(const std::string &unitID, apptypes::Skill skill);
+    std::optional<kqcontent::Catalog::Position> next(apptypes::Skill skill) const;
+    std::optional<LearnNewTarget> nextLearnNewTarget(apptypes::Skill skill);
+    appqueries::UnitProgress unitProgress(const std::string &unitID, apptypes::Skill skill);
+    std::vector<std::string> unseenRefs(const std::string &unitID, apptypes::Skill skill);
+    // The stored difficulty (0..5) of a skill; 5 when none is stored.
+    int hint(apptypes::Skill skill) const { return save_.prefs.hint(skill); }
+    std::optional<apptypes::Attempt> best(const std::string &unitID, apptypes::Skill skill) const;
+    std::string displayName() const;
+    static std::string dayKey(masteryv2::Date date) { return appqueries::localDayKey(date); }
+    std::map<std::string, apptypes::DayStat> days(std::optional<apptypes::Skill> skill) const;
+    double todayMinutes() const;
+    int streak() const;
+    std::optional<apptypes::Attempt> previous(const std::string &unitID,
+                                              apptypes::Skill skill) const;
+    std::string shareText(const apptypes::Attempt &attempt);
+    std::vector<apptypes::StatRow> lessonStats(apptypes::Skill skill) const;
+    std::vector<apptypes::StatRow> skillStats() const;
 
 signals:
     void saveChanged();
