@@ -13,6 +13,7 @@
 #include "KQProgress/FutureWatch.h"
 
 #include <QMetaObject>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QThreadPool>
 

@@ -20,9 +20,10 @@ QString TokenStore::serviceFor(const QString &applicationId) {
 std::optional<TokenStore::Saved> TokenStore::load() const {
     if (memory_->onlyHere)
         return memory_->saved;
-    if (!store_)
-        return std::nullopt;
-    const auto lookup = store_->read(service_, QString::fromLatin1(kAccount));
+    const auto lookup = store_ ? store_->read(service_, QString::fromLatin1(kAccount))
+                               : SecretStore::Lookup{SecretStore::Status::Unavailable, {}, {}};
+    if (lookup.status == SecretStore::Status::Unavailable)
+        memory_->onlyHere = true; // known before a sign-in, so the screens can say so
     if (lookup.status != SecretStore::Status::Ok)
         return std::nullopt;
     auto saved = foundation::json::decodeText<Saved>(lookup.data.toStdString());
@@ -46,7 +47,6 @@ void TokenStore::save(const Saved &saved) const {
 
 void TokenStore::clear() const {
     memory_->saved.reset();
-    memory_->onlyHere = false;
     if (store_)
         store_->remove(service_, QString::fromLatin1(kAccount));
 }

@@ -44,7 +44,8 @@ public:
     void save(const Saved &saved) const;
     void clear() const;
 
-    // True once a save could not reach the Secret Service: the session lasts for this run only.
+    // True once a load or a save could not reach the Secret Service: a session lasts for this run
+    // only. No store at all counts as no Secret Service.
     bool memoryOnly() const { return memory_->onlyHere; }
 
 private:

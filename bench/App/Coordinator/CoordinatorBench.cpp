@@ -66,7 +66,7 @@ struct World {
         app::AppCoordinator::Options o;
         o.dir = data;
         o.defaults = &defaults;
-        o.account = app::AccountSession{"t", "u", "e"};
+        o.account = app::AccountSession{"t", {"u", "e"}};
         o.clock = [this] { return now; };
         app = app::AppCoordinator::create(o);
         const auto lesson = app->lesson("U03-v-u1");

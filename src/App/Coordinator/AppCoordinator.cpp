@@ -121,7 +121,7 @@ void AppCoordinator::start(Options &options) {
     if (!testHost)
         funnel_->track("session_start", {}, now());
 
-    account_ = std::move(options.account);
+    startAccount(options);
     setUpContent(options);
     auto speaker = std::make_shared<speaker::Speaker>();
     if (downloads_)
@@ -295,6 +295,8 @@ void AppCoordinator::update(const std::function<void(SaveData &)> &change) {
 void AppCoordinator::update(const std::function<void(SaveData &)> &change,
                             const SaveTouch &touched) {
     const std::size_t before = save_.progress.memory.size();
+    if (touched.document || touched.history || touched.allMemory || !touched.memory.empty())
+        ++progressEdits_;
     change(save_);
     emit saveChanged();
     if (save_.progress.memory.size() != before) {
@@ -428,10 +430,6 @@ appservices::SettingsStore &AppCoordinator::settings() {
 
 appservices::Reminders &AppCoordinator::reminders() {
     return *reminders_;
-}
-
-void AppCoordinator::scheduleSync(double) {
-    // Synchronisation comes with the account service.
 }
 
 // ---- Round results

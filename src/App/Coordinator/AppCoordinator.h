@@ -7,6 +7,7 @@
 // thread (SaveWriter), so a key press never waits on the disk. Each change reaches the disk
 // within a moment; `flush` waits for it.
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 
@@ -33,11 +34,16 @@
 #include "Coordinator/FunnelQueue.h"
 #include "Coordinator/Navigation.h"
 #include "Coordinator/SavePatch.h"
+#include "Coordinator/SyncState.h"
+#include "Foundation/Result.h"
+#include "Foundation/Scheduler.h"
 #include "KQContent/Catalog.h"
 #include "KQContent/ContentStore.h"
 #include "KQContent/LessonPack.h"
 #include "KQContent/PackStore.h"
 #include "KQContent/SampleDataset.h"
+#include "KQProgress/AccountAPI.h"
+#include "KQProgress/TokenStore.h"
 #include "KQTyping/Lesson.h"
 #include "KQTyping/StudyFlowConfig.h"
 #include "Queries/DayStats.h"
@@ -55,14 +61,8 @@ namespace app {
 
 class SaveWriter;
 
-// The stored account session.
-struct AccountSession {
-    std::string token;
-    std::string userID;
-    std::string email;
-
-    bool operator==(const AccountSession &) const = default;
-};
+// The stored account session: the bearer token and the user.
+using AccountSession = kqprogress::TokenStore::Saved;
 
 class AppCoordinator final : public QObject,
                              public appservices::SavedState,
@@ -80,7 +80,11 @@ public:
         std::optional<QString> dir;   // data folder; none: the default folder
         std::optional<QString> packs; // shipped packs folder; none: the built-in one
         std::optional<kqcontent::SymmetricKey> packKey; // none: no downloaded content
-        std::optional<AccountSession> account;          // the stored session, if any
+        std::optional<AccountSession> account;          // taken as stored; none: the token store's
+        // The session's store; none: sessions last for the run only.
+        std::optional<kqprogress::TokenStore> tokens;
+        std::optional<kqprogress::AccountAPI> api;        // none: one on "accountServiceURL"
+        std::shared_ptr<foundation::Scheduler> scheduler; // none: the event loop's
         QSettings *defaults = nullptr;            // the user defaults; none: the application's own
         QNetworkAccessManager *network = nullptr; // none: one of the coordinator's own
         std::function<double()> clock;            // ms since 1970; none: the system clock
@@ -194,7 +198,24 @@ public:
                   const std::vector<masteryv2::RoundMasteryChange> &roundChanges) override;
     void add(const apptypes::Attempt &attempt) override;
     void refreshDone() override;
+
+    // ---- Account and synchronisation (AppCoordinatorAccount.cpp)
+    const SyncState &syncState() const { return syncState_; }
+    bool showAuth() const { return showAuth_; }
+    void setShowAuth(bool shown);
+    // No Secret Service: a sign-in lasts until quitting; the account screens say so once.
+    bool sessionMemoryOnly() const;
+    static std::string memoryOnlyNotice();
+    void signIn(const kqprogress::AuthResult &result);
+    // A pass after `seconds`, replacing (and cancelling) the pending one; nothing for a guest.
     void scheduleSync(double seconds) override;
+    // One pass at once; the future finishes with it, the outcome is in `syncState`.
+    QFuture<void> sync();
+    QFuture<void> signOut(bool everywhere);
+    QFuture<foundation::Result<void>> deleteAccount(const QString &password);
+    void completeAccountDeletion();
+    void resetLocal();
+    void setNickname(const std::string &text);
 
     // ---- Review, mastery, unit and statistics queries (free functions in Queries, read anew
     // at each call from the saved state, the items and the catalogs)
@@ -251,6 +272,9 @@ signals:
     void singleReviewRefChanged();
     void itemsChanged();
     void storeFailedChanged();
+    void accountChanged();
+    void syncStateChanged();
+    void showAuthChanged();
 
 private:
     void start(Options &options);
@@ -264,6 +288,14 @@ private:
     double now() const;
     std::shared_ptr<kqcontent::CatalogClient> makeClient();
     QNetworkAccessManager *network();
+    struct AccountSide;
+    struct SyncPass;
+    void startAccount(Options &options);
+    void setAccount(std::optional<AccountSession> account);
+    void setSyncState(SyncState state);
+    void runPass(std::shared_ptr<SyncPass> pass);
+    void sendOutbox(std::shared_ptr<SyncPass> pass);
+    void endPass(const std::shared_ptr<SyncPass> &pass, const foundation::Error *error);
 
     QString dataDir_;
     QSettings *defaults_ = nullptr;
@@ -285,6 +317,10 @@ private:
     std::optional<apptypes::Attempt> lastResult_;
     std::set<std::string> doneSet_;
     std::optional<AccountSession> account_;
+    SyncState syncState_;
+    bool showAuth_ = false;
+    std::uint64_t progressEdits_ = 0; // counts updates that may change the progress
+    std::shared_ptr<AccountSide> accountSide_;
     apptypes::ReviewConfig activeReview_{apptypes::Skill::vocab, apptypes::ReviewFocus::due, 20,
                                          -1};
     long long reviewSessionID_ = 0;

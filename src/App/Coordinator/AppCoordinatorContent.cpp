@@ -243,7 +243,7 @@ QNetworkAccessManager *AppCoordinator::network() {
 std::shared_ptr<kqcontent::CatalogClient> AppCoordinator::makeClient() {
     std::optional<QString> token;
     if (account_)
-        token = QString::fromStdString(account_->token);
+        token = account_->token;
     return std::make_shared<kqcontent::CatalogClient>(kqcontent::ContentSettings::base(*defaults_),
                                                       network(), token);
 }

@@ -103,6 +103,16 @@ TEST(TokenStore, WithoutSecretServiceTheSessionLastsForThisRunOnly) {
     EXPECT_EQ(TokenStore(&secrets, "app.session").load(), std::nullopt);
     store.clear();
     EXPECT_EQ(copy.load(), std::nullopt);
+    EXPECT_TRUE(copy.memoryOnly());
+
+    // Known at the first load, before any sign-in; no store at all is the same.
+    TokenStore fresh(&secrets, "app.session");
+    EXPECT_FALSE(fresh.memoryOnly());
+    EXPECT_EQ(fresh.load(), std::nullopt);
+    EXPECT_TRUE(fresh.memoryOnly());
+    TokenStore none(nullptr, "app.session");
+    EXPECT_EQ(none.load(), std::nullopt);
+    EXPECT_TRUE(none.memoryOnly());
 }
 
 TEST(TokenStore, ServiceNameUnderTheTestHost) {

@@ -44,7 +44,7 @@ struct Downloads : CoordinatorFixture {
         o.packKey = kqcontent::SymmetricKey{};
         o.packKey->fill(7);
         if (signedIn)
-            o.account = app::AccountSession{"secret", "u1", "a@b.c"};
+            o.account = app::AccountSession{"secret", {"u1", "a@b.c"}};
         return app::AppCoordinator::create(o);
     }
 

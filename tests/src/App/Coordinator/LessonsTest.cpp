@@ -160,7 +160,7 @@ TEST_F(Lessons, OpeningFollowsTheLoginRule) {
     EXPECT_EQ(app->screen(), app::Screen::typing("review", Skill::reading));
 
     auto o = options();
-    o.account = app::AccountSession{"token", "u1", "a@b.c"};
+    o.account = app::AccountSession{"token", {"u1", "a@b.c"}};
     auto member = app::AppCoordinator::create(o);
     member->open("V1-u2", Skill::vocab);
     EXPECT_FALSE(member->lockedUnit());

@@ -1,0 +1,323 @@
+// The coordinator's account side: the signed-in session, the debounced synchronisation pass
+// (pull, merge, push, store, then the outbox in batches), sign-out, account deletion, the local
+// reset and the nickname.
+#include "Coordinator/AppCoordinator.h"
+
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QPromise>
+#include <QSettings>
+
+#include <nlohmann/json.hpp>
+
+#include "AppTypes/ProgressMerge.h"
+#include "Coordinator/SyncSteps.h"
+#include "KQProgress/FutureWatch.h"
+#include "KQProgress/ProgressSync.h"
+#include "KQProgress/ServiceSettings.h"
+#include "Localization/Localization.h"
+
+namespace app {
+
+using apptypes::Progress;
+using apptypes::SaveData;
+using foundation::Error;
+using foundation::Result;
+
+namespace {
+
+constexpr const char *kExpiredMessage = "Phiên đăng nhập đã hết. Hãy đăng nhập lại.";
+constexpr const char *kFailedMessage = "Chưa đồng bộ được. App sẽ thử lại sau.";
+constexpr const char *kMemoryOnlyMessage =
+    "Máy này không có dịch vụ lưu khoá bí mật: đăng nhập chỉ được giữ đến khi thoát app.";
+
+kqprogress::DocumentCoding<Progress> progressCoding() {
+    kqprogress::DocumentCoding<Progress> coding;
+    coding.encode = [](const Progress &p) -> Result<QByteArray> {
+        try {
+            return QByteArray::fromStdString(nlohmann::ordered_json(p).dump());
+        } catch (const nlohmann::json::exception &e) {
+            return foundation::fail(foundation::ErrorKind::Invalid,
+                                    std::string("progress: ") + e.what());
+        }
+    };
+    coding.decode = [](const std::string &text) -> Result<Progress> {
+        try {
+            return apptypes::progressFromJson(nlohmann::json::parse(text));
+        } catch (const std::exception &e) {
+            return foundation::fail(foundation::ErrorKind::Invalid,
+                                    std::string("server progress: ") + e.what());
+        }
+    };
+    return coding;
+}
+
+// Runs `then` on the context's thread once `future` has finished, however it finished.
+void afterFinished(const QFuture<void> &future, QObject *context, std::function<void()> then) {
+    auto *watcher = new QFutureWatcher<void>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [watcher, then = std::move(then)] {
+                         watcher->deleteLater();
+                         then();
+                     });
+    watcher->setFuture(future);
+}
+
+} // namespace
+
+struct AppCoordinator::AccountSide {
+    std::optional<kqprogress::TokenStore> tokens;
+    std::optional<kqprogress::AccountAPI> api;
+    std::shared_ptr<foundation::Scheduler> scheduler;
+    std::unique_ptr<foundation::Scheduler::Handle> syncTimer; // the debounced task's wait
+    std::shared_ptr<SyncPass> syncTask;                       // and its pass
+};
+
+// One synchronisation pass. Cancelling it aborts the request it waits for, or the next one it
+// would start; it then ends as a failed pass.
+struct AppCoordinator::SyncPass {
+    QString token;
+    std::uint64_t editsAtCopy = 0; // the coordinator's progress edits when the copy was taken
+    bool cancelled = false;
+    QFuture<void> waiting;
+    QPromise<void> done;
+
+    SyncPass() { done.start(); }
+
+    void cancel() {
+        cancelled = true;
+        waiting.cancel();
+    }
+};
+
+void AppCoordinator::startAccount(Options &options) {
+    auto side = std::make_shared<AccountSide>();
+    side->tokens =
+        options.tokens ? std::move(options.tokens) : kqprogress::TokenStore(nullptr, QString());
+    side->api = options.api ? std::move(options.api)
+                            : kqprogress::AccountAPI(
+                                  kqprogress::ServiceSettings::accountBase(*defaults_), network());
+    side->scheduler =
+        options.scheduler ? std::move(options.scheduler) : foundation::eventLoopScheduler();
+    accountSide_ = std::move(side);
+    account_ = options.account ? std::move(options.account) : accountSide_->tokens->load();
+}
+
+bool AppCoordinator::sessionMemoryOnly() const {
+    return accountSide_->tokens->memoryOnly();
+}
+
+std::string AppCoordinator::memoryOnlyNotice() {
+    return l10n::tr(kMemoryOnlyMessage);
+}
+
+void AppCoordinator::setAccount(std::optional<AccountSession> account) {
+    if (account_ == account)
+        return;
+    account_ = std::move(account);
+    emit accountChanged();
+}
+
+void AppCoordinator::setSyncState(SyncState state) {
+    if (syncState_ == state)
+        return;
+    syncState_ = std::move(state);
+    emit syncStateChanged();
+}
+
+void AppCoordinator::setShowAuth(bool shown) {
+    if (showAuth_ == shown)
+        return;
+    showAuth_ = shown;
+    emit showAuthChanged();
+}
+
+// ---- Sign-in and the debounced pass
+
+void AppCoordinator::signIn(const kqprogress::AuthResult &result) {
+    AccountSession session{result.token, result.user};
+    accountSide_->tokens->save(session);
+    setAccount(std::move(session));
+    setShowAuth(false);
+    SaveTouch touched;
+    touched.document = true;
+    update([](SaveData &s) { s.dirty = true; }, touched);
+    scheduleSync(0);
+}
+
+void AppCoordinator::scheduleSync(double seconds) {
+    if (!account_)
+        return;
+    AccountSide &side = *accountSide_;
+    side.syncTimer.reset();
+    if (side.syncTask)
+        side.syncTask->cancel();
+    auto pass = std::make_shared<SyncPass>();
+    side.syncTask = pass;
+    QPointer<AppCoordinator> self(this);
+    side.syncTimer = side.scheduler->schedule(seconds * 1000.0, [self, pass] {
+        if (self && !pass->cancelled)
+            self->runPass(pass);
+    });
+}
+
+QFuture<void> AppCoordinator::sync() {
+    auto pass = std::make_shared<SyncPass>();
+    runPass(pass);
+    return pass->done.future();
+}
+
+// ---- The pass
+
+void AppCoordinator::runPass(std::shared_ptr<SyncPass> pass) {
+    if (!account_) {
+        pass->done.finish();
+        return;
+    }
+    pass->token = account_->token;
+    setSyncState(SyncState::syncing());
+    if (pass->cancelled) {
+        const Error cancelled = kqprogress::APIError::network().toError();
+        return endPass(pass, &cancelled);
+    }
+
+    pass->editsAtCopy = progressEdits_;
+    auto run = kqprogress::ProgressSync::run(
+        *accountSide_->api, pass->token, apptypes::compacted(save_.progress, *this),
+        [](const Progress &local, const Progress &server) {
+            return apptypes::merge(local, server);
+        },
+        progressCoding());
+    pass->waiting = QFuture<void>(run);
+    kqprogress::whenFinished<Progress>(run, this, [this, pass](Result<Progress> pushed) {
+        if (!pushed)
+            return endPass(pass, &pushed.error());
+        sync::storePushed(*this, std::move(*pushed), progressEdits_ != pass->editsAtCopy,
+                          masteryv2::Date::fromUnixMs(now()));
+        std::vector<std::string> refs;
+        refs.reserve(save_.progress.memory.size());
+        for (const auto &[ref, stat] : save_.progress.memory)
+            refs.push_back(ref);
+        absorbMissing(refs);
+        sendOutbox(pass);
+    });
+}
+
+void AppCoordinator::sendOutbox(std::shared_ptr<SyncPass> pass) {
+    if (save_.outbox.empty())
+        return endPass(pass, nullptr);
+    if (pass->cancelled) {
+        const Error cancelled = kqprogress::APIError::network().toError();
+        return endPass(pass, &cancelled);
+    }
+    const std::vector<apptypes::AttemptEvent> batch = sync::nextBatch(save_.outbox);
+    std::set<std::string> sent;
+    for (const auto &e : batch)
+        sent.insert(e.id);
+
+    auto answer = accountSide_->api->sendEvents<kqtyping::Stat>(pass->token, batch);
+    pass->waiting = QFuture<void>(answer);
+    using Stats = std::map<std::string, kqtyping::Stat>;
+    kqprogress::whenFinished<Stats>(answer, this, [this, pass, sent](Result<Stats> stats) {
+        if (!stats)
+            return endPass(pass, &stats.error());
+        SaveTouch touched;
+        touched.outbox = true;
+        for (const auto &[ref, stat] : *stats)
+            touched.memory.insert(ref);
+        update([&](SaveData &s) { sync::takeEventsAnswer(s, sent, *stats); }, touched);
+        sendOutbox(pass);
+    });
+}
+
+void AppCoordinator::endPass(const std::shared_ptr<SyncPass> &pass, const Error *error) {
+    if (!error) {
+        refreshDone();
+        setSyncState(SyncState::ok());
+    } else {
+        qWarning("sync: the pass failed: %s", error->describe().c_str());
+        const auto api = kqprogress::APIError::of(*error);
+        if (api && api->status == 401 && account_ && account_->token == pass->token) {
+            // The session expired: signed out, while the outbox and the dirty flag wait for
+            // the next sign-in.
+            accountSide_->tokens->clear();
+            setAccount(std::nullopt);
+            setSyncState(SyncState::failed(l10n::tr(kExpiredMessage)));
+        } else {
+            setSyncState(SyncState::failed(l10n::tr(kFailedMessage)));
+        }
+    }
+    pass->done.finish();
+}
+
+// ---- Sign-out, deletion, reset, nickname
+
+QFuture<void> AppCoordinator::signOut(bool everywhere) {
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    auto finishLocally = [this, promise] {
+        accountSide_->tokens->clear();
+        setAccount(std::nullopt);
+        setSyncState(SyncState::idle());
+        SaveTouch touched;
+        touched.outbox = true;
+        update([](SaveData &s) { s.outbox.clear(); }, touched);
+        promise->finish();
+    };
+    const QFuture<void> done = promise->future();
+    if (!account_) {
+        finishLocally();
+        return done;
+    }
+    afterFinished(accountSide_->api->logout(account_->token, everywhere), this,
+                  std::move(finishLocally));
+    return done;
+}
+
+QFuture<Result<void>> AppCoordinator::deleteAccount(const QString &password) {
+    if (!account_) {
+        QPromise<Result<void>> promise;
+        promise.start();
+        promise.addResult(Result<void>{});
+        promise.finish();
+        return promise.future();
+    }
+    return accountSide_->api->deleteAccount(account_->token, password)
+        .then(this, [this](Result<void> deleted) {
+            if (deleted)
+                completeAccountDeletion();
+            return deleted;
+        });
+}
+
+void AppCoordinator::completeAccountDeletion() {
+    accountSide_->tokens->clear();
+    setAccount(std::nullopt);
+    SaveTouch touched;
+    touched.document = touched.outbox = true;
+    update(
+        [](SaveData &s) {
+            s.lastSync.reset();
+            s.outbox.clear();
+        },
+        touched);
+}
+
+void AppCoordinator::resetLocal() {
+    update([](SaveData &s) { s = sync::freshRecord(s.prefs); });
+    refreshDone();
+    setScreen(Screen::welcome());
+}
+
+void AppCoordinator::setNickname(const std::string &text) {
+    SaveTouch touched;
+    touched.document = true;
+    update(
+        [name = sync::nickname(text)](SaveData &s) {
+            s.progress.nickname = name;
+            s.dirty = true;
+        },
+        touched);
+}
+
+} // namespace app

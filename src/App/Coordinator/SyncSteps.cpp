@@ -1,0 +1,115 @@
+#include "Coordinator/SyncSteps.h"
+
+#include <QString>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+#include "AppTypes/ProgressMerge.h"
+
+namespace app::sync {
+
+using apptypes::Progress;
+using apptypes::SaveData;
+using kqtyping::Stat;
+
+std::set<std::string> changedItems(const std::map<std::string, Stat> &before,
+                                   const std::map<std::string, Stat> &after) {
+    // Both maps are ordered by reference: one walk side by side.
+    std::set<std::string> changed;
+    auto a = before.begin();
+    auto b = after.begin();
+    while (a != before.end() || b != after.end()) {
+        if (b == after.end() || (a != before.end() && a->first < b->first)) {
+            changed.insert(changed.end(), a->first);
+            ++a;
+        } else if (a == before.end() || b->first < a->first) {
+            changed.insert(changed.end(), b->first);
+            ++b;
+        } else {
+            if (!(a->second == b->second))
+                changed.insert(changed.end(), a->first);
+            ++a;
+            ++b;
+        }
+    }
+    return changed;
+}
+
+void storePushed(appservices::SavedState &state, Progress pushed, bool changedMeanwhile,
+                 apptypes::Date now) {
+    const Progress &current = state.save().progress;
+    Progress next = changedMeanwhile ? apptypes::merge(current, pushed) : std::move(pushed);
+    SaveTouch touched;
+    touched.document = true;
+    touched.history = next.history != current.history;
+    touched.memory = changedItems(current.memory, next.memory);
+    state.update(
+        [&](SaveData &s) {
+            s.progress = std::move(next);
+            s.lastSync = now;
+            s.dirty = changedMeanwhile;
+        },
+        touched);
+}
+
+Stat takeServerRecord(const Stat *local, const Stat &server) {
+    if (server.n < (local ? local->n : 0))
+        return *local;
+    if (server.targetHint || !local)
+        return server;
+    Stat out = server;
+    out.fluency = local->fluency;
+    out.targetHint = local->targetHint;
+    out.nextAt = local->nextAt;
+    out.intervalDays = local->intervalDays;
+    out.lastGrade = local->lastGrade;
+    return out;
+}
+
+void takeEventsAnswer(SaveData &save, const std::set<std::string> &sent,
+                      const std::map<std::string, Stat> &stats) {
+    std::erase_if(save.outbox,
+                  [&](const apptypes::AttemptEvent &e) { return sent.contains(e.id); });
+    for (const auto &[ref, server] : stats) {
+        auto it = save.progress.memory.find(ref);
+        Stat next =
+            takeServerRecord(it == save.progress.memory.end() ? nullptr : &it->second, server);
+        save.progress.memory.insert_or_assign(ref, std::move(next));
+    }
+}
+
+std::vector<apptypes::AttemptEvent> nextBatch(const std::vector<apptypes::AttemptEvent> &outbox) {
+    const std::size_t n = std::min(outbox.size(), kEventBatch);
+    return {outbox.begin(), outbox.begin() + static_cast<std::ptrdiff_t>(n)};
+}
+
+std::optional<std::string> nickname(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    if (text.empty())
+        return std::nullopt;
+
+    const QString whole = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, whole);
+    std::size_t count = 0;
+    qsizetype end = whole.size();
+    while (graphemes.toNextBoundary() != -1) {
+        if (++count == kNicknameLimit) {
+            end = graphemes.position();
+            break;
+        }
+    }
+    return whole.left(end).toStdString();
+}
+
+SaveData freshRecord(const apptypes::Prefs &prefs) {
+    SaveData fresh;
+    fresh.prefs = prefs;
+    return fresh;
+}
+
+} // namespace app::sync

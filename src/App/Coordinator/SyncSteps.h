@@ -1,0 +1,55 @@
+#pragma once
+// The changes a synchronisation pass makes to the saved state, as plain functions over it: taking
+// the pushed progress, taking the answer to one batch of events, and the small account edits
+// (nickname, local reset). Each gives the parts of the state it may have altered, so that the
+// store writes only those.
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "AppServices/SaveTouch.h"
+#include "AppServices/SavedState.h"
+#include "AppTypes/SaveData.h"
+
+namespace app::sync {
+
+using appservices::SaveTouch;
+
+inline constexpr std::size_t kEventBatch = 500;
+inline constexpr std::size_t kNicknameLimit = 40;
+
+// The item records that differ between two memories (added, removed or changed).
+std::set<std::string> changedItems(const std::map<std::string, kqtyping::Stat> &before,
+                                   const std::map<std::string, kqtyping::Stat> &after);
+
+// Stores the progress a pass pushed, through `state.update`. When the saved progress changed
+// while the pass was out (`changedMeanwhile`), the pushed copy is merged into the saved one, so
+// that nothing saved meanwhile is lost, and the state stays dirty for the next pass. Otherwise it
+// replaces the saved progress and the state is clean. `lastSync` becomes `now` either way.
+void storePushed(appservices::SavedState &state, apptypes::Progress pushed, bool changedMeanwhile,
+                 apptypes::Date now);
+
+// The server's record for an item laid over the local one: the local one stays when it has seen
+// more; a server record without a target hint keeps the local scheduling fields.
+kqtyping::Stat takeServerRecord(const kqtyping::Stat *local, const kqtyping::Stat &server);
+
+// The answer to one batch: the sent events leave the outbox by id (those queued meanwhile stay,
+// in order) and the server's records are laid over the memory.
+void takeEventsAnswer(apptypes::SaveData &save, const std::set<std::string> &sent,
+                      const std::map<std::string, kqtyping::Stat> &stats);
+
+// The first `kEventBatch` events of the outbox.
+std::vector<apptypes::AttemptEvent> nextBatch(const std::vector<apptypes::AttemptEvent> &outbox);
+
+// Spaces and tabs trimmed from both ends, then the first 40 characters (user-perceived); none
+// when nothing is left.
+std::optional<std::string> nickname(std::string_view text);
+
+// A fresh learner record that keeps `prefs`.
+apptypes::SaveData freshRecord(const apptypes::Prefs &prefs);
+
+} // namespace app::sync

@@ -1,0 +1,442 @@
+// The coordinator's account side against a local account service: sign-in, the debounced pass,
+// the version conflict, the outbox in batches, an expired session, sign-out and deletion.
+#include "CoordinatorFixture.h"
+
+#include <QNetworkAccessManager>
+
+#include "Coordinator/SyncSteps.h"
+#include "Platform/SecretStore.h"
+#include "support/AccountServer.h"
+#include "support/ManualTimers.h"
+#include "support/TestServer.h"
+
+namespace {
+
+using apptypes::Attempt;
+using apptypes::AttemptEvent;
+using apptypes::SaveData;
+using nlohmann::json;
+using testsupport::await;
+
+constexpr const char *kExpired = "Phiên đăng nhập đã hết. Hãy đăng nhập lại.";
+constexpr const char *kFailed = "Chưa đồng bộ được. App sẽ thử lại sau.";
+
+Attempt round(const std::string &id, double at) {
+    return Attempt{.id = id,
+                   .unit = "U01",
+                   .skill = apptypes::Skill::vocab,
+                   .wpm = 30,
+                   .acc = 90,
+                   .seconds = 60,
+                   .at = apptypes::Date{at},
+                   .done = true};
+}
+
+std::vector<AttemptEvent> events(int count, const std::string &prefix) {
+    std::vector<AttemptEvent> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back({prefix + std::to_string(i), "item-" + std::to_string(i % 7), 2, 0, false,
+                       1'700'000'000'000 + i, "cfg"});
+    return out;
+}
+
+std::set<std::string> historyIDs(const std::vector<Attempt> &history) {
+    std::set<std::string> ids;
+    for (const auto &a : history)
+        ids.insert(a.id);
+    return ids;
+}
+
+std::set<std::string> historyIDs(const json &progress) {
+    std::set<std::string> ids;
+    for (const auto &a : progress.at("history"))
+        ids.insert(a.at("id").get<std::string>());
+    return ids;
+}
+
+struct AccountSync : coordinatortest::CoordinatorFixture {
+    testsupport::TestServer server;
+    std::unique_ptr<testsupport::AccountServer> account;
+    QNetworkAccessManager network;
+    testsupport::ManualTimers timers;
+    platform::MemorySecretStore secrets;
+    QString token;
+    std::shared_ptr<app::AppCoordinator> app;
+
+    void SetUp() override {
+        CoordinatorFixture::SetUp();
+        ASSERT_TRUE(server.start());
+        account = std::make_unique<testsupport::AccountServer>(server);
+        token = account->addUser("lan@example.com", "pw");
+    }
+
+    app::AppCoordinator::Options accountOptions() {
+        auto o = options();
+        o.api.emplace(account->base(), &network);
+        o.tokens.emplace(&secrets, "app.session");
+        o.scheduler = timers.scheduler();
+        return o;
+    }
+
+    kqprogress::AuthResult session() const {
+        return {token, {account->userByEmail("lan@example.com")->id, "lan@example.com"}};
+    }
+
+    // Signed in, with the sign-in's pass already run.
+    void signedIn() {
+        app = app::AppCoordinator::create(accountOptions());
+        app->signIn(session());
+        timers.fireAll();
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return app->syncState().kind != app::SyncState::Kind::syncing; }));
+        ASSERT_EQ(app->syncState(), app::SyncState::ok());
+        server.clearRequests();
+    }
+
+    void outbox(std::vector<AttemptEvent> list) {
+        app->update([&](SaveData &s) { s.outbox = std::move(list); });
+    }
+};
+
+TEST_F(AccountSync, AGuestsSignInIsStoredAndItsProgressMergedIntoTheAccount) {
+    json elsewhere = json::parse(apptypes::encode(SaveData{}))["progress"];
+    elsewhere["history"] = json::array({json(nlohmann::ordered_json(round("server-1", 100)))});
+    account->setProgress(elsewhere, 4);
+
+    app = app::AppCoordinator::create(accountOptions());
+    app->add(round("local-1", 200));
+    app->setShowAuth(true);
+    app->signIn(session());
+
+    EXPECT_FALSE(app->showAuth());
+    EXPECT_TRUE(app->save().dirty);
+    EXPECT_EQ(app->account()->token, token);
+    ASSERT_EQ(timers.live(), 1);
+    EXPECT_EQ(timers.queue.front().first, 0.0); // at once
+    // Another token store over the same secrets (the next run) loads the session.
+    EXPECT_EQ(kqprogress::TokenStore(&secrets, "app.session").load(), app->account());
+    EXPECT_FALSE(app->sessionMemoryOnly());
+
+    timers.fireAll();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return app->syncState() == app::SyncState::ok(); }));
+    const std::set<std::string> both{"local-1", "server-1"};
+    EXPECT_EQ(historyIDs(app->save().progress.history), both);
+    EXPECT_EQ(historyIDs(*account->progress()), both);
+    EXPECT_EQ(account->version(), 5);
+    EXPECT_FALSE(app->save().dirty);
+    EXPECT_TRUE(app->save().lastSync.has_value());
+    EXPECT_TRUE(app->doneSet().contains("vocab:U01"));
+}
+
+TEST_F(AccountSync, AVersionConflictPullsAndPushesAgain) {
+    signedIn();
+    app->add(round("local-2", 300));
+    int puts = 0;
+    account->beforeAnswer("v1/progress", [&](const testsupport::Request &r) {
+        if (r.method == "PUT" && ++puts == 1) {
+            json other = *account->progress();
+            other["history"].push_back(json(nlohmann::ordered_json(round("other-device", 250))));
+            account->pushFromElsewhere(other);
+        }
+    });
+    await(app->sync());
+    EXPECT_EQ(app->syncState(), app::SyncState::ok());
+    EXPECT_EQ(server.count(account->base().path() + "/v1/progress"), 4); // pull, push, pull, push
+    const std::set<std::string> all{"local-2", "other-device"};
+    EXPECT_EQ(historyIDs(*account->progress()), all);
+    EXPECT_EQ(historyIDs(app->save().progress.history), all);
+}
+
+TEST_F(AccountSync, RoundsSavedDuringAPassAreKeptAndStayDirty) {
+    signedIn();
+    account->beforeAnswer("v1/progress", [&](const testsupport::Request &r) {
+        if (r.method == "PUT")
+            app->add(round("meanwhile", 400));
+    });
+    await(app->sync());
+    EXPECT_EQ(app->syncState(), app::SyncState::ok());
+    EXPECT_TRUE(historyIDs(app->save().progress.history).contains("meanwhile"));
+    EXPECT_TRUE(app->save().dirty); // the next pass takes it up
+    EXPECT_TRUE(app->flush());
+
+    account->beforeAnswer("v1/progress", [](const testsupport::Request &) {});
+    await(app->sync());
+    EXPECT_TRUE(historyIDs(*account->progress()).contains("meanwhile"));
+    EXPECT_FALSE(app->save().dirty);
+}
+
+TEST_F(AccountSync, TheOutboxGoesInBatchesOf500AndEventsAddedMeanwhileFollow) {
+    signedIn();
+    outbox(events(1234, "e"));
+    bool added = false;
+    account->beforeAnswer("v1/events", [&](const testsupport::Request &) {
+        if (!added) {
+            added = true;
+            app->update([](SaveData &s) { s.appendToOutbox(events(3, "late")); });
+        }
+    });
+    account->setStat("item-1", json{{"n", 9}, {"m", 2}, {"d", 0.5}, {"h", json::array()}});
+    await(app->sync());
+
+    EXPECT_EQ(app->syncState(), app::SyncState::ok());
+    std::vector<std::size_t> sizes;
+    for (const auto &batch : account->eventBatches())
+        sizes.push_back(batch.size());
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{500, 500, 237}));
+    EXPECT_EQ(account->eventBatches().back().back().at("id"), "late2");
+    EXPECT_TRUE(app->save().outbox.empty());
+    EXPECT_EQ(app->save().progress.memory.at("item-1").n, 9);
+}
+
+TEST_F(AccountSync, AnExpiredSessionSignsOutAndKeepsWhatWaits) {
+    struct Case {
+        const char *name;
+        const char *path; // where the service answers 401
+        bool dirtyAfter;  // the progress exchange had finished before it
+    };
+    for (const Case c :
+         {Case{"at the pull", "v1/progress", true}, Case{"at the outbox", "v1/events", false}}) {
+        SCOPED_TRACE(c.name);
+        signedIn();
+        app->add(round(std::string("r-") + c.name, 500));
+        outbox(events(3, "e"));
+        account->answerNext(c.path, {401, R"({"error": "unauthorized"})", "application/json", {}});
+        await(app->sync());
+        EXPECT_EQ(app->syncState(), app::SyncState::failed(kExpired));
+        EXPECT_FALSE(app->account().has_value());
+        EXPECT_EQ(kqprogress::TokenStore(&secrets, "app.session").load(), std::nullopt);
+        EXPECT_EQ(app->save().outbox.size(), 3u);
+        EXPECT_EQ(app->save().dirty, c.dirtyAfter);
+        app.reset();
+    }
+}
+
+TEST_F(AccountSync, OtherFailuresKeepTheSession) {
+    signedIn();
+    outbox(events(2, "e"));
+    account->answerNext("v1/progress", {500, "{}", "application/json", {}});
+    await(app->sync());
+    EXPECT_EQ(app->syncState(), app::SyncState::failed(kFailed));
+    EXPECT_TRUE(app->account().has_value());
+    EXPECT_EQ(app->save().outbox.size(), 2u);
+}
+
+TEST_F(AccountSync, RequestsCollapseIntoTheLastAndOnlyWithASession) {
+    app = app::AppCoordinator::create(accountOptions());
+    app->scheduleSync(1);
+    EXPECT_EQ(timers.live(), 0); // a guest: nothing
+    app->signIn(session());
+    const QString progressPath = account->base().path() + "/v1/progress";
+
+    app->scheduleSync(1);
+    timers.advance(500);
+    app->scheduleSync(3);
+    timers.advance(200);
+    app->scheduleSync(3);
+    EXPECT_EQ(timers.live(), 1);
+    timers.advance(2999);
+    testsupport::settle(50);
+    EXPECT_EQ(server.count(progressPath), 0);
+    timers.advance(1);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return app->syncState() == app::SyncState::ok(); }));
+    EXPECT_EQ(server.count(progressPath), 2); // one pull and one push
+}
+
+TEST_F(AccountSync, ANewRequestCancelsThePassItsTaskIsRunning) {
+    signedIn();
+    const QString progressPath = account->base().path() + "/v1/progress";
+    bool once = false;
+    account->beforeAnswer("v1/progress", [&](const testsupport::Request &) {
+        if (!once) {
+            once = true;
+            app->scheduleSync(3); // while the first pass waits for its pull
+        }
+    });
+    app->scheduleSync(1);
+    timers.advance(1000);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return app->syncState() == app::SyncState::failed(kFailed); }));
+    EXPECT_EQ(account->version(), 1); // the cancelled pass pushed nothing
+    timers.advance(3000);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return app->syncState() == app::SyncState::ok(); }));
+    EXPECT_EQ(account->version(), 2);
+}
+
+TEST_F(AccountSync, APassScheduledBeforeSignOutReturnsAtOnce) {
+    signedIn();
+    app->scheduleSync(3);
+    await(app->signOut(false));
+    EXPECT_EQ(app->syncState(), app::SyncState::idle());
+    server.clearRequests();
+    timers.advance(3000);
+    testsupport::settle(50);
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(app->syncState(), app::SyncState::idle());
+}
+
+TEST_F(AccountSync, SignOutEndsTheSessionEverywhereAndKeepsTheProgress) {
+    signedIn();
+    app->add(round("kept", 600));
+    outbox(events(4, "e"));
+    await(app->signOut(true));
+    EXPECT_EQ(server.count(account->base().path() + "/v1/auth/logout-all"), 1);
+    EXPECT_FALSE(app->account().has_value());
+    EXPECT_EQ(kqprogress::TokenStore(&secrets, "app.session").load(), std::nullopt);
+    EXPECT_EQ(app->syncState(), app::SyncState::idle());
+    EXPECT_TRUE(app->save().outbox.empty());
+    EXPECT_TRUE(historyIDs(app->save().progress.history).contains("kept"));
+}
+
+TEST_F(AccountSync, DeletionFailsWithTheServicesErrorOrDropsTheSession) {
+    signedIn();
+    outbox(events(2, "e"));
+    const auto refused = await(app->deleteAccount("wrong"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(kqprogress::APIError::of(refused.error())->status, 403);
+    EXPECT_TRUE(app->account().has_value());
+    EXPECT_TRUE(app->save().lastSync.has_value());
+
+    EXPECT_TRUE(await(app->deleteAccount("pw")));
+    EXPECT_TRUE(account->deleted("lan@example.com"));
+    EXPECT_FALSE(app->account().has_value());
+    EXPECT_FALSE(app->save().lastSync.has_value());
+    EXPECT_TRUE(app->save().outbox.empty());
+}
+
+TEST_F(AccountSync, ResetKeepsPreferencesAndTheSession) {
+    signedIn();
+    app->update([](SaveData &s) {
+        s.onboarded = true;
+        s.prefs.autoPlay = !s.prefs.autoPlay;
+        s.progress.baselineCpm = 240;
+        s.manualMastery["item-1"] = 3;
+    });
+    app->add(round("gone", 700));
+    const SaveData before = app->save();
+    app->resetLocal();
+    EXPECT_EQ(app->save().prefs, before.prefs);
+    EXPECT_NE(app->save().deviceID, before.deviceID);
+    EXPECT_TRUE(app->save().progress.history.empty());
+    EXPECT_EQ(app->save().progress.baselineCpm, 180);
+    EXPECT_TRUE(app->save().manualMastery.empty());
+    EXPECT_FALSE(app->save().onboarded);
+    EXPECT_TRUE(app->doneSet().empty());
+    EXPECT_EQ(app->screen(), app::Screen::welcome());
+    EXPECT_TRUE(app->account().has_value());
+}
+
+TEST_F(AccountSync, WithoutASecretServiceTheSessionIsKeptInMemoryAndSaidSo) {
+    secrets.failReads(platform::SecretStore::Status::Unavailable);
+    secrets.failWrites(platform::SecretStore::Status::Unavailable);
+    app = app::AppCoordinator::create(accountOptions());
+    EXPECT_TRUE(app->sessionMemoryOnly()); // known before any sign-in
+    EXPECT_FALSE(app->memoryOnlyNotice().empty());
+    app->signIn(session());
+    EXPECT_TRUE(app->account().has_value());
+    EXPECT_FALSE(secrets.item("app.session", "session").has_value());
+    timers.fireAll();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return app->syncState() == app::SyncState::ok(); }));
+}
+
+TEST_F(AccountSync, TheAccountAddressIsASetting) {
+    defaults->setValue("accountServiceURL", account->base().toString());
+    auto o = options();
+    o.tokens.emplace(&secrets, "app.session");
+    o.scheduler = timers.scheduler();
+    app = app::AppCoordinator::create(o);
+    app->signIn(session());
+    await(app->sync());
+    EXPECT_EQ(app->syncState(), app::SyncState::ok());
+    EXPECT_EQ(account->version(), 1);
+}
+
+TEST_F(AccountSync, TheSignInIsKeptInTheDesktopsSecretService) {
+    platform::KeychainSecretStore keyring;
+    const QString service = "quenwick.tests.coordinator." + QString::number(server.port());
+    if (keyring.read(service, "session").status == platform::SecretStore::Status::Unavailable)
+        GTEST_SKIP() << "no Secret Service in this run";
+    auto o = accountOptions();
+    o.tokens.emplace(&keyring, service);
+    app = app::AppCoordinator::create(o);
+    app->signIn(session());
+    platform::KeychainSecretStore other;
+    EXPECT_EQ(kqprogress::TokenStore(&other, service).load(), app->account());
+    await(app->signOut(false));
+    EXPECT_EQ(kqprogress::TokenStore(&other, service).load(), std::nullopt);
+}
+
+// ---- The steps as plain functions
+
+TEST(SyncSteps, TheServersRecordForAnItem) {
+    kqtyping::Stat local;
+    local.n = 5;
+    local.m = 3;
+    local.fluency = 0.8;
+    local.targetHint = 2;
+    local.nextAt = 1e12;
+    local.intervalDays = 4;
+    local.lastGrade = "steady";
+    const auto server = [](std::int64_t n, std::optional<std::int64_t> targetHint) {
+        kqtyping::Stat s;
+        s.n = n;
+        s.m = 1;
+        s.d = 0.25;
+        s.targetHint = targetHint;
+        return s;
+    };
+    kqtyping::Stat mixed = server(5, std::nullopt);
+    mixed.fluency = 0.8;
+    mixed.targetHint = 2;
+    mixed.nextAt = 1e12;
+    mixed.intervalDays = 4;
+    mixed.lastGrade = "steady";
+    struct Case {
+        const char *name;
+        const kqtyping::Stat *local;
+        kqtyping::Stat server;
+        kqtyping::Stat expected;
+    };
+    for (const Case &c : {
+             Case{"fewer sightings keep the local record", &local, server(3, 1), local},
+             Case{"as many sightings take the server's", &local, server(5, 1), server(5, 1)},
+             Case{"no target hint keeps the local scheduling", &local, server(5, std::nullopt),
+                  mixed},
+             Case{"no local record takes it as it is", nullptr, server(0, std::nullopt),
+                  server(0, std::nullopt)},
+         }) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(app::sync::takeServerRecord(c.local, c.server), c.expected);
+    }
+}
+
+TEST(SyncSteps, Nickname) {
+    const std::string fifty(50, 'a');
+    // "Nguyễn" written with combining marks: each letter and its marks count once.
+    std::string combining;
+    for (int i = 0; i < 45; ++i)
+        combining += "e\xCC\x82\xCC\x83"; // e + circumflex + tilde
+    struct Case {
+        const char *name;
+        std::string text;
+        std::optional<std::string> expected;
+    };
+    for (const Case &c : {
+             Case{"only spaces clear it", "   \t ", std::nullopt},
+             Case{"spaces and tabs trimmed", " \tLan\t ", "Lan"},
+             Case{"line breaks stay", "\nLan\n", "\nLan\n"},
+             Case{"the first 40 characters", fifty, std::string(40, 'a')},
+             Case{"characters, not bytes", combining, combining.substr(0, 40 * 5)},
+         }) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(app::sync::nickname(c.text), c.expected);
+    }
+}
+
+TEST_F(AccountSync, ANicknameChangeMarksTheStateDirty) {
+    app = app::AppCoordinator::create(accountOptions());
+    app->setNickname("  Lan  ");
+    EXPECT_EQ(app->save().progress.nickname, "Lan");
+    EXPECT_TRUE(app->save().dirty);
+}
+
+} // namespace
