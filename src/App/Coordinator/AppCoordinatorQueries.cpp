@@ -127,7 +127,7 @@ std::optional<apptypes::Attempt> AppCoordinator::best(const std::string &unitID,
 std::string AppCoordinator::displayName() const {
     std::optional<std::string> email;
     if (account_)
-        email = account_->email;
+        email = account_->user.email.toStdString();
     return appqueries::displayName(save_, email);
 }
 
