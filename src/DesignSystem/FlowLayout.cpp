@@ -80,10 +80,16 @@ FlowArrangement FlowLayout::arrange(std::optional<double> width) const {
     return arrangeFlow(spacing_, width, sizes);
 }
 
-int FlowLayout::heightForWidth(int width) const {
+QSize FlowLayout::sizeForWidth(int width) const {
     const QMargins m = contentsMargins();
     const double inner = std::max(0, width - m.left() - m.right());
-    return int(std::ceil(arrange(inner).size.height())) + m.top() + m.bottom();
+    const QSizeF s = arrange(inner).size;
+    return QSize(int(std::ceil(s.width())) + m.left() + m.right(),
+                 int(std::ceil(s.height())) + m.top() + m.bottom());
+}
+
+int FlowLayout::heightForWidth(int width) const {
+    return sizeForWidth(width).height();
 }
 
 QSize FlowLayout::sizeHint() const {

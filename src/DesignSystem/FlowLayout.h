@@ -40,6 +40,8 @@ public:
     Qt::Orientations expandingDirections() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    // The used width and the height of the items laid out in `width` (margins included).
+    QSize sizeForWidth(int width) const;
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     void setGeometry(const QRect &rect) override;

@@ -88,6 +88,7 @@ TEST(FlowLayout, PlacesWidgetsAndItsHeightFollowsItsWidth) {
     EXPECT_EQ(layout->sizeHint(), QSize(10 + 136, 10 + 20));
     EXPECT_EQ(layout->heightForWidth(110), 10 + 20 + 8 + 10);
     EXPECT_EQ(layout->heightForWidth(200), 10 + 20);
+    EXPECT_EQ(layout->sizeForWidth(110), QSize(10 + 88, 10 + 38));
 
     layout->setGeometry(QRect(0, 0, 110, 48));
     EXPECT_EQ(a->geometry(), QRect(5, 5, 40, 10));

@@ -1,0 +1,178 @@
+#include "Features/Study/ShortcutsSheet.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "HQXThemeKit/ThemeContext.h"
+#include "HQXThemeKit/ThemedSurfaces.h"
+#include "Localization/Localization.h"
+#include "Study/Views/Pad/StudyLabels.h"
+
+namespace studyscreen {
+
+using hqxthemekit::ThemeContext;
+using hqxthemekit::ThemeContextTracker;
+using hqxthemekit::ThemeFontDesign;
+using hqxthemekit::ThemeFontRole;
+using studyviews::TokenLabel;
+
+namespace {
+
+QString qs(const std::string &s) {
+    return QString::fromStdString(s);
+}
+
+// A rounded surface in one of the theme's colours, with an optional outline.
+class Plate : public hqxthemekit::ThemedWidget {
+public:
+    Plate(bool keyCap, QWidget *parent) : ThemedWidget(parent), m_keyCap(keyCap) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto &c = theme().color;
+        QPainterPath path;
+        const double radius = m_keyCap ? 5 : 10;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+        p.fillPath(path, m_keyCap ? c.surfaceAltColor() : c.surfaceColor());
+        if (m_keyCap)
+            p.strokePath(path, QPen(c.borderColor(), 1));
+    }
+
+private:
+    bool m_keyCap;
+};
+
+class Divider : public hqxthemekit::ThemedWidget {
+public:
+    explicit Divider(QWidget *parent) : ThemedWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter(this).fillRect(rect(), theme().color.borderColor());
+    }
+};
+
+} // namespace
+
+namespace Shortcuts {
+
+std::vector<ShortcutGroup> makeGroups() {
+    using l10n::tr;
+    return {
+        {tr("Màn gõ"),
+         {{tr("Tab hoặc Enter Enter"), tr("Nghe lại")},
+          {"Shift+Enter", tr("Bỏ qua cụm")},
+          {"Esc", tr("Thoát bài")},
+          {"Ctrl+0 \u2013 Ctrl+3", tr("Đổi mức gợi ý")},
+          {"Alt+1 \u2013 Alt+5", tr("Sửa mức thuộc")},
+          {"Ctrl+L", tr("Đổi nhìn rồi gõ / nghe rồi gõ")},
+          {"Ctrl+K", tr("Hiện, ẩn bàn phím ảo")},
+          {"Ctrl+Alt+F", tr("Toàn màn hình")}}},
+        {"Speaking",
+         {{tr("Giữ Space"), tr("Nói")},
+          {"N", tr("Nghe mẫu")},
+          {"R", tr("Đọc lại")},
+          {"Enter", tr("Cụm tiếp")}}},
+        {tr("Chung"),
+         {{"Ctrl+Enter", tr("Học tiếp")},
+          {"Ctrl+Shift+R", tr("Ôn tập")},
+          {"Ctrl+,", tr("Cài đặt")},
+          {"Ctrl+/", tr("Bảng phím tắt này")}}},
+    };
+}
+
+const std::vector<ShortcutGroup> &groups() {
+    static const std::vector<ShortcutGroup> table = makeGroups();
+    return table;
+}
+
+} // namespace Shortcuts
+
+ShortcutsSheet::ShortcutsSheet(QWidget *parent) : QDialog(parent) {
+    setWindowTitle(qs(l10n::tr("Phím tắt")));
+    setWindowModality(Qt::WindowModal);
+    // Fixed points, not scaled.
+    setFixedWidth(760);
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(24, 24, 24, 24);
+    stack->setSpacing(14);
+    stack->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto *title = new QLabel(qs(l10n::tr("Phím tắt")), this);
+    new ThemeContextTracker(title, [title](ThemeContext *c) {
+        title->setFont(c->sz(22, QFont::Bold, std::nullopt, ThemeFontRole::title));
+    });
+    stack->addWidget(title);
+
+    auto *columns = new QHBoxLayout;
+    columns->setSpacing(14);
+    const auto &table = Shortcuts::groups();
+    m_columns.resize(2);
+    for (int c = 0; c < 2; ++c) {
+        auto *column = new QVBoxLayout;
+        column->setSpacing(14);
+        for (size_t g = 0; g < table.size(); ++g) {
+            if ((g == 0) != (c == 0))
+                continue;
+            column->addWidget(group(table[g]));
+            m_columns[size_t(c)].push_back(qs(table[g].title));
+        }
+        column->addStretch(1);
+        columns->addLayout(column, 1);
+    }
+    stack->addLayout(columns);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_close = new QPushButton(qs(l10n::tr("Đóng")), this);
+    m_close->setDefault(true);
+    m_close->setAutoDefault(true);
+    connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
+    buttons->addWidget(m_close);
+    stack->addLayout(buttons);
+    setFixedWidth(760);
+}
+
+QWidget *ShortcutsSheet::group(const ShortcutGroup &g) {
+    auto *card = new Plate(false, this);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(0);
+    auto *title = new TokenLabel(11, QFont::DemiBold, studyviews::tokenTextSecondary, card);
+    title->setText(qs(g.title).toUpper());
+    title->setContentsMargins(0, 0, 0, 6);
+    column->addWidget(title);
+    for (size_t i = 0; i < g.rows.size(); ++i) {
+        if (i > 0)
+            column->addWidget(new Divider(card));
+        auto *line = new QWidget(card);
+        line->setObjectName(QStringLiteral("row-%1").arg(i));
+        auto *row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 6, 0, 6);
+        row->setSpacing(12);
+        auto *action = new TokenLabel(13, QFont::Normal, studyviews::tokenText, line);
+        action->setText(qs(g.rows[i].action));
+        row->addWidget(action);
+        row->addStretch(1);
+        auto *cap = new Plate(true, line);
+        auto *capRow = new QHBoxLayout(cap);
+        capRow->setContentsMargins(7, 2, 7, 2);
+        auto *keys = new TokenLabel(12, QFont::Medium, studyviews::tokenText, cap,
+                                    ThemeFontDesign::monospaced);
+        keys->setText(qs(g.rows[i].keys));
+        capRow->addWidget(keys);
+        row->addWidget(cap);
+        line->setAccessibleName(qs(g.rows[i].action + " " + g.rows[i].keys));
+        column->addWidget(line);
+    }
+    return card;
+}
+
+} // namespace studyscreen

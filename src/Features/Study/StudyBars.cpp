@@ -1,0 +1,249 @@
+#include "Features/Study/StudyBars.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "Coordinator/AppCoordinator.h"
+#include "Features/Study/StudyScreenModel.h"
+#include "Localization/Localization.h"
+#include "StudyHost/StudyHost.h"
+
+namespace studyscreen {
+
+using hqxthemekit::ThemeContext;
+using hqxthemekit::ThemeContextTracker;
+using hqxthemekit::ThemeFontDesign;
+using studyviews::TokenLabel;
+
+namespace {
+
+QString qs(const std::string &s) {
+    return QString::fromStdString(s);
+}
+
+QPushButton *barButton(const std::string &key, QWidget *parent) {
+    auto *button = new QPushButton(qs(l10n::tr(key)), parent);
+    hqxthemekit::sz(button, 12, QFont::Normal);
+    button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    button->setFocusPolicy(Qt::NoFocus); // the pad keeps the keys
+    return button;
+}
+
+} // namespace
+
+Band::Band(double opacity, QWidget *parent) : ThemedWidget(parent), m_opacity(opacity) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void Band::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    QColor fill = theme().color.surfaceColor();
+    fill.setAlphaF(float(fill.alphaF() * m_opacity));
+    p.fillRect(rect(), fill);
+}
+
+// ---- HintCapsule
+
+HintCapsule::HintCapsule(QWidget *parent) : ThemedWidget(parent) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    themeChanged();
+}
+
+void HintCapsule::setText(const QString &text) {
+    if (text == m_text)
+        return;
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+void HintCapsule::themeChanged() {
+    m_font = context()->sz(12, QFont::Medium, std::nullopt, hqxthemekit::ThemeFontRole::body);
+    updateGeometry();
+    update();
+}
+
+QSize HintCapsule::sizeHint() const {
+    const QFontMetricsF m(m_font);
+    const double k = uiScale();
+    return QSizeF(std::ceil(m.horizontalAdvance(m_text) + 24 * k), std::ceil(m.height() + 8 * k))
+        .toSize();
+}
+
+void HintCapsule::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6);
+    p.setPen(QPen(theme().color.borderColor(), 1.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    p.setFont(m_font);
+    p.setPen(theme().color.textColor());
+    p.drawText(rect(), Qt::AlignCenter, m_text);
+}
+
+// ---- MasteryRing
+
+MasteryRing::MasteryRing(int level, double size, QWidget *parent)
+    : ThemedWidget(parent), m_level(level), m_size(size) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void MasteryRing::setLevel(int level) {
+    if (level == m_level)
+        return;
+    m_level = level;
+    update();
+}
+
+QSize MasteryRing::sizeHint() const {
+    const int s = qRound(m_size * uiScale());
+    return {s, s};
+}
+
+void MasteryRing::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double s = std::min(width(), height());
+    const double stroke = std::max(2.0, s / 10);
+    const QRectF r((width() - s) / 2 + stroke / 2, (height() - s) / 2 + stroke / 2, s - stroke,
+                   s - stroke);
+    p.setPen(QPen(theme().color.borderColor(), stroke));
+    p.drawEllipse(r);
+    QPen arc(theme().color.positiveColor(), stroke);
+    arc.setCapStyle(Qt::RoundCap);
+    p.setPen(arc);
+    const int fifths = std::clamp(m_level, 0, 5);
+    p.drawArc(r, 90 * 16, -fifths * 72 * 16);
+    QFont font = context()->sz(s / uiScale() * 0.38, QFont::DemiBold, std::nullopt,
+                               hqxthemekit::ThemeFontRole::body);
+    p.setFont(font);
+    p.setPen(theme().color.textColor());
+    p.drawText(rect(), Qt::AlignCenter, QString::number(m_level));
+}
+
+// ---- StudyTopBar
+
+StudyTopBar::StudyTopBar(std::shared_ptr<app::AppCoordinator> app,
+                         std::shared_ptr<studyhost::StudyHost> host,
+                         std::function<void()> onSettings, std::function<void()> onExit,
+                         QWidget *parent)
+    : Band(0.75, parent), m_app(app), m_host(host), m_store(&host->store()),
+      m_title(new TokenLabel(15, QFont::DemiBold, studyviews::tokenText, this)),
+      m_badge(new HintCapsule(this)), m_listen(barButton("Nghe lại", this)),
+      m_settings(barButton("Cài đặt", this)), m_exit(barButton("Thoát", this)) {
+    auto *row = new QHBoxLayout(this);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_title->setMinimumWidth(0);
+    row->addWidget(m_title, 1);
+    row->addWidget(m_badge);
+    row->addWidget(m_listen);
+    row->addWidget(m_settings);
+    row->addWidget(m_exit);
+    new ThemeContextTracker(this, [row](ThemeContext *c) {
+        const double k = c->uiScale();
+        row->setSpacing(qRound(12 * k));
+        row->setContentsMargins(qRound(20 * k), qRound(10 * k), qRound(20 * k), qRound(10 * k));
+    });
+
+    connect(m_listen, &QPushButton::clicked, this, [this] {
+        if (m_store)
+            m_store->shortcut({qwcore::ShortcutCmd::Type::listen, 0});
+    });
+    connect(m_settings, &QPushButton::clicked, this, [onSettings = std::move(onSettings)] {
+        if (onSettings)
+            onSettings();
+    });
+    connect(m_exit, &QPushButton::clicked, this, [this, onExit = std::move(onExit)] {
+        if (onExit)
+            onExit();
+        else if (m_store)
+            m_store->shortcut({qwcore::ShortcutCmd::Type::exit, 0});
+    });
+    connect(m_store, &study::StudyStore::phaseChanged, this, &StudyTopBar::syncBadge);
+    connect(m_store, &study::StudyStore::displayChanged, this, &StudyTopBar::syncBadge);
+    connect(app.get(), &app::AppCoordinator::activeReviewChanged, this, &StudyTopBar::syncTitle);
+    syncTitle();
+    syncBadge();
+}
+
+QString StudyTopBar::hintBadge() const {
+    return m_badge->isHidden() ? QString() : m_badge->text();
+}
+
+void StudyTopBar::syncTitle() {
+    const auto app = m_app.lock();
+    const auto host = m_host.lock();
+    if (!app || !host)
+        return;
+    const std::string &unit = host->unitID();
+    const std::string unitTitle = unit == "review" ? std::string() : app->unitTitle(unit);
+    const std::string focus = unit == "review" ? app->activeReview().focus.title() : std::string();
+    const QString title = qs(topBarTitle(unit, host->skill(), unitTitle, focus));
+    m_title->setText(title);
+    m_title->setToolTip(title);
+}
+
+void StudyTopBar::syncBadge() {
+    if (!m_store)
+        return;
+    const auto badge = studyscreen::hintBadge(m_store->phase().stage, m_store->display().hint);
+    m_badge->setVisible(badge.has_value());
+    if (badge)
+        m_badge->setText(qs(*badge));
+}
+
+// ---- StudyProgressBar
+
+StudyProgressBar::StudyProgressBar(study::StudyStore *store, bool showSpeed, bool showTree,
+                                   QWidget *parent)
+    : Band(0.5, parent), m_store(store),
+      m_position(new TokenLabel(13, QFont::Medium, studyviews::tokenText, this,
+                                ThemeFontDesign::monospaced)),
+      m_bar(new hqxthemekit::ThemedProgressBar(0, 1, 6)) {
+    auto *row = new QHBoxLayout(this);
+    row->addWidget(m_position);
+    auto *column = new QVBoxLayout;
+    column->addWidget(m_bar);
+    m_bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (showSpeed) {
+        m_speed = new TokenLabel(12, QFont::Normal, studyviews::tokenTextSecondary, this);
+        column->addWidget(m_speed, 0, Qt::AlignHCenter);
+    }
+    row->addLayout(column, 1);
+    if (showTree) {
+        m_ring = new MasteryRing(1, 40, this);
+        row->addWidget(m_ring);
+    }
+    new ThemeContextTracker(this, [this, row, column](ThemeContext *c) {
+        const double k = c->uiScale();
+        row->setSpacing(qRound(14 * k));
+        row->setContentsMargins(qRound(20 * k), qRound(8 * k), qRound(20 * k), qRound(8 * k));
+        column->setSpacing(qRound(4 * k));
+        m_bar->setMaximumWidth(qRound(420 * k));
+    });
+    connect(store, &study::StudyStore::phaseChanged, this, &StudyProgressBar::sync);
+    connect(store, &study::StudyStore::metricsChanged, this, &StudyProgressBar::sync);
+    sync();
+}
+
+void StudyProgressBar::sync() {
+    if (!m_store)
+        return;
+    const qwcore::PhaseState &phase = m_store->phase();
+    const ProgressValues p = progressValues(phase);
+    m_position->setText(qs(progressText(p)));
+    m_filled = double(p.filled);
+    m_total = double(p.total);
+    m_bar->setValue(m_filled, m_total);
+    if (m_speed)
+        m_speed->setText(qs(studyscreen::speedText(m_store->metrics())));
+    if (m_ring)
+        m_ring->setLevel(ringLevel(phase.stage));
+}
+
+} // namespace studyscreen
