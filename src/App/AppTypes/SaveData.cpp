@@ -74,9 +74,8 @@ std::optional<std::string> optionalText(const json &obj, std::string_view key) {
 
 void SaveData::appendToOutbox(const std::vector<AttemptEvent> &events) {
     outbox.insert(outbox.end(), events.begin(), events.end());
-    if (outbox.size() > kOutboxLimit)
-        outbox.erase(outbox.begin(),
-                     outbox.begin() + static_cast<std::ptrdiff_t>(outbox.size() - kOutboxLimit));
+    while (outbox.size() > kOutboxLimit)
+        outbox.pop_front();
 }
 
 std::string SaveData::newDeviceID() {

@@ -4,6 +4,7 @@
 // mastery, with its JSON form (the save document) and the loader that never fails.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -75,13 +76,13 @@ struct SaveData {
     Prefs prefs;
     std::optional<Date> lastSync;
     bool dirty = false;
-    std::vector<AttemptEvent> outbox;         // oldest first
+    std::deque<AttemptEvent> outbox;          // oldest first
     std::map<std::string, int> manualMastery; // item -> stage 0..5 set by hand
     std::map<std::string, std::vector<MasteryLogEntry>> masteryHistory;
 
     bool operator==(const SaveData &) const = default;
 
-    // Appends events, dropping the oldest so that at most kOutboxLimit remain.
+    // Appends events, dropping the oldest so that at most kOutboxLimit remain; nothing moves.
     void appendToOutbox(const std::vector<AttemptEvent> &events);
 
     // Upper-case UUID text.

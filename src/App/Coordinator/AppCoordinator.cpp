@@ -135,12 +135,11 @@ void AppCoordinator::start(Options &options) {
 void AppCoordinator::loadSavedState(const Options &options, bool testHost) {
     std::unique_ptr<localdb::LocalDB> db;
     const QString storePath = QDir(dataDir_).filePath(QString::fromLatin1(kStoreFile));
-    try {
-        db =
-            std::make_unique<localdb::LocalDB>(storePath.toStdString(), options.storeBusyTimeoutMs);
-    } catch (const localdb::OpenError &e) {
+    if (auto opened = localdb::LocalDB::open(storePath.toStdString(), options.storeBusyTimeoutMs)) {
+        db = std::move(*opened);
+    } else {
         storeFailed_ = true;
-        storeMessage_ = e.what(); // logged by the store
+        storeMessage_ = opened.error().text; // logged by the store
     }
 
     std::optional<SaveData> loaded;
@@ -191,10 +190,11 @@ void AppCoordinator::loadSavedState(const Options &options, bool testHost) {
 
     if (!db)
         return;
-    writer_ = std::make_unique<SaveWriter>(std::move(db), fresh ? SaveData{} : save_,
-                                           options.writeRetryMs);
+    writer_ = std::make_unique<SaveWriter>(
+        std::move(db), fresh ? std::nullopt : std::optional<SaveData>(save_), options.writeRetryMs);
+    patches_.reset(save_);
     if (fresh) {
-        writer_->submit(SavePatch::of(save_, SaveTouch::everything()));
+        writer_->submit(localdb::SavePatch::whole(save_));
         const bool written = writer_->flush();
         if (written && !legacyUnreadable && QFileInfo::exists(legacyPath)) {
             const QString migrated = QDir(dataDir_).filePath(QString::fromLatin1(kMigratedFile));
@@ -311,7 +311,7 @@ void AppCoordinator::update(const std::function<void(SaveData &)> &change,
 
 void AppCoordinator::submit(const SaveTouch &touched) {
     if (writer_)
-        writer_->submit(SavePatch::of(save_, touched));
+        writer_->submit(patches_.make(save_, touched));
 }
 
 void AppCoordinator::appendTurn(const apptypes::AttemptRecord &turn) {

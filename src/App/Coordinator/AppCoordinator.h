@@ -33,7 +33,7 @@
 #include "AppTypes/SaveData.h"
 #include "Coordinator/FunnelQueue.h"
 #include "Coordinator/Navigation.h"
-#include "Coordinator/SavePatch.h"
+#include "Coordinator/PatchMaker.h"
 #include "Coordinator/SyncState.h"
 #include "Foundation/Result.h"
 #include "Foundation/Scheduler.h"
@@ -305,6 +305,7 @@ private:
 
     apptypes::SaveData save_;
     std::unique_ptr<SaveWriter> writer_;
+    PatchMaker patches_;
     bool storeFailed_ = false;
     std::string storeMessage_;
 

@@ -6,9 +6,10 @@
 
 namespace app {
 
-SaveWriter::SaveWriter(std::unique_ptr<localdb::LocalDB> db, apptypes::SaveData written,
-                       int retryMs)
-    : db_(std::move(db)), written_(std::move(written)), retryMs_(retryMs) {
+SaveWriter::SaveWriter(std::unique_ptr<localdb::LocalDB> db,
+                       std::optional<apptypes::SaveData> written, int retryMs)
+    : db_(std::move(db)), written_(written ? std::move(*written) : apptypes::SaveData{}),
+      replaceAll_(!written), retryMs_(retryMs) {
     // Off the key path a commit can wait for the disk: a reported write survives a power cut.
     db_->commitDurably();
     thread_ = std::thread([this] { run(); });
@@ -24,7 +25,7 @@ SaveWriter::~SaveWriter() {
     thread_.join();
 }
 
-void SaveWriter::submit(SavePatch patch) {
+void SaveWriter::submit(localdb::SavePatch patch) {
     {
         std::lock_guard lock(mutex_);
         waiting_.patch.merge(std::move(patch));
@@ -113,14 +114,14 @@ bool SaveWriter::write(Batch &batch) {
     batch.turns.clear();
     if (batch.patch.empty())
         return true;
-    apptypes::SaveData next = written_;
-    batch.patch.applyTo(next);
-    if (db_->write(&written_, next)) {
-        written_ = std::move(next);
-        batch.patch = SavePatch{};
-        return true;
-    }
-    return false;
+    // Only the parts the patch names are compared and written; then they are laid over the state
+    // written, which is never copied.
+    if (!db_->write(replaceAll_ ? nullptr : &written_, batch.patch))
+        return false;
+    std::move(batch.patch).applyTo(written_);
+    batch.patch = localdb::SavePatch{};
+    replaceAll_ = false;
+    return true;
 }
 
 } // namespace app

@@ -9,12 +9,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "AppTypes/AttemptRecord.h"
 #include "AppTypes/SaveData.h"
-#include "Coordinator/SavePatch.h"
+#include "LocalDB/SavePatch.h"
 
 namespace localdb {
 class LocalDB;
@@ -26,15 +27,16 @@ class SaveWriter {
 public:
     static constexpr int kRetryMs = 1000;
 
-    // Takes the store and the state it holds; from here on only the writer's thread uses it.
-    SaveWriter(std::unique_ptr<localdb::LocalDB> db, apptypes::SaveData written,
+    // Takes the store and the state it holds (none: nothing known, so the first write replaces
+    // all of it); from here on only the writer's thread uses it.
+    SaveWriter(std::unique_ptr<localdb::LocalDB> db, std::optional<apptypes::SaveData> written,
                int retryMs = kRetryMs);
     // Writes what waits (once), then closes the store.
     ~SaveWriter();
     SaveWriter(const SaveWriter &) = delete;
     SaveWriter &operator=(const SaveWriter &) = delete;
 
-    void submit(SavePatch patch);
+    void submit(localdb::SavePatch patch);
     void append(apptypes::AttemptRecord turn);
 
     // Writes everything submitted so far and waits for it; false when some of it could not be
@@ -48,7 +50,7 @@ public:
 
 private:
     struct Batch {
-        SavePatch patch;
+        localdb::SavePatch patch;
         std::vector<apptypes::AttemptRecord> turns;
     };
 
@@ -58,6 +60,7 @@ private:
 
     std::unique_ptr<localdb::LocalDB> db_;
     apptypes::SaveData written_; // the writer thread's own
+    bool replaceAll_ = false;    // the next write replaces the whole store
     const int retryMs_;
 
     mutable std::mutex mutex_;

@@ -79,7 +79,7 @@ void takeEventsAnswer(SaveData &save, const std::set<std::string> &sent,
     }
 }
 
-std::vector<apptypes::AttemptEvent> nextBatch(const std::vector<apptypes::AttemptEvent> &outbox) {
+std::vector<apptypes::AttemptEvent> nextBatch(const std::deque<apptypes::AttemptEvent> &outbox) {
     const std::size_t n = std::min(outbox.size(), kEventBatch);
     return {outbox.begin(), outbox.begin() + static_cast<std::ptrdiff_t>(n)};
 }

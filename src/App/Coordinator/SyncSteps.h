@@ -5,6 +5,7 @@
 // store writes only those.
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -43,7 +44,7 @@ void takeEventsAnswer(apptypes::SaveData &save, const std::set<std::string> &sen
                       const std::map<std::string, kqtyping::Stat> &stats);
 
 // The first `kEventBatch` events of the outbox.
-std::vector<apptypes::AttemptEvent> nextBatch(const std::vector<apptypes::AttemptEvent> &outbox);
+std::vector<apptypes::AttemptEvent> nextBatch(const std::deque<apptypes::AttemptEvent> &outbox);
 
 // Spaces and tabs trimmed from both ends, then the first 40 characters (user-perceived); none
 // when nothing is left.

@@ -39,7 +39,25 @@ constexpr std::string_view kTablesV1 =
     "    grade TEXT, self_rate INTEGER, config_version TEXT NOT NULL, device TEXT NOT NULL); -- "
     "engine turn log, half-finished turns included\n";
 
-constexpr std::array<std::string_view, 1> kMigrations{kTablesV1};
+// The outbox and the mastery history leave the save document for tables of their own, where a
+// turn adds a row instead of rewriting the whole document. A document that is not valid JSON is
+// left as it is (loading sets it aside).
+constexpr std::string_view kListTablesV2 =
+    "CREATE TABLE outbox(seq INTEGER PRIMARY KEY AUTOINCREMENT, data TEXT NOT NULL);\n"
+    "CREATE TABLE mastery_log(seq INTEGER PRIMARY KEY AUTOINCREMENT, ref TEXT NOT NULL, data TEXT "
+    "NOT NULL);\n"
+    "CREATE INDEX mastery_log_by_ref ON mastery_log(ref, seq);\n"
+    "INSERT INTO outbox(data) SELECT e.value FROM (SELECT value FROM meta WHERE key = 'save' AND "
+    "json_valid(value) AND json_type(value, '$.outbox') = 'array') AS m, json_each(m.value, "
+    "'$.outbox') AS e ORDER BY e.key;\n"
+    "INSERT INTO mastery_log(ref, data) SELECT h.key, e.value FROM (SELECT value FROM meta WHERE "
+    "key = 'save' AND json_valid(value) AND json_type(value, '$.masteryHistory') = 'object') AS m, "
+    "json_each(m.value, '$.masteryHistory') AS h, json_each(h.value) AS e WHERE h.type = 'array' "
+    "ORDER BY h.key, e.key DESC;\n"
+    "UPDATE meta SET value = json_remove(value, '$.outbox', '$.masteryHistory') WHERE key = 'save' "
+    "AND json_valid(value);\n";
+
+constexpr std::array<std::string_view, 2> kMigrations{kTablesV1, kListTablesV2};
 
 constexpr const char *kBegin = "BEGIN IMMEDIATE";
 constexpr const char *kCommit = "COMMIT";
@@ -49,6 +67,17 @@ constexpr const char *kPutAttempt = "INSERT OR REPLACE INTO attempt VALUES(?,?,?
 constexpr const char *kDeleteItem = "DELETE FROM item_stat WHERE ref=?";
 constexpr const char *kPutItem = "INSERT OR REPLACE INTO item_stat VALUES(?,?)";
 constexpr const char *kPutSave = "INSERT OR REPLACE INTO meta VALUES('save',?)";
+constexpr const char *kPutEvent = "INSERT INTO outbox(data) VALUES(?)";
+constexpr const char *kDropEvents =
+    "DELETE FROM outbox WHERE seq IN (SELECT seq FROM outbox ORDER BY seq LIMIT ?)";
+constexpr const char *kClearOutbox = "DELETE FROM outbox";
+constexpr const char *kPutLogEntry = "INSERT INTO mastery_log(ref,data) VALUES(?,?)";
+constexpr const char *kKeepLogEntries =
+    "DELETE FROM mastery_log WHERE ref=?1 AND seq NOT IN (SELECT seq FROM mastery_log WHERE "
+    "ref=?1 ORDER BY seq DESC LIMIT ?2)";
+constexpr const char *kClearLog = "DELETE FROM mastery_log";
+constexpr const char *kSelectEvents = "SELECT data FROM outbox ORDER BY seq";
+constexpr const char *kSelectLog = "SELECT ref,data FROM mastery_log ORDER BY ref,seq DESC";
 constexpr const char *kAppend =
     "INSERT INTO attempt_record(item_ref,step,at_ms,hint,errs,skipped,typing_ms,grade,self_rate,"
     "config_version,device) VALUES(?,?,?,?,?,?,?,?,?,?,?)";
@@ -91,19 +120,22 @@ std::optional<Stat> readStat(const std::string &text) {
     }
 }
 
-// The fields of the saved state that the save document holds: all but the attempt history and
-// the item memory, which live in their own tables.
-template <class S> auto documentFields(S &s) {
-    return std::tie(s.onboarded, s.deviceID, s.progress.nickname, s.progress.startLevel,
-                    s.progress.baselineCpm, s.progress.keyConfusions, s.prefs, s.lastSync, s.dirty,
-                    s.outbox, s.manualMastery, s.masteryHistory);
-}
-
 // The saved state without the rows that live in their own tables.
-SaveData withoutRows(const SaveData &s) {
+SaveData documentOf(const SaveData &s) {
     SaveData rest;
     documentFields(rest) = documentFields(s);
     return rest;
+}
+
+// The position in `now` (newest first) from which it continues the start of `old`: the entries
+// before it are new. `now.size()` when nothing of `old` is kept in order.
+std::size_t newEntries(const std::vector<masteryv2::MasteryLogEntry> &old,
+                       const std::vector<masteryv2::MasteryLogEntry> &now) {
+    for (std::size_t a = 0; a < now.size(); ++a)
+        if (now.size() - a <= old.size() &&
+            std::equal(now.begin() + std::ptrdiff_t(a), now.end(), old.begin()))
+            return a;
+    return now.size();
 }
 
 // Resets a cached statement when the scope ends, so that it holds no lock.
@@ -137,6 +169,15 @@ std::span<const std::string_view> LocalDB::migrations() {
 
 LocalDB::LocalDB(const std::string &path, int busyTimeoutMs)
     : LocalDB(path, migrations(), busyTimeoutMs) {}
+
+foundation::Result<std::unique_ptr<LocalDB>> LocalDB::open(const std::string &path,
+                                                           int busyTimeoutMs) {
+    try {
+        return std::make_unique<LocalDB>(path, busyTimeoutMs);
+    } catch (const OpenError &e) {
+        return foundation::fail(foundation::ErrorKind::Io, e.what(), e);
+    }
+}
 
 LocalDB::LocalDB(const std::string &path, std::span<const std::string_view> steps,
                  int busyTimeoutMs) {
@@ -399,8 +440,59 @@ LocalDB::Loaded LocalDB::load() {
     } else {
         out.ok = false;
     }
+    if (!loadLists(save))
+        out.ok = false;
     out.save = std::move(save);
     return out;
+}
+
+// The outbox and the mastery history, from their tables; rows that do not read are left out.
+bool LocalDB::loadLists(SaveData &save) {
+    bool ok = true;
+    std::size_t unreadable = 0;
+    save.outbox.clear();
+    if (sqlite3_stmt *st = prepare(kSelectEvents)) {
+        Reset reset{st};
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            auto j = nlohmann::json::parse(columnText(st, 0), nullptr, false);
+            try {
+                save.outbox.push_back(apptypes::attemptEventFromJson(j));
+            } catch (const std::exception &) {
+                ++unreadable;
+            }
+        }
+        if (rc != SQLITE_DONE) {
+            logError();
+            ok = false;
+        }
+    } else {
+        ok = false;
+    }
+    save.masteryHistory.clear();
+    if (sqlite3_stmt *st = prepare(kSelectLog)) {
+        Reset reset{st};
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            auto j = nlohmann::json::parse(columnText(st, 1), nullptr, false);
+            try {
+                save.masteryHistory[columnText(st, 0)].push_back(
+                    j.get<masteryv2::MasteryLogEntry>());
+            } catch (const std::exception &) {
+                ++unreadable;
+            }
+        }
+        if (rc != SQLITE_DONE) {
+            logError();
+            ok = false;
+        }
+    } else {
+        ok = false;
+    }
+    if (unreadable)
+        log(std::to_string(unreadable) +
+            " outbox or mastery history rows that do not read left out");
+    return ok;
 }
 
 std::string LocalDB::setAside(std::string_view text) {
@@ -437,11 +529,15 @@ std::string LocalDB::setAside(std::string_view text) {
 // ---- Writing
 
 bool LocalDB::write(const SaveData *old, const SaveData &now) {
+    return write(old, SavePatch::whole(now));
+}
+
+bool LocalDB::write(const SaveData *written, const SavePatch &patch) {
     if (!writable("nothing written"))
         return false;
     if (!run(kBegin, {}))
         return false;
-    if (!writeRows(old, now)) {
+    if (!writeRows(written, patch)) {
         if (!sqlite3_get_autocommit(db_) && !run(kRollback, {}))
             log("rollback failed");
         return false;
@@ -454,64 +550,163 @@ bool LocalDB::write(const SaveData *old, const SaveData &now) {
     return true;
 }
 
-bool LocalDB::writeRows(const SaveData *old, const SaveData &now) {
-    // Attempt history.
-    const auto &newHistory = now.progress.history;
-    if (!old || old->progress.history != newHistory) {
-        std::unordered_map<std::string_view, const Attempt *> before;
-        if (old)
-            for (const auto &a : old->progress.history)
-                before[a.id] = &a; // the later duplicate wins
-        std::unordered_map<std::string_view, bool> ids;
-        for (const auto &a : newHistory)
-            ids.emplace(a.id, true);
-        for (const auto &[id, a] : before)
-            if (!ids.count(id) && !run(kDeleteAttempt, {id}))
+bool LocalDB::writeRows(const SaveData *written, const SavePatch &patch) {
+    if (patch.history && !writeHistory(written, *patch.history))
+        return false;
+
+    // Item memory: the whole map in one pass over both maps in key order, or the entries named.
+    static const std::map<std::string, Stat> kNoMemory;
+    const auto &oldMemory = written ? written->progress.memory : kNoMemory;
+    if (patch.allMemory) {
+        // No whole-map comparison first: the walk compares every entry once anyway.
+        for (const MemoryChange &change : diffMemory(oldMemory, *patch.allMemory, memorySplits_)) {
+            if (change.stat ? !putItem(*change.ref, *change.stat)
+                            : !run(kDeleteItem, {*change.ref}))
                 return false;
-        for (const auto &a : newHistory) {
-            if (auto it = before.find(a.id); it != before.end() && *it->second == a)
-                continue;
-            if (!std::isfinite(a.at.sinceReference)) {
-                log("attempt \"" + a.id + "\" has a time that is not a finite number");
+        }
+    }
+    for (const auto &[ref, stat] : patch.memory) {
+        const auto before = oldMemory.find(ref);
+        const bool had = before != oldMemory.end();
+        if (!stat) {
+            if ((had || !written) && !run(kDeleteItem, {ref}))
                 return false;
-            }
-            if (!run(kPutAttempt, {a.id, a.unit, a.skill.rawValue(), a.wpm, a.acc, a.seconds,
-                                   a.at.sinceReference, a.done ? 1 : 0}))
+        } else if (!had || !(before->second == *stat)) {
+            if (!putItem(ref, *stat))
                 return false;
         }
     }
 
-    // Item memory: one pass over both maps in key order.
-    static const std::map<std::string, Stat> kNoMemory;
-    const auto &oldMemory = old ? old->progress.memory : kNoMemory;
-    const auto &newMemory = now.progress.memory;
-    // No whole-map comparison first: the walk compares every entry once anyway.
-    for (const MemoryChange &change : diffMemory(oldMemory, newMemory, memorySplits_)) {
-        if (!change.stat) {
-            if (!run(kDeleteItem, {*change.ref}))
+    // Mastery history, item by item.
+    using Log = std::vector<masteryv2::MasteryLogEntry>;
+    static const std::map<std::string, Log> kNoHistory;
+    const auto &oldHistory = written ? written->masteryHistory : kNoHistory;
+    const auto oldLog = [&](const std::string &ref) -> const Log * {
+        const auto it = oldHistory.find(ref);
+        return it == oldHistory.end() ? nullptr : &it->second;
+    };
+    if (!written && (patch.allMasteryHistory || !patch.masteryHistory.empty()) &&
+        !run(kClearLog, {}))
+        return false;
+    if (patch.allMasteryHistory) {
+        for (const auto &[ref, log] : oldHistory)
+            if (!patch.allMasteryHistory->count(ref) && !writeMasteryHistory(ref, &log, nullptr))
                 return false;
-            continue;
-        }
-        if (!finite(*change.stat)) {
-            log("item memory of \"" + *change.ref + "\" holds a number that is not finite");
-            return false;
-        }
-        nlohmann::ordered_json j = *change.stat;
-        if (!run(kPutItem, {*change.ref, j.dump()}))
-            return false;
+        for (const auto &[ref, log] : *patch.allMasteryHistory)
+            if (!writeMasteryHistory(ref, oldLog(ref), &log))
+                return false;
     }
+    for (const auto &[ref, log] : patch.masteryHistory)
+        if (!writeMasteryHistory(ref, oldLog(ref), log ? &*log : nullptr))
+            return false;
+
+    if (!writeOutbox(written, patch))
+        return false;
 
     // Everything else, as the save document; compared in place, copied only to be written.
-    if (!old || !(documentFields(*old) == documentFields(now))) {
-        SaveData rest = withoutRows(now);
+    if (patch.document &&
+        (!written || !(documentFields(*written) == documentFields(*patch.document)))) {
+        SaveData rest = documentOf(*patch.document);
         apptypes::sanitize(rest);
-        if (!(documentFields(rest) == documentFields(now))) {
+        if (!(documentFields(rest) == documentFields(*patch.document))) {
             log("the saved state holds a number that is not finite");
             return false;
         }
         if (!run(kPutSave, {apptypes::encode(rest)}))
             return false;
     }
+    return true;
+}
+
+bool LocalDB::writeHistory(const SaveData *written, const std::vector<Attempt> &now) {
+    if (written && written->progress.history == now)
+        return true;
+    std::unordered_map<std::string_view, const Attempt *> before;
+    if (written)
+        for (const auto &a : written->progress.history)
+            before[a.id] = &a; // the later duplicate wins
+    std::unordered_map<std::string_view, bool> ids;
+    for (const auto &a : now)
+        ids.emplace(a.id, true);
+    for (const auto &[id, a] : before)
+        if (!ids.count(id) && !run(kDeleteAttempt, {id}))
+            return false;
+    for (const auto &a : now) {
+        if (auto it = before.find(a.id); it != before.end() && *it->second == a)
+            continue;
+        if (!std::isfinite(a.at.sinceReference)) {
+            log("attempt \"" + a.id + "\" has a time that is not a finite number");
+            return false;
+        }
+        if (!run(kPutAttempt, {a.id, a.unit, a.skill.rawValue(), a.wpm, a.acc, a.seconds,
+                               a.at.sinceReference, a.done ? 1 : 0}))
+            return false;
+    }
+    return true;
+}
+
+bool LocalDB::putItem(const std::string &ref, const Stat &stat) {
+    if (!finite(stat)) {
+        log("item memory of \"" + ref + "\" holds a number that is not finite");
+        return false;
+    }
+    nlohmann::ordered_json j = stat;
+    return run(kPutItem, {ref, j.dump()});
+}
+
+// Rows are kept oldest first: the entries new at the front of `now` are added, and only the newest
+// rows of the item that `now` holds stay.
+bool LocalDB::writeMasteryHistory(const std::string &ref,
+                                  const std::vector<masteryv2::MasteryLogEntry> *old,
+                                  const std::vector<masteryv2::MasteryLogEntry> *now) {
+    static const std::vector<masteryv2::MasteryLogEntry> kNone;
+    const auto &before = old ? *old : kNone;
+    const auto &after = now ? *now : kNone;
+    if (old && before == after)
+        return true;
+    const std::size_t added = newEntries(before, after);
+    for (std::size_t i = added; i-- > 0;) {
+        const auto &entry = after[i];
+        if (!std::isfinite(entry.at.sinceReference)) {
+            log("mastery history of \"" + ref + "\" holds a time that is not a finite number");
+            return false;
+        }
+        nlohmann::ordered_json j = entry;
+        if (!run(kPutLogEntry, {ref, j.dump()}))
+            return false;
+    }
+    if (after.size() - added < before.size())
+        return run(kKeepLogEntries, {ref, static_cast<std::int64_t>(after.size())});
+    return true;
+}
+
+template <class It> bool LocalDB::putEvents(It first, It last) {
+    for (; first != last; ++first) {
+        nlohmann::ordered_json j = *first;
+        if (!run(kPutEvent, {j.dump()}))
+            return false;
+    }
+    return true;
+}
+
+bool LocalDB::writeOutbox(const SaveData *written, const SavePatch &patch) {
+    if (patch.outbox) {
+        if (written && written->outbox == *patch.outbox)
+            return true;
+        if (!run(kClearOutbox, {}) || !putEvents(patch.outbox->begin(), patch.outbox->end()))
+            return false;
+    } else if (!written && (!patch.outboxAdded.empty() || patch.outboxDropped)) {
+        // Without the state it is laid over, the change is the whole outbox.
+        std::deque<apptypes::AttemptEvent> outbox;
+        applyOutboxChange(outbox, patch.outboxAdded, patch.outboxDropped);
+        if (!run(kClearOutbox, {}) || !putEvents(outbox.begin(), outbox.end()))
+            return false;
+        return true;
+    }
+    if (!putEvents(patch.outboxAdded.begin(), patch.outboxAdded.end()))
+        return false;
+    if (patch.outboxDropped && !run(kDropEvents, {static_cast<std::int64_t>(patch.outboxDropped)}))
+        return false;
     return true;
 }
 

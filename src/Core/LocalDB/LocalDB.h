@@ -2,9 +2,11 @@
 
 // The learner's saved state and the engine's turn log in one SQLite file ("vocab.sqlite").
 //
-// The saved state is spread over three tables: the attempt history (`attempt`), the item memory
-// (`item_stat`, one JSON text per item) and everything else as one save document under the key
-// "save" in `meta`. `attempt_record` is an append-only log of engine turns.
+// The saved state is spread over five tables: the attempt history (`attempt`), the item memory
+// (`item_stat`, one JSON text per item), the mastery history (`mastery_log`, one row per entry,
+// oldest first within an item), the outbox (`outbox`, one row per event, oldest first) and
+// everything else as one save document under the key "save" in `meta`. `attempt_record` is an
+// append-only log of engine turns. A write touches only the rows of what changed.
 //
 // Every failure is logged as "LocalDB: <message>" and reported to the caller. A write is one
 // transaction: either every row of the difference is written or none is.
@@ -14,6 +16,7 @@
 // written (write and append report failure).
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -24,13 +27,16 @@
 
 #include "AppTypes/AttemptRecord.h"
 #include "AppTypes/SaveData.h"
+#include "Foundation/Result.h"
+#include "LocalDB/SavePatch.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace localdb {
 
-// The store could not be opened. Domain "LocalDB", code 1; what() is SQLite's message.
+// The store could not be opened. Domain "LocalDB", code 1; what() is SQLite's message. `open`
+// gives it as the detail of an Io error with the same text.
 struct OpenError : std::runtime_error {
     using std::runtime_error::runtime_error;
     static constexpr std::string_view domain = "LocalDB";
@@ -50,6 +56,9 @@ public:
     // (a file that is not a database, a failing step) is logged and leaves the file as it was;
     // the store is still created, and every later call then reports failure.
     explicit LocalDB(const std::string &path, int busyTimeoutMs = kBusyTimeoutMs);
+    // The same without the exception: an OpenError becomes an Io error.
+    static foundation::Result<std::unique_ptr<LocalDB>> open(const std::string &path,
+                                                             int busyTimeoutMs = kBusyTimeoutMs);
     // The same with another table of steps (tests inject a failing one).
     LocalDB(const std::string &path, std::span<const std::string_view> migrations,
             int busyTimeoutMs = kBusyTimeoutMs);
@@ -74,6 +83,11 @@ public:
     // the commit fails; the caller then keeps its previous base for the next difference.
     [[nodiscard]] bool write(const apptypes::SaveData *old, const apptypes::SaveData &now);
 
+    // Writes `patch` laid over `written` (the state last written or loaded; null to write every
+    // part the patch holds as the whole of the store), comparing and writing only the parts and
+    // entries the patch names, in one transaction. Fails as the other form does.
+    [[nodiscard]] bool write(const apptypes::SaveData *written, const SavePatch &patch);
+
     // Appends one engine turn to `attempt_record`. Returns false, with nothing written, when a
     // time is not a finite number or the insert fails.
     [[nodiscard]] bool append(const apptypes::AttemptRecord &record);
@@ -96,7 +110,15 @@ private:
     bool writable(const char *what);
     bool run(const char *sql, std::initializer_list<Value> values);
     sqlite3_stmt *prepare(const char *sql);
-    bool writeRows(const apptypes::SaveData *old, const apptypes::SaveData &now);
+    bool writeRows(const apptypes::SaveData *written, const SavePatch &patch);
+    bool writeHistory(const apptypes::SaveData *written, const std::vector<apptypes::Attempt> &now);
+    bool putItem(const std::string &ref, const kqtyping::Stat &stat);
+    bool writeMasteryHistory(const std::string &ref,
+                             const std::vector<apptypes::MasteryLogEntry> *old,
+                             const std::vector<apptypes::MasteryLogEntry> *now);
+    bool writeOutbox(const apptypes::SaveData *written, const SavePatch &patch);
+    template <class It> bool putEvents(It first, It last);
+    bool loadLists(apptypes::SaveData &save);
     std::string setAside(std::string_view text);
     void logError();
 

@@ -94,7 +94,7 @@ struct AccountSync : coordinatortest::CoordinatorFixture {
     }
 
     void outbox(std::vector<AttemptEvent> list) {
-        app->update([&](SaveData &s) { s.outbox = std::move(list); });
+        app->update([&](SaveData &s) { s.outbox.assign(list.begin(), list.end()); });
     }
 };
 

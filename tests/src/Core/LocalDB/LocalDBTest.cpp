@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <any>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -377,6 +378,12 @@ TEST_F(LocalDBTest, FileThatIsNotADatabaseReportsFailureAndStaysAsItIs) {
 TEST_F(LocalDBTest, OpenFailureThrows) {
     EXPECT_THROW(LocalDB(dir.filePath("missing/folder/vocab.sqlite").toStdString()),
                  localdb::OpenError);
+    const auto opened = LocalDB::open(dir.filePath("missing/folder/vocab.sqlite").toStdString());
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().kind, foundation::ErrorKind::Io);
+    EXPECT_EQ(opened.error().text, "unable to open database file");
+    EXPECT_NE(std::any_cast<localdb::OpenError>(&opened.error().detail), nullptr);
+    EXPECT_TRUE(LocalDB::open(path));
     EXPECT_TRUE(logged("unable to open"));
 }
 
@@ -557,3 +564,129 @@ TEST_F(LocalDBTest, AppendRefusesTimesThatAreNotFinite) {
 }
 
 } // namespace
+
+// ---- Lists in tables of their own
+
+masteryv2::MasteryLogEntry logEntry(const std::string &id, double at) {
+    return {id, Date{at}, 1, 2, "0 lỗi", false};
+}
+
+apptypes::AttemptEvent event(const std::string &id) {
+    return {id, "apple", 2, 0, false, 1700000000000, std::string("v7")};
+}
+
+// A state with an outbox and a mastery history, as the program kept them in the save document.
+SaveData withLists() {
+    SaveData s;
+    s.onboarded = true;
+    s.progress.history = {attempt("a", 100)};
+    s.outbox = {event("e1"), event("e2"), event("e3")};
+    s.masteryHistory = {{"apple", {logEntry("l3", 30), logEntry("l2", 20), logEntry("l1", 10)}},
+                        {"w:bank", {logEntry("m1", 5)}}};
+    return s;
+}
+
+TEST_F(LocalDBSchemaTest, ListsLeaveTheSaveDocumentWithoutLoss) {
+    makeUnversioned(1);
+    const SaveData before = withLists();
+    ASSERT_EQ(Raw(path).exec("INSERT INTO meta VALUES('save','" + apptypes::encode(before) + "')"),
+              SQLITE_OK);
+    EXPECT_EQ(reload(), before);
+    EXPECT_EQ(userVersion(path), current);
+    Raw raw(path);
+    const std::string document = raw.column("SELECT value FROM meta WHERE key='save'").at(0);
+    EXPECT_EQ(document.find("\"outbox\""), std::string::npos);
+    EXPECT_EQ(document.find("\"masteryHistory\""), std::string::npos);
+    EXPECT_EQ(raw.column("SELECT json_extract(data,'$.id') FROM outbox ORDER BY seq"),
+              (std::vector<std::string>{"e1", "e2", "e3"}));
+    EXPECT_EQ(raw.column("SELECT json_extract(data,'$.id') FROM mastery_log ORDER BY seq"),
+              (std::vector<std::string>{"l1", "l2", "l3", "m1"}));
+}
+
+TEST_F(LocalDBSchemaTest, ASaveDocumentThatDoesNotReadIsLeftForLoadingToSetAside) {
+    makeUnversioned(1);
+    ASSERT_EQ(Raw(path).exec("INSERT INTO meta VALUES('save','{\"outbox\": [')"), SQLITE_OK);
+    LocalDB db(path);
+    const auto loaded = db.load();
+    ASSERT_TRUE(loaded.ok && loaded.save);
+    EXPECT_FALSE(loaded.save->onboarded);
+    EXPECT_EQ(userVersion(path), current);
+    EXPECT_EQ(Raw(path).column("SELECT value FROM meta WHERE key LIKE 'save-unreadable-%'"),
+              std::vector<std::string>{"{\"outbox\": ["});
+}
+
+// A patch writes the rows of what it names and nothing else: a turn's write is a handful of rows,
+// whatever the size of the state.
+TEST_F(LocalDBTest, APatchWritesOnlyTheRowsItNames) {
+    SaveData base = withLists();
+    for (int i = 0; i < 300; ++i)
+        base.progress.memory["item-" + std::to_string(i)] = stat(3, 1000.0 + i);
+    struct Case {
+        const char *name;
+        std::function<void(SaveData &, localdb::SavePatch &)> change;
+        std::int64_t rows;
+    };
+    const std::vector<Case> cases = {
+        {"a turn",
+         [](SaveData &s, localdb::SavePatch &p) {
+             s.progress.memory["item-7"].n = 9;
+             p.memory["item-7"] = s.progress.memory["item-7"];
+             auto &log = s.masteryHistory["apple"];
+             log.insert(log.begin(), logEntry("l4", 40));
+             log.pop_back(); // the oldest leaves
+             p.masteryHistory["apple"] = log;
+             p.outboxAdded = {event("e4")};
+             p.outboxDropped = 1;
+             s.outbox.push_back(event("e4"));
+             s.outbox.pop_front();
+             s.dirty = true;
+             p.document = s;
+         },
+         // item, log entry added and one removed, event added and one removed, document
+         6},
+        {"named but unchanged",
+         [](SaveData &s, localdb::SavePatch &p) {
+             p.memory["item-3"] = s.progress.memory["item-3"];
+             p.masteryHistory["apple"] = s.masteryHistory["apple"];
+             p.document = s;
+         },
+         0},
+        {"item and its history gone",
+         [](SaveData &s, localdb::SavePatch &p) {
+             s.progress.memory.erase("item-1");
+             s.masteryHistory.erase("apple");
+             p.memory["item-1"] = std::nullopt;
+             p.masteryHistory["apple"] = std::nullopt;
+         },
+         4},
+        {"history rewritten in another order",
+         [](SaveData &s, localdb::SavePatch &p) {
+             auto &log = s.masteryHistory["apple"];
+             std::swap(log[0], log[2]);
+             p.masteryHistory["apple"] = log;
+         },
+         // l3 is kept; l2 and l1 go and come back newer
+         4},
+        {"whole outbox replaced",
+         [](SaveData &s, localdb::SavePatch &p) {
+             s.outbox = {event("e2"), event("x")};
+             p.outbox = s.outbox;
+         },
+         5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        removeStore(path);
+        SaveData now = base;
+        localdb::SavePatch patch;
+        c.change(now, patch);
+        {
+            LocalDB db(path);
+            ASSERT_TRUE(db.write(nullptr, base));
+            const auto start = db.totalChanges();
+            ASSERT_TRUE(db.write(&base, patch));
+            EXPECT_EQ(db.totalChanges() - start, c.rows);
+        }
+        EXPECT_EQ(reload(), sortedByTime(now));
+    }
+}
