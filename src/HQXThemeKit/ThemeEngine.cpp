@@ -296,7 +296,7 @@ WallpaperResult ThemeEngine::setWallpaper(const QByteArray &data) {
         const QString message = file.errorString();
         file.cancelWriting();
         qCWarning(lcThemeKit) << "cannot save the wallpaper to" << m_wallpaperFilePath << message;
-        return {false, message};
+        return foundation::fail(foundation::ErrorKind::Io, message.toStdString());
     }
     assignWallpaperData(data);
     return {};
@@ -311,7 +311,7 @@ WallpaperResult ThemeEngine::clearWallpaper() {
                                                  : file.errorString();
             qCWarning(lcThemeKit) << "cannot remove the wallpaper" << m_wallpaperFilePath
                                   << message;
-            return {false, message};
+            return foundation::fail(foundation::ErrorKind::Io, message.toStdString());
         }
     }
     assignWallpaperData(std::nullopt);

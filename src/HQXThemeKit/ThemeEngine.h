@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Foundation/Result.h"
 #include "HQXThemeKit/ThemeDefinition.h"
 
 #include <QByteArray>
@@ -40,12 +41,8 @@ double clampWallpaperScrim(double value);
 inline constexpr double defaultWallpaperScrim = 0.68;
 inline constexpr const char *wallpaperFileName = "custom_wallpaper.dat";
 
-// Outcome of a wallpaper change on disk; `message` says what failed.
-struct WallpaperResult {
-    bool ok = true;
-    QString message;
-    explicit operator bool() const { return ok; }
-};
+// Outcome of a wallpaper change on disk: an Io error whose text says what failed.
+using WallpaperResult = foundation::Result<void>;
 
 // The user's theme choices for the whole process, restored from the settings and the wallpaper
 // file at creation and at configure, stored back at every change. Main thread only. Every

@@ -169,7 +169,8 @@ TEST_F(ThemeEngineTest, WallpaperThatCannotBeSavedIsReportedNotShown) {
         ASSERT_TRUE(QDir().mkpath(e->wallpaperFilePath() + "/blocker"));
         const WallpaperResult r = e->setWallpaper("new image");
         EXPECT_FALSE(r);
-        EXPECT_FALSE(r.message.isEmpty());
+        EXPECT_EQ(r.error().kind, foundation::ErrorKind::Io);
+        EXPECT_FALSE(r.error().text.empty());
         EXPECT_FALSE(e->wallpaperData().has_value());
         EXPECT_EQ(s.wallpaper, 0);
         // Nor can it be cleared while the folder is there.
