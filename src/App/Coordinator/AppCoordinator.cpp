@@ -11,6 +11,7 @@
 #include "Coordinator/ContentIds.h"
 #include "Coordinator/LessonSource.h"
 #include "Coordinator/SaveWriter.h"
+#include "KQContent/ContentResult.h"
 #include "LocalDB/LocalDB.h"
 #include "Localization/Localization.h"
 #include "Speaker/Speaker.h"
@@ -213,24 +214,20 @@ void AppCoordinator::setUpContent(const Options &options) {
     store_ = kqcontent::ContentStore::compose(readers_);
 
     for (const auto &read : readers_) {
-        try {
-            auto prompts =
-                kqcontent::SampleDatasetV2::loadPromptBilingual(read("prompt-bilingual.json"));
-            if (!prompts.empty()) {
-                promptBilingual_ = std::move(prompts);
-                break;
-            }
-        } catch (const std::exception &) {
-            // the next reader may have it
+        auto prompts = kqcontent::capture([&] {
+            return kqcontent::SampleDatasetV2::loadPromptBilingual(read("prompt-bilingual.json"));
+        });
+        if (prompts && !prompts->empty()) { // else the next reader may have it
+            promptBilingual_ = std::move(*prompts);
+            break;
         }
     }
 
+    // A catalog that is not there or does not read is left out.
     const auto readCatalog = [&](const char *name) -> std::optional<kqcontent::Catalog> {
-        try {
-            return store_->catalog(QString::fromLatin1(name));
-        } catch (const std::exception &) {
-            return std::nullopt;
-        }
+        auto catalog =
+            kqcontent::capture([&] { return store_->catalog(QString::fromLatin1(name)); });
+        return catalog ? std::optional(std::move(*catalog)) : std::nullopt;
     };
     const auto absorbCatalog = [&](const kqcontent::Catalog &catalog) {
         for (const auto &lesson : catalog.lessons)

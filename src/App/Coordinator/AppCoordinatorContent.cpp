@@ -11,6 +11,7 @@
 #include "Coordinator/LessonSource.h"
 #include "Coordinator/LoadErrors.h"
 #include "KQContent/CatalogClient.h"
+#include "KQContent/ContentResult.h"
 #include "KQContent/ContentSettings.h"
 #include "KQContent/MediaBundle.h"
 #include "Localization/Localization.h"
@@ -27,28 +28,6 @@ constexpr qint64 kDefaultWpm = 25;
 
 bool eager(const QString &name) {
     return !name.startsWith(QStringLiteral("lessons/"));
-}
-
-// Runs `future` to its end and gives its error, if any.
-template <class T> std::exception_ptr failureOf(QFuture<T> &future) {
-    try {
-        future.waitForFinished();
-        if constexpr (!std::is_void_v<T>)
-            (void)future.result();
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
-}
-
-std::string describe(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return e.what();
-    } catch (...) {
-        return "unknown failure";
-    }
 }
 
 std::string normalisedPhrase(const QString &text) {
@@ -280,18 +259,19 @@ void AppCoordinator::open(const std::string &unitID, Skill skill, bool keepNewBa
     const std::string bundle = unitID + "-" + save_.prefs.imageStyle;
     if (isSafeId(bundle)) {
         auto media = client->media(QString::fromStdString(bundle), *downloads_);
-        media.then(this, [client](QFuture<void> f) { (void)failureOf(f); }); // failure ignored
+        media.then(this, [client](QFuture<void> f) { (void)kqcontent::resultOf(f); }); // ignored
     }
     if (!review && !lesson(unitID, std::nullopt, std::nullopt, std::nullopt, true)) {
         setLoadingUnit(unitID);
         const std::string lessonID = lessonIdOf(unitID);
         const QString file = QString::fromStdString(lessonFile(lessonID, account_.has_value()));
-        const auto finish = [this, weak, unitID, lessonID, skill](std::exception_ptr error) {
+        const auto finish = [this, weak, unitID, lessonID,
+                             skill](std::optional<foundation::Error> error) {
             const auto self = weak.lock();
             if (!self)
                 return;
             if (error)
-                setLastLoadError(friendlyLoadError(error, unitID));
+                setLastLoadError(friendlyLoadError(*error, unitID));
             absorb(lessonID);
             if (loadingUnit_ == unitID) {
                 setLoadingUnit(std::nullopt);
@@ -301,12 +281,13 @@ void AppCoordinator::open(const std::string &unitID, Skill skill, bool keepNewBa
         const kqcontent::PackStore store = *downloads_;
         client->refresh(store, eager)
             .then(this, [client, store, file, finish, this](QFuture<QStringList> refreshed) {
-                if (auto error = failureOf(refreshed)) {
-                    finish(error);
+                if (auto done = kqcontent::resultOf(refreshed); !done) {
+                    finish(done.error());
                     return;
                 }
                 client->ensure(file, store).then(this, [client, finish](QFuture<void> ensured) {
-                    finish(failureOf(ensured));
+                    auto done = kqcontent::resultOf(ensured);
+                    finish(done ? std::nullopt : std::optional(done.error()));
                 });
             });
         return;
@@ -401,8 +382,8 @@ void AppCoordinator::refreshPacks(std::shared_ptr<kqcontent::CatalogClient> clie
         const std::string id = run->units[run->next++] + "-" + save_.prefs.imageStyle;
         client->media(QString::fromStdString(id), store)
             .then(this, [step = self.lock(), end](QFuture<void> f) {
-                if (auto error = failureOf(f)) {
-                    qWarning("media: %s", describe(error).c_str());
+                if (auto done = kqcontent::resultOf(f); !done) {
+                    qWarning("media: %s", done.error().describe().c_str());
                     end();
                     return;
                 }
@@ -431,8 +412,8 @@ void AppCoordinator::refreshPacks(std::shared_ptr<kqcontent::CatalogClient> clie
         const QString file = QString::fromStdString(lessonFile(lessonID, account_.has_value()));
         client->ensure(file, store)
             .then(this, [this, lessonID, step = self.lock(), startMedia](QFuture<void> f) {
-                if (auto error = failureOf(f)) {
-                    qWarning("packs: %s", describe(error).c_str());
+                if (auto done = kqcontent::resultOf(f); !done) {
+                    qWarning("packs: %s", done.error().describe().c_str());
                     startMedia();
                     return;
                 }
@@ -443,8 +424,8 @@ void AppCoordinator::refreshPacks(std::shared_ptr<kqcontent::CatalogClient> clie
 
     client->refresh(store, eager)
         .then(this, [this, run, packStep, startMedia](QFuture<QStringList> f) {
-            if (auto error = failureOf(f)) {
-                qWarning("packs: %s", describe(error).c_str());
+            if (auto done = kqcontent::resultOf(f); !done) {
+                qWarning("packs: %s", done.error().describe().c_str());
                 startMedia();
                 return;
             }

@@ -1,7 +1,7 @@
 #include "Coordinator/LessonSource.h"
 
 #include "Coordinator/ContentIds.h"
-#include "KQContent/ContentError.h"
+#include "KQContent/ContentResult.h"
 
 namespace app {
 
@@ -14,15 +14,13 @@ findPack(const std::string &lessonID, const std::optional<std::string> &unitID,
     for (const std::string &name : {lessonID + "-full", lessonID}) {
         const QString file = QString::fromStdString("lessons/" + name + ".json");
         for (const auto &read : readers) {
-            std::optional<kqcontent::LessonPack> pack;
-            try {
-                pack = kqcontent::LessonPack::fromJson(read(file));
-            } catch (const std::exception &) {
+            auto pack =
+                kqcontent::capture([&] { return kqcontent::LessonPack::fromJson(read(file)); });
+            if (!pack)
                 continue; // the next reader may have it
-            }
             if (!unitID || std::any_of(pack->units.begin(), pack->units.end(),
                                        [&](const auto &u) { return u.id == unit; }))
-                return pack;
+                return std::move(*pack);
         }
     }
     return std::nullopt;

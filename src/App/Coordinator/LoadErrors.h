@@ -1,8 +1,9 @@
 #pragma once
 // The learner's message for a content download that failed.
 
-#include <exception>
 #include <string>
+
+#include "Foundation/Result.h"
 
 namespace app {
 
@@ -10,6 +11,6 @@ namespace app {
 // the unit and asks to check the network; HTTP 429, 401 and 5xx have their own messages; any
 // other status, a digest mismatch or anything else gives the generic message naming the unit.
 // Looked up in the interface language.
-std::string friendlyLoadError(const std::exception_ptr &error, const std::string &unitID);
+std::string friendlyLoadError(const foundation::Error &error, const std::string &unitID);
 
 } // namespace app
