@@ -3,6 +3,9 @@
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QTcpSocket>
+
+#include <algorithm>
 
 namespace testsupport {
 
@@ -71,6 +74,13 @@ TestServer::TestServer() : server_(std::make_unique<QHttpServer>()) {
             responder.writeHeader("Content-Type", reply.contentType);
             for (const auto &[key, value] : reply.headers)
                 responder.writeHeader(key, value);
+            if (reply.cutAfter >= 0) {
+                responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+                responder.writeBody(reply.body.first(std::min(reply.cutAfter, reply.body.size())));
+                if (QTcpSocket *socket = responder.socket())
+                    socket->disconnectFromHost();
+                return;
+            }
             if (reply.chunkSize <= 0) {
                 responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
                 responder.writeBody(reply.body);

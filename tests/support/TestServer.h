@@ -36,6 +36,9 @@ struct Reply {
     QList<std::pair<QByteArray, QByteArray>> headers;
     // Sent with "Transfer-Encoding: chunked" and no length, in chunks of this many bytes.
     int chunkSize = 0;
+    // When 0 or more: the full length is announced, only this many body bytes are sent, and the
+    // connection closes (a transfer cut short).
+    qsizetype cutAfter = -1;
 };
 
 class TestServer {

@@ -1,0 +1,390 @@
+#include "KQProgress/AppUpdater.h"
+
+#include "Localization/Localization.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QUuid>
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+
+namespace kqprogress {
+
+namespace {
+
+using Fault = platformupdate::InstallError::Kind;
+
+constexpr const char *kDefaultManifest = "https://releases.quenwick.invalid/linux-release.json";
+
+QString text(std::string_view key) {
+    return QString::fromStdString(l10n::tr(key));
+}
+
+QString text(std::string_view key, std::initializer_list<l10n::Arg> args) {
+    return QString::fromStdString(l10n::tr(key, args));
+}
+
+QString unreachable() {
+    return text("Không kết nối được máy chủ cập nhật. Thử lại sau.");
+}
+
+QString generalFailure(const QString &description) {
+    return text("Cập nhật không thành công: %@", {description.toStdString()});
+}
+
+QString installFailure(const platformupdate::InstallError &e) {
+    switch (e.kind) {
+    case Fault::notInstalled:
+        return text("Bản đang chạy chưa được cài đặt nên không tự cập nhật được.");
+    case Fault::notWritable:
+        return text("Không có quyền ghi vào %@. Hãy cài lại từ gói cài đặt.",
+                    {e.detail.toStdString()});
+    case Fault::badSignature:
+        return text("Chữ ký của bản cập nhật không hợp lệ.");
+    case Fault::unreadable:
+        return text("Không mở được gói cập nhật tải về.");
+    case Fault::noProgram:
+        return text("Không tìm thấy chương trình trong bản cập nhật.");
+    case Fault::stageWrite:
+        return text("Không chép được bản cập nhật vào thư mục tạm.");
+    case Fault::swap:
+    case Fault::start:
+        break;
+    }
+    return generalFailure(e.detail);
+}
+
+// HTTP status of the reply, or none when it is not an HTTP reply.
+std::optional<int> httpStatus(QNetworkReply *reply) {
+    const QVariant v = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!v.isValid())
+        return std::nullopt;
+    return v.toInt();
+}
+
+bool outside2xx(std::optional<int> status) {
+    return status && (*status < 200 || *status > 299);
+}
+
+// Only these characters of the version go into the package file's name.
+QString fileSafe(const QString &version) {
+    QString out;
+    for (QChar c : version) {
+        if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+            c == u'.' || c == u'_' || c == u'-')
+            out += c;
+    }
+    return out;
+}
+
+QList<long long> versionParts(const QString &v) {
+    const QStringList cut = v.split(QLatin1Char('-'), Qt::SkipEmptyParts);
+    QList<long long> out;
+    if (cut.isEmpty())
+        return out;
+    for (const QString &piece : cut.front().split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
+        const bool digits =
+            std::all_of(piece.begin(), piece.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        bool ok = false;
+        const long long n = piece.toLongLong(&ok, 10);
+        out << (digits && ok ? n : 0);
+    }
+    return out;
+}
+
+struct DigestFree {
+    void operator()(EVP_MD_CTX *c) const { EVP_MD_CTX_free(c); }
+};
+
+} // namespace
+
+struct AppUpdater::Download {
+    ReleaseInfo release;
+    QString version;
+    platformupdate::InstallTree tree;
+    QPointer<QNetworkReply> reply;
+    QFile file;
+    std::unique_ptr<EVP_MD_CTX, DigestFree> digest{EVP_MD_CTX_new()};
+    QByteArray buffer;
+    qint64 written = 0;
+    qint64 total = 0;
+    bool started = false;
+};
+
+AppUpdater::AppUpdater(Options options, QObject *parent)
+    : QObject(parent), currentVersion_(options.currentVersion), manifestURL_(options.manifestURL),
+      session_(options.session), onTerminate_(std::move(options.onTerminate)),
+      installer_(std::move(options.installer)), downloadDir_(options.downloadDir) {
+    if (currentVersion_.isEmpty())
+        currentVersion_ = QCoreApplication::applicationVersion();
+    if (currentVersion_.isEmpty())
+        currentVersion_ = QStringLiteral("0.0.0");
+    if (manifestURL_.isEmpty())
+        manifestURL_ = defaultManifestURL();
+    if (!session_)
+        session_ = new QNetworkAccessManager(this);
+    if (!onTerminate_) {
+        onTerminate_ = [] {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                      Qt::QueuedConnection);
+        };
+    }
+    if (downloadDir_.isEmpty())
+        downloadDir_ = QDir::tempPath();
+}
+
+AppUpdater::~AppUpdater() {
+    if (download_) {
+        if (download_->reply)
+            download_->reply->abort();
+        if (download_) {
+            download_->file.close();
+            download_->file.remove();
+        }
+    }
+}
+
+QUrl AppUpdater::defaultManifestURL() {
+    const QString set = QSettings().value(QLatin1String(kFeedSetting)).toString().trimmed();
+    return QUrl(set.isEmpty() ? QString::fromLatin1(kDefaultManifest) : set);
+}
+
+bool AppUpdater::isNewer(const QString &a, const QString &b) {
+    const QList<long long> x = versionParts(a);
+    const QList<long long> y = versionParts(b);
+    for (qsizetype i = 0; i < std::max(x.size(), y.size()); ++i) {
+        const long long p = i < x.size() ? x[i] : 0;
+        const long long q = i < y.size() ? y[i] : 0;
+        if (p != q)
+            return p > q;
+    }
+    return false;
+}
+
+std::optional<QUrl> AppUpdater::resolvedURL(const QString &dmg) const {
+    const QString trimmed = dmg.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QUrl direct(trimmed, QUrl::StrictMode);
+    if (direct.isValid() && !direct.scheme().isEmpty())
+        return direct;
+    const QUrl relative(trimmed, QUrl::StrictMode);
+    if (!relative.isValid())
+        return std::nullopt;
+    const QUrl resolved = manifestURL_.resolved(relative);
+    if (!resolved.isValid() || resolved.isRelative())
+        return std::nullopt;
+    return resolved;
+}
+
+void AppUpdater::setState(State value) {
+    if (value == state_)
+        return;
+    state_ = std::move(value);
+    emit stateChanged();
+}
+
+void AppUpdater::check(bool silent) {
+    if (state_.busy())
+        return;
+    if (!silent)
+        setState(State::checking());
+    QNetworkRequest request(manifestURL_);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(kCheckTimeoutMs);
+    QNetworkReply *reply = session_->get(request);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, silent] {
+        reply->deleteLater();
+        const std::optional<int> status = httpStatus(reply);
+        if (outside2xx(status)) {
+            if (!silent)
+                setState(
+                    State::failed(text("Không kiểm tra được bản cập nhật (mã %lld).", {*status})));
+            return;
+        }
+        if (reply->error() != QNetworkReply::NoError) {
+            if (!silent)
+                setState(State::failed(unreachable()));
+            return;
+        }
+        const QByteArray body = reply->readAll();
+        auto release = foundation::json::decodeText<ReleaseInfo>(
+            std::string_view(body.constData(), size_t(body.size())));
+        if (!release) {
+            if (!silent)
+                setState(State::failed(unreachable()));
+            return;
+        }
+        if (isNewer(QString::fromStdString(release->version), currentVersion_))
+            setState(State::available(*release));
+        else if (!silent)
+            setState(State::upToDate(currentVersion_));
+    });
+}
+
+void AppUpdater::install(const ReleaseInfo &release) {
+    if (state_.busy())
+        return;
+    const auto url = resolvedURL(QString::fromStdString(release.dmg));
+    if (!url) {
+        setState(
+            State::failed(text("Cập nhật không thành công: địa chỉ tệp cài đặt không hợp lệ.")));
+        return;
+    }
+    auto tree = installer_.locate();
+    if (!tree) {
+        setState(State::failed(installFailure(tree.error())));
+        return;
+    }
+
+    download_ = std::make_unique<Download>();
+    Download &d = *download_;
+    d.release = release;
+    d.version = QString::fromStdString(release.version);
+    d.tree = *tree;
+    d.buffer.reserve(kPieceSize);
+    d.file.setFileName(QDir(downloadDir_)
+                           .filePath(QStringLiteral("Quenwick-%1-%2.tar.gz")
+                                         .arg(fileSafe(d.version),
+                                              QUuid::createUuid().toString(QUuid::WithoutBraces))));
+    setState(State::downloading(0, d.version));
+
+    if (!d.digest || EVP_DigestInit_ex(d.digest.get(), EVP_sha256(), nullptr) != 1) {
+        endInstall(generalFailure(QStringLiteral("SHA-256")));
+        return;
+    }
+    QNetworkRequest request(*url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(kDownloadTimeoutMs);
+    d.reply = session_->get(request);
+    connect(d.reply, &QNetworkReply::readyRead, this, [this] { readPieces(false); });
+    connect(d.reply, &QNetworkReply::finished, this, &AppUpdater::finishDownload);
+}
+
+void AppUpdater::readPieces(bool atEnd) {
+    Download &d = *download_;
+    QNetworkReply *reply = d.reply;
+    if (!d.started) {
+        if (outside2xx(httpStatus(reply)))
+            return; // reported when the reply finishes
+        d.started = true;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).isValid()
+                                  ? reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()
+                                  : -1;
+        d.total = d.release.sizeBytes ? std::max<qint64>(length, *d.release.sizeBytes)
+                                      : (length < 1 ? 0 : length);
+        if (!d.file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            const QString why = d.file.errorString();
+            endInstall(generalFailure(why));
+            return;
+        }
+    }
+    auto writePiece = [&](const QByteArray &piece) {
+        if (d.file.write(piece) != piece.size() ||
+            EVP_DigestUpdate(d.digest.get(), piece.constData(), size_t(piece.size())) != 1)
+            return false;
+        d.written += piece.size();
+        return true;
+    };
+    d.buffer += reply->readAll();
+    while (d.buffer.size() >= kPieceSize) {
+        if (!writePiece(d.buffer.first(kPieceSize))) {
+            endInstall(generalFailure(d.file.errorString()));
+            return;
+        }
+        d.buffer.remove(0, kPieceSize);
+        if (d.total > 0)
+            setState(
+                State::downloading(std::min(1.0, double(d.written) / double(d.total)), d.version));
+    }
+    if (atEnd) {
+        if (!d.buffer.isEmpty() && !writePiece(d.buffer)) {
+            endInstall(generalFailure(d.file.errorString()));
+            return;
+        }
+        d.buffer.clear();
+        if (!d.file.flush()) {
+            endInstall(generalFailure(d.file.errorString()));
+            return;
+        }
+        d.file.close();
+        if (d.total > 0)
+            setState(State::downloading(1.0, d.version));
+    }
+}
+
+void AppUpdater::finishDownload() {
+    Download &d = *download_;
+    QNetworkReply *reply = d.reply;
+    reply->deleteLater();
+    if (const auto status = httpStatus(reply); outside2xx(status)) {
+        endInstall(text("Không tải được tệp cài đặt (mã %lld).", {*status}));
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        endInstall(generalFailure(reply->errorString()));
+        return;
+    }
+    readPieces(true);
+    if (!download_)
+        return;
+
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int mdLength = 0;
+    if (EVP_DigestFinal_ex(d.digest.get(), md, &mdLength) != 1) {
+        endInstall(generalFailure(QStringLiteral("SHA-256")));
+        return;
+    }
+    const QString got =
+        QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(md), mdLength).toHex());
+    const QString expected = QString::fromStdString(d.release.sha256).trimmed().toLower();
+    if (got != expected) {
+        endInstall(text("Tệp tải về không khớp mã kiểm tra SHA-256."));
+        return;
+    }
+
+    setState(State::verifying(d.version));
+    if (auto ok =
+            installer_.verify(d.version, expected, QString::fromStdString(d.release.signature));
+        !ok) {
+        endInstall(installFailure(ok.error()));
+        return;
+    }
+    auto stage = installer_.stage(d.file.fileName(), d.tree);
+    if (!stage) {
+        endInstall(installFailure(stage.error()));
+        return;
+    }
+    setState(State::installing(d.version));
+    if (auto swapped = installer_.swapAndStart(*stage, d.tree); !swapped) {
+        endInstall(installFailure(swapped.error()));
+        return;
+    }
+    endInstall(std::nullopt);
+    onTerminate_();
+}
+
+void AppUpdater::endInstall(std::optional<QString> failure) {
+    std::unique_ptr<Download> d = std::move(download_);
+    if (d->reply) {
+        d->reply->disconnect(this);
+        d->reply->abort();
+        d->reply->deleteLater();
+    }
+    d->file.close();
+    if (d->file.exists())
+        d->file.remove();
+    if (failure)
+        setState(State::failed(*failure));
+}
+
+} // namespace kqprogress

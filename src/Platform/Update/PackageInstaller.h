@@ -1,0 +1,85 @@
+// The last steps of a self-update on Linux, standing in for mounting a disk image, checking its
+// code signature and swapping the application bundle. The program lives in a tree laid out by
+// `cmake --install` (found by the marker its install rules write); an update replaces that tree
+// whole:
+//  - the release signature is checked before anything is unpacked;
+//  - the package is unpacked into a stage folder beside the install, which must hold the
+//    program at the running one's path inside the tree;
+//  - the install is renamed to "<install>-backup-<unix seconds>" and the stage to the install,
+//    each step undone when a later one fails;
+//  - the new program is started directly (no shell) with kAfterUpdateArgument, so that it waits
+//    for the running copy to let go of the data folder.
+// The caller then quits. A program run from its build tree has no marker and does not update.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <tl/expected.hpp>
+
+#include <functional>
+
+namespace platformupdate {
+
+// Relative to the install's root.
+inline constexpr const char *kInstallMarker = "share/quenwick/install-tree";
+// Given to the program started after an update.
+inline constexpr const char *kAfterUpdateArgument = "--after-update";
+
+struct InstallError {
+    enum class Kind {
+        notInstalled, // no marker above the running program
+        notWritable,  // the folder holding the install; `detail` is its path
+        badSignature,
+        unreadable, // the package cannot be opened or holds a member that is refused
+        noProgram,  // the package lacks the program
+        stageWrite, // the stage could not be written
+        swap,       // renaming failed; everything was put back
+        start,      // the new program did not start; everything was put back
+    };
+    Kind kind;
+    QString detail;
+};
+
+template <class T> using InstallResult = tl::expected<T, InstallError>;
+
+struct InstallTree {
+    QString root;    // absolute, no trailing "/"
+    QString program; // the running program's path relative to `root`
+};
+
+class PackageInstaller {
+public:
+    struct Options {
+        QByteArray publicKey;                                // empty: the built-in release key
+        QString programPath;                                 // empty: the running program
+        std::function<bool(const QString &folder)> writable; // none: the file system's answer
+        std::function<bool(const QString &program, const QStringList &arguments)>
+            start;                          // none: QProcess::startDetached
+        std::function<qint64()> nowSeconds; // none: the system clock
+    };
+
+    PackageInstaller();
+    explicit PackageInstaller(Options options);
+
+    // The install holding the running program, and whether its parent folder can take the stage
+    // and the backup.
+    InstallResult<InstallTree> locate() const;
+
+    InstallResult<void> verify(const QString &version, const QString &sha256,
+                               const QString &signature) const;
+
+    // Unpacks `package` into a new stage folder beside the install; returns its path. Nothing
+    // is left behind on failure.
+    InstallResult<QString> stage(const QString &package, const InstallTree &tree) const;
+
+    // Swaps the stage in, keeping the old tree as the backup, and starts the new program.
+    // On failure the install is as it was and the stage is removed.
+    InstallResult<void> swapAndStart(const QString &stage, const InstallTree &tree) const;
+
+private:
+    Options options_;
+};
+
+} // namespace platformupdate

@@ -1,0 +1,339 @@
+#include "KQProgress/AppUpdater.h"
+
+#include "AccountFixture.h"
+#include "support/ReleaseServer.h"
+#include "support/UpdatePackage.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace kqprogress {
+inline void PrintTo(const AppUpdater::State &s, std::ostream *os) {
+    *os << "{kind " << int(s.kind) << ", \"" << s.text.toStdString() << "\", " << s.progress
+        << (s.release ? ", release" : "") << "}";
+}
+} // namespace kqprogress
+
+namespace kqprogress::testing {
+namespace {
+
+using State = AppUpdater::State;
+using testsupport::PackageMember;
+using testsupport::ReleaseServer;
+using Reply = ReleaseServer::PackageReply;
+
+class AppUpdaterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::ensureCoreApp();
+        ASSERT_TRUE(release.start());
+        QDir().mkpath(downloads());
+    }
+
+    QString downloads() const { return downloadDir.path(); }
+
+    std::unique_ptr<AppUpdater> updater(const QByteArray &publicKey = {}) {
+        AppUpdater::Options o;
+        o.currentVersion = "1.0.0";
+        o.manifestURL = release.manifestURL();
+        o.session = &nam;
+        o.onTerminate = [this] { ++terminated; };
+        o.installer.publicKey = publicKey.isEmpty() ? key.publicKey() : publicKey;
+        o.installer.programPath = program.isEmpty() ? install.program : program;
+        o.installer.nowSeconds = [] { return qint64(1700000000); };
+        o.downloadDir = downloads();
+        auto u = std::make_unique<AppUpdater>(o);
+        QObject::connect(u.get(), &AppUpdater::stateChanged, u.get(),
+                         [this, p = u.get()] { states.push_back(p->state()); });
+        return u;
+    }
+
+    // A successful install stays `installing` while the program quits.
+    bool settled(const AppUpdater &u) {
+        return testsupport::waitUntil([&] { return !u.state().busy() || terminated > 0; }, 10000);
+    }
+
+    ReleaseInfo manifest() const {
+        return *foundation::json::decodeText<ReleaseInfo>(release.manifest);
+    }
+
+    void expectUntouched() {
+        EXPECT_EQ(install.beside(), QStringList{"Quenwick"});
+        EXPECT_EQ(testsupport::readFile(install.root + "/share/quenwick/old.txt"), "old\n");
+        EXPECT_TRUE(
+            QDir(downloads()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        EXPECT_EQ(terminated, 0);
+    }
+
+    testsupport::TemporaryInstall install;
+    QTemporaryDir downloadDir;
+    ReleaseServer release;
+    testsupport::ReleaseKey key;
+    QNetworkAccessManager nam;
+    std::vector<State> states;
+    int terminated = 0;
+    QString program; // empty: the one of `install`
+};
+
+TEST(AppUpdaterVersions, IsNewerComparesTheNumbersBeforeTheFirstDash) {
+    struct Case {
+        const char *a;
+        const char *b;
+        bool newer;
+    } cases[] = {
+        {"0.3.10", "0.3.9", true},  {"1.2", "1.2.0", false},  {"1.2.0", "1.2", false},
+        {"1.3-beta", "1.3", false}, {"", "0.0.1", false},     {"-", "0", false},
+        {"2", "1.9.9", true},       {"1.3+5", "1.0", false},  {"1.3+5", "1.0.1", false},
+        {"1.x.1", "1.0.0", true},   {"1.0.1", "1.0.0", true}, {"0.9", "1.0", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+        EXPECT_EQ(AppUpdater::isNewer(c.a, c.b), c.newer);
+    }
+}
+
+TEST_F(AppUpdaterTest, ChecksSetTheStateSilentOnesOnlyForANewerRelease) {
+    struct Case {
+        const char *name;
+        std::string manifest;
+        int status;
+        bool silent;
+        State expected;
+    };
+    release.publish("1.1.0", testsupport::makePackage(testsupport::newTree()), key);
+    const std::string newer = release.manifest;
+    nlohmann::json same = nlohmann::json::parse(newer);
+    same["version"] = "1.0.0";
+    const ReleaseInfo info = manifest();
+    const Case cases[] = {
+        {"newer", newer, 200, false, State::available(info)},
+        {"newer, silent", newer, 200, true, State::available(info)},
+        {"same version", same.dump(), 200, false, State::upToDate("1.0.0")},
+        {"same version, silent", same.dump(), 200, true, State::idle()},
+        {"status 503", newer, 503, false,
+         State::failed("Không kiểm tra được bản cập nhật (mã 503).")},
+        {"status 503, silent", newer, 503, true, State::idle()},
+        {"not a manifest", "{\"version\": 2}", 200, false,
+         State::failed("Không kết nối được máy chủ cập nhật. Thử lại sau.")},
+        {"not a manifest, silent", "{}", 200, true, State::idle()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto u = updater();
+        release.manifest = c.manifest;
+        release.manifestStatus = c.status;
+        u->check(c.silent);
+        EXPECT_EQ(u->state().kind, c.silent ? State::Kind::idle : State::Kind::checking);
+        testsupport::waitUntil(
+            [&] { return release.server.requests().size() > 0 && !u->state().busy(); });
+        testsupport::settle(50);
+        EXPECT_EQ(u->state(), c.expected);
+        release.server.clearRequests();
+    }
+
+    AppUpdater::Options o;
+    o.currentVersion = "1.0.0";
+    o.manifestURL = QUrl(QStringLiteral("http://127.0.0.1:%1/linux-release.json").arg(deadPort()));
+    o.session = &nam;
+    AppUpdater offline(o);
+    offline.check(false);
+    ASSERT_TRUE(settled(offline));
+    EXPECT_EQ(offline.state(), State::failed("Không kết nối được máy chủ cập nhật. Thử lại sau."));
+}
+
+TEST_F(AppUpdaterTest, InstallSwapsTheTreeStartsTheNewCopyAndTerminatesOnce) {
+    // Big enough for several pieces; random bytes do not compress.
+    QByteArray big(200 * 1024, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char((i * 7919 + (i >> 7) * 104729) & 0xff);
+    auto members = testsupport::newTree();
+    members.push_back({"share/quenwick/big.bin", PackageMember::Type::file, big});
+    nlohmann::json m = release.publish("1.1.0", testsupport::makePackage(members), key);
+    // The digest matches in upper case with a trailing line break.
+    m["sha256"] =
+        QString::fromStdString(m["sha256"].get<std::string>()).toUpper().toStdString() + "\n";
+    release.setManifest(m);
+
+    auto u = updater();
+    u->check(false);
+    ASSERT_TRUE(settled(*u));
+    ASSERT_EQ(u->state().kind, State::Kind::available);
+    states.clear();
+    u->install(*u->state().release);
+    EXPECT_EQ(u->state(), State::downloading(0, "1.1.0"));
+    u->check(false); // busy: ignored
+    EXPECT_EQ(u->state(), State::downloading(0, "1.1.0"));
+    ASSERT_TRUE(settled(*u));
+
+    ASSERT_GE(states.size(), 4u);
+    EXPECT_EQ(states.front(), State::downloading(0, "1.1.0"));
+    double last = 0;
+    for (std::size_t i = 1; i + 2 < states.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(states[i].kind, State::Kind::downloading);
+        EXPECT_GT(states[i].progress, last);
+        last = states[i].progress;
+    }
+    EXPECT_EQ(last, 1.0);
+    EXPECT_EQ(states[states.size() - 2], State::verifying("1.1.0"));
+    EXPECT_EQ(states.back(), State::installing("1.1.0"));
+    EXPECT_EQ(terminated, 1);
+
+    EXPECT_EQ(install.beside(), QStringList({"Quenwick", "Quenwick-backup-1700000000"}));
+    EXPECT_EQ(testsupport::readFile(install.root + "/share/quenwick/new.txt"), "new\n");
+    EXPECT_EQ(testsupport::readFile(install.root + "/share/quenwick/big.bin"), big);
+    EXPECT_EQ(testsupport::readFile(
+                  install.dir.filePath("Quenwick-backup-1700000000/share/quenwick/old.txt")),
+              "old\n");
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return testsupport::readFile(install.root + "/version") == "new\n"; }));
+    EXPECT_EQ(testsupport::readFile(install.root + "/ran"), "--after-update\n");
+    EXPECT_TRUE(QDir(downloads()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+TEST_F(AppUpdaterTest, ProgressIsPublishedOnlyWhenTheTotalIsKnown) {
+    struct Case {
+        const char *name;
+        Reply reply;
+        std::optional<std::int64_t> sizeBytes;
+        std::vector<double> progress;
+    } cases[] = {
+        {"small package with a length", Reply::withLength, std::nullopt, {0, 1.0}},
+        {"no length, no size", Reply::withoutLength, std::nullopt, {0}},
+        {"no length, size in the manifest", Reply::withoutLength, 1, {0, 1.0}},
+    };
+    std::vector<std::unique_ptr<testsupport::TemporaryInstall>> installs;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case installs into its own tree, kept until the stand-in programs are done.
+        installs.push_back(std::make_unique<testsupport::TemporaryInstall>());
+        program = installs.back()->program;
+        terminated = 0;
+        nlohmann::json m =
+            release.publish("1.1.0", testsupport::makePackage(testsupport::newTree()), key);
+        if (c.sizeBytes)
+            m["sizeBytes"] = *c.sizeBytes;
+        release.setManifest(m);
+        release.packageReply = c.reply;
+        states.clear();
+        auto u = updater();
+        u->install(manifest());
+        ASSERT_TRUE(settled(*u));
+        EXPECT_EQ(u->state(), State::installing("1.1.0"));
+        std::vector<double> progress;
+        for (const State &s : states)
+            if (s.kind == State::Kind::downloading)
+                progress.push_back(s.progress);
+        EXPECT_EQ(progress, c.progress);
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] { return QFileInfo::exists(installs.back()->root + "/version"); }));
+    }
+}
+
+TEST_F(AppUpdaterTest, FailedInstallsLeaveTheInstallAndNoPackageBehind) {
+    testsupport::ReleaseKey otherKey;
+    const QByteArray good = testsupport::makePackage(testsupport::newTree());
+    auto climbing = testsupport::newTree();
+    climbing.push_back({"../escape.txt", PackageMember::Type::file, "x"});
+    auto noProgram = testsupport::newTree();
+    noProgram.erase(noProgram.begin() + 1);
+
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        QString message;
+        std::function<bool(const QString &)> writable = {};
+    };
+    const Case cases[] = {
+        {"tampered package",
+         [&] {
+             nlohmann::json m = release.publish("1.1.0", good, key);
+             QByteArray tampered = good;
+             tampered[tampered.size() / 2] = char(tampered[tampered.size() / 2] ^ 1);
+             release.package = tampered;
+             m["sha256"] = testsupport::sha256Hex(tampered).toStdString();
+             release.setManifest(m);
+         },
+         "Chữ ký của bản cập nhật không hợp lệ."},
+        {"signed by another key", [&] { release.publish("1.1.0", good, otherKey); },
+         "Chữ ký của bản cập nhật không hợp lệ."},
+        {"digest mismatch",
+         [&] {
+             release.publish("1.1.0", good, key);
+             release.package = testsupport::makePackage(climbing);
+         },
+         "Tệp tải về không khớp mã kiểm tra SHA-256."},
+        {"member climbing out",
+         [&] { release.publish("1.1.0", testsupport::makePackage(climbing), key); },
+         "Không mở được gói cập nhật tải về."},
+        {"no program", [&] { release.publish("1.1.0", testsupport::makePackage(noProgram), key); },
+         "Không tìm thấy chương trình trong bản cập nhật."},
+        {"package missing",
+         [&] {
+             release.publish("1.1.0", good, key);
+             release.packageReply = Reply::missing;
+         },
+         "Không tải được tệp cài đặt (mã 404)."},
+        {"unresolvable location",
+         [&] {
+             nlohmann::json m = release.publish("1.1.0", good, key);
+             m["dmg"] = "http://[::1";
+             release.setManifest(m);
+         },
+         "Cập nhật không thành công: địa chỉ tệp cài đặt không hợp lệ."},
+        {"not installed",
+         [&] {
+             release.publish("1.1.0", good, key);
+             QFile::remove(install.root + "/share/quenwick/install-tree");
+         },
+         "Bản đang chạy chưa được cài đặt nên không tự cập nhật được."},
+        {"parent not writable", [&] { release.publish("1.1.0", good, key); },
+         "Không có quyền ghi vào " + QFileInfo(install.dir.path()).canonicalFilePath() +
+             ". Hãy cài lại từ gói cài đặt.",
+         [](const QString &) { return false; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        release.packageReply = Reply::withLength;
+        testsupport::writeFile(install.root + "/share/quenwick/install-tree", "marker\n");
+        c.arrange();
+        auto u = updater();
+        if (c.writable) {
+            AppUpdater::Options o;
+            o.manifestURL = release.manifestURL();
+            o.session = &nam;
+            o.onTerminate = [this] { ++terminated; };
+            o.installer.publicKey = key.publicKey();
+            o.installer.programPath = install.program;
+            o.installer.writable = c.writable;
+            o.downloadDir = downloads();
+            u = std::make_unique<AppUpdater>(o);
+        }
+        u->install(manifest());
+        ASSERT_TRUE(settled(*u));
+        EXPECT_EQ(u->state(), State::failed(c.message));
+        testsupport::writeFile(install.root + "/share/quenwick/install-tree", "marker\n");
+        expectUntouched();
+    }
+}
+
+TEST_F(AppUpdaterTest, ATransferCutShortFailsWithTheTransportsWords) {
+    release.publish("1.1.0", testsupport::makePackage(testsupport::newTree()), key);
+    release.packageReply = Reply::cutShort;
+    auto u = updater();
+    u->install(manifest());
+    ASSERT_TRUE(settled(*u));
+    EXPECT_EQ(u->state().kind, State::Kind::failed);
+    EXPECT_TRUE(u->state().text.startsWith("Cập nhật không thành công: "))
+        << u->state().text.toStdString();
+    expectUntouched();
+}
+
+} // namespace
+} // namespace kqprogress::testing

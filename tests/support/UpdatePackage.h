@@ -1,0 +1,73 @@
+// Update packages for tests: gzip tars with chosen members (unsafe ones included), Ed25519
+// release keys made fresh for each test, and a small stand-in program that notes its start.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+namespace testsupport {
+
+struct PackageMember {
+    enum class Type { file, dir, symlink, hardlink, device, fifo };
+    QString path{};
+    Type type = Type::file;
+    QByteArray content{};
+    QString link{}; // target of a symlink or hardlink
+    int mode = 0644;
+};
+
+// A gzip tar of `members`, in order.
+QByteArray makePackage(const std::vector<PackageMember> &members);
+
+QString sha256Hex(const QByteArray &data);
+
+// A fresh Ed25519 key pair.
+class ReleaseKey {
+public:
+    ReleaseKey();
+    ~ReleaseKey();
+    ReleaseKey(const ReleaseKey &) = delete;
+    ReleaseKey &operator=(const ReleaseKey &) = delete;
+
+    // 32 raw bytes.
+    QByteArray publicKey() const;
+    // Base64 signature of `text`.
+    QString sign(const QByteArray &text) const;
+
+private:
+    struct Key;
+    std::unique_ptr<Key> key_;
+};
+
+// A shell script for "bin/quenwick": writes its arguments, one a line, to "ran" in the folder
+// above its own, then `tag` to "version" there.
+QByteArray standInProgram(const QByteArray &tag);
+
+// The members of a good package: the stand-in program tagged "new", the install marker and
+// "share/quenwick/new.txt".
+std::vector<PackageMember> newTree();
+
+// A temporary folder holding an installed tree "Quenwick": the stand-in program tagged "old"
+// in "bin/quenwick", the install marker and "share/quenwick/old.txt".
+struct TemporaryInstall {
+    TemporaryInstall();
+
+    QTemporaryDir dir;
+    QString root;
+    QString program;
+
+    // Writes `bytes` to "package.tar.gz" beside the install; returns its path.
+    QString package(const QByteArray &bytes) const;
+    // The names in the folder beside the install, sorted.
+    QStringList beside() const;
+};
+
+bool writeFile(const QString &path, const QByteArray &bytes, int mode = 0644);
+QByteArray readFile(const QString &path);
+
+} // namespace testsupport
