@@ -207,6 +207,7 @@ StudyProgressBar::StudyProgressBar(study::StudyStore *store, bool showSpeed, boo
       m_bar(new hqxthemekit::ThemedProgressBar(0, 1, 6)) {
     auto *row = new QHBoxLayout(this);
     row->addWidget(m_position);
+    // The bar takes the room between the position and the ring, up to its widest.
     auto *column = new QVBoxLayout;
     column->addWidget(m_bar);
     m_bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -214,7 +215,9 @@ StudyProgressBar::StudyProgressBar(study::StudyStore *store, bool showSpeed, boo
         m_speed = new TokenLabel(12, QFont::Normal, studyviews::tokenTextSecondary, this);
         column->addWidget(m_speed, 0, Qt::AlignHCenter);
     }
-    row->addLayout(column, 1);
+    row->addStretch(1);
+    row->addLayout(column, 4);
+    row->addStretch(1);
     if (showTree) {
         m_ring = new MasteryRing(1, 40, this);
         row->addWidget(m_ring);

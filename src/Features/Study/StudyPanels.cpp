@@ -114,6 +114,53 @@ private:
     QImage m_image;
 };
 
+// A vertical scroll area as high as its content, up to a limit.
+class FitScrollArea : public QScrollArea {
+public:
+    FitScrollArea(double maxHeight, QWidget *parent) : QScrollArea(parent), m_max(maxHeight) {
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override {
+        const int content = widget() ? widget()->heightForWidth(std::max(1, w - 2)) : 0;
+        const double k = ThemeContext::of(this)->uiScale();
+        return std::min(content + 2, qRound(m_max * k));
+    }
+    QSize sizeHint() const override {
+        const int w = QScrollArea::sizeHint().width();
+        return {w, heightForWidth(width() > 0 ? width() : w)};
+    }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+private:
+    double m_max;
+};
+
+// `text` wrapped at word boundaries into at most `lines` lines of `width`, the last one elided.
+QString elideLines(const QString &text, const QFont &font, int width, int lines) {
+    const QFontMetrics fm(font);
+    QStringList out;
+    QString rest = text.simplified();
+    while (!rest.isEmpty() && int(out.size()) < lines) {
+        if (int(out.size()) == lines - 1 || fm.horizontalAdvance(rest) <= width) {
+            out << fm.elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        int cut = int(rest.size());
+        while (cut > 0 && fm.horizontalAdvance(rest.left(cut)) > width)
+            cut = int(rest.lastIndexOf(QLatin1Char(' '), cut - 1));
+        if (cut <= 0) { // one word wider than the line
+            out << fm.elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        out << rest.left(cut);
+        rest = rest.mid(cut + 1);
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
 // The rule card of a grammar item.
 class RuleCard : public hqxthemekit::ThemedWidget {
 public:
@@ -123,9 +170,9 @@ public:
                        studyviews::TokenFn color, int maxLines,
                        std::optional<ThemeFontDesign> design = std::nullopt) {
             auto *label = new TokenLabel(size, weight, std::move(color), this, design);
-            label->setText(qs(text));
-            label->setWordWrap(maxLines > 1);
+            label->setProperty("fullText", qs(text));
             label->setProperty("maxLines", maxLines);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             column->addWidget(label);
             return label;
         };
@@ -140,10 +187,15 @@ public:
             const int pad = qRound(14 * k);
             column->setContentsMargins(pad, pad, pad, pad);
             setFixedSize(qRound(240 * k), qRound(180 * k));
-            // A line limit: wrapped labels keep at most their lines.
+            // A line limit: each text keeps at most its lines, the last one elided.
+            const int width = qRound((240 - 28) * k);
             for (auto *label : findChildren<QLabel *>()) {
                 const int lines = label->property("maxLines").toInt();
-                label->setMaximumHeight(QFontMetrics(label->font()).lineSpacing() * lines + 1);
+                const QString text =
+                    elideLines(label->property("fullText").toString(), label->font(), width, lines);
+                label->setText(text);
+                label->setFixedHeight(QFontMetrics(label->font()).lineSpacing() *
+                                      int(text.count(QLatin1Char('\n')) + 1));
             }
         });
     }
@@ -394,6 +446,14 @@ void StudyTypedRow::applyMotion() {
 
 // ---- StudyDetail
 
+QSize StudyDetail::sizeHint() const {
+    QSize hint = QWidget::sizeHint();
+    // The context reads as a paragraph, not a column of words.
+    if (m_context)
+        hint.setWidth(std::max(hint.width(), qRound(600 * ThemeContext::of(this)->uiScale())));
+    return hint;
+}
+
 StudyDetail::StudyDetail(study::StudyStore *store, Skill skill,
                          std::shared_ptr<LessonContent> content, QWidget *parent)
     : QWidget(parent), m_store(store), m_skill(skill), m_content(std::move(content)) {
@@ -434,7 +494,7 @@ void StudyDetail::sync() {
         text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         text->setFocusPolicy(Qt::NoFocus);
-        auto *scroll = new QScrollArea(card);
+        auto *scroll = new FitScrollArea(170, card);
         scroll->setWidget(text);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
@@ -445,14 +505,8 @@ void StudyDetail::sync() {
         text->setAutoFillBackground(false);
         inner->addWidget(heading);
         inner->addWidget(scroll);
-        new ThemeContextTracker(card, [inner, scroll, text](ThemeContext *c) {
-            const double k = c->uiScale();
-            inner->setSpacing(qRound(6 * k));
-            // As high as the text, up to 170 points.
-            const int wanted = text->heightForWidth(std::max(100, scroll->width())) + 2;
-            scroll->setMaximumHeight(qRound(170 * k));
-            scroll->setMinimumHeight(std::min(wanted, qRound(170 * k)));
-        });
+        new ThemeContextTracker(
+            card, [inner](ThemeContext *c) { inner->setSpacing(qRound(6 * c->uiScale())); });
         column->addWidget(card);
     }
     if (m_speaker) {

@@ -108,6 +108,7 @@ public:
     std::optional<ContextCard> context() const { return m_context; }
     std::optional<std::string> speaker() const { return m_speaker; }
     std::optional<ExampleLines> example() const { return m_example; }
+    QSize sizeHint() const override;
 
 private:
     void sync();

@@ -76,10 +76,13 @@ QuizOptionButton::QuizOptionButton(QWidget *parent)
 void QuizOptionButton::setOption(const qwcore::QuizOptionView &option,
                                  const qwcore::QuizView &quiz) {
     m_number->setText(QString::asprintf("%u", option.id));
-    m_en->setText(qs(option.en));
+    // The engine names the English of an option only once the quiz is answered; until then the
+    // option is its Vietnamese meaning.
+    const bool english = !option.en.empty();
+    m_en->setText(qs(english ? option.en : option.vi));
     m_vi->setText(qs(option.vi));
     m_answered = quiz.chosen.has_value();
-    m_vi->setVisible(m_answered);
+    m_vi->setVisible(m_answered && english);
     setCursor(m_answered ? Qt::ArrowCursor : Qt::PointingHandCursor);
     m_outline = quizOutline(quiz, option);
     update();

@@ -20,6 +20,8 @@ public:
     void setOption(const qwcore::QuizOptionView &option, const qwcore::QuizView &quiz);
     QuizOutline outline() const { return m_outline; }
     bool meaningShown() const { return !m_vi->isHidden(); }
+    // The option's main text.
+    QString text() const { return m_en->text(); }
     // An answered quiz's options no longer react; they stay drawn as enabled.
     bool answered() const { return m_answered; }
     QSize sizeHint() const override;

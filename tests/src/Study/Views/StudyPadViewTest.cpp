@@ -252,6 +252,29 @@ TEST_F(PadFixture, FocusComesBackUnlessTheTargetIsNone) {
     EXPECT_TRUE(other->hasFocus());
 }
 
+// As the engine sends an unanswered quiz: meanings only, the English once answered.
+TEST_F(PadFixture, QuizOptionsShowTheMeaningUntilTheEnglishIsKnown) {
+    auto phase = phaseOf(StepKind::quiz);
+    phase.quiz = quizOf(2);
+    for (auto &o : phase.quiz->options)
+        o.en.clear();
+    open(phase);
+    StudyPadView pad(store.get());
+    pad.resize(900, 700);
+    pad.show();
+    auto *card = qobject_cast<QuizCard *>(pad.body()->content());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->option(0)->text(), QStringLiteral("táo"));
+    EXPECT_FALSE(card->option(0)->meaningShown());
+
+    auto answered = quizOf(2);
+    answered.chosen = 1;
+    phase.quiz = answered;
+    moveTo(phase);
+    EXPECT_EQ(card->option(1)->text(), QStringLiteral("pear"));
+    EXPECT_TRUE(card->option(1)->meaningShown());
+}
+
 TEST_F(PadFixture, QuizCardSendsChoicesAndShowsTheAnswer) {
     auto phase = phaseOf(StepKind::quiz);
     phase.quiz = quizOf(3);

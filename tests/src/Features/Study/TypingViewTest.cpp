@@ -1,0 +1,469 @@
+// The study screen over the real coordinator, the real engine and the sample units, driven by key
+// presses on the pad as a learner makes them.
+#include "Features/Study/TypingView.h"
+
+#include <QDir>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include "Coordinator/AppCoordinator.h"
+#include "Features/Study/StudyOpening.h"
+#include "Features/Study/StudyPanels.h"
+#include "Features/Study/WordGlossTypingView.h"
+#include "HQXThemeKit/ThemedSurfaces.h"
+#include "Study/CoreBridge.h"
+#include "StudyHost/StudyHost.h"
+#include "support/EventLoop.h"
+#include "support/ManualTimers.h"
+#include "support/ScriptedLearner.h"
+
+namespace {
+
+using apptypes::Skill;
+using studyscreen::TypingView;
+
+long long turnLogRows(const QString &path) {
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM attempt_record", -1, &st, nullptr);
+    const long long n = st && sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+}
+
+// The main window's full-screen state, as a test sets it.
+struct FakeWindow : studyscreen::FullScreenWindow {
+    bool present = true;
+    bool full = false;
+    int toggles = 0;
+    bool exists() const override { return present; }
+    bool isFullScreen() const override { return full; }
+    void toggleFullScreen() override {
+        full = !full;
+        ++toggles;
+    }
+};
+
+// The learner's settings with every optional step on: quizzes, self-ratings, meanings.
+struct AllStepsOn : appservices::SettingsStore {
+    std::string overridesJSON(Skill, const std::optional<apptypes::ReviewConfig> &) override {
+        return study::CoreBridge::overridesJSON(true, true, true, false, true, true, "telex", true,
+                                                {}, {});
+    }
+};
+
+struct TypingViewTest : ::testing::Test {
+    QTemporaryDir dir;
+    std::unique_ptr<QSettings> defaults;
+    double now = 1'700'000'000'000.0;
+    testsupport::ManualTimers timers;
+    std::shared_ptr<app::AppCoordinator> app;
+    std::unique_ptr<TypingView> view;
+    int opened = 0;
+    bool refuseNextOpen = false;
+    AllStepsOn allSteps;
+    bool everyStep = false;
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        defaults = std::make_unique<QSettings>(dir.filePath("defaults.ini"), QSettings::IniFormat);
+        QDir().mkpath(dataDir());
+        app::AppCoordinator::Options o;
+        o.dir = dataDir();
+        o.defaults = defaults.get();
+        o.clock = [this] { return now; };
+        o.storeBusyTimeoutMs = 20;
+        o.writeRetryMs = 20;
+        app = app::AppCoordinator::create(o);
+    }
+    void TearDown() override {
+        if (view)
+            view->deactivate();
+        view.reset();
+    }
+
+    QString dataDir() const { return dir.filePath("data"); }
+
+    // The view as the root router makes it for the coordinator's screen.
+    void show(const std::string &unit, Skill skill = Skill::vocab,
+              std::shared_ptr<studyscreen::FullScreenWindow> window = nullptr) {
+        view = std::make_unique<TypingView>(app, unit, skill);
+        view->setOpener([this](const std::string &u, Skill s) {
+            ++opened;
+            if (refuseNextOpen) {
+                refuseNextOpen = false;
+                return std::shared_ptr<studyhost::StudyHost>();
+            }
+            if (everyStep && s == Skill::vocab) {
+                auto roles = studyhost::StudyHost::Roles::of(app);
+                roles.settings = &allSteps;
+                const auto lesson = app->lesson(u, s, std::nullopt, std::nullopt, true);
+                auto made = studyhost::StudyHost::create(
+                    roles, u, s, std::string(s.rawValue()), *lesson, [this] { return now; },
+                    timers.scheduler());
+                return made ? *made : nullptr;
+            }
+            return studyscreen::openStudy(
+                app, u, s, [this] { return now; }, timers.scheduler());
+        });
+        if (window)
+            view->setFullScreenWindow(std::move(window));
+        view->resize(1280, 820);
+        view->show();
+        view->activate();
+        QCoreApplication::processEvents();
+    }
+    void open(const std::string &unit, Skill skill = Skill::vocab) {
+        app->open(unit, skill);
+        ASSERT_EQ(app->screen(), app::Screen::typing(unit, skill));
+        show(unit, skill);
+        ASSERT_TRUE(view->host());
+    }
+
+    study::StudyStore &store() { return view->host()->store(); }
+
+    // Presses the key that makes `input` on the pad, 150 ms after the previous one.
+    void press(const qwcore::InputEvent &input) {
+        now += 150;
+        int key = Qt::Key_Return;
+        Qt::KeyboardModifiers mods;
+        QString text = QStringLiteral("\r");
+        if (input.type == qwcore::InputEvent::Type::char_) {
+            text = QString::fromStdString(input.text);
+            const QChar c = text.front().toLower();
+            key = text == QStringLiteral(" ")                ? Qt::Key_Space
+                  : text.size() == 1 && c >= 'a' && c <= 'z' ? Qt::Key_A + (c.unicode() - 'a')
+                                                             : Qt::Key_unknown;
+        } else if (input.type == qwcore::InputEvent::Type::shortcut) {
+            const bool choose = input.shortcut.type == qwcore::ShortcutCmd::Type::choose;
+            key = choose ? Qt::Key_0 + input.shortcut.value : Qt::Key_Return;
+            mods = choose ? Qt::NoModifier : Qt::ShiftModifier;
+            text = choose ? QString::number(input.shortcut.value) : QStringLiteral("\r");
+        }
+        QKeyEvent event(QEvent::KeyPress, key, mods, text);
+        QApplication::sendEvent(view->pad(), &event);
+        timers.fireAll();
+    }
+    void step() { press(testsupport::nextInput(store().phase(), store().typing())); }
+    void typeAll() {
+        for (int i = 0; i < 5000 && view->host() && !store().finished(); ++i)
+            step();
+        ASSERT_TRUE(store().finished());
+    }
+    void escape() {
+        QTest::keyClick(view->pad(), Qt::Key_Escape);
+        timers.fireAll();
+    }
+    // Runs until the step of `kind` is on the pad.
+    bool stepUntil(qwcore::StepKind kind) {
+        for (int i = 0; i < 3000 && !store().finished(); ++i) {
+            if (store().phase().step && store().phase().step->kind == kind)
+                return true;
+            step();
+        }
+        return false;
+    }
+};
+
+TEST_F(TypingViewTest, AWholeLessonTypedOnTheScreenEndsOnTheResultScreenAndIsStored) {
+    open("U03-v-u1");
+    typeAll();
+    EXPECT_EQ(app->screen(), app::Screen::result("U03-v-u1", Skill::vocab));
+    ASSERT_TRUE(app->flush());
+    ASSERT_EQ(app->save().progress.history.size(), 1u);
+    EXPECT_TRUE(app->save().progress.history[0].done);
+    EXPECT_GT(view->host()->recordCount(), 0);
+    EXPECT_EQ(turnLogRows(QDir(dataDir()).filePath("vocab.sqlite")), view->host()->recordCount());
+    // The round closes once: leaving the finished screen adds nothing.
+    view->deactivate();
+    EXPECT_EQ(app->save().progress.history.size(), 1u);
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(TypingViewTest, EscapeLeavesAtOnceBeforeTheFirstKeyAndAsksAfterOne) {
+    open("U03-v-u1");
+    ASSERT_EQ(store().metrics().keys, 0);
+    escape();
+    EXPECT_FALSE(view->exitAlert());
+    EXPECT_EQ(app->screen(), app::Screen::main());
+
+    open("U03-v-u1");
+    while (store().metrics().keys == 0)
+        step();
+    const qwcore::TypingDelta typed = store().typing();
+    escape();
+    QMessageBox *alert = view->exitAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(view->confirmingExit());
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Thoát bài đang làm dở?"));
+    EXPECT_EQ(alert->informativeText(),
+              QStringLiteral("Tiến độ các cụm bạn đã gõ sẽ được tự động lưu lại."));
+    QAbstractButton *stay = nullptr, *leave = nullptr;
+    for (QAbstractButton *b : alert->buttons()) {
+        if (b->text() == QStringLiteral("Tiếp tục làm"))
+            stay = b;
+        if (b->text() == QStringLiteral("Thoát bài"))
+            leave = b;
+    }
+    ASSERT_TRUE(stay && leave);
+    EXPECT_EQ(alert->buttonRole(stay), QMessageBox::RejectRole);
+    EXPECT_EQ(alert->buttonRole(leave), QMessageBox::DestructiveRole);
+    stay->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->confirmingExit());
+    EXPECT_EQ(store().typing(), typed); // exactly as it was
+    EXPECT_FALSE(store().finished());
+    EXPECT_EQ(app->screen(), app::Screen::typing("U03-v-u1", Skill::vocab));
+
+    // The top bar's exit asks the same question; this time the learner leaves.
+    view->topBar()->exitButton()->click();
+    ASSERT_TRUE(view->exitAlert());
+    for (QAbstractButton *b : view->exitAlert()->buttons())
+        if (b->text() == QStringLiteral("Thoát bài"))
+            b->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view->host()->closed());
+    EXPECT_EQ(app->screen(), app::Screen::main());
+}
+
+TEST_F(TypingViewTest, LeavingHalfWayStoresThePartialRoundOnce) {
+    open("U03-v-u1");
+    for (int i = 0; i < 5000 && store().metrics().activeMs < 12'000 && !store().finished(); ++i)
+        step();
+    ASSERT_FALSE(store().finished());
+    const auto host = view->host();
+    ASSERT_GT(host->recordCount(), 0);
+    view->requestExit();
+    ASSERT_TRUE(view->exitAlert());
+    for (QAbstractButton *b : view->exitAlert()->buttons())
+        if (b->text() == QStringLiteral("Thoát bài"))
+            b->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app->screen(), app::Screen::main());
+    // The router then drops the view: its close guard finds the round already closed.
+    view->deactivate();
+    view.reset();
+    ASSERT_TRUE(app->flush());
+    ASSERT_EQ(app->save().progress.history.size(), 1u);
+    EXPECT_FALSE(app->save().progress.history[0].done);
+    EXPECT_EQ(turnLogRows(QDir(dataDir()).filePath("vocab.sqlite")), host->recordCount());
+}
+
+TEST_F(TypingViewTest, AUnitThatCannotBeOpenedSaysWhyAndOffersTheWayBack) {
+    struct Case {
+        const char *name;
+        std::string unit;
+        QString message;
+        bool retry;
+    } cases[] = {
+        {"nothing due for review", "review", QStringLiteral("Chưa có cụm nào tới hạn ôn."), false},
+        {"a unit missing from its pack", "ZZ9-v-u1",
+         QStringLiteral("Gói nội dung thiếu unit ZZ9-v-u1."), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = std::make_shared<FakeWindow>();
+        app->update([](apptypes::SaveData &s) { s.prefs.autoFullscreen = true; });
+        app->open(c.unit, Skill::vocab);
+        show(c.unit, Skill::vocab, window);
+        EXPECT_FALSE(view->host());
+        EXPECT_TRUE(view->failed());
+        EXPECT_EQ(view->failureTitle(), QStringLiteral("Không mở được bài học"));
+        EXPECT_EQ(view->failureMessage(), c.message);
+        EXPECT_EQ(view->retryButton() != nullptr, c.retry);
+        EXPECT_EQ(window->toggles, 0); // no full screen for a failure
+        view->homeButton()->click();
+        EXPECT_EQ(app->screen(), app::Screen::main());
+        view->deactivate();
+        view.reset();
+    }
+}
+
+// "Thử lại" asks the coordinator to open the unit again. When it shows the very screen already
+// on, the router keeps this view: the view opens the lesson itself instead of staying empty.
+TEST_F(TypingViewTest, RetryOnTheSameScreenOpensTheLessonAgain) {
+    refuseNextOpen = true;
+    app->open("U03-v-u1", Skill::vocab);
+    show("U03-v-u1");
+    ASSERT_TRUE(view->failed());
+    ASSERT_TRUE(view->retryButton());
+    view->retryButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app->screen(), app::Screen::typing("U03-v-u1", Skill::vocab));
+    EXPECT_EQ(opened, 2);
+    ASSERT_TRUE(view->host());
+    EXPECT_FALSE(view->failed());
+    EXPECT_TRUE(view->pad());
+    // A later appearance keeps its host.
+    const auto host = view->host();
+    view->activate();
+    EXPECT_EQ(view->host(), host);
+    EXPECT_EQ(opened, 2);
+}
+
+TEST_F(TypingViewTest, FullScreenFollowsThePreferenceAndRestoresTheWindow) {
+    app->update([](apptypes::SaveData &s) { s.prefs.autoFullscreen = true; });
+    app->open("U03-v-u1", Skill::vocab);
+
+    auto normal = std::make_shared<FakeWindow>();
+    show("U03-v-u1", Skill::vocab, normal);
+    EXPECT_TRUE(normal->full);
+    EXPECT_TRUE(view->enteredFullscreen());
+    view->deactivate();
+    EXPECT_FALSE(normal->full);
+    view.reset();
+
+    auto already = std::make_shared<FakeWindow>();
+    already->full = true;
+    show("U03-v-u1", Skill::vocab, already);
+    EXPECT_FALSE(view->enteredFullscreen());
+    view->deactivate();
+    EXPECT_TRUE(already->full);
+    EXPECT_EQ(already->toggles, 0);
+    view.reset();
+
+    // The learner left full screen on their own: the window stays as it is.
+    auto left = std::make_shared<FakeWindow>();
+    show("U03-v-u1", Skill::vocab, left);
+    left->full = false;
+    view->deactivate();
+    EXPECT_EQ(left->toggles, 1);
+    view.reset();
+
+    app->update([](apptypes::SaveData &s) { s.prefs.autoFullscreen = false; });
+    auto off = std::make_shared<FakeWindow>();
+    show("U03-v-u1", Skill::vocab, off);
+    EXPECT_EQ(off->toggles, 0);
+}
+
+TEST_F(TypingViewTest, TheBandsFollowTheSession) {
+    open("U03-v-u1");
+    const std::uint32_t count = store().phase().itemCount;
+    ASSERT_GT(count, 0u);
+    EXPECT_EQ(view->progressBar()->positionText(), QStringLiteral("1/%1").arg(count));
+    EXPECT_EQ(view->progressBar()->filled(), 0);
+    EXPECT_EQ(view->topBar()->title(), QString::fromStdString(Skill(Skill::vocab).title() + " · " +
+                                                              app->unitTitle("U03-v-u1")));
+    EXPECT_TRUE(view->topBar()->hintBadge().startsWith(QStringLiteral("Gợi ý ")));
+    EXPECT_TRUE(view->progressBar()->speedText().endsWith(QStringLiteral("%")));
+    ASSERT_TRUE(view->progressBar()->ring());
+    EXPECT_EQ(view->progressBar()->ring()->level(), 1); // an unseen item
+    typeAll();
+    EXPECT_EQ(view->progressBar()->positionText(), QStringLiteral("%1/%1").arg(count));
+    EXPECT_EQ(view->progressBar()->filled(), view->progressBar()->total());
+
+    // A preference the bands depend on rebuilds them in place.
+    open("U03-v-u1");
+    app->update([](apptypes::SaveData &s) { s.prefs.showMasteryTree = false; });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->progressBar()->ring());
+}
+
+TEST_F(TypingViewTest, GlossesAndPicturesAreLookedUpOncePerItem) {
+    app->open("U03-v-u1", Skill::vocab);
+    view = std::make_unique<TypingView>(app, "U03-v-u1", Skill::vocab);
+    int pictureCalls = 0;
+    view->setImageSource([&pictureCalls](const std::string &) {
+        ++pictureCalls;
+        return QImage();
+    });
+    view->setOpener([this](const std::string &u, Skill s) {
+        return studyscreen::openStudy(
+            app, u, s, [this] { return now; }, timers.scheduler());
+    });
+    view->resize(1280, 820);
+    view->show();
+    view->activate();
+    bool sawGlosses = false;
+    for (int i = 0; i < 5000 && !store().finished(); ++i) {
+        step();
+        if (auto *row = view->findChild<studyscreen::StudyTypedRow *>())
+            sawGlosses = sawGlosses || row->glossView();
+    }
+    ASSERT_TRUE(store().finished());
+    const auto items = static_cast<int>(view->host()->segs().size());
+    EXPECT_TRUE(sawGlosses);
+    EXPECT_GT(view->content()->glossLookups(), 0);
+    EXPECT_LE(view->content()->glossLookups(), items);
+    EXPECT_LE(pictureCalls, items);
+    EXPECT_EQ(pictureCalls, view->content()->imageLookups());
+}
+
+// The screen as a learner sees it, over the themed background; the pictures are written to
+// QW_SCREENSHOT_DIR when it is set.
+TEST_F(TypingViewTest, ScreensRenderEveryKindOfStep) {
+    using qwcore::StepKind;
+    struct Case {
+        const char *name;
+        std::string unit;
+        Skill skill;
+        std::function<bool(TypingViewTest &)> reach;
+    } cases[] = {
+        {"typing", "U03-v-u1", Skill::vocab,
+         [](TypingViewTest &t) {
+             if (!t.stepUntil(StepKind::typeEn))
+                 return false;
+             for (int i = 0; i < 3; ++i)
+                 t.step();
+             return true;
+         }},
+        {"quiz", "U03-v-u1", Skill::vocab,
+         [](TypingViewTest &t) { return t.stepUntil(StepKind::quiz); }},
+        {"self-rating", "U03-v-u1", Skill::vocab,
+         [](TypingViewTest &t) { return t.stepUntil(StepKind::selfRate); }},
+        {"bilingual", "U03-w-u1", Skill::writing,
+         [](TypingViewTest &t) {
+             if (!t.stepUntil(StepKind::typeBilingual))
+                 return false;
+             for (int i = 0; i < 4; ++i)
+                 t.step();
+             return true;
+         }},
+        {"word-glosses", "U03-g-u1", Skill::grammar,
+         [](TypingViewTest &t) {
+             for (int i = 0; i < 3000 && !t.store().finished(); ++i) {
+                 auto *row = t.view->findChild<studyscreen::StudyTypedRow *>();
+                 if (row && row->glossView() && t.store().typing().cursor >= 6)
+                     return true;
+                 t.step();
+             }
+             return false;
+         }},
+    };
+    const QString out = qEnvironmentVariable("QW_SCREENSHOT_DIR");
+    everyStep = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        app->open(c.unit, c.skill);
+        show(c.unit, c.skill);
+        ASSERT_TRUE(view->host());
+        ASSERT_TRUE(c.reach(*this));
+        QWidget window;
+        auto *grid = new QGridLayout(&window);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->addWidget(new hqxthemekit::ThemedBackgroundLayer(nullptr, false), 0, 0);
+        view->setParent(&window);
+        grid->addWidget(view.get(), 0, 0);
+        window.resize(1280, 820);
+        window.show();
+        QCoreApplication::processEvents();
+        const QPixmap shot = window.grab();
+        EXPECT_EQ(shot.size(), QSize(1280, 820));
+        EXPECT_FALSE(shot.toImage().isNull());
+        if (!out.isEmpty())
+            shot.save(QDir(out).filePath(QStringLiteral("study-%1.png").arg(c.name)));
+        view->deactivate();
+        grid->removeWidget(view.get());
+        view.reset();
+    }
+}
+
+} // namespace
