@@ -12,6 +12,8 @@
 #include "Coordinator/LessonSource.h"
 #include "Coordinator/SaveWriter.h"
 #include "KQContent/ContentResult.h"
+#include "KQProgress/PlatformName.h"
+#include "KQProgress/ServiceSettings.h"
 #include "LocalDB/LocalDB.h"
 #include "Localization/Localization.h"
 #include "Speaker/Speaker.h"
@@ -34,11 +36,6 @@ constexpr const char *kAppVersion = "0.3.0";
 bool underTestHost() {
     return qEnvironmentVariableIsSet(kTestHostVariable);
 }
-
-// No remote study configuration until that service is built.
-struct NoRemoteConfig final : appservices::RemoteConfigService {
-    std::optional<std::string> remoteJSON() const override { return std::nullopt; }
-};
 
 // Daily reminders are not scheduled until that service is built.
 struct NoReminders final : appservices::Reminders {
@@ -106,7 +103,7 @@ void AppCoordinator::start(Options &options) {
     studyFlow_ = flow ? kqtyping::StudyFlowConfig::load(flow->toStdString())
                       : kqtyping::StudyFlowConfig::defaultConfig();
 
-    remoteConfig_ = std::make_unique<NoRemoteConfig>();
+    remoteConfig_ = std::make_unique<RemoteStudyConfig>(dataDir_);
     settings_ = std::make_unique<PrefsOverrides>(save_);
     reminders_ = std::make_unique<NoReminders>();
 
@@ -115,12 +112,15 @@ void AppCoordinator::start(Options &options) {
 
     loadSavedState(options, testHost);
 
-    funnel_ =
-        std::make_unique<FunnelQueue>(save_.deviceID, "linux", kAppVersion,
-                                      QDir(dataDir_).filePath(QStringLiteral("funnel-queue.json")));
+    // Records are sent only where the "telemetryURL" setting names the service.
+    funnel_ = std::make_unique<kqprogress::FunnelTracker>(
+        QString::fromStdString(save_.deviceID), dataDir_,
+        QString::fromLatin1(kqprogress::kPlatformName), QString::fromLatin1(kAppVersion),
+        kqprogress::ServiceSettings::telemetry(*defaults_), network(), false);
     screen_ = save_.onboarded ? Screen::main() : Screen::welcome();
     if (!testHost)
-        funnel_->track("session_start", {}, now());
+        funnel_->track(kqprogress::FunnelEvent::session_start, {},
+                       QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(now())));
 
     startAccount(options);
     setUpContent(options);

@@ -31,9 +31,9 @@
 #include "AppTypes/AttemptRecord.h"
 #include "AppTypes/LessonLookup.h"
 #include "AppTypes/SaveData.h"
-#include "Coordinator/FunnelQueue.h"
 #include "Coordinator/Navigation.h"
 #include "Coordinator/PatchMaker.h"
+#include "Coordinator/RemoteStudyConfig.h"
 #include "Coordinator/SyncState.h"
 #include "Foundation/Result.h"
 #include "Foundation/Scheduler.h"
@@ -43,6 +43,7 @@
 #include "KQContent/PackStore.h"
 #include "KQContent/SampleDataset.h"
 #include "KQProgress/AccountAPI.h"
+#include "KQProgress/FunnelTracker.h"
 #include "KQProgress/TokenStore.h"
 #include "KQTyping/Lesson.h"
 #include "KQTyping/StudyFlowConfig.h"
@@ -147,7 +148,7 @@ public:
     const std::optional<kqcontent::PackStore> &downloads() const { return downloads_; }
     const std::vector<kqcontent::ContentReader> &readers() const { return readers_; }
     const kqtyping::StudyFlowConfig &studyFlow() const { return studyFlow_; }
-    const FunnelQueue &funnel() const { return *funnel_; }
+    const kqprogress::FunnelTracker &funnel() const { return *funnel_; }
     const QString &dataDir() const { return dataDir_; }
 
     // The lesson of a unit (or the review): the sample unit, else the pack holding it; with
@@ -341,10 +342,10 @@ private:
     std::map<std::string, std::string> itemLevels_;
     std::set<std::string> absorbedLessons_;
     kqtyping::StudyFlowConfig studyFlow_;
-    std::unique_ptr<FunnelQueue> funnel_;
+    std::unique_ptr<kqprogress::FunnelTracker> funnel_;
 
     std::shared_ptr<appservices::Speaker> speaker_;
-    std::unique_ptr<appservices::RemoteConfigService> remoteConfig_;
+    std::unique_ptr<RemoteStudyConfig> remoteConfig_;
     std::unique_ptr<appservices::SettingsStore> settings_;
     std::unique_ptr<appservices::Reminders> reminders_;
     QString selfRateFile_;

@@ -422,17 +422,23 @@ void AppCoordinator::refreshPacks(std::shared_ptr<kqcontent::CatalogClient> clie
             });
     };
 
-    client->refresh(store, eager)
-        .then(this, [this, run, packStep, startMedia](QFuture<QStringList> f) {
-            if (auto done = kqcontent::resultOf(f); !done) {
-                qWarning("packs: %s", done.error().describe().c_str());
-                startMedia();
-                return;
-            }
-            run->lessons = upcomingLessons(kPrefetchSeconds);
-            run->next = 0;
-            (*packStep)();
-        });
+    const auto refreshStore = [this, client, store, run, packStep, startMedia] {
+        client->refresh(store, eager)
+            .then(this, [this, run, packStep, startMedia](QFuture<QStringList> f) {
+                if (auto done = kqcontent::resultOf(f); !done) {
+                    qWarning("packs: %s", done.error().describe().c_str());
+                    startMedia();
+                    return;
+                }
+                run->lessons = upcomingLessons(kPrefetchSeconds);
+                run->next = 0;
+                (*packStep)();
+            });
+    };
+    // The study configuration first; its refresh never fails and says nothing.
+    remoteConfig_->service()
+        .refresh(client->base(), network())
+        .then(this, [refreshStore](QFuture<void>) { refreshStore(); });
 }
 
 } // namespace app

@@ -9,6 +9,8 @@
 #include "support/ContentServer.h"
 #include "support/TestServer.h"
 
+#include <nlohmann/json.hpp>
+
 using apptypes::Skill;
 using coordinatortest::CoordinatorFixture;
 
@@ -192,6 +194,26 @@ TEST_F(Downloads, PrefetchFetchesTheNextFiveMinutes) {
     EXPECT_FALSE(app->downloads()->has("lessons/L3.json"));
     EXPECT_TRUE(app->absorbedLessons().contains("L2"));
     EXPECT_TRUE(app->lesson("L1-u1"));
+}
+
+// The study configuration's kept copy is read at start; a refresh of the packs asks the content
+// service for the configuration first.
+TEST_F(Downloads, TheStudyConfigurationIsKeptAndRefreshedWithThePacks) {
+    const std::string document = R"({"schemaVersion":2,"configVersion":"2027.1"})";
+    {
+        QFile f(dataFile("study-config.cache.json"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(
+            nlohmann::json{{"etag", "\"v1\""}, {"json", document}}.dump()));
+    }
+    auto app = makeWithStore(false);
+    EXPECT_EQ(app->remoteConfig().remoteJSON(), document);
+    server.clearRequests();
+    refresh(*app);
+    const auto requests = server.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.front().path, content->base().path() + "/study-config.json");
+    EXPECT_EQ(app->remoteConfig().remoteJSON(), document); // a 404 changes nothing
 }
 
 } // namespace

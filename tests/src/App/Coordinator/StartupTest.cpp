@@ -150,10 +150,12 @@ TEST_F(Startup, TheTelemetryQueueKeepsItsNewest200) {
     EXPECT_EQ(queue.front().id, "51");
     EXPECT_EQ(queue[198].id, "249");
     EXPECT_EQ(queue.back().event, "session_start");
-    EXPECT_EQ(queue.back().appVersion, "0.3.0");
+    EXPECT_EQ(queue.back().app_version, "0.3.0");
     EXPECT_EQ(queue.back().at, static_cast<std::int64_t>(now));
-    EXPECT_EQ(queue.back().deviceHash, app::FunnelQueue::hashDevice(app->save().deviceID));
-    EXPECT_EQ(queue.back().deviceHash.size(), 32u);
+    EXPECT_EQ(queue.back().device_hash,
+              kqprogress::FunnelTracker::hashDevice(QString::fromStdString(app->save().deviceID))
+                  .toStdString());
+    EXPECT_EQ(queue.back().device_hash.size(), 32u);
     const auto file = QJsonDocument::fromJson(readFile(dataFile("funnel-queue.json"))).array();
     EXPECT_EQ(file.size(), 200);
 }
