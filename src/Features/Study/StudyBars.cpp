@@ -126,6 +126,42 @@ void MasteryRing::paintEvent(QPaintEvent *) {
     p.drawText(rect(), Qt::AlignCenter, QString::number(m_level));
 }
 
+// ---- SteadyText
+
+SteadyText::SteadyText(double size, QString widest, QWidget *parent)
+    : ThemedWidget(parent), m_size(size), m_widest(std::move(widest)) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    themeChanged();
+}
+
+void SteadyText::setText(const QString &text) {
+    if (text == m_text)
+        return;
+    m_text = text;
+    if (QFontMetrics(m_font).horizontalAdvance(m_text) > width())
+        updateGeometry();
+    update();
+}
+
+void SteadyText::themeChanged() {
+    m_font = context()->sz(m_size, QFont::Normal, std::nullopt, hqxthemekit::ThemeFontRole::body);
+    updateGeometry();
+    update();
+}
+
+QSize SteadyText::sizeHint() const {
+    const QFontMetrics fm(m_font);
+    return {std::max(fm.horizontalAdvance(m_widest), fm.horizontalAdvance(m_text)) + 2,
+            fm.height()};
+}
+
+void SteadyText::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setFont(m_font);
+    p.setPen(theme().color.textSecondaryColor());
+    p.drawText(rect(), Qt::AlignCenter, m_text);
+}
+
 // ---- StudyTopBar
 
 StudyTopBar::StudyTopBar(std::shared_ptr<app::AppCoordinator> app,
@@ -212,7 +248,7 @@ StudyProgressBar::StudyProgressBar(study::StudyStore *store, bool showSpeed, boo
     column->addWidget(m_bar);
     m_bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (showSpeed) {
-        m_speed = new TokenLabel(12, QFont::Normal, studyviews::tokenTextSecondary, this);
+        m_speed = new SteadyText(12, QStringLiteral("888 WPM · 100%"), this);
         column->addWidget(m_speed, 0, Qt::AlignHCenter);
     }
     row->addStretch(1);

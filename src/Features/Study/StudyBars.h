@@ -72,6 +72,28 @@ private:
     double m_size;
 };
 
+// A line of text whose width is reserved for its widest expected text, so that a new text only
+// repaints it (the speed line changes with every key).
+class SteadyText : public hqxthemekit::ThemedWidget {
+    Q_OBJECT
+public:
+    SteadyText(double size, QString widest, QWidget *parent = nullptr);
+    void setText(const QString &text);
+    QString text() const { return m_text; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void themeChanged() override;
+
+private:
+    double m_size;
+    QString m_widest;
+    QString m_text;
+    QFont m_font;
+};
+
 class StudyTopBar : public Band {
     Q_OBJECT
 public:
@@ -120,7 +142,7 @@ private:
     QPointer<study::StudyStore> m_store;
     studyviews::TokenLabel *m_position;
     hqxthemekit::ThemedProgressBar *m_bar;
-    studyviews::TokenLabel *m_speed = nullptr;
+    SteadyText *m_speed = nullptr;
     MasteryRing *m_ring = nullptr;
     double m_filled = 0;
     double m_total = 1;

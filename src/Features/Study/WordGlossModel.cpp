@@ -106,22 +106,33 @@ bool hasSufficientGloss(int wordCount, const std::vector<WordGloss> &glosses) {
     return noted >= 1 && 2 * noted >= wordCount;
 }
 
-std::optional<int> currentWordIndex(const Chars &chars, int pos) {
-    const auto words = kqtyping::TypeText::wordRanges(chars);
+namespace {
+
+std::optional<int> currentWordIn(const std::vector<WordRange> &words, int pos) {
     for (size_t i = 0; i < words.size(); ++i)
         if (words[i].start <= pos && pos < words[i].end)
             return int(i);
     return std::nullopt;
 }
 
-std::optional<int> waitingSpaceAfterWordIndex(const Chars &chars, int pos) {
+std::optional<int> waitingSpaceIn(const Chars &chars, const std::vector<WordRange> &words,
+                                  int pos) {
     if (pos < 0 || pos >= int(chars.size()) || !isSpace(chars[size_t(pos)]))
         return std::nullopt;
-    const auto words = kqtyping::TypeText::wordRanges(chars);
     for (size_t i = 0; i + 1 < words.size(); ++i)
         if (words[i].end <= pos && pos < words[i + 1].start)
             return int(i);
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<int> currentWordIndex(const Chars &chars, int pos) {
+    return currentWordIn(kqtyping::TypeText::wordRanges(chars), pos);
+}
+
+std::optional<int> waitingSpaceAfterWordIndex(const Chars &chars, int pos) {
+    return waitingSpaceIn(chars, kqtyping::TypeText::wordRanges(chars), pos);
 }
 
 Chars cellChars(const std::vector<qwcore::CharCell> &cells) {
@@ -236,8 +247,8 @@ WordGlossModel wordGlossModel(const WordGlossInput &in) {
     const auto rows = glossRows(words, in.glosses);
     if (hasSufficientGloss(int(words.size()), rows))
         m.lines = glossLines(rows, in.showPOS, in.showWordMeaning, in.showIPA);
-    const auto current = currentWordIndex(chars, cursor);
-    const auto waiting = waitingSpaceAfterWordIndex(chars, cursor);
+    const auto current = currentWordIn(words, cursor);
+    const auto waiting = waitingSpaceIn(chars, words, cursor);
     for (size_t i = 0; i < words.size(); ++i) {
         const int index = int(i);
         const bool isCurrent = !in.done && current == index;
