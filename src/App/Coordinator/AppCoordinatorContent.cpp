@@ -45,9 +45,9 @@ std::vector<std::string> AppCoordinator::lessons(std::string_view itemRef) const
 // ---- Lessons
 
 std::optional<kqtyping::Lesson> AppCoordinator::lesson(const std::string &unitID,
-                                                       std::optional<Skill>,
-                                                       std::optional<apptypes::ReviewFocus>,
-                                                       std::optional<int>,
+                                                       std::optional<Skill> skill,
+                                                       std::optional<apptypes::ReviewFocus> focus,
+                                                       std::optional<int> limit,
                                                        bool applyNewBatchFilter) {
     if (unitID == kReviewUnit) {
         if (singleReviewRef_) {
@@ -58,8 +58,29 @@ std::optional<kqtyping::Lesson> AppCoordinator::lesson(const std::string &unitID
                                         {{segmentOf(it->second)}}};
             }
         }
-        // The review's choice of items comes with the review queries.
-        return std::nullopt;
+        // Speaking has no review: the review's own skill when it has items to show, else the
+        // first skill with due items.
+        const double nowMs = now();
+        const apptypes::ReviewFocus chosenFocus = focus.value_or(activeReview_.focus);
+        Skill chosen = activeReview_.skill;
+        if (skill && *skill != Skill::speaking) {
+            chosen = *skill;
+        } else if (activeReview_.skill == Skill::speaking ||
+                   reviewRefs(activeReview_.skill, chosenFocus, nowMs).empty()) {
+            if (const auto due = dueBySkill(); !due.empty())
+                chosen = due.front().skill;
+        }
+        std::vector<std::string> refs = reviewRefs(chosen, chosenFocus, nowMs);
+        const int most = limit.value_or(activeReview_.limit);
+        if (most > 0 && refs.size() > static_cast<std::size_t>(most))
+            refs.resize(static_cast<std::size_t>(most));
+        kqtyping::Lesson review{kqtyping::Lesson::Kind::items, std::string(kReviewUnit), {}};
+        for (const auto &ref : refs)
+            if (const auto it = items_.find(ref); it != items_.end())
+                review.paras.push_back({segmentOf(it->second)});
+        if (review.paras.empty())
+            return std::nullopt;
+        return review;
     }
 
     std::optional<kqtyping::Lesson> lesson;

@@ -103,6 +103,55 @@ TEST_F(Lessons, ASingleItemReviewIsConsumedOnce) {
     EXPECT_EQ(app->singleReviewRef(), "unknown");
 }
 
+// A review lesson holds the items the review query gives, one per paragraph, in its order and up
+// to the limit; with no skill (or speaking) it takes the review's skill when that has any, else
+// the first skill with due items.
+TEST_F(Lessons, AReviewLessonFollowsTheReviewQuery) {
+    auto app = make();
+    std::vector<std::string> due;
+    for (const auto &[ref, item] : app->items())
+        if ((ref.starts_with("u03:v:") && due.size() < 3) ||
+            (ref.starts_with("u03:w:") && due.size() == 3))
+            due.push_back(ref);
+    ASSERT_EQ(due.size(), 4u);
+    app->update([&](apptypes::SaveData &s) {
+        double at = now - 1000;
+        for (const auto &ref : due) {
+            auto &stat = s.progress.memory[ref];
+            stat.n = 1;
+            stat.m = 1;
+            stat.nextAt = at -= 1000;
+        }
+    });
+    const auto refsOf = [](const std::optional<kqtyping::Lesson> &lesson) {
+        std::vector<std::string> refs;
+        for (const auto &para :
+             lesson ? lesson->paras : std::vector<std::vector<kqtyping::Seg>>{}) {
+            EXPECT_EQ(para.size(), 1u);
+            refs.push_back(para[0].ref.value_or(""));
+        }
+        return refs;
+    };
+    const auto query = [&](Skill skill, std::size_t limit) {
+        auto refs = app->reviewRefs(skill, apptypes::ReviewFocus::due, now);
+        refs.resize(std::min(refs.size(), limit));
+        return refs;
+    };
+    ASSERT_EQ(query(Skill::vocab, 99).size(), 3u);
+
+    const auto lesson = app->lesson("review", Skill::vocab, apptypes::ReviewFocus::due, 2);
+    ASSERT_TRUE(lesson);
+    EXPECT_EQ(lesson->key, "review");
+    EXPECT_EQ(lesson->kind, kqtyping::Lesson::Kind::items);
+    EXPECT_EQ(refsOf(lesson), query(Skill::vocab, 2));
+    EXPECT_EQ(refsOf(app->lesson("review", {}, {}, 0)), query(Skill::vocab, 99)); // every one
+    EXPECT_EQ(refsOf(app->lesson("review", Skill::speaking)), query(Skill::vocab, 20));
+    app->setActiveReview({Skill::reading, apptypes::ReviewFocus::due, 20, -1});
+    const Skill first = app->dueBySkill().front().skill;
+    EXPECT_EQ(refsOf(app->lesson("review")), query(first, 20));
+    EXPECT_FALSE(app->lesson("review", Skill::reading));
+}
+
 TEST_F(Lessons, SavedMemoryAbsorbsItsLessons) {
     {
         auto app = make();
