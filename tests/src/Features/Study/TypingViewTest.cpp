@@ -397,6 +397,28 @@ TEST_F(TypingViewTest, GlossesAndPicturesAreLookedUpOncePerItem) {
     EXPECT_EQ(pictureCalls, view->content()->imageLookups());
 }
 
+TEST_F(TypingViewTest, TheGlossViewShakesOnAWrongKeyUnlessMotionIsReduced) {
+    open("U03-g-u1", Skill::grammar);
+    studyscreen::StudyTypedRow *row = nullptr;
+    for (int i = 0; i < 500 && !store().finished(); ++i) {
+        row = view->findChild<studyscreen::StudyTypedRow *>();
+        if (row && row->glossView() && !store().typing().nextKey.empty())
+            break;
+        step();
+    }
+    ASSERT_TRUE(row && row->glossView());
+    const auto shakes = store().feedback().shakeNonce;
+    row->setReduceMotion(true);
+    press(qwcore::InputEvent::character("#"));
+    ASSERT_GT(store().feedback().shakeNonce, shakes);
+    EXPECT_FALSE(row->shaking());
+    EXPECT_FALSE(row->glossView()->graphicsEffect());
+
+    row->setReduceMotion(false);
+    press(qwcore::InputEvent::character("#"));
+    EXPECT_TRUE(row->shaking());
+}
+
 // The screen as a learner sees it, over the themed background; the pictures are written to
 // QW_SCREENSHOT_DIR when it is set.
 TEST_F(TypingViewTest, ScreensRenderEveryKindOfStep) {
