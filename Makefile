@@ -26,11 +26,8 @@ test: build
 	scripts/run-tests $(BUILD)
 
 run: build
-	@if [ -x $(BUILD)/src/App/quenwick ]; then \
-		$(BUILD)/src/App/quenwick; \
-	else \
-		echo "Built the libraries; the program itself is not built yet (see README)."; \
-	fi
+	@test -x $(BUILD)/src/App/quenwick || { echo "the build made no $(BUILD)/src/App/quenwick" >&2; exit 1; }
+	$(BUILD)/src/App/quenwick
 
 bench: deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target bench

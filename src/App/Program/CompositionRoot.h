@@ -1,0 +1,59 @@
+#pragma once
+// The one place the program's object graph is built. `makeModel` configures the theme engine,
+// clears saved window frames once, chooses the data folder (a fresh one under a test host) and
+// takes its single-instance lock, loads the content-pack key and the stored session from the
+// desktop's secret store, creates the one `AppCoordinator`, opens the start pane and gives the
+// speaker its theme voice.
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "Foundation/Result.h"
+#include "Program/InstanceLock.h"
+
+class QSettings;
+
+namespace app {
+class AppCoordinator;
+}
+namespace hqxthemekit {
+class ThemeEngine;
+}
+namespace platform {
+class SecretStore;
+}
+
+namespace program {
+
+// The application id: the desktop entry's name and the base of the secret store's services.
+inline constexpr const char *kApplicationId = "org.quenwick.Grove";
+
+struct Model {
+    std::shared_ptr<app::AppCoordinator> app;
+    std::unique_ptr<InstanceLock> lock; // held until the last write
+    QString dataDir;
+};
+
+struct ModelInputs {
+    hqxthemekit::ThemeEngine *theme = nullptr;
+    QSettings *defaults = nullptr;
+    platform::SecretStore *secrets = nullptr; // none: no pack key and no stored session
+    // The route opened at start (the "pane" launch argument or setting); none: the coordinator's
+    // own start.
+    std::optional<QString> pane;
+};
+
+// The data folder: "dataDir" when set, else "Quenwick" in the user's data folder.
+QString dataFolder(QSettings &defaults);
+// Removes the saved window frames once per installation, setting the flag first.
+void cleanUpWindowFrames(QSettings &defaults);
+// Selects a pane by its route ("home", "stats", "garden", "compete", "theme", "account",
+// "settings" or a skill's raw value) on the main screen; other routes only show the main screen.
+void openRoute(app::AppCoordinator &app, const QString &route);
+
+// Main thread only; Closed when another copy of the program holds the data folder.
+foundation::Result<Model> makeModel(const ModelInputs &inputs);
+
+} // namespace program

@@ -1,0 +1,148 @@
+#include "Program/Program.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSessionManager>
+
+#include <cstdio>
+
+#include "Coordinator/AppCoordinator.h"
+#include "HQXThemeKit/SystemColorScheme.h"
+#include "HQXThemeKit/ThemeEngine.h"
+#include "Localization/Localization.h"
+#include "Platform/SecretStore.h"
+#include "Program/TerminationSignals.h"
+#include "Program/UILanguage.h"
+#include "Shell/MainWindow.h"
+#include "Shell/QuitGuard.h"
+#include "Shell/WindowSize.h"
+
+namespace program {
+
+namespace {
+Program *running = nullptr;
+} // namespace
+
+LaunchArguments::LaunchArguments(const QStringList &arguments) : arguments_(arguments) {}
+
+std::optional<QString> LaunchArguments::value(const QString &name) const {
+    const QString flag = QLatin1Char('-') + name;
+    for (qsizetype i = 1; i + 1 < arguments_.size(); ++i)
+        if (arguments_[i] == flag)
+            return arguments_[i + 1];
+    return std::nullopt;
+}
+
+Program::Program(Model &model, QSettings &defaults, const LaunchArguments &arguments)
+    : model_(model), defaults_(defaults), arguments_(arguments),
+      colorScheme_(new hqxthemekit::SystemColorScheme(this)),
+      guard_(new shell::QuitGuard(model.app, this)), signals_(new TerminationSignals(this)) {
+    running = this;
+    context_.app = model.app;
+    context_.theme = &hqxthemekit::ThemeEngine::shared();
+    context_.colorScheme = colorScheme_;
+    context_.defaults = &defaults;
+
+    // Every end of the run goes through the guard.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    connect(signals_, &TerminationSignals::terminate, this,
+            [this] { guard_->quit(shell::QuitGuard::Reason::signal); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager &) { guard_->quit(shell::QuitGuard::Reason::sessionEnd); });
+
+    window_ = new shell::MainWindow(context_, *guard_);
+    connect(window_, &shell::MainWindow::closed, this, &Program::windowClosed);
+    connect(window_, &shell::MainWindow::firstPaint, this, &Program::firstPaint);
+}
+
+Program::~Program() {
+    delete window_;
+    if (running == this)
+        running = nullptr;
+}
+
+Program *Program::current() {
+    return running;
+}
+
+void Program::start() {
+    window_->show();
+    if (const auto size = arguments_.value(QStringLiteral("windowSize")))
+        if (const auto parsed = shell::parseWindowSize(*size))
+            window_->applyContentSize(*parsed);
+}
+
+void Program::windowClosed() {
+    guard_->quit(shell::QuitGuard::Reason::lastWindow);
+}
+
+void Program::relaunch() {
+    if (guard_->quit(shell::QuitGuard::Reason::relaunch))
+        relaunch_ = true;
+}
+
+namespace {
+
+void configureApplication() {
+    QCoreApplication::setOrganizationName(QStringLiteral("Quenwick"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quenwick"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quenwick Grove"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+}
+
+} // namespace
+
+int run(int &argc, char **argv) {
+    std::unique_ptr<QApplication> own;
+    if (!QCoreApplication::instance())
+        own = std::make_unique<QApplication>(argc, argv);
+    configureApplication();
+    QSettings defaults;
+    UILanguage::apply(defaults);
+    QStringList argumentList;
+    for (int i = 0; i < argc; ++i)
+        argumentList << QString::fromLocal8Bit(argv[i]);
+    const LaunchArguments arguments(argumentList);
+
+    platform::KeychainSecretStore secrets;
+    ModelInputs inputs;
+    inputs.theme = &hqxthemekit::ThemeEngine::shared();
+    inputs.defaults = &defaults;
+    inputs.secrets = &secrets;
+    inputs.pane = arguments.value(QStringLiteral("pane"));
+    if (!inputs.pane && defaults.contains(QStringLiteral("pane")))
+        inputs.pane = defaults.value(QStringLiteral("pane")).toString();
+    auto model = makeModel(inputs);
+    if (!model) {
+        std::fprintf(stderr, "Quenwick Grove: %s\n", model.error().describe().c_str());
+        if (model.error().kind == foundation::ErrorKind::Closed)
+            QMessageBox::information(
+                nullptr, QString::fromStdString(l10n::tr("Quenwick Grove")),
+                QString::fromStdString(l10n::tr("Quenwick Grove đang mở trong một cửa sổ khác.")));
+        return 1;
+    }
+
+    int code = 0;
+    bool relaunch = false;
+    {
+        Program program(*model, defaults, arguments);
+        program.start();
+        code = QApplication::exec();
+        relaunch = program.relaunchRequested();
+    }
+    // The last writes, then the lock: only then may another copy open the store.
+    model->app->flush();
+    model->app.reset();
+    model->lock->release();
+    if (relaunch) {
+        QStringList rest = argumentList;
+        rest.removeFirst();
+        if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), rest))
+            std::fprintf(stderr, "Quenwick Grove: could not start again\n");
+    }
+    return code;
+}
+
+} // namespace program

@@ -1,0 +1,59 @@
+#include "Program/UILanguage.h"
+
+#include <QLocale>
+#include <QSettings>
+
+#include "Localization/Localization.h"
+
+namespace program {
+
+namespace {
+std::string &current() {
+    static std::string language = "vi";
+    return language;
+}
+} // namespace
+
+const std::string &UILanguage::launched() {
+    return current();
+}
+
+bool UILanguage::underTestHost() {
+    return qEnvironmentVariableIsSet("XCTestConfigurationFilePath");
+}
+
+void UILanguage::apply(QSettings &defaults) {
+    std::string language = "vi";
+    if (!underTestHost()) {
+        const QVariant stored = defaults.value(QStringLiteral("uiLanguage"));
+        if (stored.isValid() && stored.canConvert<QString>() && !stored.toString().isEmpty())
+            language = stored.toString().toStdString();
+    }
+    current() = language;
+    l10n::setLanguage(isEnglish() ? "en" : "vi");
+}
+
+QStringList UILanguage::systemLanguages() {
+    return QLocale::system().uiLanguages();
+}
+
+bool UILanguage::prefersEnglish(const QStringList &languages) {
+    for (const QString &l : languages) {
+        const QString primary = l.section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0);
+        if (primary == QLatin1String("en"))
+            return true;
+        if (primary == QLatin1String("vi"))
+            return false;
+    }
+    return false;
+}
+
+bool UILanguage::isEnglish() {
+    if (current() == "en")
+        return true;
+    if (current() == "system")
+        return prefersEnglish(systemLanguages());
+    return false;
+}
+
+} // namespace program

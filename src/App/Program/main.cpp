@@ -1,0 +1,5 @@
+#include "Program/Program.h"
+
+int main(int argc, char **argv) {
+    return program::run(argc, argv);
+}

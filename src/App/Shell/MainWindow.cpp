@@ -1,0 +1,66 @@
+#include "Shell/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QTimer>
+#include <QWindow>
+
+#include "Coordinator/AppCoordinator.h"
+#include "HQXThemeKit/ThemeContext.h"
+#include "Localization/Localization.h"
+#include "Shell/BrandLogoMark.h"
+#include "Shell/QuitGuard.h"
+#include "Shell/RootView.h"
+#include "Shell/WindowSize.h"
+
+namespace shell {
+
+MainWindow::MainWindow(ShellContext &context, QuitGuard &guard, QWidget *parent)
+    : QMainWindow(parent), context_(context), guard_(guard), root_(new RootView(context)),
+      host_(new hqxthemekit::ThemedSceneHost(*context.theme, context.colorScheme, root_)) {
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(QString::fromStdString(l10n::tr("Quenwick Grove")));
+    setWindowIcon(brandIcon());
+    setCentralWidget(host_);
+    setMinimumSize(kMinimumWindowSize);
+    resize(defaultWindowSize());
+}
+
+void MainWindow::showEvent(QShowEvent *event) {
+    QMainWindow::showEvent(event);
+    if (!painted_ && windowHandle())
+        windowHandle()->installEventFilter(this);
+}
+
+void MainWindow::applyContentSize(const QSize &size) {
+    QTimer::singleShot(0, this, [this, size] {
+        if (!isVisible())
+            return;
+        // The content is the central widget; the menu bar sits above it.
+        resize(size.width(),
+               size.height() + (menuWidget() ? menuWidget()->sizeHint().height() : 0));
+    });
+}
+
+void MainWindow::closeEvent(QCloseEvent *event) {
+    if (!guard_.confirmClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit closed();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
+    // The window paints its widgets while it handles its first expose; right after it the
+    // first page is on screen.
+    if (!painted_ && watched == windowHandle() &&
+        (event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest) &&
+        windowHandle()->isExposed()) {
+        painted_ = true;
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, this, &MainWindow::firstPaint);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace shell

@@ -1,0 +1,48 @@
+#pragma once
+// The main window ("main", "Quenwick Grove"): the root view in the theme's scene host, at least
+// 960 × 640, first shown at the default size for the screen. Closing it asks the close guard
+// first; `closed` then tells the program, which decides whether that ends the run.
+
+#include <QMainWindow>
+
+#include "Shell/ShellContext.h"
+
+namespace hqxthemekit {
+class ThemedSceneHost;
+}
+
+namespace shell {
+
+class QuitGuard;
+class RootView;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    MainWindow(ShellContext &context, QuitGuard &guard, QWidget *parent = nullptr);
+
+    RootView *root() const { return root_; }
+    hqxthemekit::ThemedSceneHost *sceneHost() const { return host_; }
+    // Sets the content size after the current layout pass (the `windowSize` launch argument).
+    void applyContentSize(const QSize &size);
+
+signals:
+    void closed();
+    // The first paint of the window's content.
+    void firstPaint();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    ShellContext &context_;
+    QuitGuard &guard_;
+    RootView *root_;
+    hqxthemekit::ThemedSceneHost *host_;
+    bool painted_ = false;
+};
+
+} // namespace shell

@@ -1,0 +1,107 @@
+// The one table of the program's pages. To plug a page in, add one line to `screens()` or
+// `panes()` below and link its library in this module's CMakeLists.txt (target_link_libraries
+// and the qw_module USES list). The factory gets the shell's context and the screen or pane value
+// (its unit, skill, ...); the router owns what it returns.
+#include "Shell/PageRegistry.h"
+
+#include <map>
+
+#include "Coordinator/AppCoordinator.h"
+#include "Localization/Localization.h"
+#include "Shell/MainView.h"
+#include "Views/Placeholder.h"
+
+namespace shell {
+
+using app::Pane;
+using app::Screen;
+
+namespace {
+
+const std::map<Screen::Kind, ScreenFactory> &screens() {
+    static const std::map<Screen::Kind, ScreenFactory> table = {
+        {Screen::Kind::main, [](ShellContext &c, const Screen &) { return new MainView(c); }},
+    };
+    return table;
+}
+
+const std::map<Pane::Kind, PaneFactory> &panes() {
+    static const std::map<Pane::Kind, PaneFactory> table = {};
+    return table;
+}
+
+QString qs(const std::string &text) {
+    return QString::fromStdString(text);
+}
+
+QString screenTitle(ShellContext &c, const Screen &screen) {
+    switch (screen.kind) {
+    case Screen::Kind::placement:
+        return qs(l10n::tr("Xếp lớp"));
+    case Screen::Kind::typing:
+    case Screen::Kind::speaking:
+    case Screen::Kind::result:
+        return c.app ? qs(c.app->unitTitle(screen.unit)) : qs(screen.unit);
+    case Screen::Kind::welcome:
+        return qs(l10n::tr("Chào mừng"));
+    case Screen::Kind::trial:
+        return qs(l10n::tr("Học thử"));
+    case Screen::Kind::main:
+        return qs(l10n::tr("Quenwick Grove"));
+    case Screen::Kind::race:
+        return qs(l10n::tr("Thi đấu"));
+    }
+    return {};
+}
+
+QString paneTitle(const Pane &pane) {
+    switch (pane.kind) {
+    case Pane::Kind::skill:
+        return qs(pane.skill.title());
+    case Pane::Kind::home:
+        return qs(l10n::tr("Học tiếp"));
+    case Pane::Kind::compete:
+        return qs(l10n::tr("Thi đấu"));
+    case Pane::Kind::stats:
+        return qs(l10n::tr("Thống kê"));
+    case Pane::Kind::theme:
+        return qs(l10n::tr("Chủ đề"));
+    case Pane::Kind::account:
+        return qs(l10n::tr("Tài khoản"));
+    case Pane::Kind::settings:
+        return qs(l10n::tr("Cài đặt"));
+    }
+    return {};
+}
+
+QWidget *placeholder(const QString &title) {
+    return new appviews::Placeholder(title, qs(l10n::tr("Phần này chưa có trong phiên bản này.")));
+}
+
+} // namespace
+
+const ScreenFactory *screenFactory(Screen::Kind kind) {
+    const auto it = screens().find(kind);
+    return it == screens().end() ? nullptr : &it->second;
+}
+
+const PaneFactory *paneFactory(Pane::Kind kind) {
+    const auto it = panes().find(kind);
+    return it == panes().end() ? nullptr : &it->second;
+}
+
+QWidget *makeScreen(ShellContext &context, const Screen &screen) {
+    if (const ScreenFactory *make = screenFactory(screen.kind))
+        if (QWidget *page = (*make)(context, screen))
+            return page;
+    return placeholder(screenTitle(context, screen));
+}
+
+QWidget *makePane(ShellContext &context, const Pane &pane) {
+    if (const PaneFactory *make = paneFactory(pane.kind))
+        if (QWidget *page = (*make)(context, pane))
+            return page;
+    return placeholder(paneTitle(pane));
+}
+
+} // namespace shell
