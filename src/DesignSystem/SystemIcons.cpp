@@ -30,6 +30,19 @@ const QStringList &table() {
         "terminal",
         "text.book.closed",
         "text.viewfinder",
+        // The sidebar, the account chip and the tray.
+        "house",
+        "leaf",
+        "flag.checkered",
+        "chart.bar",
+        "paintpalette",
+        "gearshape",
+        "text.bubble",
+        "person.crop.circle",
+        "checkmark.icloud",
+        "arrow.triangle.2.circlepath.icloud",
+        "exclamationmark.icloud",
+        "keyboard",
     };
     return names;
 }

@@ -90,13 +90,8 @@ foundation::Result<Model> makeModel(const ModelInputs &in) {
         return tl::unexpected(lock.error());
     if (!testHost && in.secrets)
         options.packKey = kqcontent::PackKey::load(*in.secrets, kqcontent::PackKey::service(appId));
-    if (in.secrets) {
-        const kqprogress::TokenStore tokens(in.secrets, kqprogress::TokenStore::serviceFor(appId));
-        if (const auto saved = tokens.load())
-            options.account =
-                app::AccountSession{saved->token.toStdString(), saved->user.id.toStdString(),
-                                    saved->user.email.toStdString()};
-    }
+    // The coordinator loads the stored session from it.
+    options.tokens.emplace(in.secrets, kqprogress::TokenStore::serviceFor(appId));
 
     // 5.
     std::shared_ptr<app::AppCoordinator> app = app::AppCoordinator::create(std::move(options));

@@ -5,6 +5,7 @@
 #include <QWindow>
 
 #include "Coordinator/AppCoordinator.h"
+#include "DesignSystem/SystemScale.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "Localization/Localization.h"
 #include "Shell/BrandLogoMark.h"
@@ -23,6 +24,14 @@ MainWindow::MainWindow(ShellContext &context, QuitGuard &guard, QWidget *parent)
     setCentralWidget(host_);
     setMinimumSize(kMinimumWindowSize);
     resize(defaultWindowSize());
+    connect(context_.app.get(), &app::AppCoordinator::saveChanged, this, &MainWindow::followScale);
+    followScale();
+}
+
+void MainWindow::followScale() {
+    // The whole window's scale: the desktop's text size and the learner's preference.
+    host_->setUiScale(designsystem::SystemScale::effective(designsystem::SystemScale::kBaseBodySize,
+                                                           context_.app->save().prefs.scale));
 }
 
 void MainWindow::showEvent(QShowEvent *event) {

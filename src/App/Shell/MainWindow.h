@@ -38,6 +38,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void followScale();
+
     ShellContext &context_;
     QuitGuard &guard_;
     RootView *root_;

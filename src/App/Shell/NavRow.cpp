@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
+#include "DesignSystem/SystemIcons.h"
 #include "HQXThemeKit/ThemeContext.h"
-#include "Views/SymbolIcon.h"
 
 namespace shell {
 
@@ -102,7 +102,8 @@ void NavRow::paintEvent(QPaintEvent *) {
     const QFontMetrics fm(font);
     const double x = 12 * k;
     const int iconSize = fm.height();
-    const QPixmap icon = appviews::symbolPixmap(icon_, s.textColor, iconSize, devicePixelRatioF());
+    const QPixmap icon = designsystem::SystemIcons::pixmap(QString::fromStdString(icon_), iconSize,
+                                                           s.textColor, devicePixelRatioF());
     if (!icon.isNull())
         p.drawPixmap(QPointF(x, (r.height() - iconSize) / 2), icon);
     p.setPen(s.textColor);

@@ -12,11 +12,11 @@
 #include <algorithm>
 
 #include "Coordinator/AppCoordinator.h"
+#include "DesignSystem/SystemIcons.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "Localization/Localization.h"
 #include "Shell/BrandLogoMark.h"
 #include "Shell/NavRow.h"
-#include "Views/SymbolIcon.h"
 
 namespace shell {
 
@@ -81,6 +81,43 @@ protected:
 };
 
 } // namespace
+
+QString syncText(const app::SyncState &state) {
+    switch (state.kind) {
+    case app::SyncState::Kind::idle:
+    case app::SyncState::Kind::ok:
+        return ltr("Đã đồng bộ");
+    case app::SyncState::Kind::syncing:
+        return ltr("Đang đồng bộ…");
+    case app::SyncState::Kind::failed:
+        return ltr("Chưa đồng bộ");
+    }
+    return {};
+}
+
+AccountChipModel AccountChipModel::of(const app::AppCoordinator &app) {
+    AccountChipModel m;
+    m.name = QString::fromStdString(app.displayName());
+    if (!app.account()) {
+        m.icon = QStringLiteral("person.crop.circle");
+        m.status = ltr("Khách · đăng nhập");
+        return m;
+    }
+    switch (app.syncState().kind) {
+    case app::SyncState::Kind::idle:
+    case app::SyncState::Kind::ok:
+        m.icon = QStringLiteral("checkmark.icloud");
+        break;
+    case app::SyncState::Kind::syncing:
+        m.icon = QStringLiteral("arrow.triangle.2.circlepath.icloud");
+        break;
+    case app::SyncState::Kind::failed:
+        m.icon = QStringLiteral("exclamationmark.icloud");
+        break;
+    }
+    m.status = syncText(app.syncState());
+    return m;
+}
 
 Sidebar::Sidebar(ShellContext &context, QWidget *parent) : QWidget(parent), context_(context) {
     setObjectName(QStringLiteral("Sidebar"));
@@ -153,6 +190,9 @@ Sidebar::Sidebar(ShellContext &context, QWidget *parent) : QWidget(parent), cont
 
     app::AppCoordinator *app = context_.app.get();
     connect(app, &app::AppCoordinator::sectionChanged, this, &Sidebar::followSection);
+    connect(app, &app::AppCoordinator::accountChanged, this, &Sidebar::followAccount);
+    connect(app, &app::AppCoordinator::syncStateChanged, this, &Sidebar::followAccount);
+    connect(app, &app::AppCoordinator::saveChanged, this, &Sidebar::followAccount);
     new hqxthemekit::ThemeContextTracker(this, [this](ThemeContext *) { restyle(); });
     followSection();
 }
@@ -191,16 +231,15 @@ void Sidebar::followAccount() {
     const auto &t = c->theme();
     const bool selected = context_.app->section().kind == Pane::Kind::account;
     static_cast<Chip *>(chip_)->selected = selected;
-    const auto &account = context_.app->account();
     const QColor content = selected ? t.color.onAccentColor() : t.color.textColor();
     QColor secondary = selected ? t.color.onAccentColor() : t.color.textSecondaryColor();
     if (selected)
         secondary.setAlphaF(0.85);
-    chipIcon_->setPixmap(appviews::symbolPixmap(account ? "checkmark.icloud" : "person.crop.circle",
-                                                content, qRound(18 * c->uiScale()),
-                                                devicePixelRatioF()));
-    chipName_->setText(account ? QString::fromStdString(account->email) : ltr("Khách"));
-    chipStatus_->setText(account ? ltr("Đã đồng bộ") : ltr("Khách · đăng nhập"));
+    const AccountChipModel model = AccountChipModel::of(*context_.app);
+    chipIcon_->setPixmap(designsystem::SystemIcons::pixmap(model.icon, qRound(18 * c->uiScale()),
+                                                           content, devicePixelRatioF()));
+    chipName_->setText(model.name);
+    chipStatus_->setText(model.status);
     QPalette p = chipName_->palette();
     p.setColor(QPalette::WindowText, content);
     chipName_->setPalette(p);

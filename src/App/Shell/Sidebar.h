@@ -17,9 +17,27 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
+namespace app {
+class AppCoordinator;
+struct SyncState;
+} // namespace app
+
 namespace shell {
 
 class NavRow;
+
+// The status line of the account chip: "Đã đồng bộ", "Đang đồng bộ…" or "Chưa đồng bộ".
+QString syncText(const app::SyncState &state);
+
+// What the account chip shows: the learner's name, the status line and its icon.
+struct AccountChipModel {
+    QString icon;
+    QString name;
+    QString status;
+
+    static AccountChipModel of(const app::AppCoordinator &app);
+    bool operator==(const AccountChipModel &) const = default;
+};
 
 class Sidebar : public QWidget {
     Q_OBJECT
