@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include "Coordinator/ContentIds.h"
+#include "Coordinator/DesktopReminders.h"
 #include "Coordinator/LessonSource.h"
 #include "Coordinator/SaveWriter.h"
 #include "KQContent/ContentResult.h"
@@ -16,6 +17,7 @@
 #include "KQProgress/ServiceSettings.h"
 #include "LocalDB/LocalDB.h"
 #include "Localization/Localization.h"
+#include "Platform/Notifications/DBusNotificationCenter.h"
 #include "Speaker/Speaker.h"
 #include "Study/CoreBridge.h"
 
@@ -36,11 +38,6 @@ constexpr const char *kAppVersion = "0.3.0";
 bool underTestHost() {
     return qEnvironmentVariableIsSet(kTestHostVariable);
 }
-
-// Daily reminders are not scheduled until that service is built.
-struct NoReminders final : appservices::Reminders {
-    void schedule(const SaveData &) override {}
-};
 
 // The learner's overrides from the preferences alone, until the settings service is built.
 struct PrefsOverrides final : appservices::SettingsStore {
@@ -105,7 +102,9 @@ void AppCoordinator::start(Options &options) {
 
     remoteConfig_ = std::make_unique<RemoteStudyConfig>(dataDir_);
     settings_ = std::make_unique<PrefsOverrides>(save_);
-    reminders_ = std::make_unique<NoReminders>();
+    reminders_ = std::make_unique<DesktopReminders>(
+        *this, std::make_unique<platformnotify::DBusNotificationCenter>(QStringLiteral("Quenwick")),
+        [this] { return now(); }, options.scheduler);
 
     selfRateFile_ = QDir(dataDir_).filePath(QStringLiteral("self-rate.jsonl"));
     sample_ = kqcontent::SampleDatasetV2::load();
@@ -427,6 +426,10 @@ appservices::SettingsStore &AppCoordinator::settings() {
 
 appservices::Reminders &AppCoordinator::reminders() {
     return *reminders_;
+}
+
+kqprogress::Reminders &AppCoordinator::reminderService() {
+    return static_cast<DesktopReminders &>(*reminders_).service();
 }
 
 // ---- Round results

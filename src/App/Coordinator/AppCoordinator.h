@@ -44,6 +44,7 @@
 #include "KQContent/SampleDataset.h"
 #include "KQProgress/AccountAPI.h"
 #include "KQProgress/FunnelTracker.h"
+#include "KQProgress/Reminders.h"
 #include "KQProgress/TokenStore.h"
 #include "KQTyping/Lesson.h"
 #include "KQTyping/StudyFlowConfig.h"
@@ -183,6 +184,8 @@ public:
     appservices::RemoteConfigService &remoteConfig();
     appservices::SettingsStore &settings();
     appservices::Reminders &reminders();
+    // The reminders' own service: the shell hears "learn" on it, the settings remove requests.
+    kqprogress::Reminders &reminderService();
     std::shared_ptr<appservices::Speaker> speaker() { return speaker_; }
     void setPending(std::optional<appservices::Pending> pending) override;
     void setActiveNewBatchUnit(std::optional<std::string> unit) override;
