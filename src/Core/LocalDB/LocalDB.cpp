@@ -528,16 +528,55 @@ std::string LocalDB::setAside(std::string_view text) {
 
 // ---- Writing
 
+// What a write lays over the state written, by reference: the parts a patch holds, or every part
+// of a whole state (which is then never copied).
+struct LocalDB::Parts {
+    using Log = std::vector<masteryv2::MasteryLogEntry>;
+    const SaveData *document = nullptr;
+    const std::vector<Attempt> *history = nullptr;
+    const std::deque<apptypes::AttemptEvent> *outbox = nullptr;
+    const std::vector<apptypes::AttemptEvent> *outboxAdded = &kNoEvents;
+    std::size_t outboxDropped = 0;
+    const std::map<std::string, Stat> *allMemory = nullptr;
+    const std::map<std::string, std::optional<Stat>> *memory = &kNoItems;
+    const std::map<std::string, Log> *allMasteryHistory = nullptr;
+    const std::map<std::string, std::optional<Log>> *masteryHistory = &kNoLogs;
+
+    static inline const std::vector<apptypes::AttemptEvent> kNoEvents;
+    static inline const std::map<std::string, std::optional<Stat>> kNoItems;
+    static inline const std::map<std::string, std::optional<Log>> kNoLogs;
+
+    static Parts of(const SavePatch &p) {
+        const auto ptr = [](const auto &optional) { return optional ? &*optional : nullptr; };
+        return {ptr(p.document), ptr(p.history),           ptr(p.outbox),
+                &p.outboxAdded,  p.outboxDropped,          ptr(p.allMemory),
+                &p.memory,       ptr(p.allMasteryHistory), &p.masteryHistory};
+    }
+    static Parts of(const SaveData &s) {
+        Parts parts;
+        parts.document = &s;
+        parts.history = &s.progress.history;
+        parts.outbox = &s.outbox;
+        parts.allMemory = &s.progress.memory;
+        parts.allMasteryHistory = &s.masteryHistory;
+        return parts;
+    }
+};
+
 bool LocalDB::write(const SaveData *old, const SaveData &now) {
-    return write(old, SavePatch::whole(now));
+    return write(old, Parts::of(now));
 }
 
 bool LocalDB::write(const SaveData *written, const SavePatch &patch) {
+    return write(written, Parts::of(patch));
+}
+
+bool LocalDB::write(const SaveData *written, const Parts &parts) {
     if (!writable("nothing written"))
         return false;
     if (!run(kBegin, {}))
         return false;
-    if (!writeRows(written, patch)) {
+    if (!writeRows(written, parts)) {
         if (!sqlite3_get_autocommit(db_) && !run(kRollback, {}))
             log("rollback failed");
         return false;
@@ -550,22 +589,22 @@ bool LocalDB::write(const SaveData *written, const SavePatch &patch) {
     return true;
 }
 
-bool LocalDB::writeRows(const SaveData *written, const SavePatch &patch) {
-    if (patch.history && !writeHistory(written, *patch.history))
+bool LocalDB::writeRows(const SaveData *written, const Parts &parts) {
+    if (parts.history && !writeHistory(written, *parts.history))
         return false;
 
     // Item memory: the whole map in one pass over both maps in key order, or the entries named.
     static const std::map<std::string, Stat> kNoMemory;
     const auto &oldMemory = written ? written->progress.memory : kNoMemory;
-    if (patch.allMemory) {
+    if (parts.allMemory) {
         // No whole-map comparison first: the walk compares every entry once anyway.
-        for (const MemoryChange &change : diffMemory(oldMemory, *patch.allMemory, memorySplits_)) {
+        for (const MemoryChange &change : diffMemory(oldMemory, *parts.allMemory, memorySplits_)) {
             if (change.stat ? !putItem(*change.ref, *change.stat)
                             : !run(kDeleteItem, {*change.ref}))
                 return false;
         }
     }
-    for (const auto &[ref, stat] : patch.memory) {
+    for (const auto &[ref, stat] : *parts.memory) {
         const auto before = oldMemory.find(ref);
         const bool had = before != oldMemory.end();
         if (!stat) {
@@ -585,30 +624,30 @@ bool LocalDB::writeRows(const SaveData *written, const SavePatch &patch) {
         const auto it = oldHistory.find(ref);
         return it == oldHistory.end() ? nullptr : &it->second;
     };
-    if (!written && (patch.allMasteryHistory || !patch.masteryHistory.empty()) &&
+    if (!written && (parts.allMasteryHistory || !parts.masteryHistory->empty()) &&
         !run(kClearLog, {}))
         return false;
-    if (patch.allMasteryHistory) {
+    if (parts.allMasteryHistory) {
         for (const auto &[ref, log] : oldHistory)
-            if (!patch.allMasteryHistory->count(ref) && !writeMasteryHistory(ref, &log, nullptr))
+            if (!parts.allMasteryHistory->count(ref) && !writeMasteryHistory(ref, &log, nullptr))
                 return false;
-        for (const auto &[ref, log] : *patch.allMasteryHistory)
+        for (const auto &[ref, log] : *parts.allMasteryHistory)
             if (!writeMasteryHistory(ref, oldLog(ref), &log))
                 return false;
     }
-    for (const auto &[ref, log] : patch.masteryHistory)
+    for (const auto &[ref, log] : *parts.masteryHistory)
         if (!writeMasteryHistory(ref, oldLog(ref), log ? &*log : nullptr))
             return false;
 
-    if (!writeOutbox(written, patch))
+    if (!writeOutbox(written, parts))
         return false;
 
     // Everything else, as the save document; compared in place, copied only to be written.
-    if (patch.document &&
-        (!written || !(documentFields(*written) == documentFields(*patch.document)))) {
-        SaveData rest = documentOf(*patch.document);
+    if (parts.document &&
+        (!written || !(documentFields(*written) == documentFields(*parts.document)))) {
+        SaveData rest = documentOf(*parts.document);
         apptypes::sanitize(rest);
-        if (!(documentFields(rest) == documentFields(*patch.document))) {
+        if (!(documentFields(rest) == documentFields(*parts.document))) {
             log("the saved state holds a number that is not finite");
             return false;
         }
@@ -689,23 +728,23 @@ template <class It> bool LocalDB::putEvents(It first, It last) {
     return true;
 }
 
-bool LocalDB::writeOutbox(const SaveData *written, const SavePatch &patch) {
-    if (patch.outbox) {
-        if (written && written->outbox == *patch.outbox)
+bool LocalDB::writeOutbox(const SaveData *written, const Parts &parts) {
+    if (parts.outbox) {
+        if (written && written->outbox == *parts.outbox)
             return true;
-        if (!run(kClearOutbox, {}) || !putEvents(patch.outbox->begin(), patch.outbox->end()))
+        if (!run(kClearOutbox, {}) || !putEvents(parts.outbox->begin(), parts.outbox->end()))
             return false;
-    } else if (!written && (!patch.outboxAdded.empty() || patch.outboxDropped)) {
+    } else if (!written && (!parts.outboxAdded->empty() || parts.outboxDropped)) {
         // Without the state it is laid over, the change is the whole outbox.
         std::deque<apptypes::AttemptEvent> outbox;
-        applyOutboxChange(outbox, patch.outboxAdded, patch.outboxDropped);
+        applyOutboxChange(outbox, *parts.outboxAdded, parts.outboxDropped);
         if (!run(kClearOutbox, {}) || !putEvents(outbox.begin(), outbox.end()))
             return false;
         return true;
     }
-    if (!putEvents(patch.outboxAdded.begin(), patch.outboxAdded.end()))
+    if (!putEvents(parts.outboxAdded->begin(), parts.outboxAdded->end()))
         return false;
-    if (patch.outboxDropped && !run(kDropEvents, {static_cast<std::int64_t>(patch.outboxDropped)}))
+    if (parts.outboxDropped && !run(kDropEvents, {static_cast<std::int64_t>(parts.outboxDropped)}))
         return false;
     return true;
 }

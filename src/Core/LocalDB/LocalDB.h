@@ -110,13 +110,15 @@ private:
     bool writable(const char *what);
     bool run(const char *sql, std::initializer_list<Value> values);
     sqlite3_stmt *prepare(const char *sql);
-    bool writeRows(const apptypes::SaveData *written, const SavePatch &patch);
+    struct Parts;
+    bool write(const apptypes::SaveData *written, const Parts &parts);
+    bool writeRows(const apptypes::SaveData *written, const Parts &parts);
     bool writeHistory(const apptypes::SaveData *written, const std::vector<apptypes::Attempt> &now);
     bool putItem(const std::string &ref, const kqtyping::Stat &stat);
     bool writeMasteryHistory(const std::string &ref,
                              const std::vector<apptypes::MasteryLogEntry> *old,
                              const std::vector<apptypes::MasteryLogEntry> *now);
-    bool writeOutbox(const apptypes::SaveData *written, const SavePatch &patch);
+    bool writeOutbox(const apptypes::SaveData *written, const Parts &parts);
     template <class It> bool putEvents(It first, It last);
     bool loadLists(apptypes::SaveData &save);
     std::string setAside(std::string_view text);
