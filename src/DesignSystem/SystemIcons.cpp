@@ -43,6 +43,7 @@ const QStringList &table() {
         "arrow.triangle.2.circlepath.icloud",
         "exclamationmark.icloud",
         "keyboard",
+        "speaker.wave.2",
     };
     return names;
 }

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "Coordinator/AppCoordinator.h"
+#include "Features/Study/TypingView.h"
 #include "Localization/Localization.h"
 #include "Shell/MainView.h"
 #include "Views/Placeholder.h"
@@ -21,6 +22,10 @@ namespace {
 const std::map<Screen::Kind, ScreenFactory> &screens() {
     static const std::map<Screen::Kind, ScreenFactory> table = {
         {Screen::Kind::main, [](ShellContext &c, const Screen &) { return new MainView(c); }},
+        {Screen::Kind::typing,
+         [](ShellContext &c, const Screen &s) -> QWidget * {
+             return new studyscreen::TypingView(c.app, s.unit, s.skill);
+         }},
     };
     return table;
 }

@@ -86,46 +86,6 @@ void HintCapsule::paintEvent(QPaintEvent *) {
     p.drawText(rect(), Qt::AlignCenter, m_text);
 }
 
-// ---- MasteryRing
-
-MasteryRing::MasteryRing(int level, double size, QWidget *parent)
-    : ThemedWidget(parent), m_level(level), m_size(size) {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void MasteryRing::setLevel(int level) {
-    if (level == m_level)
-        return;
-    m_level = level;
-    update();
-}
-
-QSize MasteryRing::sizeHint() const {
-    const int s = qRound(m_size * uiScale());
-    return {s, s};
-}
-
-void MasteryRing::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double s = std::min(width(), height());
-    const double stroke = std::max(2.0, s / 10);
-    const QRectF r((width() - s) / 2 + stroke / 2, (height() - s) / 2 + stroke / 2, s - stroke,
-                   s - stroke);
-    p.setPen(QPen(theme().color.borderColor(), stroke));
-    p.drawEllipse(r);
-    QPen arc(theme().color.positiveColor(), stroke);
-    arc.setCapStyle(Qt::RoundCap);
-    p.setPen(arc);
-    const int fifths = std::clamp(m_level, 0, 5);
-    p.drawArc(r, 90 * 16, -fifths * 72 * 16);
-    QFont font = context()->sz(s / uiScale() * 0.38, QFont::DemiBold, std::nullopt,
-                               hqxthemekit::ThemeFontRole::body);
-    p.setFont(font);
-    p.setPen(theme().color.textColor());
-    p.drawText(rect(), Qt::AlignCenter, QString::number(m_level));
-}
-
 // ---- SteadyText
 
 SteadyText::SteadyText(double size, QString widest, QWidget *parent)
@@ -255,7 +215,7 @@ StudyProgressBar::StudyProgressBar(study::StudyStore *store, bool showSpeed, boo
     row->addLayout(column, 4);
     row->addStretch(1);
     if (showTree) {
-        m_ring = new MasteryRing(1, 40, this);
+        m_ring = new designsystem::MasteryRingIcon(1, 40, this);
         row->addWidget(m_ring);
     }
     new ThemeContextTracker(this, [this, row, column](ThemeContext *c) {
@@ -264,6 +224,12 @@ StudyProgressBar::StudyProgressBar(study::StudyStore *store, bool showSpeed, boo
         row->setContentsMargins(qRound(20 * k), qRound(8 * k), qRound(20 * k), qRound(8 * k));
         column->setSpacing(qRound(4 * k));
         m_bar->setMaximumWidth(qRound(420 * k));
+        if (m_ring) {
+            const int level = m_ring->level();
+            delete m_ring;
+            m_ring = new designsystem::MasteryRingIcon(level, 40 * k, this);
+            row->addWidget(m_ring);
+        }
     });
     connect(store, &study::StudyStore::phaseChanged, this, &StudyProgressBar::sync);
     connect(store, &study::StudyStore::metricsChanged, this, &StudyProgressBar::sync);

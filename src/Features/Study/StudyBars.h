@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "DesignSystem/MasteryRingIcon.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Study/StudyStore.h"
 #include "Study/Views/Pad/StudyLabels.h"
@@ -52,24 +53,6 @@ protected:
 private:
     QString m_text;
     QFont m_font;
-};
-
-// The mastery level of an item, 1 to 5, as a ring filled by fifths around its number.
-class MasteryRing : public hqxthemekit::ThemedWidget {
-    Q_OBJECT
-public:
-    MasteryRing(int level, double size, QWidget *parent = nullptr);
-    void setLevel(int level);
-    int level() const { return m_level; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void themeChanged() override { updateGeometry(); }
-
-private:
-    int m_level;
-    double m_size;
 };
 
 // A line of text whose width is reserved for its widest expected text, so that a new text only
@@ -132,7 +115,7 @@ public:
     QString positionText() const { return m_position->text(); }
     QString speedText() const { return m_speed ? m_speed->text() : QString(); }
     hqxthemekit::ThemedProgressBar *bar() const { return m_bar; }
-    MasteryRing *ring() const { return m_ring; }
+    designsystem::MasteryRingIcon *ring() const { return m_ring; }
     double filled() const { return m_filled; }
     double total() const { return m_total; }
 
@@ -143,7 +126,7 @@ private:
     studyviews::TokenLabel *m_position;
     hqxthemekit::ThemedProgressBar *m_bar;
     SteadyText *m_speed = nullptr;
-    MasteryRing *m_ring = nullptr;
+    designsystem::MasteryRingIcon *m_ring = nullptr;
     double m_filled = 0;
     double m_total = 1;
 };

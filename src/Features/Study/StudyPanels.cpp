@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "DesignSystem/SystemIcons.h"
 #include "DesignSystem/ThemeFX.h"
 #include "Features/Study/LessonContent.h"
 #include "Features/Study/WordGlossTypingView.h"
@@ -33,36 +34,15 @@ QString qs(const std::string &s) {
     return QString::fromStdString(s);
 }
 
-// The "speaker.wave.2" symbol: a speaker with two sound waves, in a colour.
-QIcon speakerIcon(const QColor &color, int size) {
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double s = size;
-    QPainterPath body;
-    body.moveTo(0.08 * s, 0.36 * s);
-    body.lineTo(0.28 * s, 0.36 * s);
-    body.lineTo(0.52 * s, 0.14 * s);
-    body.lineTo(0.52 * s, 0.86 * s);
-    body.lineTo(0.28 * s, 0.64 * s);
-    body.lineTo(0.08 * s, 0.64 * s);
-    body.closeSubpath();
-    p.fillPath(body, color);
-    p.setPen(QPen(color, std::max(1.0, s * 0.08), Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(QRectF(0.40 * s, 0.30 * s, 0.30 * s, 0.40 * s), -60 * 16, 120 * 16);
-    p.drawArc(QRectF(0.38 * s, 0.14 * s, 0.56 * s, 0.72 * s), -60 * 16, 120 * 16);
-    return QIcon(pixmap);
-}
-
 QPushButton *listenButton(const QString &title, QWidget *parent) {
     auto *button = new QPushButton(title, parent);
     button->setFocusPolicy(Qt::NoFocus);
     new ThemeContextTracker(button, [button](ThemeContext *c) {
         button->setFont(c->sz(13, QFont::Normal, std::nullopt, hqxthemekit::ThemeFontRole::body));
         const int size = qRound(14 * c->uiScale());
-        button->setIcon(speakerIcon(c->theme().color.textColor(), size));
+        button->setIcon(QIcon(designsystem::SystemIcons::pixmap(QStringLiteral("speaker.wave.2"),
+                                                                size, c->theme().color.textColor(),
+                                                                button->devicePixelRatioF())));
         button->setIconSize(QSize(size, size));
     });
     return button;

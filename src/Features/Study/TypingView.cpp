@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "Coordinator/AppCoordinator.h"
+#include "DesignSystem/BigButton.h"
 #include "Features/Study/StudyBars.h"
 #include "Features/Study/StudyOpening.h"
 #include "Features/Study/StudyPanels.h"
@@ -17,6 +18,7 @@
 #include "Study/Views/Pad/StudyLabels.h"
 #include "Study/Views/Pad/StudyPadView.h"
 #include "StudyHost/StudyHost.h"
+#include "Views/Placeholder.h"
 
 namespace studyscreen {
 
@@ -188,28 +190,14 @@ void TypingView::buildFailure() {
     const FailureContent failure = failureContent(m_unitID, m_app->lastLoadError());
     auto *body = new QWidget(this);
     auto *column = new QVBoxLayout(body);
-    auto *placeholder = new QWidget(body);
-    auto *texts = new QVBoxLayout(placeholder);
-    auto *title = new TokenLabel(20, QFont::Bold, studyviews::tokenText, placeholder);
-    title->setObjectName(QStringLiteral("failureTitle"));
-    title->setText(qs(failure.title));
-    title->setAlignment(Qt::AlignCenter);
-    auto *message = new TokenLabel(14, QFont::Normal, studyviews::tokenTextSecondary, placeholder);
-    message->setObjectName(QStringLiteral("failureMessage"));
-    message->setText(qs(failure.message));
-    message->setAlignment(Qt::AlignCenter);
-    message->setWordWrap(true);
-    texts->addStretch(1);
-    texts->addWidget(title);
-    texts->addWidget(message);
-    texts->addStretch(1);
+    auto *placeholder = new appviews::Placeholder(qs(failure.title), qs(failure.message), body);
     m_placeholder = placeholder;
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     if (failure.retry) {
-        m_retry = new studyviews::PrimaryButton(qs(l10n::tr("Thử lại")), body);
-        connect(m_retry, &QPushButton::clicked, this, [this] {
+        m_retry = new designsystem::BigButton(qs(l10n::tr("Thử lại")), true, body);
+        connect(m_retry, &QAbstractButton::clicked, this, [this] {
             m_failed = false;
             m_retrying = true;
             const std::string unit = m_unitID;
@@ -227,11 +215,10 @@ void TypingView::buildFailure() {
     buttons->addStretch(1);
     column->addWidget(placeholder, 1);
     column->addLayout(buttons);
-    new ThemeContextTracker(body, [buttons, texts](ThemeContext *c) {
+    new ThemeContextTracker(body, [buttons](ThemeContext *c) {
         const double k = c->uiScale();
         buttons->setSpacing(qRound(12 * k));
         buttons->setContentsMargins(0, 0, 0, qRound(40 * k));
-        texts->setSpacing(qRound(8 * k));
     });
     m_body = body;
     m_column->addWidget(body, 1);
@@ -333,15 +320,11 @@ void TypingView::showQuickSettings() {
 }
 
 QString TypingView::failureTitle() const {
-    const auto *label =
-        m_placeholder ? m_placeholder->findChild<QLabel *>("failureTitle") : nullptr;
-    return label ? label->text() : QString();
+    return m_placeholder ? m_placeholder->title() : QString();
 }
 
 QString TypingView::failureMessage() const {
-    const auto *label =
-        m_placeholder ? m_placeholder->findChild<QLabel *>("failureMessage") : nullptr;
-    return label ? label->text() : QString();
+    return m_placeholder ? m_placeholder->text() : QString();
 }
 
 } // namespace studyscreen

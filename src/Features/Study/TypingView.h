@@ -21,6 +21,8 @@
 #include "Features/Study/LessonContent.h"
 #include "Features/Study/StudyBars.h"
 #include "Study/Views/Pad/StudyPadView.h"
+#include "Views/Page.h"
+#include "Views/Placeholder.h"
 
 class QVBoxLayout;
 
@@ -55,7 +57,7 @@ private:
     QPointer<QWidget> m_widget;
 };
 
-class TypingView : public QWidget {
+class TypingView : public QWidget, public appviews::Page {
     Q_OBJECT
 public:
     using Opener = std::function<std::shared_ptr<studyhost::StudyHost>(const std::string &unitID,
@@ -75,8 +77,8 @@ public:
     void setImageSource(LessonContent::ImageSource images) { m_images = std::move(images); }
 
     // The router's calls when the view comes on screen and just before it goes.
-    void activate();
-    void deactivate();
+    void activate() override;
+    void deactivate() override;
 
     // The exit button and Escape: leave at once, or ask first.
     void requestExit();
@@ -95,7 +97,7 @@ public:
     StudyProgressBar *progressBar() const { return m_progress; }
     const std::shared_ptr<LessonContent> &content() const { return m_content; }
     // The failure content; null unless shown.
-    QPushButton *retryButton() const { return m_retry; }
+    QAbstractButton *retryButton() const { return m_retry; }
     QPushButton *homeButton() const { return m_home; }
     QString failureTitle() const;
     QString failureMessage() const;
@@ -143,9 +145,9 @@ private:
     QPointer<StudyProgressBar> m_progress;
     QPointer<QMessageBox> m_alert;
     QPointer<QDialog> m_sheet;
-    QPointer<QPushButton> m_retry;
+    QPointer<QAbstractButton> m_retry;
     QPointer<QPushButton> m_home;
-    QPointer<QWidget> m_placeholder;
+    QPointer<appviews::Placeholder> m_placeholder;
 };
 
 } // namespace studyscreen
