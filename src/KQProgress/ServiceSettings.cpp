@@ -18,8 +18,15 @@ QUrl ServiceSettings::accountBase(const QSettings &settings) {
     return webAddress(settings, accountKey).value_or(QUrl(defaultAccountBase));
 }
 
-std::optional<QUrl> ServiceSettings::telemetry(const QSettings &settings) {
-    return webAddress(settings, telemetryKey);
+std::optional<QUrl> ServiceSettings::telemetryEndpoint(const QSettings &settings) {
+    auto url = webAddress(settings, telemetryKey);
+    if (url) {
+        QString path = url->path();
+        if (!path.endsWith(QLatin1Char('/')))
+            path += QLatin1Char('/');
+        url->setPath(path + QStringLiteral("v1/telemetry"));
+    }
+    return url;
 }
 
 } // namespace kqprogress

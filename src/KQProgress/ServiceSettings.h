@@ -20,8 +20,9 @@ struct ServiceSettings {
 
     // The "accountServiceURL" value when it is a valid http(s) address, else the default.
     static QUrl accountBase(const QSettings &settings);
-    // The "telemetryURL" value when it is a valid http(s) address, else none.
-    static std::optional<QUrl> telemetry(const QSettings &settings);
+    // Where telemetry is posted: "v1/telemetry" under the "telemetryURL" value when that is a
+    // valid http(s) address, else none.
+    static std::optional<QUrl> telemetryEndpoint(const QSettings &settings);
 };
 
 } // namespace kqprogress

@@ -1,5 +1,7 @@
 #include "Coordinator/AppCoordinator.h"
 
+#include <cmath>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -115,11 +117,11 @@ void AppCoordinator::start(Options &options) {
     funnel_ = std::make_unique<kqprogress::FunnelTracker>(
         QString::fromStdString(save_.deviceID), dataDir_,
         QString::fromLatin1(kqprogress::kPlatformName), QString::fromLatin1(kAppVersion),
-        kqprogress::ServiceSettings::telemetry(*defaults_), network(), false);
+        kqprogress::ServiceSettings::telemetryEndpoint(*defaults_), network(), false);
     screen_ = save_.onboarded ? Screen::main() : Screen::welcome();
     if (!testHost)
         funnel_->track(kqprogress::FunnelEvent::session_start, {},
-                       QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(now())));
+                       QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(now()))));
 
     startAccount(options);
     setUpContent(options);
