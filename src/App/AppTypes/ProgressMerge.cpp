@@ -41,14 +41,24 @@ compactConfusions(const std::map<std::string, std::int64_t> &confusions, std::si
 }
 
 Progress compacted(const Progress &progress, const LessonLookup &lookup) {
-    Progress out = progress;
-    for (auto &[ref, stat] : out.memory) {
-        const std::size_t keep = lookup.lessons(ref).empty() ? 3 : 1;
-        if (stat.h.size() > keep)
-            stat.h.erase(stat.h.begin(),
-                         stat.h.begin() + static_cast<std::ptrdiff_t>(stat.h.size() - keep));
+    Progress out;
+    const std::size_t rounds = std::min(progress.history.size(), kHistoryLimit);
+    out.history.assign(progress.history.end() - static_cast<std::ptrdiff_t>(rounds),
+                       progress.history.end());
+    // Each record copied with only the sightings it keeps: a learner's records hold many more.
+    for (const auto &[ref, stat] : progress.memory) {
+        const std::size_t keep =
+            std::min<std::size_t>(stat.h.size(), lookup.lessons(ref).empty() ? 3 : 1);
+        out.memory.emplace_hint(
+            out.memory.end(), ref,
+            kqtyping::Stat{stat.n, stat.m, stat.d, stat.low, stat.fluency, stat.targetHint,
+                           stat.nextAt, stat.intervalDays, stat.lastGrade,
+                           std::vector<kqtyping::Seen>(
+                               stat.h.end() - static_cast<std::ptrdiff_t>(keep), stat.h.end())});
     }
-    keepLast(out.history, kHistoryLimit);
+    out.nickname = progress.nickname;
+    out.startLevel = progress.startLevel;
+    out.baselineCpm = progress.baselineCpm;
     out.keyConfusions = compactConfusions(progress.keyConfusions, kConfusionLimit);
     return out;
 }
@@ -71,18 +81,31 @@ Progress merge(const Progress &first, const Progress &second) {
                      [](const Attempt &a, const Attempt &b) { return sortTime(a) < sortTime(b); });
     keepLast(out.history, kHistoryLimit);
 
-    out.memory = first.memory;
-    for (const auto &[ref, theirs] : second.memory) {
-        auto it = out.memory.find(ref);
-        if (it == out.memory.end()) {
-            out.memory.emplace(ref, theirs);
-            continue;
+    // Both memories are ordered by reference: one walk side by side, each record copied once.
+    auto mine = first.memory.begin();
+    auto theirs = second.memory.begin();
+    while (mine != first.memory.end() || theirs != second.memory.end()) {
+        const kqtyping::Stat *pick;
+        const std::string *ref;
+        if (theirs == second.memory.end() ||
+            (mine != first.memory.end() && mine->first < theirs->first)) {
+            ref = &mine->first;
+            pick = &(mine++)->second;
+        } else if (mine == first.memory.end() || theirs->first < mine->first) {
+            ref = &theirs->first;
+            pick = &(theirs++)->second;
+        } else {
+            const double a = lastSeen(mine->second);
+            const double b = lastSeen(theirs->second);
+            // Comparisons with NaN are false, so a time that is not a number keeps the first
+            // side's.
+            const bool theirsWins = b > a || (b == a && theirs->second.n > mine->second.n);
+            ref = &mine->first;
+            pick = theirsWins ? &theirs->second : &mine->second;
+            ++mine;
+            ++theirs;
         }
-        const double mine = lastSeen(it->second);
-        const double other = lastSeen(theirs);
-        // Comparisons with NaN are false, so a time that is not a number keeps the first side's.
-        if (other > mine || (other == mine && theirs.n > it->second.n))
-            it->second = theirs;
+        out.memory.emplace_hint(out.memory.end(), *ref, *pick);
     }
 
     out.nickname = first.nickname ? first.nickname : second.nickname;

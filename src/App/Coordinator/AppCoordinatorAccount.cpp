@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AppTypes/ProgressMerge.h"
+#include "AppTypes/ProgressWire.h"
 #include "Coordinator/SyncSteps.h"
 #include "KQProgress/FutureWatch.h"
 #include "KQProgress/ProgressSync.h"
@@ -35,7 +36,7 @@ kqprogress::DocumentCoding<Progress> progressCoding() {
     kqprogress::DocumentCoding<Progress> coding;
     coding.encode = [](const Progress &p) -> Result<QByteArray> {
         try {
-            return QByteArray::fromStdString(nlohmann::ordered_json(p).dump());
+            return QByteArray::fromStdString(apptypes::progressText(p));
         } catch (const nlohmann::json::exception &e) {
             return foundation::fail(foundation::ErrorKind::Invalid,
                                     std::string("progress: ") + e.what());
@@ -43,7 +44,7 @@ kqprogress::DocumentCoding<Progress> progressCoding() {
     };
     coding.decode = [](const std::string &text) -> Result<Progress> {
         try {
-            return apptypes::progressFromJson(nlohmann::json::parse(text));
+            return apptypes::progressFromText(text);
         } catch (const std::exception &e) {
             return foundation::fail(foundation::ErrorKind::Invalid,
                                     std::string("server progress: ") + e.what());

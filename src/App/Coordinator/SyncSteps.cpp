@@ -44,6 +44,12 @@ void storePushed(appservices::SavedState &state, Progress pushed, bool changedMe
     touched.document = true;
     touched.history = next.history != current.history;
     touched.memory = changedItems(current.memory, next.memory);
+    // After a long time away most records change: one copy of the whole memory is cheaper than
+    // looking each one up.
+    if (touched.memory.size() * 2 > next.memory.size()) {
+        touched.allMemory = true;
+        touched.memory.clear();
+    }
     state.update(
         [&](SaveData &s) {
             s.progress = std::move(next);
