@@ -40,22 +40,31 @@ constexpr std::string_view kTablesV1 =
     "engine turn log, half-finished turns included\n";
 
 // The outbox and the mastery history leave the save document for tables of their own, where a
-// turn adds a row instead of rewriting the whole document. A document that is not valid JSON is
-// left as it is (loading sets it aside).
+// turn adds a row instead of rewriting the whole document. A document that is not valid JSON, or
+// a list that is not of the expected shape, stays where it is: loading sets the document aside as
+// before. CASE keeps the JSON functions away from text that is not JSON.
+#define QW_OUTBOX_MOVES                                                                            \
+    "CASE WHEN json_valid(value) THEN json_type(value, '$.outbox') = 'array' ELSE 0 END"
+#define QW_HISTORY_MOVES                                                                           \
+    "CASE WHEN NOT json_valid(value) THEN 0 WHEN json_type(value, '$.masteryHistory') IS NOT "     \
+    "'object' THEN 0 ELSE NOT EXISTS (SELECT 1 FROM json_each(meta.value, '$.masteryHistory') AS " \
+    "h WHERE h.type != 'array') END"
 constexpr std::string_view kListTablesV2 =
     "CREATE TABLE outbox(seq INTEGER PRIMARY KEY AUTOINCREMENT, data TEXT NOT NULL);\n"
     "CREATE TABLE mastery_log(seq INTEGER PRIMARY KEY AUTOINCREMENT, ref TEXT NOT NULL, data TEXT "
     "NOT NULL);\n"
     "CREATE INDEX mastery_log_by_ref ON mastery_log(ref, seq);\n"
-    "INSERT INTO outbox(data) SELECT e.value FROM (SELECT value FROM meta WHERE key = 'save' AND "
-    "json_valid(value) AND json_type(value, '$.outbox') = 'array') AS m, json_each(m.value, "
-    "'$.outbox') AS e ORDER BY e.key;\n"
+    "INSERT INTO outbox(data) SELECT e.value FROM (SELECT value FROM meta WHERE key = 'save' "
+    "AND " QW_OUTBOX_MOVES ") AS m, json_each(m.value, '$.outbox') AS e ORDER BY e.key;\n"
+    "UPDATE meta SET value = json_remove(value, '$.outbox') WHERE key = 'save' AND " QW_OUTBOX_MOVES
+    ";\n"
     "INSERT INTO mastery_log(ref, data) SELECT h.key, e.value FROM (SELECT value FROM meta WHERE "
-    "key = 'save' AND json_valid(value) AND json_type(value, '$.masteryHistory') = 'object') AS m, "
-    "json_each(m.value, '$.masteryHistory') AS h, json_each(h.value) AS e WHERE h.type = 'array' "
-    "ORDER BY h.key, e.key DESC;\n"
-    "UPDATE meta SET value = json_remove(value, '$.outbox', '$.masteryHistory') WHERE key = 'save' "
-    "AND json_valid(value);\n";
+    "key = 'save' AND " QW_HISTORY_MOVES ") AS m, json_each(m.value, '$.masteryHistory') AS h, "
+    "json_each(h.value) AS e ORDER BY h.key, e.key DESC;\n"
+    "UPDATE meta SET value = json_remove(value, '$.masteryHistory') WHERE key = 'save' "
+    "AND " QW_HISTORY_MOVES ";\n";
+#undef QW_OUTBOX_MOVES
+#undef QW_HISTORY_MOVES
 
 constexpr std::array<std::string_view, 2> kMigrations{kTablesV1, kListTablesV2};
 

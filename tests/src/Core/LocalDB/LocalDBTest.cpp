@@ -604,15 +604,27 @@ TEST_F(LocalDBSchemaTest, ListsLeaveTheSaveDocumentWithoutLoss) {
 }
 
 TEST_F(LocalDBSchemaTest, ASaveDocumentThatDoesNotReadIsLeftForLoadingToSetAside) {
-    makeUnversioned(1);
-    ASSERT_EQ(Raw(path).exec("INSERT INTO meta VALUES('save','{\"outbox\": [')"), SQLITE_OK);
-    LocalDB db(path);
-    const auto loaded = db.load();
-    ASSERT_TRUE(loaded.ok && loaded.save);
-    EXPECT_FALSE(loaded.save->onboarded);
-    EXPECT_EQ(userVersion(path), current);
-    EXPECT_EQ(Raw(path).column("SELECT value FROM meta WHERE key LIKE 'save-unreadable-%'"),
-              std::vector<std::string>{"{\"outbox\": ["});
+    // Not JSON; and a mastery history with an entry that is not a list, which must not be lost.
+    SaveData lists = withLists();
+    lists.masteryHistory.clear();
+    nlohmann::json misshapen = nlohmann::json::parse(apptypes::encode(lists));
+    misshapen["masteryHistory"] = {{"apple", nlohmann::json::array()}, {"pear", 5}};
+    for (const std::string &document : {std::string("{\"outbox\": ["), misshapen.dump()}) {
+        SCOPED_TRACE(document);
+        removeStore(path);
+        makeUnversioned(1);
+        Raw(path).exec("DELETE FROM meta");
+        ASSERT_EQ(Raw(path).exec("INSERT INTO meta VALUES('save','" + document + "')"), SQLITE_OK);
+        LocalDB db(path);
+        const auto loaded = db.load();
+        ASSERT_TRUE(loaded.ok && loaded.save);
+        EXPECT_FALSE(loaded.save->onboarded);
+        EXPECT_EQ(userVersion(path), current);
+        const auto kept =
+            Raw(path).column("SELECT value FROM meta WHERE key LIKE 'save-unreadable-%'");
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_NE(kept[0].find(document.size() < 20 ? document : "\"pear\":5"), std::string::npos);
+    }
 }
 
 // A patch writes the rows of what it names and nothing else: a turn's write is a handful of rows,
