@@ -1,5 +1,7 @@
 #include "AppServices/Mastery.h"
 
+#include "Localization/Localization.h"
+
 namespace appservices {
 
 masteryv2::MasteryStage masteryStageIn(const apptypes::SaveData &save, const std::string &itemRef) {
@@ -9,6 +11,10 @@ masteryv2::MasteryStage masteryStageIn(const apptypes::SaveData &save, const std
         stat == save.progress.memory.end() ? nullptr : &stat->second,
         manual == save.manualMastery.end() ? std::nullopt
                                            : std::optional<long long>(manual->second));
+}
+
+std::string manualMasteryReason(int from, int to) {
+    return l10n::tr("Bạn sửa %lld → %lld bằng Alt+%lld", {from, to, to});
 }
 
 } // namespace appservices

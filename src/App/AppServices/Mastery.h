@@ -24,4 +24,8 @@ public:
 // memory record; unseen without either.
 masteryv2::MasteryStage masteryStageIn(const apptypes::SaveData &save, const std::string &itemRef);
 
+// The logged reason of a stage set by hand, from stage `from` to `to` with the shortcut of `to`;
+// the one text every path that sets a stage by hand stores.
+std::string manualMasteryReason(int from, int to);
+
 } // namespace appservices

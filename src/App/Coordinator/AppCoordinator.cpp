@@ -12,6 +12,7 @@
 
 #include "Coordinator/ContentIds.h"
 #include "Coordinator/DesktopReminders.h"
+#include "Coordinator/LearnerOverrides.h"
 #include "Coordinator/LessonSource.h"
 #include "Coordinator/SaveWriter.h"
 #include "KQContent/ContentResult.h"
@@ -21,7 +22,6 @@
 #include "Localization/Localization.h"
 #include "Platform/Notifications/DBusNotificationCenter.h"
 #include "Speaker/Speaker.h"
-#include "Study/CoreBridge.h"
 
 namespace app {
 
@@ -40,18 +40,6 @@ constexpr const char *kAppVersion = "0.3.0";
 bool underTestHost() {
     return qEnvironmentVariableIsSet(kTestHostVariable);
 }
-
-// The learner's overrides from the preferences alone, until the settings service is built.
-struct PrefsOverrides final : appservices::SettingsStore {
-    const SaveData &save;
-    explicit PrefsOverrides(const SaveData &s) : save(s) {}
-    std::string overridesJSON(Skill, const std::optional<apptypes::ReviewConfig> &) override {
-        const apptypes::Prefs &p = save.prefs;
-        return study::CoreBridge::overridesJSON(
-            false, false, false, p.autoPlay, false, p.bilingualEnabled, "telex",
-            p.bilingualOrder == apptypes::BilingualOrder::viFirst, {}, {});
-    }
-};
 
 std::optional<QByteArray> readFile(const QString &path) {
     QFile f(path);
@@ -103,7 +91,7 @@ void AppCoordinator::start(Options &options) {
                       : kqtyping::StudyFlowConfig::defaultConfig();
 
     remoteConfig_ = std::make_unique<RemoteStudyConfig>(dataDir_);
-    settings_ = std::make_unique<PrefsOverrides>(save_);
+    settings_ = std::make_unique<LearnerOverrides>(save_);
     reminders_ = std::make_unique<DesktopReminders>(
         *this, std::make_unique<platformnotify::DBusNotificationCenter>(QStringLiteral("Quenwick")),
         [this] { return now(); }, options.scheduler);
@@ -432,54 +420,6 @@ appservices::Reminders &AppCoordinator::reminders() {
 
 kqprogress::Reminders &AppCoordinator::reminderService() {
     return static_cast<DesktopReminders &>(*reminders_).service();
-}
-
-// ---- Round results
-
-masteryv2::MasteryStage AppCoordinator::masteryStage(const std::optional<std::string> &itemRef) {
-    return itemRef ? appservices::masteryStageIn(save_, *itemRef) : masteryv2::MasteryStage::unseen;
-}
-
-void AppCoordinator::setManualMastery(const std::string &itemRef, int stage) {
-    SaveTouch touched;
-    touched.document = true;
-    update([&](SaveData &s) { s.manualMastery[itemRef] = std::clamp(stage, 1, 5); }, touched);
-}
-
-void AppCoordinator::logSelfRate(const std::string &, int, int, int) {
-    // The self-rating log comes with the lesson-completion queries.
-}
-
-void AppCoordinator::add(const apptypes::Attempt &attempt) {
-    SaveTouch touched;
-    touched.document = touched.history = true;
-    update(
-        [&](SaveData &s) {
-            s.progress.history.push_back(attempt);
-            s.dirty = true;
-        },
-        touched);
-}
-
-void AppCoordinator::complete(const std::string &unit, Skill skill,
-                              const apptypes::Measure &measure, const std::vector<long long> &,
-                              const std::optional<apptypes::Recall> &,
-                              const std::vector<masteryv2::RoundMasteryChange> &) {
-    setPending(std::nullopt);
-    apptypes::Attempt attempt;
-    attempt.id = SaveData::newDeviceID();
-    attempt.unit = unit;
-    attempt.skill = skill;
-    attempt.wpm = static_cast<int>(measure.wpm());
-    attempt.acc = static_cast<int>(measure.acc());
-    attempt.seconds = static_cast<int>(measure.ms / 1000.0);
-    attempt.at = masteryv2::Date::fromUnixMs(now());
-    attempt.done = true;
-    add(attempt);
-    setLastResult(attempt);
-    refreshDone();
-    flush();
-    setScreen(Screen::result(unit, skill));
 }
 
 } // namespace app

@@ -34,6 +34,7 @@
 #include "Coordinator/Navigation.h"
 #include "Coordinator/PatchMaker.h"
 #include "Coordinator/RemoteStudyConfig.h"
+#include "Coordinator/SelfRateLog.h"
 #include "Coordinator/SyncState.h"
 #include "Foundation/Result.h"
 #include "Foundation/Scheduler.h"
@@ -57,6 +58,10 @@ class QSettings;
 
 namespace kqcontent {
 class CatalogClient;
+}
+
+namespace studyhost {
+class StudyHost;
 }
 
 namespace app {
@@ -221,6 +226,24 @@ public:
     void resetLocal();
     void setNickname(const std::string &text);
 
+    // ---- Opening and completing a round
+    // A new round of the unit: the unit's bilingual exercises for writing, reading, listening and
+    // prompt (when it has some), else its lesson. Null when there is no lesson or the engine
+    // refuses it. The caller owns the host; the coordinator keeps it weakly as `study`.
+    std::shared_ptr<studyhost::StudyHost> openStudy(const std::string &unitID,
+                                                    apptypes::Skill skill);
+    std::shared_ptr<studyhost::StudyHost> study() const { return study_.lock(); }
+    // The start sheet's choices (a negative hint turns adaptive hints on), then opens the unit.
+    void begin(const StartRequest &request, int hint, const std::string &voice, bool sayShow);
+    const std::optional<StartRequest> &startRequest() const { return startRequest_; }
+    void setStartRequest(std::optional<StartRequest> request);
+    SelfRateSummary selfRateSummary() const;
+    const std::vector<long long> &lastSeries() const { return lastSeries_; }
+    const std::optional<apptypes::Recall> &lastRecall() const { return lastRecall_; }
+    const std::vector<masteryv2::RoundMasteryChange> &lastRoundChanges() const {
+        return lastRoundChanges_;
+    }
+
     // ---- Review, mastery, unit and statistics queries (free functions in Queries, read anew
     // at each call from the saved state, the items and the catalogs)
     using LearnNewTarget = appqueries::LearnNewTarget;
@@ -279,6 +302,8 @@ signals:
     void accountChanged();
     void syncStateChanged();
     void showAuthChanged();
+    void startRequestChanged();
+    void lastRoundChanged(); // lastSeries, lastRecall, lastRoundChanges
 
 private:
     void start(Options &options);
@@ -352,6 +377,11 @@ private:
     std::unique_ptr<appservices::SettingsStore> settings_;
     std::unique_ptr<appservices::Reminders> reminders_;
     QString selfRateFile_;
+    std::weak_ptr<studyhost::StudyHost> study_;
+    std::optional<StartRequest> startRequest_;
+    std::vector<long long> lastSeries_;
+    std::optional<apptypes::Recall> lastRecall_;
+    std::vector<masteryv2::RoundMasteryChange> lastRoundChanges_;
 };
 
 } // namespace app

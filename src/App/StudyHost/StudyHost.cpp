@@ -29,7 +29,6 @@ namespace {
 constexpr double kShowDelayMs = 150;
 constexpr double kPartialRoundMs = 10000; // a round left early counts after this much typing
 constexpr std::size_t kMasteryHistoryLimit = 20;
-constexpr const char *kManualReason = "Bạn sửa %lld → %lld bằng Alt+%lld";
 
 std::string newUUID() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
@@ -271,8 +270,7 @@ void StudyHost::masteryChanged(const std::string &itemRef, qwcore::MasteryStage 
     app_.mastery->setManualMastery(itemRef, to);
     if (record) {
         const int fromLevel = std::max(1, int{from});
-        note(record->itemRef, fromLevel, to,
-             l10n::tr(kManualReason, {fromLevel, int{to}, int{to}}));
+        note(record->itemRef, fromLevel, to, appservices::manualMasteryReason(fromLevel, int{to}));
     }
 }
 
