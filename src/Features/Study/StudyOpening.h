@@ -1,7 +1,8 @@
 #pragma once
-// Opens the round of a lesson for the study screen: the lesson of the unit (the bilingual
-// exercises of a writing, reading, listening or prompt unit as one paragraph of chunks) in a new
-// session host. The screen owns the host; nothing else keeps it alive.
+// Opens the round of a lesson as the coordinator's openStudy does (the bilingual exercises of a
+// writing, reading, listening or prompt unit as one paragraph of chunks, else the unit's lesson)
+// but on a chosen clock and scheduler, so that tests and benchmarks run the session's delays by
+// hand. The screen itself opens through the coordinator.
 
 #include <memory>
 #include <string>

@@ -80,9 +80,11 @@ TypingView::TypingView(std::shared_ptr<app::AppCoordinator> app, std::string uni
     setObjectName(QStringLiteral("TypingView"));
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
+    // The coordinator opens the round and keeps it weakly; this view owns it.
     m_opener = [weak = std::weak_ptr<app::AppCoordinator>(m_app)](const std::string &unit,
                                                                   apptypes::Skill s) {
-        return openStudy(weak.lock(), unit, s);
+        const auto app = weak.lock();
+        return app ? app->openStudy(unit, s) : nullptr;
     };
     m_window = std::make_shared<WidgetFullScreen>(this);
     connect(m_app.get(), &app::AppCoordinator::saveChanged, this, &TypingView::followPrefs);
