@@ -5,12 +5,12 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include "AppServices/UILanguage.h"
 #include "Coordinator/AppCoordinator.h"
 #include "DesignSystem/ThemeFX.h"
 #include "HQXThemeKit/ThemeEngine.h"
 #include "KQContent/PackStore.h"
 #include "KQProgress/TokenStore.h"
-#include "Program/UILanguage.h"
 #include "Speaker/Speaker.h"
 
 namespace program {
@@ -62,10 +62,10 @@ foundation::Result<Model> makeModel(const ModelInputs &in) {
     in.theme->configure(
         std::nullopt,
         hqxthemekit::ThemeEngineConfig{QStringLiteral("Quenwick"), QStringLiteral("quenwick"), {}},
-        &UILanguage::isEnglish);
+        &appservices::UILanguage::isEnglish);
     // 2.
     QSettings &defaults = *in.defaults;
-    const bool testHost = UILanguage::underTestHost();
+    const bool testHost = appservices::UILanguage::underTestHost();
     // 3.
     if (!testHost)
         cleanUpWindowFrames(defaults);

@@ -7,15 +7,16 @@
 
 #include <cstdio>
 
+#include "AppServices/UILanguage.h"
 #include "Coordinator/AppCoordinator.h"
 #include "HQXThemeKit/SystemColorScheme.h"
 #include "HQXThemeKit/ThemeEngine.h"
 #include "Localization/Localization.h"
 #include "Platform/SecretStore.h"
 #include "Program/TerminationSignals.h"
-#include "Program/UILanguage.h"
 #include "Shell/MainWindow.h"
 #include "Shell/QuitGuard.h"
+#include "Shell/TrayIcon.h"
 #include "Shell/WindowSize.h"
 
 namespace program {
@@ -54,9 +55,18 @@ Program::Program(Model &model, QSettings &defaults, const LaunchArguments &argum
     window_ = new shell::MainWindow(context_, *guard_);
     connect(window_, &shell::MainWindow::closed, this, &Program::windowClosed);
     connect(window_, &shell::MainWindow::firstPaint, this, &Program::firstPaint);
+    tray_ = new shell::TrayIcon(context_, *guard_, *window_, this);
+    connect(tray_, &shell::TrayIcon::settingsRequested, this, [this] {
+        tray_->openMainWindow();
+        context_.app->setScreen(app::Screen::main());
+        context_.app->setSection(app::Pane{app::Pane::Kind::settings});
+    });
+    connect(&appservices::UILanguage::requests(), &appservices::RelaunchRequests::relaunchRequested,
+            this, &Program::relaunch);
 }
 
 Program::~Program() {
+    delete tray_;
     delete window_;
     if (running == this)
         running = nullptr;
@@ -67,6 +77,13 @@ Program *Program::current() {
 }
 
 void Program::start() {
+    // For the cold-start benchmark: report the first paint, then quit.
+    if (arguments_.value(QStringLiteral("exitAfterFirstPaint")) == QStringLiteral("1"))
+        connect(this, &Program::firstPaint, this, [this] {
+            std::fputs("first paint\n", stdout);
+            std::fflush(stdout);
+            guard_->quit(shell::QuitGuard::Reason::user);
+        });
     window_->show();
     if (const auto size = arguments_.value(QStringLiteral("windowSize")))
         if (const auto parsed = shell::parseWindowSize(*size))
@@ -74,7 +91,9 @@ void Program::start() {
 }
 
 void Program::windowClosed() {
-    guard_->quit(shell::QuitGuard::Reason::lastWindow);
+    // With the tray icon shown the program keeps running without its window.
+    if (!tray_->isShown())
+        guard_->quit(shell::QuitGuard::Reason::lastWindow);
 }
 
 void Program::relaunch() {
@@ -100,7 +119,7 @@ int run(int &argc, char **argv) {
         own = std::make_unique<QApplication>(argc, argv);
     configureApplication();
     QSettings defaults;
-    UILanguage::apply(defaults);
+    appservices::UILanguage::apply(defaults);
     QStringList argumentList;
     for (int i = 0; i < argc; ++i)
         argumentList << QString::fromLocal8Bit(argv[i]);

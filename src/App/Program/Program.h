@@ -19,6 +19,7 @@ class SystemColorScheme;
 namespace shell {
 class MainWindow;
 class QuitGuard;
+class TrayIcon;
 } // namespace shell
 
 namespace program {
@@ -46,6 +47,7 @@ public:
     void start();
     shell::MainWindow *mainWindow() const { return window_; }
     shell::QuitGuard &quitGuard() const { return *guard_; }
+    shell::TrayIcon &tray() const { return *tray_; }
     shell::ShellContext &context() { return context_; }
     // The learner chose another interface language: quit through the guard, then start again.
     void relaunch();
@@ -68,6 +70,7 @@ private:
     shell::ShellContext context_;
     shell::QuitGuard *guard_;
     shell::MainWindow *window_ = nullptr;
+    shell::TrayIcon *tray_ = nullptr;
     TerminationSignals *signals_;
     bool relaunch_ = false;
 };

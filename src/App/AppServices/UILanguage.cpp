@@ -1,11 +1,11 @@
-#include "Program/UILanguage.h"
+#include "AppServices/UILanguage.h"
 
 #include <QLocale>
 #include <QSettings>
 
 #include "Localization/Localization.h"
 
-namespace program {
+namespace appservices {
 
 namespace {
 std::string &current() {
@@ -48,6 +48,15 @@ bool UILanguage::prefersEnglish(const QStringList &languages) {
     return false;
 }
 
+RelaunchRequests &UILanguage::requests() {
+    static RelaunchRequests *requests = new RelaunchRequests;
+    return *requests;
+}
+
+void UILanguage::relaunch() {
+    emit requests().relaunchRequested();
+}
+
 bool UILanguage::isEnglish() {
     if (current() == "en")
         return true;
@@ -56,4 +65,4 @@ bool UILanguage::isEnglish() {
     return false;
 }
 
-} // namespace program
+} // namespace appservices

@@ -1,15 +1,17 @@
 #pragma once
 // The interface language of the run: "vi", "en" or "system", stored under "uiLanguage" (absent:
 // "vi"), fixed once at start before any text is looked up, and changed only by a relaunch. Under a
-// test host ("XCTestConfigurationFilePath" set) the language is always "vi".
+// test host ("XCTestConfigurationFilePath" set) the language is always "vi". The welcome screen
+// and the settings store a new choice, then call `relaunch`.
 
+#include <QObject>
 #include <QStringList>
 
 #include <string>
 
 class QSettings;
 
-namespace program {
+namespace appservices {
 
 class UILanguage {
 public:
@@ -25,6 +27,19 @@ public:
     // Whether the first of `languages` that the program speaks (vi, en) is English.
     static bool prefersEnglish(const QStringList &languages);
     static bool underTestHost();
+
+    // Asks the program to quit through its guarded quit and start again (the learner may still
+    // choose to stay in an unfinished lesson). Main thread only.
+    static void relaunch();
+    // Where `relaunch` is heard: the program connects to its signal.
+    static class RelaunchRequests &requests();
 };
 
-} // namespace program
+class RelaunchRequests : public QObject {
+    Q_OBJECT
+
+signals:
+    void relaunchRequested();
+};
+
+} // namespace appservices
