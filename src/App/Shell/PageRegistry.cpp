@@ -7,8 +7,10 @@
 #include <map>
 
 #include "Coordinator/AppCoordinator.h"
+#include "Features/Onboarding/WelcomeView.h"
 #include "Features/Study/TypingView.h"
 #include "Localization/Localization.h"
+#include "Shell/BrandLogoMark.h"
 #include "Shell/MainView.h"
 #include "Views/Placeholder.h"
 
@@ -25,6 +27,11 @@ const std::map<Screen::Kind, ScreenFactory> &screens() {
         {Screen::Kind::typing,
          [](ShellContext &c, const Screen &s) -> QWidget * {
              return new studyscreen::TypingView(c.app, s.unit, s.skill);
+         }},
+        {Screen::Kind::welcome,
+         [](ShellContext &c, const Screen &) -> QWidget * {
+             return new onboarding::WelcomeView({c.app, c.defaults, c.relaunch, l10n::language()},
+                                                new BrandLogoMark(92));
          }},
     };
     return table;

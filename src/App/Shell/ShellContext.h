@@ -3,6 +3,7 @@
 // engine, the desktop's colour scheme and the user defaults. Owned by the program for the whole
 // run; pages keep what they need.
 
+#include <functional>
 #include <memory>
 
 class QSettings;
@@ -22,6 +23,7 @@ struct ShellContext {
     hqxthemekit::ThemeEngine *theme = nullptr;
     hqxthemekit::SystemColorScheme *colorScheme = nullptr;
     QSettings *defaults = nullptr;
+    std::function<void()> relaunch; // quits and starts again (a new interface language)
 };
 
 } // namespace shell

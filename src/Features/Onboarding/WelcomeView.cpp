@@ -1,0 +1,139 @@
+#include "Features/Onboarding/WelcomeView.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "DesignSystem/BigButton.h"
+#include "DesignSystem/SystemIcons.h"
+#include "HQXThemeKit/Segmented.h"
+#include "HQXThemeKit/ThemeContext.h"
+#include "HQXThemeKit/ThemedSurfaces.h"
+#include "Localization/Localization.h"
+
+namespace onboarding {
+
+using hqxthemekit::ThemeContext;
+using hqxthemekit::ThemeFontRole;
+
+namespace {
+
+QString text(const std::string &key) {
+    return QString::fromStdString(l10n::tr(key));
+}
+
+void paint(QLabel *label, const QColor &color) {
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+}
+
+} // namespace
+
+WelcomeView::WelcomeView(WelcomeModel model, QWidget *logo, QWidget *parent)
+    : QWidget(parent), model_(std::move(model)), column_(new QVBoxLayout(this)),
+      greeting_(new QLabel(text("Chào bạn."), this)),
+      subtitle_(new QLabel(text("Gõ tiếng Anh vài phút mỗi ngày."), this)),
+      card_(new hqxthemekit::ThemedCard(18, false, this)), rows_(new QVBoxLayout(card_)),
+      start_(new designsystem::BigButton(text("Gõ thử 1 phút (Enter)"), true, this)),
+      note_(new QLabel(text("Học thử miễn phí & offline — không cần đăng ký."), this)),
+      picker_(new hqxthemekit::Segmented({}, {}, this)) {
+    column_->addStretch(1);
+    if (logo) {
+        logo->setParent(this);
+        column_->addWidget(logo, 0, Qt::AlignHCenter);
+    }
+    for (QLabel *label : {greeting_, subtitle_, note_})
+        label->setAlignment(Qt::AlignCenter);
+    column_->addWidget(greeting_, 0, Qt::AlignHCenter);
+    column_->addWidget(subtitle_, 0, Qt::AlignHCenter);
+    // The card takes the width it may have (at most 460 points), centred.
+    auto *cardRow = new QHBoxLayout;
+    cardRow->addStretch(1);
+    cardRow->addWidget(card_, 100);
+    cardRow->addStretch(1);
+    column_->addLayout(cardRow);
+    column_->addWidget(start_, 0, Qt::AlignHCenter);
+    column_->addWidget(note_, 0, Qt::AlignHCenter);
+    column_->addStretch(1);
+
+    for (const Benefit &b : benefits()) {
+        auto *line = new QHBoxLayout;
+        Row row{new QLabel(card_), new QLabel(text(b.title), card_),
+                new QLabel(text(b.detail), card_)};
+        row.icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        row.detail->setWordWrap(true);
+        auto *words = new QVBoxLayout;
+        words->setSpacing(2);
+        words->addWidget(row.title);
+        words->addWidget(row.detail);
+        line->addWidget(row.icon, 0, Qt::AlignTop);
+        line->addLayout(words, 1);
+        rows_->addLayout(line);
+        benefitRows_.push_back(row);
+    }
+
+    QList<hqxthemekit::Segmented::Option> options;
+    for (const LanguageOption &o : languageOptions())
+        options.append({QString::fromStdString(o.value), QString::fromStdString(o.label)});
+    picker_->setOptions(options);
+    picker_->setSelection(QString::fromStdString(model_.shownLanguage()));
+    picker_->raise();
+    connect(picker_, &hqxthemekit::Segmented::activated, this, [this](const QVariant &value) {
+        model_.chooseLanguage(value.toString().toStdString());
+        // A choice that restarts nothing leaves the running language shown.
+        picker_->setSelection(QString::fromStdString(model_.shownLanguage()));
+    });
+
+    connect(start_, &QAbstractButton::clicked, this, [this] { model_.start(); });
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto *shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, this, [this] { model_.start(); });
+    }
+
+    new hqxthemekit::ThemeContextTracker(this, [this](ThemeContext *c) { restyle(c); });
+}
+
+void WelcomeView::restyle(const ThemeContext *c) {
+    k_ = c->uiScale();
+    const auto &colors = c->theme().color;
+    column_->setSpacing(qRound(22 * k_));
+    rows_->setSpacing(qRound(14 * k_));
+    card_->setMaximumWidth(qRound(460 * k_));
+    greeting_->setFont(c->sz(44, QFont::Bold, std::nullopt, ThemeFontRole::title));
+    paint(greeting_, colors.textColor());
+    subtitle_->setFont(c->sz(22, QFont::Normal, std::nullopt, ThemeFontRole::body));
+    paint(subtitle_, colors.textSecondaryColor());
+    note_->setFont(c->sz(13, QFont::Normal, std::nullopt, ThemeFontRole::body));
+    paint(note_, colors.textSecondaryColor());
+    const int iconSide = qRound(18 * k_);
+    for (std::size_t i = 0; i < benefitRows_.size(); ++i) {
+        const Row &row = benefitRows_[i];
+        row.icon->setFixedWidth(qRound(26 * k_));
+        row.icon->setPixmap(
+            designsystem::SystemIcons::pixmap(QString::fromStdString(benefits()[i].symbol),
+                                              iconSide, colors.accentColor(), devicePixelRatioF()));
+        row.title->setFont(c->sz(15, QFont::DemiBold, std::nullopt, ThemeFontRole::body));
+        paint(row.title, colors.textColor());
+        row.detail->setFont(c->sz(13, QFont::Normal, std::nullopt, ThemeFontRole::body));
+        paint(row.detail, colors.textSecondaryColor());
+        if (auto *line = qobject_cast<QHBoxLayout *>(rows_->itemAt(int(i))->layout()))
+            line->setSpacing(qRound(12 * k_));
+    }
+    placePicker();
+}
+
+void WelcomeView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placePicker();
+}
+
+void WelcomeView::placePicker() {
+    const QSize size = picker_->sizeHint();
+    const int margin = qRound(20 * k_);
+    picker_->setGeometry(width() - margin - size.width(), margin, size.width(), size.height());
+}
+
+} // namespace onboarding

@@ -1,0 +1,62 @@
+#pragma once
+// The first screen of a learner who has not finished onboarding: the greeting, the benefits of
+// the method, the one-minute try-out (the button or Return) and, in the top trailing corner, the
+// interface-language picker.
+
+#include <QWidget>
+
+#include <memory>
+
+#include "Features/Onboarding/WelcomeModel.h"
+
+class QLabel;
+class QVBoxLayout;
+
+namespace designsystem {
+class BigButton;
+}
+namespace hqxthemekit {
+class Segmented;
+class ThemeContext;
+class ThemedCard;
+} // namespace hqxthemekit
+
+namespace onboarding {
+
+class WelcomeView : public QWidget {
+    Q_OBJECT
+
+public:
+    // `logo` (may be null) is shown at the top of the column; the view takes it.
+    WelcomeView(WelcomeModel model, QWidget *logo, QWidget *parent = nullptr);
+
+    WelcomeModel &model() { return model_; }
+    designsystem::BigButton *startButton() const { return start_; }
+    hqxthemekit::Segmented *languagePicker() const { return picker_; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct Row {
+        QLabel *icon;
+        QLabel *title;
+        QLabel *detail;
+    };
+    void restyle(const hqxthemekit::ThemeContext *c);
+    void placePicker();
+
+    WelcomeModel model_;
+    QVBoxLayout *column_;
+    QLabel *greeting_;
+    QLabel *subtitle_;
+    hqxthemekit::ThemedCard *card_;
+    QVBoxLayout *rows_;
+    std::vector<Row> benefitRows_;
+    designsystem::BigButton *start_;
+    QLabel *note_;
+    hqxthemekit::Segmented *picker_;
+    double k_ = 1;
+};
+
+} // namespace onboarding
