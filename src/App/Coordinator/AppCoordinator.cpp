@@ -332,6 +332,13 @@ void AppCoordinator::setLockedUnit(std::optional<std::string> unit) {
     emit lockedUnitChanged();
 }
 
+void AppCoordinator::setShowShortcuts(bool shown) {
+    if (showShortcuts_ == shown)
+        return;
+    showShortcuts_ = shown;
+    emit showShortcutsChanged();
+}
+
 void AppCoordinator::setLoadingUnit(std::optional<std::string> unit) {
     if (loadingUnit_ == unit)
         return;

@@ -126,6 +126,9 @@ public:
     const std::optional<std::string> &lastLoadError() const { return lastLoadError_; }
     const std::optional<std::string> &lockedUnit() const { return lockedUnit_; }
     void setLockedUnit(std::optional<std::string> unit);
+    // The keyboard shortcut sheet is shown; its close button clears it.
+    bool showShortcuts() const { return showShortcuts_; }
+    void setShowShortcuts(bool shown);
     const std::optional<appservices::Pending> &pending() const { return pending_; }
     const std::optional<apptypes::Attempt> &lastResult() const { return lastResult_; }
     const std::set<std::string> &doneSet() const { return doneSet_; }
@@ -293,6 +296,7 @@ signals:
     void loadingUnitChanged();
     void lastLoadErrorChanged();
     void lockedUnitChanged();
+    void showShortcutsChanged();
     void pendingChanged();
     void lastResultChanged();
     void doneSetChanged();
@@ -346,6 +350,7 @@ private:
     std::optional<std::string> loadingUnit_;
     std::optional<std::string> lastLoadError_;
     std::optional<std::string> lockedUnit_;
+    bool showShortcuts_ = false;
     std::optional<appservices::Pending> pending_;
     std::optional<apptypes::Attempt> lastResult_;
     std::set<std::string> doneSet_;

@@ -9,6 +9,7 @@
 #include "HQXThemeKit/ThemeContext.h"
 #include "Localization/Localization.h"
 #include "Shell/BrandLogoMark.h"
+#include "Shell/Menus.h"
 #include "Shell/QuitGuard.h"
 #include "Shell/RootView.h"
 #include "Shell/WindowSize.h"
@@ -17,7 +18,8 @@ namespace shell {
 
 MainWindow::MainWindow(ShellContext &context, QuitGuard &guard, QWidget *parent)
     : QMainWindow(parent), context_(context), guard_(guard), root_(new RootView(context)),
-      host_(new hqxthemekit::ThemedSceneHost(*context.theme, context.colorScheme, root_)) {
+      host_(new hqxthemekit::ThemedSceneHost(*context.theme, context.colorScheme, root_)),
+      menus_(new Menus(context, guard, menuBar(), this)) {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QString::fromStdString(l10n::tr("Quenwick Grove")));
     setWindowIcon(brandIcon());

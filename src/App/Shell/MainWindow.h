@@ -16,6 +16,8 @@ namespace shell {
 class QuitGuard;
 class RootView;
 
+class Menus;
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -23,6 +25,7 @@ public:
     MainWindow(ShellContext &context, QuitGuard &guard, QWidget *parent = nullptr);
 
     RootView *root() const { return root_; }
+    Menus *menus() const { return menus_; }
     hqxthemekit::ThemedSceneHost *sceneHost() const { return host_; }
     // Sets the content size after the current layout pass (the `windowSize` launch argument).
     void applyContentSize(const QSize &size);
@@ -44,6 +47,7 @@ private:
     QuitGuard &guard_;
     RootView *root_;
     hqxthemekit::ThemedSceneHost *host_;
+    Menus *menus_;
     bool painted_ = false;
 };
 

@@ -12,6 +12,7 @@
 #include "Coordinator/Navigation.h"
 #include "Shell/ShellContext.h"
 
+class QDialog;
 class QLabel;
 class QVBoxLayout;
 
@@ -48,6 +49,7 @@ protected:
 private:
     void follow();
     void followLoading();
+    void followSheets();
     void placeLoading();
 
     ShellContext &context_;
@@ -57,6 +59,7 @@ private:
     std::string identity_;
     hqxthemekit::ThemedCard *loading_;
     QLabel *loadingLabel_;
+    QPointer<QDialog> sheet_; // one sheet at a time
 };
 
 } // namespace shell

@@ -13,6 +13,7 @@
 #include "Shell/BrandLogoMark.h"
 #include "Shell/MainWindow.h"
 #include "Shell/QuitGuard.h"
+#include "Shell/StudyActions.h"
 
 namespace shell {
 
@@ -108,30 +109,14 @@ void TrayIcon::openMainWindow() {
 
 void TrayIcon::continueStudy() {
     openMainWindow();
-    app::AppCoordinator &app = *context_.app;
-    // The due review first, else the next vocabulary unit.
-    const auto due = app.dueBySkill();
-    if (!due.empty()) {
-        model_.reviewSkill = due.front().skill;
-        startReview();
-        return;
-    }
-    app.setScreen(app::Screen::main());
-    if (const auto next = app.next(apptypes::Skill::vocab))
-        app.open(next->unit.id.toStdString(), apptypes::Skill::vocab);
+    startNext(*context_.app);
 }
 
 void TrayIcon::startReview() {
     if (!model_.reviewSkill)
         return;
     openMainWindow();
-    app::AppCoordinator &app = *context_.app;
-    const apptypes::Skill skill = *model_.reviewSkill;
-    app.setScreen(app::Screen::main());
-    app.setActiveReview(
-        apptypes::ReviewConfig{skill, apptypes::ReviewFocus::due, 20,
-                               app.save().prefs.adaptiveHint ? -1 : app.hint(skill)});
-    app.open("review", skill, false);
+    startDueReview(*context_.app, *model_.reviewSkill);
 }
 
 } // namespace shell

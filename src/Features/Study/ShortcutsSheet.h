@@ -1,7 +1,7 @@
 #pragma once
 // The learner's reference card of the keyboard shortcuts: three titled groups of (keys, action)
-// rows, shown in a sheet of two columns. The keys are those bound on Linux: Ctrl where the
-// original program used Command and Alt where it used Control.
+// rows, shown in a sheet of two columns. The keys are those bound here: Ctrl for Command, Alt for
+// Control.
 
 #include <string>
 #include <utility>

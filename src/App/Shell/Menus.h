@@ -1,0 +1,57 @@
+#pragma once
+// The main window's menus: the application menu ("Kiểm tra cập nhật…", "Thoát"), "Học" (continue,
+// review, sync) and "Gõ" (listen-then-type, the on-screen keyboard and the shortcut sheet).
+// Enabled states and toggled texts follow the coordinator.
+
+#include <QObject>
+#include <QString>
+
+#include "Shell/ShellContext.h"
+
+class QAction;
+class QMenu;
+class QMenuBar;
+
+namespace app {
+class AppCoordinator;
+}
+
+namespace shell {
+
+class QuitGuard;
+
+// What the menus show, from the coordinator's state.
+struct MenuModel {
+    bool studyEnabled = true; // "Học tiếp" and "Ôn tập": no round is pending
+    bool syncEnabled = false; // a session is stored
+    QString sayShow;          // "Chuyển sang Nhìn rồi gõ" / "Chuyển sang Nghe rồi gõ"
+    QString keyboard;         // "Ẩn bàn phím ảo" / "Hiện bàn phím ảo"
+
+    static MenuModel of(const app::AppCoordinator &app);
+    bool operator==(const MenuModel &) const = default;
+};
+
+class Menus : public QObject {
+    Q_OBJECT
+
+public:
+    Menus(ShellContext &context, QuitGuard &guard, QMenuBar *bar, QObject *parent = nullptr);
+
+    QAction *action(const QString &objectName) const;
+    const MenuModel &model() const { return model_; }
+
+private:
+    void follow();
+
+    ShellContext &context_;
+    QuitGuard &guard_;
+    QMenuBar *bar_;
+    MenuModel model_;
+    QAction *next_;
+    QAction *review_;
+    QAction *sync_;
+    QAction *sayShow_;
+    QAction *keyboard_;
+};
+
+} // namespace shell
