@@ -250,6 +250,51 @@ public:
         return lastRoundChanges_;
     }
 
+    // ---- Choosing what to study and moving between screens
+    // Opens a batch of the unit's new items: the preferred unit when it has some left and may be
+    // opened, else the proposed one; the skill's page when there is nothing new.
+    void openLearnNew(apptypes::Skill skill, const std::optional<std::string> &preferredUnit);
+    // Follows a text route ("stats", "review:reading", "vocab:L12-u3"); unknown ones only show the
+    // main screen.
+    void go(std::string_view route);
+    // Asks the learner to confirm a review: of the given skill (or the first with due items, or
+    // with reviewable items), with the given focus (or the one the skill's summary suggests).
+    void askReview(std::optional<apptypes::Skill> skill,
+                   std::optional<apptypes::ReviewFocus> focus);
+    // The due review, else the next vocabulary unit.
+    void startNext();
+    // A mode below 0 turns adaptive hints on; otherwise stores the skill's difficulty (at most 5).
+    void setDifficultyMode(int mode, apptypes::Skill skill);
+    // Sends a hint level (0..3) to the running typing lesson; nothing without one.
+    void setHint(int level);
+    // A review of exactly that item; nothing for an item without a reviewable skill.
+    void openSingleReview(const std::string &itemRef);
+    void finishOnboarding(const std::string &level, bool startFirstLesson);
+    const std::optional<ReviewRequest> &reviewRequest() const { return reviewRequest_; }
+    void setReviewRequest(std::optional<ReviewRequest> request);
+    StatsTab statsTab() const { return statsTab_; }
+    void setStatsTab(StatsTab tab);
+    apptypes::Skill lastLearnNewSkill() const { return lastLearnNewSkill_; }
+
+    // ---- Hint levels, step tables and preference changes (each through update)
+    masteryv2::HintLevelConfig hintConfig(int level) const;
+    void updateHintLevelConfig(const masteryv2::HintLevelConfig &config);
+    void resetHintLevels();
+    std::vector<masteryv2::LessonStepRow> stepTable(std::string_view skillKey) const;
+    masteryv2::LessonStepRow stepRow(apptypes::Skill skill, int mastery) const;
+    void saveStepTable(const std::vector<masteryv2::LessonStepRow> &rows,
+                       std::string_view skillKey);
+    void resetStepTable(std::string_view skillKey);
+    std::vector<kqcontent::WordGloss> wordGlosses(const kqtyping::Seg &seg) const;
+    void resetQuickTypingSettings();
+    void setStartLevel(const std::string &level); // marks the state dirty
+    void resetDisplay();
+    void resetBaseline(); // marks the state dirty
+    void setRemind(bool on);
+    void toggleSayShow();
+    void toggleKeyboard();
+    void setMenuBar(bool shown);
+
     // ---- Review, mastery, unit and statistics queries (free functions in Queries, read anew
     // at each call from the saved state, the items and the catalogs)
     using LearnNewTarget = appqueries::LearnNewTarget;
@@ -311,6 +356,9 @@ signals:
     void showAuthChanged();
     void startRequestChanged();
     void lastRoundChanged(); // lastSeries, lastRecall, lastRoundChanges
+    void reviewRequestChanged();
+    void statsTabChanged();
+    void lastLearnNewSkillChanged();
 
 private:
     void start(Options &options);
@@ -320,6 +368,8 @@ private:
     void setLoadingUnit(std::optional<std::string> unit);
     void setLastLoadError(std::optional<std::string> message);
     void switchTo(const std::string &unitID, apptypes::Skill skill);
+    void startReview(apptypes::Skill skill);
+    bool mayOpen(const std::string &unitID) const;
     void submit(const SaveTouch &touched);
     double now() const;
     std::shared_ptr<kqcontent::CatalogClient> makeClient();
@@ -386,6 +436,9 @@ private:
     std::unique_ptr<appservices::Reminders> reminders_;
     QString selfRateFile_;
     std::weak_ptr<studyhost::StudyHost> study_;
+    std::optional<ReviewRequest> reviewRequest_;
+    StatsTab statsTab_ = StatsTab::overview;
+    apptypes::Skill lastLearnNewSkill_ = apptypes::Skill::vocab;
     std::optional<StartRequest> startRequest_;
     std::vector<long long> lastSeries_;
     std::optional<apptypes::Recall> lastRecall_;
