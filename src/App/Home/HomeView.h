@@ -1,0 +1,54 @@
+#pragma once
+// The home pane: shows a HomeViewModel and reports what the learner pressed. It holds no state
+// of its own; setModel rebuilds the content only when the model differs, inside the same
+// scrolling container, so the scroll position stays.
+
+#include <QWidget>
+
+#include "AppTypes/Measure.h"
+#include "AppTypes/Skill.h"
+#include "Home/HomeViewModel.h"
+
+class QShortcut;
+
+namespace hqxthemekit {
+class AdaptiveScrollContainer;
+class ThemeEngine;
+} // namespace hqxthemekit
+
+namespace home {
+
+class HomeView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit HomeView(hqxthemekit::ThemeEngine *engine, QWidget *parent = nullptr);
+
+    void setModel(const HomeViewModel &model);
+    const HomeViewModel &model() const { return model_; }
+    hqxthemekit::AdaptiveScrollContainer *scrollArea() const { return scroll_; }
+
+signals:
+    void learnNewRequested(apptypes::Skill skill);
+    void dueReviewRequested(apptypes::ReviewConfig review);
+    void flexibleReviewRequested();
+    void gardenStageRequested(int stage);
+    void skillRequested(apptypes::Skill skill);
+
+private:
+    void rebuild();
+    QWidget *learnNewCard(double k);
+    QWidget *reviewCard(double k);
+    QWidget *tiles(double k);
+    QWidget *gardenCard(double k);
+    QWidget *skillGrid(double k);
+
+    HomeViewModel model_;
+    bool built_ = false;
+    hqxthemekit::AdaptiveScrollContainer *scroll_;
+    QWidget *content_;
+    QShortcut *returnKey_;
+    QShortcut *enterKey_;
+};
+
+} // namespace home

@@ -1,0 +1,62 @@
+#pragma once
+// Texts of the screens in a theme colour and a scaled theme font, with or without an icon of the
+// icon table before them. They follow theme and scale changes by themselves.
+
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+#include "HQXThemeKit/ThemeDefinition.h"
+
+namespace hqxthemekit {
+class ThemeContext;
+class ThemeContextTracker;
+} // namespace hqxthemekit
+
+namespace designsystem {
+
+// The colour tokens the screens name.
+enum class Token { text, textSecondary, accent, positive, danger, onAccent };
+QColor tokenColorOf(const hqxthemekit::AppThemeDefinition &theme, Token token);
+
+struct TextStyle {
+    double size = 13; // points before the UI scale
+    QFont::Weight weight = QFont::Normal;
+    hqxthemekit::ThemeFontRole role = hqxthemekit::ThemeFontRole::body;
+    Token color = Token::text;
+};
+
+class ThemedLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    ThemedLabel(const QString &text, TextStyle style, QWidget *parent = nullptr);
+    void setStyle(TextStyle style);
+    TextStyle textStyle() const { return style_; }
+
+private:
+    void restyle(hqxthemekit::ThemeContext *context);
+
+    TextStyle style_;
+    hqxthemekit::ThemeContextTracker *tracker_;
+};
+
+// An icon (as tall as the text's line) and a text, in one colour.
+class IconLabel : public QWidget {
+    Q_OBJECT
+
+public:
+    IconLabel(const QString &icon, const QString &text, TextStyle style, QWidget *parent = nullptr);
+    ThemedLabel *label() const { return text_; }
+    QString iconName() const { return icon_; }
+
+private:
+    void restyle(hqxthemekit::ThemeContext *context);
+
+    QString icon_;
+    QLabel *image_;
+    ThemedLabel *text_;
+    TextStyle style_;
+};
+
+} // namespace designsystem
