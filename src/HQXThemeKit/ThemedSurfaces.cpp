@@ -286,6 +286,12 @@ void AdaptiveScrollContainer::resizeEvent(QResizeEvent *event) {
     relayout();
 }
 
+void AdaptiveScrollContainer::paintEvent(QPaintEvent *) {
+    QPainter p(viewport());
+    p.drawPixmap(0, 0,
+                 m_background->renderLayer(viewport()->size(), viewport()->devicePixelRatioF()));
+}
+
 void AdaptiveScrollContainer::relayout() {
     const double k = m_tracker ? m_tracker->context()->uiScale() : 1.0;
     const int pad = static_cast<int>(std::round(24 * k));

@@ -153,6 +153,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // The scroll area takes its viewport's paint events: the background layer is drawn here.
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void relayout();

@@ -3,7 +3,9 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "DesignSystem/AdaptiveGridLayout.h"
 #include "DesignSystem/BigButton.h"
@@ -54,6 +56,13 @@ void clear(QLayout *layout) {
     }
 }
 
+double widest(const std::vector<QWidget *> &widgets) {
+    int w = 0;
+    for (QWidget *widget : widgets)
+        w = std::max(w, widget->sizeHint().width());
+    return w;
+}
+
 } // namespace
 
 HomeView::HomeView(hqxthemekit::ThemeEngine *engine, QWidget *parent)
@@ -63,6 +72,7 @@ HomeView::HomeView(hqxthemekit::ThemeEngine *engine, QWidget *parent)
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(scroll_);
+    setFocusPolicy(Qt::StrongFocus);
     // Return (without modifiers) starts the proposed batch of new items.
     auto startLearnNew = [this] {
         if (model_.learnNew.offer)
@@ -199,12 +209,7 @@ QWidget *HomeView::reviewCard(double k) {
 
 QWidget *HomeView::tiles(double k) {
     auto *holder = new QWidget;
-    const double spacing = 14 * k, minWidth = 150 * k;
-    auto *grid = new designsystem::AdaptiveGridLayout(
-        [=](double w) {
-            return designsystem::firstFitColumns(w, minWidth, spacing, {4, 2});
-        },
-        px(14, k), px(14, k), holder);
+    std::vector<QWidget *> cards;
     for (const Tile &tile : model_.tiles) {
         auto *card = new hqxthemekit::ThemedCard;
         auto *box = column(card, px(4, k));
@@ -213,8 +218,17 @@ QWidget *HomeView::tiles(double k) {
                           ts(13, QFont::Normal, ThemeFontRole::body, Token::textSecondary)));
         box->addWidget(new ThemedLabel(qs(tile.value),
                                        ts(22, QFont::Bold, ThemeFontRole::title, Token::text)));
-        grid->addWidget(card);
+        cards.push_back(card);
     }
+    // At least 150 wide, and never narrower than what a tile needs to show.
+    const double spacing = 14 * k, minWidth = std::max(150 * k, widest(cards));
+    auto *grid = new designsystem::AdaptiveGridLayout(
+        [=](double w) {
+            return designsystem::firstFitColumns(w, minWidth, spacing, {4, 2});
+        },
+        px(14, k), px(14, k), holder);
+    for (QWidget *card : cards)
+        grid->addWidget(card);
     return holder;
 }
 
@@ -231,22 +245,26 @@ QWidget *HomeView::gardenCard(double k) {
                         ts(12, QFont::Normal, ThemeFontRole::body, Token::textSecondary)));
     box->addLayout(header);
     auto *stages = new QWidget;
-    const double spacing = 10 * k;
-    auto *grid = new designsystem::AdaptiveGridLayout(
-        [=](double w) {
-            if (designsystem::firstFitColumns(w, 120 * k, spacing, {5}) == 5 &&
-                5 * 120 * k + 4 * spacing <= w)
-                return 5;
-            return designsystem::adaptiveColumns(w, 135 * k, spacing);
-        },
-        px(10, k), px(10, k), stages);
+    std::vector<QWidget *> buttons;
     for (const GardenStage &stage : model_.garden) {
         auto *button = new GardenStageButton(stage.stage, qs(stage.countText), qs(stage.caption));
         const int n = stage.stage;
         connect(button, &QAbstractButton::clicked, this,
                 [this, n] { emit gardenStageRequested(n); });
-        grid->addWidget(button);
+        buttons.push_back(button);
     }
+    // One row of five (each at least 120) when it fits, else columns of at least 135.
+    const double spacing = 10 * k, need = widest(buttons);
+    const double rowMin = std::max(120 * k, need), gridMin = std::max(135 * k, need);
+    auto *grid = new designsystem::AdaptiveGridLayout(
+        [=](double w) {
+            if (5 * rowMin + 4 * spacing <= w)
+                return 5;
+            return designsystem::adaptiveColumns(w, gridMin, spacing);
+        },
+        px(10, k), px(10, k), stages);
+    for (QWidget *button : buttons)
+        grid->addWidget(button);
     box->addWidget(stages);
     return card;
 }

@@ -84,6 +84,7 @@ SkillView::SkillView(hqxthemekit::ThemeEngine *engine, QWidget *parent)
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(scroll_);
+    setFocusPolicy(Qt::StrongFocus);
     for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto *shortcut = new QShortcut(QKeySequence(key), this, [this] { startFromKeyboard(); });
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);

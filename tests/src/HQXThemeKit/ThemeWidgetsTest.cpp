@@ -160,6 +160,20 @@ TEST_F(ThemeWidgets, BackgroundShowsTheWallpaperUnderItsVeil) {
     EXPECT_EQ(pixel(layer), bg); // undecodable bytes: as if there were none
 }
 
+TEST_F(ThemeWidgets, PageContainerPaintsTheThemeBackground) {
+    auto *content = new QWidget;
+    content->setMinimumHeight(50);
+    AdaptiveScrollContainer page(900, content, nullptr);
+    page.resize(400, 300);
+    // The theme's background (its pattern shades it a little), not an unpainted black.
+    const QColor px = page.grab().toImage().pixelColor(200, 250);
+    const QColor bg = AppThemeDefinition::classicFallback().color.bgColor();
+    EXPECT_EQ(px.alpha(), 255);
+    EXPECT_NEAR(px.red(), bg.red(), 24);
+    EXPECT_NEAR(px.green(), bg.green(), 24);
+    EXPECT_NEAR(px.blue(), bg.blue(), 24);
+}
+
 TEST(PageContainer, ColumnWidth) {
     EXPECT_DOUBLE_EQ(AdaptiveScrollContainer::columnWidth(1400, 900, 1), 900);
     EXPECT_DOUBLE_EQ(AdaptiveScrollContainer::columnWidth(700, 900, 1), 652);

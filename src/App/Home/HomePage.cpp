@@ -1,0 +1,58 @@
+#include "Home/HomePage.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Coordinator/AppCoordinator.h"
+#include "Home/HomeInputsFrom.h"
+#include "SkillPage/LearnNewStart.h"
+
+namespace home {
+
+HomePage::HomePage(std::shared_ptr<app::AppCoordinator> app, hqxthemekit::ThemeEngine *engine,
+                   QWidget *parent)
+    : QWidget(parent), app_(std::move(app)), view_(new HomeView(engine, this)) {
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(view_);
+    // Return reaches the view's shortcut when the page has the focus.
+    setFocusProxy(view_);
+
+    app::AppCoordinator *c = app_.get();
+    for (auto signal :
+         {&app::AppCoordinator::saveChanged, &app::AppCoordinator::doneSetChanged,
+          &app::AppCoordinator::itemsChanged, &app::AppCoordinator::activeNewBatchChanged})
+        connect(c, signal, this, &HomePage::scheduleRefresh);
+
+    connect(view_, &HomeView::learnNewRequested, this,
+            [this](Skill skill) { skillpage::startLearnNew(*app_, skill); });
+    connect(view_, &HomeView::dueReviewRequested, this,
+            [this](const apptypes::ReviewConfig &review) {
+                app_->setActiveReview(review);
+                app_->open("review", review.skill, false);
+            });
+    connect(view_, &HomeView::gardenStageRequested, this, [this](int) {
+        app_->setSection(app::Pane{app::Pane::Kind::stats, Skill::vocab});
+    });
+    connect(view_, &HomeView::skillRequested, this, [this](Skill skill) {
+        app_->setSection(app::Pane{app::Pane::Kind::skill, skill});
+    });
+    refresh();
+}
+
+void HomePage::scheduleRefresh() {
+    if (pending_)
+        return;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (pending_)
+            refresh();
+    });
+}
+
+void HomePage::refresh() {
+    pending_ = false;
+    view_->setModel(buildHomeViewModel(homeInputs(*app_)));
+}
+
+} // namespace home

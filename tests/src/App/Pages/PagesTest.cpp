@@ -1,0 +1,104 @@
+#include <QAbstractButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "HQXThemeKit/ThemedSurfaces.h"
+#include "Home/HomePage.h"
+#include "PagesFixture.h"
+#include "SkillPage/SkillPage.h"
+#include "SkillPage/UnitRowWidget.h"
+
+namespace {
+
+using apptypes::Skill;
+using pagestest::PagesFixture;
+
+TEST_F(PagesFixture, ReturnOnHomeStartsTheOfferedUnit) {
+    auto *page = new home::HomePage(app, nullptr, root.get());
+    (new QVBoxLayout(root.get()))->addWidget(page);
+    root->resize(1100, 800);
+    root->show();
+    QApplication::setActiveWindow(root.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+
+    const auto offer = page->view()->model().learnNew.offer;
+    ASSERT_TRUE(offer) << "the sample content offers new items";
+    page->setFocus();
+    QTest::keyClick(page, Qt::Key_Return);
+
+    EXPECT_EQ(app->screen().kind, app::Screen::Kind::typing);
+    EXPECT_EQ(app->screen().unit, offer->unitID);
+    EXPECT_EQ(app->screen().skill, offer->skill);
+    ASSERT_TRUE(app->activeNewBatchUnit());
+    EXPECT_EQ(*app->activeNewBatchUnit(), offer->unitID);
+    EXPECT_EQ(int(app->activeNewBatchRefs().size()), offer->batchCount);
+    // The lesson the study screen opens holds exactly the batch.
+    const auto lesson = app->lesson(offer->unitID, offer->skill, std::nullopt, std::nullopt, true);
+    ASSERT_TRUE(lesson);
+    size_t segments = 0;
+    for (const auto &para : lesson->paras)
+        segments += para.size();
+    EXPECT_EQ(int(segments), offer->batchCount);
+}
+
+TEST_F(PagesFixture, HomeFollowsTheCoordinatorThroughOneCoalescedRefresh) {
+    auto *page = new home::HomePage(app, nullptr, root.get());
+    const auto before = page->view()->model();
+    EXPECT_EQ(before.tiles[1].value, "0/10 phút");
+    for (int goal : {11, 12, 13})
+        app->update([goal](apptypes::SaveData &s) { s.prefs.goalMinutes = goal; });
+    EXPECT_EQ(page->view()->model().tiles[1].value, "0/10 phút"); // not yet: coalesced
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->view()->model().tiles[1].value, "0/13 phút");
+}
+
+TEST_F(PagesFixture, SkillRowsRaiseTheStartRequestOrTheLockedOffer) {
+    auto *page = new skillpage::SkillPage(app, Skill::vocab, nullptr, root.get());
+    (new QVBoxLayout(root.get()))->addWidget(page);
+    root->resize(1100, 800);
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+
+    const auto &rows = page->view()->rowWidgets();
+    ASSERT_FALSE(rows.empty());
+    skillpage::UnitRowWidget *open = nullptr, *locked = nullptr;
+    for (auto *row : rows) {
+        if (row->row().canOpen && !open)
+            open = row;
+        if (!row->row().canOpen && !locked)
+            locked = row;
+    }
+    ASSERT_TRUE(open);
+    ASSERT_TRUE(locked) << "a guest sees locked units in the sample catalog";
+
+    QSignalSpy starts(page, &skillpage::SkillPage::startRequested);
+    page->view()->scrollArea()->ensureWidgetVisible(open);
+    QTest::mouseClick(open, Qt::LeftButton);
+    ASSERT_EQ(starts.size(), 1);
+    const auto request = starts[0][0].value<app::StartRequest>();
+    EXPECT_EQ(request.unit, open->row().unitID);
+    EXPECT_EQ(request.skill, Skill::vocab);
+
+    page->view()->scrollArea()->ensureWidgetVisible(locked);
+    QTest::mouseClick(locked, Qt::LeftButton);
+    EXPECT_EQ(starts.size(), 1);
+    ASSERT_TRUE(app->lockedUnit());
+    EXPECT_EQ(*app->lockedUnit(), locked->row().unitID);
+}
+
+TEST_F(PagesFixture, ChangedFiguresUpdateTheRowsInPlace) {
+    auto *page = new skillpage::SkillPage(app, Skill::vocab, nullptr, root.get());
+    const auto rowsBefore = page->view()->rowWidgets();
+    ASSERT_FALSE(rowsBefore.empty());
+    const std::string unit = rowsBefore.front()->row().unitID;
+    const auto refs = app->unitRefs(unit, Skill::vocab);
+    ASSERT_FALSE(refs.empty());
+    app->update([&](apptypes::SaveData &s) { s.manualMastery[refs.front()] = 5; });
+    page->refresh();
+    EXPECT_EQ(page->view()->rowWidgets(), rowsBefore); // the same widgets
+    EXPECT_EQ(page->view()->rowWidgets().front()->row().strip.front(), 5);
+}
+
+} // namespace
