@@ -266,6 +266,7 @@ void AppCoordinator::setUpContent(const Options &options) {
 
 void AppCoordinator::putItem(const kqcontent::LessonPack::Item &item, const QString &level) {
     const std::string ref = item.ref.toStdString();
+    unitRefsCache_.clear();
     items_[ref] = item;
     if (!level.isEmpty())
         itemLevels_[ref] = level.toStdString();
@@ -376,6 +377,7 @@ void AppCoordinator::setActiveNewBatchRefs(std::set<std::string> refs) {
     if (batchRefs_ == refs)
         return;
     batchRefs_ = std::move(refs);
+    unitRefsCache_.clear();
     emit activeNewBatchChanged();
 }
 

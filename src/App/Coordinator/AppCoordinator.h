@@ -32,6 +32,7 @@
 #include "AppTypes/LessonLookup.h"
 #include "AppTypes/SaveData.h"
 #include "Coordinator/Navigation.h"
+#include "Coordinator/PackCache.h"
 #include "Coordinator/PatchMaker.h"
 #include "Coordinator/RemoteStudyConfig.h"
 #include "Coordinator/SelfRateLog.h"
@@ -427,6 +428,9 @@ private:
     std::map<std::string, kqcontent::LessonPack::Item> items_;
     std::map<std::string, std::string> itemLevels_;
     std::set<std::string> absorbedLessons_;
+    // Decoded packs and each unit's item references, dropped when the content or items change.
+    PackCache packCache_;
+    std::map<std::pair<std::string, apptypes::Skill>, std::vector<std::string>> unitRefsCache_;
     kqtyping::StudyFlowConfig studyFlow_;
     std::unique_ptr<kqprogress::FunnelTracker> funnel_;
 

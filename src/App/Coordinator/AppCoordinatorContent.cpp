@@ -89,7 +89,7 @@ std::optional<kqtyping::Lesson> AppCoordinator::lesson(const std::string &unitID
     if (!lesson) {
         if (!isSafeId(unitID))
             return std::nullopt;
-        const auto pack = findPack(lessonIdOf(unitID), unitID, readers_);
+        const auto pack = packCache_.find(lessonIdOf(unitID), unitID, readers_);
         if (!pack)
             return std::nullopt;
         lesson = pack->lesson(QString::fromStdString(unitID));
@@ -119,8 +119,11 @@ AppCoordinator::bilingualExercises(const std::string &unitID, Skill skill,
 // ---- Known items
 
 void AppCoordinator::absorb(const std::string &lessonID) {
+    // A lesson is absorbed after every download: what the readers give may have changed.
+    packCache_.clear();
+    unitRefsCache_.clear();
     absorbedLessons_.insert(lessonID);
-    const auto pack = findPack(lessonID, std::nullopt, readers_);
+    const auto pack = packCache_.find(lessonID, std::nullopt, readers_);
     if (!pack)
         return;
     for (const auto &unit : pack->units)

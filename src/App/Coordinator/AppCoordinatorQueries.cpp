@@ -87,8 +87,13 @@ std::vector<std::string> AppCoordinator::unitRefs(const std::string &unitID, Ski
     // Building the review lesson would consume the one-item review.
     if (unitID == kReviewUnit)
         return {};
+    const auto key = std::make_pair(unitID, skill);
+    if (const auto it = unitRefsCache_.find(key); it != unitRefsCache_.end())
+        return it->second;
     const auto built = lesson(unitID, skill, std::nullopt, std::nullopt, false);
-    return built ? appqueries::lessonRefs(*built) : std::vector<std::string>{};
+    auto refs = built ? appqueries::lessonRefs(*built) : std::vector<std::string>{};
+    unitRefsCache_.emplace(key, refs);
+    return refs;
 }
 
 std::optional<kqcontent::Catalog::Position> AppCoordinator::next(Skill skill) const {
