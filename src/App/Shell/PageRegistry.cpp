@@ -9,9 +9,11 @@
 #include "Coordinator/AppCoordinator.h"
 #include "Features/Onboarding/WelcomeView.h"
 #include "Features/Study/TypingView.h"
+#include "Home/HomePage.h"
 #include "Localization/Localization.h"
 #include "Shell/BrandLogoMark.h"
 #include "Shell/MainView.h"
+#include "SkillPage/SkillPage.h"
 #include "Views/Placeholder.h"
 
 namespace shell {
@@ -38,7 +40,16 @@ const std::map<Screen::Kind, ScreenFactory> &screens() {
 }
 
 const std::map<Pane::Kind, PaneFactory> &panes() {
-    static const std::map<Pane::Kind, PaneFactory> table = {};
+    static const std::map<Pane::Kind, PaneFactory> table = {
+        {Pane::Kind::home,
+         [](ShellContext &c, const Pane &) -> QWidget * {
+             return new home::HomePage(c.app, c.theme);
+         }},
+        {Pane::Kind::skill,
+         [](ShellContext &c, const Pane &p) -> QWidget * {
+             return new skillpage::SkillPage(c.app, p.skill, c.theme);
+         }},
+    };
     return table;
 }
 
