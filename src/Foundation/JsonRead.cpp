@@ -1,5 +1,6 @@
 #include "Foundation/JsonRead.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -36,35 +37,93 @@ Error ReadError::toError() const {
     return Error{ErrorKind::Invalid, what(), *this};
 }
 
+namespace {
+
+// The keys of one open object. Most objects are small: a short list is searched before a tree
+// is built.
+class KeySet {
+public:
+    void clear() {
+        few_.clear();
+        many_.clear();
+    }
+    // False when `key` is already there.
+    bool insert(const std::string &key) {
+        if (many_.empty()) {
+            if (std::find(few_.begin(), few_.end(), key) != few_.end())
+                return false;
+            if (few_.size() < kFew) {
+                few_.push_back(key);
+                return true;
+            }
+            many_.insert(few_.begin(), few_.end());
+            few_.clear();
+        }
+        return many_.insert(key).second;
+    }
+
+private:
+    static constexpr std::size_t kFew = 16;
+    std::vector<std::string> few_;
+    std::set<std::string> many_;
+};
+
+// nlohmann's DOM builder behind a check for keys repeated inside one object.
+class StrictDom {
+public:
+    using Dom = nlohmann::detail::json_sax_dom_parser<Json>;
+
+    explicit StrictDom(Json &root) : dom_(root) {}
+
+    bool null() { return dom_.null(); }
+    bool boolean(bool v) { return dom_.boolean(v); }
+    bool number_integer(Json::number_integer_t v) { return dom_.number_integer(v); }
+    bool number_unsigned(Json::number_unsigned_t v) { return dom_.number_unsigned(v); }
+    bool number_float(Json::number_float_t v, const std::string &s) {
+        return dom_.number_float(v, s);
+    }
+    bool string(std::string &v) { return dom_.string(v); }
+    bool binary(Json::binary_t &v) { return dom_.binary(v); }
+    bool start_object(std::size_t n) {
+        if (depth_ == open_.size())
+            open_.emplace_back();
+        open_[depth_++].clear();
+        return dom_.start_object(n);
+    }
+    bool key(std::string &key) {
+        if (!open_[depth_ - 1].insert(key))
+            throw ReadError(key, "repeated key");
+        return dom_.key(key);
+    }
+    bool end_object() {
+        --depth_;
+        return dom_.end_object();
+    }
+    bool start_array(std::size_t n) { return dom_.start_array(n); }
+    bool end_array() { return dom_.end_array(); }
+    template <class E> bool parse_error(std::size_t at, const std::string &token, const E &e) {
+        return dom_.parse_error(at, token, e);
+    }
+
+private:
+    Dom dom_;
+    std::vector<KeySet> open_; // one per open object, innermost at depth_ - 1; reused
+    std::size_t depth_ = 0;
+};
+
+} // namespace
+
 Json parse(std::string_view text) {
-    // Keys seen in each open object, innermost last, to refuse a repeated key.
-    std::vector<std::set<std::string>> keys;
-    auto track = [&](int, Json::parse_event_t event, Json &parsed) {
-        switch (event) {
-        case Json::parse_event_t::object_start:
-            keys.emplace_back();
-            break;
-        case Json::parse_event_t::object_end:
-            keys.pop_back();
-            break;
-        case Json::parse_event_t::key: {
-            const auto &key = parsed.get_ref<const std::string &>();
-            if (!keys.empty() && !keys.back().insert(key).second)
-                throw ReadError(key, "repeated key");
-            break;
-        }
-        default:
-            break;
-        }
-        return true;
-    };
+    Json root;
+    StrictDom sax(root);
     try {
-        return Json::parse(text.begin(), text.end(), track);
+        Json::sax_parse(text.begin(), text.end(), &sax);
     } catch (const ReadError &) {
         throw;
     } catch (const nlohmann::json::exception &e) {
         throw ReadError({}, e.what());
     }
+    return root;
 }
 
 void failValue(const Json &v, std::string_view expected) {

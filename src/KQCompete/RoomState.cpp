@@ -27,10 +27,6 @@ std::vector<RoomState::Player> RoomState::ranked() const {
     return out;
 }
 
-foundation::Result<RoomState> decodeRoomState(std::string_view text) {
-    return foundation::json::decodeText<RoomState>(text);
-}
-
 std::string encodeRoomState(const RoomState &state) {
     return foundation::json::write(state).dump();
 }

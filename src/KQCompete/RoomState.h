@@ -93,7 +93,8 @@ template <class Io> void jsonFields(Io &io, RoomState &s) {
     io.required("players", s.players);
 }
 
-// Strict reading of one message (UTF-8 JSON text); the error names the failing member.
+// Strict reading of one message (UTF-8 JSON text), by the rules above; the error names the
+// failing member. Read from the parser's events (RoomStateReader.cpp): it runs on every push.
 foundation::Result<RoomState> decodeRoomState(std::string_view text);
 // Compact JSON; `text` left out when none.
 std::string encodeRoomState(const RoomState &state);

@@ -97,6 +97,20 @@ TEST(RoomStateRead, AcceptedVariants) {
          [](const RoomState &) {}},
         {"no players", [](json &j) { j["players"] = json::array(); },
          [](const RoomState &s) { EXPECT_TRUE(s.players.empty()); }},
+        {"unknown nested members ignored",
+         [](json &j) {
+             j["meta"] = {{"a", {{"b", json::array({1, {{"c", 2}}})}}}, {"pid", "x"}};
+             j["players"][0]["extra"] = {{"players", json::array()}};
+             j["players"].push_back(playerJson("p2"));
+         },
+         [](const RoomState &s) {
+             ASSERT_EQ(s.players.size(), 2u);
+             EXPECT_EQ(s.players[0].pid, "p1");
+             EXPECT_EQ(s.players[1].pid, "p2");
+         }},
+        {"integers as large as 64 bits allow",
+         [](json &j) { j["players"][0]["score"] = 9223372036854775807LL; },
+         [](const RoomState &s) { EXPECT_EQ(s.players[0].score, 9223372036854775807LL); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,6 +151,26 @@ TEST(RoomStateRead, RejectsTheWholeMessage) {
              j["players"].push_back(bad);
          }},
         {"not an object", [](json &j) { j = json::array({1}); }},
+        {"a bare number", [](json &j) { j = 5; }},
+        {"players as object",
+         [](json &j) {
+             j["players"] = {{"p1", playerJson("p1")}};
+         }},
+        {"player as number", [](json &j) { j["players"].push_back(3); }},
+        {"players nested array", [](json &j) { j["players"].push_back(json::array()); }},
+        {"title as object",
+         [](json &j) {
+             j["title"] = {{"vi", "Lớp"}};
+         }},
+        {"phase null", [](json &j) { j["phase"] = nullptr; }},
+        {"integer past 64 bits", [](json &j) { j["n"] = 9223372036854775808ULL; }},
+        {"integral double past 64 bits", [](json &j) { j["n"] = 1e19; }},
+        {"second player missing a key",
+         [](json &j) {
+             json bad = playerJson("p2");
+             bad.erase("pid");
+             j["players"].push_back(bad);
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,6 +180,50 @@ TEST(RoomStateRead, RejectsTheWholeMessage) {
     }
     EXPECT_FALSE(kqcompete::decodeRoomState("{\"now\": 1,"));
     EXPECT_FALSE(kqcompete::decodeRoomState(""));
+    EXPECT_FALSE(kqcompete::decodeRoomState(stateJson().dump() + " {}"));
+}
+
+TEST(RoomStateRead, RepeatedKeysAndFailurePaths) {
+    const std::string whole = stateJson().dump();
+    const std::string player = playerJson("p1").dump();
+    struct Case {
+        const char *name;
+        std::string text;
+        std::string path; // the failing member named in the error
+    };
+    const std::vector<Case> cases = {
+        {"repeated top key", "{\"i\":1," + whole.substr(1), "i"},
+        {"repeated player key",
+         std::string(whole).replace(whole.find(player), player.size(),
+                                    "{\"score\":1," + player.substr(1)),
+         "players[0].score"},
+        {"repeated key inside an unknown member", "{\"x\":{\"a\":1,\"a\":2}," + whole.substr(1),
+         "a"},
+        {"second player's bad score",
+         json([] {
+             json j = stateJson();
+             json bad = playerJson("p2");
+             bad["score"] = "7";
+             j["players"].push_back(bad);
+             return j;
+         }())
+             .dump(),
+         "players[1].score"},
+        {"missing endsAt",
+         json([] {
+             json j = stateJson();
+             j.erase("endsAt");
+             return j;
+         }())
+             .dump(),
+         "endsAt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto state = kqcompete::decodeRoomState(c.text);
+        ASSERT_FALSE(state);
+        EXPECT_EQ(state.error().text.rfind(c.path + ":", 0), 0u) << state.error().text;
+    }
 }
 
 TEST(RoomStateWrite, RoundTripsAndLeavesOutMissingText) {
