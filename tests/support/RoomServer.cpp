@@ -169,6 +169,7 @@ void RoomServer::onHead(QSslSocket *socket) {
     const QByteArray rawPath = mark < 0 ? target : target.left(mark);
     const QByteArray query = mark < 0 ? QByteArray() : target.mid(mark + 1);
     request.rawPath = target;
+    request.rawQuery = query;
     request.path = QString::fromUtf8(QByteArray::fromPercentEncoding(rawPath));
     qint64 length = 0;
     for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -365,6 +366,8 @@ void RoomServer::onSocket(QWebSocket *socket) {
     QObject::connect(socket, &QWebSocket::textMessageReceived, socket,
                      [this, client](const QString &text) { onFrame(client, text.toUtf8()); });
     QObject::connect(socket, &QWebSocket::disconnected, socket, [this, client] {
+        if (client.socket)
+            closes_.push_back({client.code, client.pid, int(client.socket->closeCode())});
         if (Room *room = this->room(client.code)) {
             for (auto &p : room->state.players)
                 if (p.pid == client.pid.toStdString() && !client.view)
@@ -406,6 +409,8 @@ void RoomServer::onFrame(const Client &client, const QByteArray &text) {
     } else if (t == "lobby" && me->host) {
         state.phase = kqcompete::RoomState::Phase::lobby;
         state.text.reset();
+    } else if (t == "k" && ignoreKeys_) {
+        return;
     } else if (t == "k" && message.contains("c") && message["c"].is_string() &&
                state.phase == kqcompete::RoomState::Phase::run && state.text && me->playing) {
         const QStringList chars = graphemes(QString::fromStdString(*state.text));

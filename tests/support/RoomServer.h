@@ -40,6 +40,11 @@ public:
         QString pid;
         QByteArray text;
     };
+    struct Closed {
+        QString code;
+        QString pid;
+        int closeCode = 0; // as the peer sent it; 1006 when the connection just dropped
+    };
     struct Room {
         QString code;
         QString password;
@@ -66,6 +71,8 @@ public:
     void setBoardReply(Reply reply) { boardReply_ = std::move(reply); }
     // Every handshake refused with this status (0: the rules decide).
     void refuseHandshakes(int status) { refuseStatus_ = status; }
+    // Keystrokes are recorded but change nothing and push nothing (for timing the sender alone).
+    void ignoreKeys(bool ignore) { ignoreKeys_ = ignore; }
 
     // A room made directly; its code.
     QString addRoom(const QString &title, const QString &password, const QStringList &segs);
@@ -82,6 +89,8 @@ public:
     const std::vector<Request> &requests() const { return requests_; }
     int handshakes() const;
     const std::vector<Frame> &frames() const { return frames_; }
+    // Sockets that ended, in order.
+    const std::vector<Closed> &closes() const { return closes_; }
 
 private:
     struct Client {
@@ -107,10 +116,12 @@ private:
     std::optional<Reply> createReply_;
     std::optional<Reply> boardReply_;
     int refuseStatus_ = 0;
+    bool ignoreKeys_ = false;
     QMap<QString, Room> rooms_;
     std::vector<Client> clients_;
     std::vector<Request> requests_;
     std::vector<Frame> frames_;
+    std::vector<Closed> closes_;
     int nextCode_ = 1000;
 };
 

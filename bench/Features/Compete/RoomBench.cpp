@@ -2,7 +2,9 @@
 
 #include "Features/Compete/RoomModel.h"
 
+#include "KQTyping/UnicodeText.h"
 #include "support/EventLoop.h"
+#include "support/RoomServer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,5 +54,56 @@ BENCHMARK(BM_RoomStateDecodeApplyRank)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
+
+// One key typed in a race: judged against the chunk and sent on a connected socket. The stand-in
+// answers no key, so only the sending side is timed; every tenth key is wrong.
+void BM_RoomModelKey(benchmark::State &state) {
+    testsupport::ensureCoreApp();
+    testsupport::RoomServer server;
+    if (!server.start()) {
+        state.SkipWithError("the room stand-in did not start");
+        return;
+    }
+    server.trustCertificate();
+    server.ignoreKeys(true);
+    const std::string text = "Tôi đang học tiếng Anh mỗi ngày ở thư viện của trường.";
+    const QString code = server.addRoom("Lớp 5A", {}, {QString::fromStdString(text)});
+    RoomModel model(code, {}, "Lan", "device-1", std::nullopt, false,
+                    kqcompete::RoomAPI(server.url(), nullptr));
+    std::int64_t chunk = 0;
+    auto nextChunk = [&] {
+        server.change(code, [&](RoomState &s) {
+            s.phase = RoomState::Phase::run;
+            s.i = chunk;
+            s.text = text;
+        });
+        testsupport::waitUntil([&] {
+            return model.state() && model.state()->phase == RoomState::Phase::run &&
+                   model.state()->i == chunk && model.pos() == 0;
+        });
+        ++chunk;
+    };
+    if (!testsupport::waitUntil([&] { return model.me() != nullptr; })) {
+        state.SkipWithError("the model did not join");
+        return;
+    }
+    nextChunk();
+    std::vector<QString> keys;
+    for (const std::string &g : kqtyping::unicode::graphemes(text))
+        keys.push_back(QString::fromStdString(g));
+    const QString wrong = QStringLiteral("q");
+    std::size_t typed = 0;
+    for (auto _ : state) {
+        if (model.pos() >= int(keys.size())) {
+            state.PauseTiming();
+            QCoreApplication::processEvents(); // lets the socket write what was sent
+            nextChunk();
+            state.ResumeTiming();
+        }
+        const bool miss = ++typed % 10 == 0;
+        benchmark::DoNotOptimize(model.key(miss ? wrong : keys[std::size_t(model.pos())]));
+    }
+}
+BENCHMARK(BM_RoomModelKey)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 
 } // namespace
