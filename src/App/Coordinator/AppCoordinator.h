@@ -9,6 +9,7 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -59,6 +60,12 @@ class QSettings;
 
 namespace kqcontent {
 class CatalogClient;
+}
+namespace kqcompete {
+class RoomAPI;
+}
+namespace features::compete {
+class RoomModel;
 }
 
 namespace studyhost {
@@ -335,7 +342,27 @@ public:
     std::vector<apptypes::StatRow> lessonStats(apptypes::Skill skill) const;
     std::vector<apptypes::StatRow> skillStats() const;
 
+    // ---- Rooms (Coordinator+Rooms.cpp)
+    // The room service on the "roomsURL" setting.
+    kqcompete::RoomAPI roomAPI();
+    // The current room the learner plays in; null when none.
+    features::compete::RoomModel *room() const;
+    // A new, connecting model of the room, owned by `parent`; `room` and `screen` stay as they
+    // are. A projector gets a fresh "view-" id, a player the device id.
+    features::compete::RoomModel *joinRoom(const QString &code, const QString &password,
+                                           bool projector, QObject *parent);
+    // Closes the current room, joins `code` as a player and shows the race screen.
+    void enterRoom(const QString &code, const QString &password);
+    // Creates a room on the unit's first 30 chunks and enters it; the new code. Fails with
+    // status 401 "unauthorized" (kqprogress::APIError) before any request when signed out, and
+    // with the service's kqcompete::RoomAPIError otherwise.
+    QFuture<QString> createRoom(const QString &title, const QString &password,
+                                const std::string &unit);
+    // Closes the current room and shows the compete pane.
+    void leaveRoom();
+
 signals:
+    void roomChanged();
     void saveChanged();
     void screenChanged();
     void sectionChanged();
@@ -447,6 +474,7 @@ private:
     std::vector<long long> lastSeries_;
     std::optional<apptypes::Recall> lastRecall_;
     std::vector<masteryv2::RoundMasteryChange> lastRoundChanges_;
+    QPointer<features::compete::RoomModel> room_;
 };
 
 } // namespace app
