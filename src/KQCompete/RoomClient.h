@@ -46,6 +46,8 @@ public:
     // Closes with 1000 and stops reconnecting; no signal follows.
     void close();
 
+    // After close(): the client does nothing more.
+    bool isClosed() const { return closed_; }
     // Server clock minus local clock in ms; 0 until the first state.
     double offset() const { return offset_; }
     double serverNow() const { return clock_() + offset_; }
