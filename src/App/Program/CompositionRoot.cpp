@@ -85,7 +85,7 @@ foundation::Result<Model> makeModel(const ModelInputs &in) {
         if (!defaults.value(QStringLiteral("dataDir")).toString().isEmpty())
             options.dir = folder;
     }
-    auto lock = InstanceLock::acquire(folder);
+    auto lock = InstanceLock::acquire(folder, in.lockWaitMs);
     if (!lock)
         return tl::unexpected(lock.error());
     if (!testHost && in.secrets)

@@ -43,6 +43,9 @@ struct ModelInputs {
     // The route opened at start (the "pane" launch argument or setting); none: the coordinator's
     // own start.
     std::optional<QString> pane;
+    // How long to wait for another copy to let the data folder go (a copy started by the
+    // self-updater while the old one quits).
+    int lockWaitMs = 0;
 };
 
 // The data folder: "dataDir" when set, else "Quenwick" in the user's data folder.

@@ -15,8 +15,10 @@ class InstanceLock {
 public:
     static constexpr const char *kFileName = "quenwick.lock";
 
-    // Takes the lock of `folder` (created when missing); Closed when another copy holds it.
-    static foundation::Result<std::unique_ptr<InstanceLock>> acquire(const QString &folder);
+    // Takes the lock of `folder` (created when missing), waiting up to `waitMs` for another copy
+    // to let it go; Closed when another copy still holds it.
+    static foundation::Result<std::unique_ptr<InstanceLock>> acquire(const QString &folder,
+                                                                     int waitMs = 0);
     ~InstanceLock();
 
     // Lets the lock go before the object ends (after the last write).

@@ -11,8 +11,11 @@
 #include "Coordinator/AppCoordinator.h"
 #include "HQXThemeKit/SystemColorScheme.h"
 #include "HQXThemeKit/ThemeEngine.h"
+#include "KQProgress/AppUpdater.h"
+#include "KQProgress/Reminders.h"
 #include "Localization/Localization.h"
 #include "Platform/SecretStore.h"
+#include "Platform/Update/PackageInstaller.h"
 #include "Program/TerminationSignals.h"
 #include "Shell/MainWindow.h"
 #include "Shell/QuitGuard.h"
@@ -53,6 +56,7 @@ Program::Program(Model &model, QSettings &defaults, const LaunchArguments &argum
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager &) { guard_->quit(shell::QuitGuard::Reason::sessionEnd); });
 
+    setUpUpdates();
     window_ = new shell::MainWindow(context_, *guard_);
     connect(window_, &shell::MainWindow::closed, this, &Program::windowClosed);
     connect(window_, &shell::MainWindow::firstPaint, this, &Program::firstPaint);
@@ -64,6 +68,30 @@ Program::Program(Model &model, QSettings &defaults, const LaunchArguments &argum
     });
     connect(&appservices::UILanguage::requests(), &appservices::RelaunchRequests::relaunchRequested,
             this, &Program::relaunch);
+    setUpReminders();
+}
+
+void Program::setUpUpdates() {
+    kqprogress::AppUpdater::Options options;
+    options.manifestURL = kqprogress::AppUpdater::defaultManifestURL();
+    // After the swap the new copy is already starting; this one ends like any other quit.
+    options.onTerminate = [this] { guard_->quit(shell::QuitGuard::Reason::relaunch); };
+    updater_ = new kqprogress::AppUpdater(std::move(options), this);
+    context_.updater = updater_;
+    // The release feed is reached only once its address is set.
+    if (defaults_.contains(QLatin1String(kqprogress::AppUpdater::kFeedSetting)))
+        updater_->check(true);
+}
+
+void Program::setUpReminders() {
+    // A click on a reminder or its "learn" action brings the main window forward.
+    connect(&model_.app->reminderService(), &kqprogress::Reminders::learnRequested, this, [this] {
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+        model_.app->setScreen(app::Screen::main());
+    });
+    model_.app->reminders().schedule(model_.app->save());
 }
 
 Program::~Program() {
@@ -132,6 +160,8 @@ int run(int &argc, char **argv) {
     inputs.defaults = &defaults;
     inputs.secrets = &secrets;
     inputs.pane = arguments.value(QStringLiteral("pane"));
+    if (argumentList.contains(QLatin1String(platformupdate::kAfterUpdateArgument)))
+        inputs.lockWaitMs = platformupdate::kAfterUpdateLockWaitMs;
     if (!inputs.pane && defaults.contains(QStringLiteral("pane")))
         inputs.pane = defaults.value(QStringLiteral("pane")).toString();
     auto model = makeModel(inputs);

@@ -16,6 +16,9 @@ namespace hqxthemekit {
 class SystemColorScheme;
 }
 
+namespace kqprogress {
+class AppUpdater;
+}
 namespace shell {
 class MainWindow;
 class QuitGuard;
@@ -49,6 +52,7 @@ public:
     shell::QuitGuard &quitGuard() const { return *guard_; }
     shell::TrayIcon &tray() const { return *tray_; }
     shell::ShellContext &context() { return context_; }
+    kqprogress::AppUpdater &updater() const { return *updater_; }
     // The learner chose another interface language: quit through the guard, then start again.
     void relaunch();
     bool relaunchRequested() const { return relaunch_; }
@@ -62,6 +66,8 @@ signals:
 
 private:
     void windowClosed();
+    void setUpUpdates();
+    void setUpReminders();
 
     Model &model_;
     QSettings &defaults_;
@@ -72,6 +78,7 @@ private:
     shell::MainWindow *window_ = nullptr;
     shell::TrayIcon *tray_ = nullptr;
     TerminationSignals *signals_;
+    kqprogress::AppUpdater *updater_ = nullptr;
     bool relaunch_ = false;
 };
 

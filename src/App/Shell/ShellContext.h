@@ -1,7 +1,7 @@
 #pragma once
 // What every page factory of the shell is given: the program's one coordinator, its theme
-// engine, the desktop's colour scheme and the user defaults. Owned by the program for the whole
-// run; pages keep what they need.
+// engine, the desktop's colour scheme, the user defaults and the self-updater. Owned by the program
+// for the whole run; pages keep what they need.
 
 #include <functional>
 #include <memory>
@@ -10,6 +10,9 @@ class QSettings;
 
 namespace app {
 class AppCoordinator;
+}
+namespace kqprogress {
+class AppUpdater;
 }
 namespace hqxthemekit {
 class SystemColorScheme;
@@ -24,6 +27,7 @@ struct ShellContext {
     hqxthemekit::SystemColorScheme *colorScheme = nullptr;
     QSettings *defaults = nullptr;
     std::function<void()> relaunch; // quits and starts again (a new interface language)
+    kqprogress::AppUpdater *updater = nullptr; // the self-updater, whose state the screens show
 };
 
 } // namespace shell

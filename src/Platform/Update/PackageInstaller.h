@@ -26,6 +26,8 @@ namespace platformupdate {
 inline constexpr const char *kInstallMarker = "share/quenwick/install-tree";
 // Given to the program started after an update.
 inline constexpr const char *kAfterUpdateArgument = "--after-update";
+// How long that program waits for the old copy to let the data folder go.
+inline constexpr int kAfterUpdateLockWaitMs = 10 * 1000;
 
 struct InstallError {
     enum class Kind {
