@@ -20,7 +20,14 @@ QDBusMessage call(const QString &service, const QString &method) {
 
 DBusNotificationCenter::DBusNotificationCenter(QString appName, QString service, QObject *parent)
     : NotificationCenter(parent), appName_(std::move(appName)),
-      service_(service.isEmpty() ? QString::fromLatin1(kService) : std::move(service)) {
+      service_(service.isEmpty() ? QString::fromLatin1(kService) : std::move(service)) {}
+
+void DBusNotificationCenter::listen() {
+    // The bus is reached only once notifications are used, so a run without reminders never
+    // opens a session-bus connection.
+    if (listening_)
+        return;
+    listening_ = true;
     QDBusConnection bus = QDBusConnection::sessionBus();
     bus.connect(service_, QString::fromLatin1(kPath), QString::fromLatin1(kInterface),
                 QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
@@ -34,6 +41,7 @@ bool DBusNotificationCenter::available() const {
 }
 
 void DBusNotificationCenter::post(const Notification &n) {
+    listen();
     QStringList actions;
     // The default action answers a click on the notification; servers show it as no button.
     actions << QString::fromLatin1(kDefaultAction) << QString();

@@ -28,7 +28,10 @@ private slots:
     void onClosed(uint serverId, uint reason);
 
 private:
+    void listen();
+
     QString appName_;
+    bool listening_ = false;
     QString service_;
     QHash<QString, uint> shown_; // our id -> the server's id
 };
