@@ -7,6 +7,8 @@
 #include <map>
 
 #include "Coordinator/AppCoordinator.h"
+#include "Features/Compete/Views/CompeteHub.h"
+#include "Features/Compete/Views/RaceView.h"
 #include "Features/Onboarding/WelcomeView.h"
 #include "Features/Study/TypingView.h"
 #include "Home/HomePage.h"
@@ -26,6 +28,8 @@ namespace {
 const std::map<Screen::Kind, ScreenFactory> &screens() {
     static const std::map<Screen::Kind, ScreenFactory> table = {
         {Screen::Kind::main, [](ShellContext &c, const Screen &) { return new MainView(c); }},
+        {Screen::Kind::race,
+         [](ShellContext &c, const Screen &) { return new features::compete::RaceView(c.app); }},
         {Screen::Kind::typing,
          [](ShellContext &c, const Screen &s) -> QWidget * {
              return new studyscreen::TypingView(c.app, s.unit, s.skill);
@@ -41,6 +45,8 @@ const std::map<Screen::Kind, ScreenFactory> &screens() {
 
 const std::map<Pane::Kind, PaneFactory> &panes() {
     static const std::map<Pane::Kind, PaneFactory> table = {
+        {Pane::Kind::compete,
+         [](ShellContext &c, const Pane &) { return new features::compete::CompeteHub(c.app); }},
         {Pane::Kind::home,
          [](ShellContext &c, const Pane &) -> QWidget * {
              return new home::HomePage(c.app, c.theme);
