@@ -209,9 +209,6 @@ public:
     void setActiveNewBatchRefs(std::set<std::string> refs) override;
     void setLastResult(std::optional<apptypes::Attempt> attempt) override;
     void showMainScreen() override { setScreen(Screen::main()); }
-    // Marks the saved state onboarded with `level` as the start level and records it; then opens
-    // the next unit to learn (with `startFirstLesson`) or the main screen.
-    void finishOnboarding(const std::string &level, bool startFirstLesson);
     masteryv2::MasteryStage masteryStage(const std::optional<std::string> &itemRef) override;
     void logSelfRate(const std::string &ref, int hint, int errs, int rating) override;
     void setManualMastery(const std::string &itemRef, int stage) override;
@@ -277,6 +274,8 @@ public:
     void setHint(int level);
     // A review of exactly that item; nothing for an item without a reviewable skill.
     void openSingleReview(const std::string &itemRef);
+    // Marks the saved state onboarded with `level` as the start level and records it; then opens
+    // the next unit to learn (with `startFirstLesson`) or the main screen.
     void finishOnboarding(const std::string &level, bool startFirstLesson);
     const std::optional<ReviewRequest> &reviewRequest() const { return reviewRequest_; }
     void setReviewRequest(std::optional<ReviewRequest> request);
