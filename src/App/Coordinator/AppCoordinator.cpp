@@ -419,6 +419,10 @@ appservices::RemoteConfigService &AppCoordinator::remoteConfig() {
     return *remoteConfig_;
 }
 
+kqprogress::RemoteConfigService &AppCoordinator::remoteConfigService() {
+    return remoteConfig_->service();
+}
+
 appservices::SettingsStore &AppCoordinator::settings() {
     return *settings_;
 }

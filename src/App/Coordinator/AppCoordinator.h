@@ -198,6 +198,8 @@ public:
     bool hasAccount() const override { return account_.has_value(); }
     apptypes::ReviewConfig activeReview() const override { return activeReview_; }
     appservices::RemoteConfigService &remoteConfig();
+    // The remote configuration's own service: the shell follows its update gate.
+    kqprogress::RemoteConfigService &remoteConfigService();
     appservices::SettingsStore &settings();
     appservices::Reminders &reminders();
     // The reminders' own service: the shell hears "learn" on it, the settings remove requests.

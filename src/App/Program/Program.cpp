@@ -135,6 +135,7 @@ namespace {
 void configureApplication() {
     QCoreApplication::setOrganizationName(QStringLiteral("Quenwick"));
     QCoreApplication::setApplicationName(QStringLiteral("Quenwick"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QW_VERSION));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quenwick Grove"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
     QSettings::setDefaultFormat(QSettings::IniFormat);

@@ -1,12 +1,16 @@
 #include "Shell/MainWindow.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QTimer>
 #include <QWindow>
 
 #include "Coordinator/AppCoordinator.h"
 #include "DesignSystem/SystemScale.h"
+#include "ForceUpdate/ForceUpdateOverlay.h"
 #include "HQXThemeKit/ThemeContext.h"
+#include "KQProgress/PlatformName.h"
+#include "KQProgress/RemoteConfigService.h"
 #include "Localization/Localization.h"
 #include "Shell/BrandLogoMark.h"
 #include "Shell/Menus.h"
@@ -28,12 +32,38 @@ MainWindow::MainWindow(ShellContext &context, QuitGuard &guard, QWidget *parent)
     resize(defaultWindowSize());
     connect(context_.app.get(), &app::AppCoordinator::saveChanged, this, &MainWindow::followScale);
     followScale();
+    connect(&context_.app->remoteConfigService(),
+            &kqprogress::RemoteConfigService::appControlChanged, this,
+            &MainWindow::followUpdateGate);
+    followUpdateGate();
 }
 
 void MainWindow::followScale() {
     // The whole window's scale: the desktop's text size and the learner's preference.
     host_->setUiScale(designsystem::SystemScale::effective(designsystem::SystemScale::kBaseBodySize,
                                                            context_.app->save().prefs.scale));
+}
+
+forceupdate::ForceUpdateOverlay *MainWindow::forceUpdateOverlay() const {
+    return forceUpdate_;
+}
+
+void MainWindow::followUpdateGate() {
+    const kqprogress::UpdateRequirement need =
+        context_.app->remoteConfigService().updateRequirement(
+            QCoreApplication::applicationVersion(), QString::fromLatin1(kqprogress::kPlatformName));
+    const bool required = need.kind == kqprogress::UpdateRequirement::Kind::required;
+    if (forceUpdate_ &&
+        (!required ||
+         forceUpdate_->model() != forceupdate::ForceUpdateViewModel::make(need.version, need.url)))
+        delete forceUpdate_;
+    // Over the content only: the menu bar, with Quit, stays usable.
+    if (required && !forceUpdate_) {
+        forceUpdate_ = new forceupdate::ForceUpdateOverlay(need.version, need.url, host_);
+        forceUpdate_->show();
+        forceUpdate_->raise();
+    }
+    root_->setEnabled(!required);
 }
 
 void MainWindow::showEvent(QShowEvent *event) {

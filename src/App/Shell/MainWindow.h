@@ -1,12 +1,18 @@
 #pragma once
 // The main window ("main", "Quenwick Grove"): the root view in the theme's scene host, at least
 // 960 × 640, first shown at the default size for the screen. Closing it asks the close guard
-// first; `closed` then tells the program, which decides whether that ends the run.
+// first; `closed` then tells the program, which decides whether that ends the run. While the
+// remote configuration requires a newer version than this one, the force-update overlay covers
+// the content and the root view takes no input.
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include "Shell/ShellContext.h"
 
+namespace forceupdate {
+class ForceUpdateOverlay;
+}
 namespace hqxthemekit {
 class ThemedSceneHost;
 }
@@ -27,6 +33,8 @@ public:
     RootView *root() const { return root_; }
     Menus *menus() const { return menus_; }
     hqxthemekit::ThemedSceneHost *sceneHost() const { return host_; }
+    // The overlay while an update is required, else none.
+    forceupdate::ForceUpdateOverlay *forceUpdateOverlay() const;
     // Sets the content size after the current layout pass (the `windowSize` launch argument).
     void applyContentSize(const QSize &size);
 
@@ -42,12 +50,14 @@ protected:
 
 private:
     void followScale();
+    void followUpdateGate();
 
     ShellContext &context_;
     QuitGuard &guard_;
     RootView *root_;
     hqxthemekit::ThemedSceneHost *host_;
     Menus *menus_;
+    QPointer<forceupdate::ForceUpdateOverlay> forceUpdate_;
     bool painted_ = false;
 };
 

@@ -1,20 +1,31 @@
 // Starts the program through `program::run` (what `main` calls) with a temporary HOME and XDG
 // folders inside it, sees its first page, quits through the guarded quit, and finds the store.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include <functional>
 
 #include "Coordinator/AppCoordinator.h"
+#include "ForceUpdate/ForceUpdateOverlay.h"
+#include "HQXThemeKit/ThemeContext.h"
+#include "KQProgress/RemoteConfigService.h"
 #include "Program/Program.h"
 #include "Shell/MainWindow.h"
 #include "Shell/QuitGuard.h"
 #include "Shell/RootView.h"
+#include "support/ConfigServer.h"
+#include "support/EventLoop.h"
 
 namespace {
 
@@ -40,6 +51,12 @@ int runProgram(const std::function<void(program::Program &)> &whileRunning,
         if (!p)
             return;
         poll.stop();
+        // The first paint can come before this poll sees the program.
+        const QWindow *window = p->mainWindow()->windowHandle();
+        if (window && window->isExposed()) {
+            QTimer::singleShot(0, p, [p, &whileRunning] { whileRunning(*p); });
+            return;
+        }
         QObject::connect(
             p, &program::Program::firstPaint, p, [p, &whileRunning] { whileRunning(*p); },
             Qt::SingleShotConnection);
@@ -87,6 +104,98 @@ TEST(WholeProgram, PaneArgumentOpensTheMainScreenOnThatPane) {
         {QStringLiteral("-pane"), QStringLiteral("home")});
     EXPECT_EQ(code, 0);
     EXPECT_EQ(identity, "main");
+}
+
+// A study configuration whose application control asks this platform for at least `minVersion`.
+QByteArray configDocument(const std::string &minVersion) {
+    const nlohmann::json doc{{"schemaVersion", 2},
+                             {"configVersion", "gate-" + minVersion},
+                             {"appControl",
+                              {{"minSupportedVersion", {{"linux", minVersion}}},
+                               {"recommendedVersion", {{"linux", ""}}},
+                               {"updateUrl", {{"linux", "https://example.vn/download"}}},
+                               {"featureFlags", nlohmann::json::object()}}}};
+    return QByteArray::fromStdString(doc.dump());
+}
+
+QString configCache() {
+    return QDir(dataFolder())
+        .filePath(QString::fromLatin1(kqprogress::RemoteConfigService::kCacheFile));
+}
+
+// The configuration as an earlier run accepted and kept it.
+void keepConfig(const std::string &minVersion) {
+    QDir().mkpath(dataFolder());
+    QFile f(configCache());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const nlohmann::json cache{{"json", configDocument(minVersion).toStdString()}};
+    f.write(QByteArray::fromStdString(cache.dump()));
+}
+
+// Whether the update overlay covers the window's content and the pages take no input.
+void expectGate(program::Program &p, bool required, const std::string &minVersion = {}) {
+    shell::MainWindow *w = p.mainWindow();
+    forceupdate::ForceUpdateOverlay *overlay = w->forceUpdateOverlay();
+    EXPECT_EQ(overlay != nullptr, required);
+    EXPECT_EQ(w->root()->isEnabled(), !required);
+    if (!overlay)
+        return;
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->parentWidget(), w->sceneHost());
+    EXPECT_EQ(overlay->geometry(), w->sceneHost()->rect());
+    EXPECT_TRUE(overlay->model().message.contains(QString::fromStdString(minVersion)));
+    ASSERT_NE(overlay->updateButton(), nullptr);
+    // Nothing under the overlay is reachable with the pointer.
+    const QPoint centre = w->sceneHost()->rect().center();
+    QWidget *hit = w->sceneHost()->childAt(centre);
+    EXPECT_TRUE(hit == overlay || overlay->isAncestorOf(hit));
+}
+
+TEST(WholeProgram, AKeptMinimumAboveThisVersionCoversTheWindowAndOneBelowDoesNot) {
+    struct Case {
+        std::string minVersion;
+        bool required;
+    };
+    for (const Case &c : {Case{"99.0.0", true}, Case{"0.0.1", false}}) {
+        SCOPED_TRACE(c.minVersion);
+        keepConfig(c.minVersion);
+        bool ran = false;
+        const int code = runProgram([&](program::Program &p) {
+            ran = true;
+            expectGate(p, c.required, c.minVersion);
+            if (c.required && qEnvironmentVariableIsSet("QW_SCREENSHOT_FORCE_UPDATE"))
+                p.mainWindow()->grab().toImage().save(
+                    qEnvironmentVariable("QW_SCREENSHOT_FORCE_UPDATE"));
+            p.quitGuard().quit(shell::QuitGuard::Reason::user);
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(ran);
+    }
+    QFile::remove(configCache());
+}
+
+TEST(WholeProgram, AnAcceptedRefreshRaisingTheMinimumShowsTheOverlayAtOnceAndLoweringItLiftsIt) {
+    keepConfig("0.0.1");
+    testsupport::TestServer server;
+    ASSERT_TRUE(server.start());
+    testsupport::ConfigServer content(server);
+    QNetworkAccessManager nam;
+    bool ran = false;
+    const int code = runProgram([&](program::Program &p) {
+        ran = true;
+        kqprogress::RemoteConfigService &remote = p.context().app->remoteConfigService();
+        expectGate(p, false);
+        content.serve(configDocument("99.0.0"), "\"up\"");
+        testsupport::await(remote.refresh(content.base(), &nam));
+        expectGate(p, true, "99.0.0");
+        content.serve(configDocument("0.0.2"), "\"down\"");
+        testsupport::await(remote.refresh(content.base(), &nam));
+        expectGate(p, false);
+        p.quitGuard().quit(shell::QuitGuard::Reason::user);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(ran);
+    QFile::remove(configCache());
 }
 
 } // namespace
