@@ -89,7 +89,7 @@ void Program::setUpReminders() {
         window_->show();
         window_->raise();
         window_->activateWindow();
-        model_.app->setScreen(app::Screen::main());
+        model_.app->startNext();
     });
     model_.app->reminders().schedule(model_.app->save());
 }

@@ -54,7 +54,7 @@ Menus::Menus(ShellContext &context, QuitGuard &guard, QMenuBar *bar, QObject *pa
 
     QMenu *study = bar_->addMenu(text("Học"));
     next_ = add(study, "next", text("Học tiếp"), QKeySequence(Qt::CTRL | Qt::Key_Return));
-    connect(next_, &QAction::triggered, this, [this] { startNext(*context_.app); });
+    connect(next_, &QAction::triggered, this, [this] { context_.app->startNext(); });
     review_ = add(study, "review", text("Ôn tập"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
     connect(review_, &QAction::triggered, this, [this] { askReview(*context_.app); });
     study->addSeparator();

@@ -9,8 +9,6 @@ class AppCoordinator;
 
 namespace shell {
 
-// The due review of the first skill with due items, else the next vocabulary unit.
-void startNext(app::AppCoordinator &app);
 // The due review of a skill in the main window: focus due, 20 items, adaptive hints or the
 // skill's stored level.
 void startDueReview(app::AppCoordinator &app, apptypes::Skill skill);

@@ -109,7 +109,7 @@ void TrayIcon::openMainWindow() {
 
 void TrayIcon::continueStudy() {
     openMainWindow();
-    startNext(*context_.app);
+    context_.app->startNext();
 }
 
 void TrayIcon::startReview() {
