@@ -17,6 +17,7 @@
 #include "Localization/Localization.h"
 #include "Shell/BrandLogoMark.h"
 #include "Shell/NavRow.h"
+#include "SkillPage/SkillTexts.h"
 
 namespace shell {
 
@@ -29,26 +30,6 @@ namespace {
 
 QString ltr(const char *key) {
     return QString::fromStdString(l10n::tr(key));
-}
-
-const char *skillIcon(Skill s) {
-    switch (s.value()) {
-    case Skill::vocab:
-        return "character.book.closed";
-    case Skill::grammar:
-        return "text.book.closed";
-    case Skill::writing:
-        return "pencil.line";
-    case Skill::reading:
-        return "text.viewfinder";
-    case Skill::listening:
-        return "ear";
-    case Skill::speaking:
-        return "mic";
-    case Skill::prompt:
-        return "terminal";
-    }
-    return "";
 }
 
 // The account chip: a rounded, outlined button-like box.
@@ -145,7 +126,8 @@ Sidebar::Sidebar(ShellContext &context, QWidget *parent) : QWidget(parent), cont
     skillsHeading_ = new QLabel(listHost);
     list->addWidget(skillsHeading_);
     for (Skill s : Skill::allCases)
-        addEntry(list, QString::fromStdString(s.title()), skillIcon(s), Pane{Pane::Kind::skill, s});
+        addEntry(list, QString::fromStdString(s.title()), skillpage::skillIcon(s).c_str(),
+                 Pane{Pane::Kind::skill, s});
     ruleHost_ = new QWidget(listHost);
     auto *ruleBox = new QVBoxLayout(ruleHost_);
     rule_ = new QFrame(ruleHost_);
