@@ -14,12 +14,12 @@ using apptypes::SaveData;
 using kqtyping::Stat;
 
 std::set<std::string> changedItems(const std::map<std::string, Stat> &before,
-                                   const std::map<std::string, Stat> &after) {
+                                   const std::map<std::string, Stat> &after, std::size_t limit) {
     // Both maps are ordered by reference: one walk side by side.
     std::set<std::string> changed;
     auto a = before.begin();
     auto b = after.begin();
-    while (a != before.end() || b != after.end()) {
+    while ((a != before.end() || b != after.end()) && changed.size() <= limit) {
         if (b == after.end() || (a != before.end() && a->first < b->first)) {
             changed.insert(changed.end(), a->first);
             ++a;
@@ -43,10 +43,11 @@ void storePushed(appservices::SavedState &state, Progress pushed, bool changedMe
     SaveTouch touched;
     touched.document = true;
     touched.history = next.history != current.history;
-    touched.memory = changedItems(current.memory, next.memory);
     // After a long time away most records change: one copy of the whole memory is cheaper than
     // looking each one up.
-    if (touched.memory.size() * 2 > next.memory.size()) {
+    const std::size_t half = next.memory.size() / 2;
+    touched.memory = changedItems(current.memory, next.memory, half);
+    if (touched.memory.size() > half) {
         touched.allMemory = true;
         touched.memory.clear();
     }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -23,9 +24,11 @@ using appservices::SaveTouch;
 inline constexpr std::size_t kEventBatch = 500;
 inline constexpr std::size_t kNicknameLimit = 40;
 
-// The item records that differ between two memories (added, removed or changed).
+// The item records that differ between two memories (added, removed or changed). The walk stops
+// once more than `limit` are found, so a result larger than `limit` means "more than that".
 std::set<std::string> changedItems(const std::map<std::string, kqtyping::Stat> &before,
-                                   const std::map<std::string, kqtyping::Stat> &after);
+                                   const std::map<std::string, kqtyping::Stat> &after,
+                                   std::size_t limit = std::numeric_limits<std::size_t>::max());
 
 // Stores the progress a pass pushed, through `state.update`. When the saved progress changed
 // while the pass was out (`changedMeanwhile`), the pushed copy is merged into the saved one, so
