@@ -5,7 +5,9 @@
 #include <QMenuBar>
 
 #include "Coordinator/AppCoordinator.h"
+#include "KQProgress/AppUpdater.h"
 #include "Localization/Localization.h"
+#include "MasteryV2/HintLevels.h"
 #include "Shell/QuitGuard.h"
 #include "Shell/StudyActions.h"
 
@@ -27,8 +29,13 @@ QAction *add(QMenu *menu, const char *name, const QString &title, const QKeySequ
 
 } // namespace
 
-MenuModel MenuModel::of(const app::AppCoordinator &app) {
+MenuModel MenuModel::of(const app::AppCoordinator &app, const kqprogress::AppUpdater *updater) {
     MenuModel m;
+    m.hintsEnabled = app.screen().kind == app::Screen::Kind::typing;
+    for (int n = 0; n < 4; ++n)
+        m.hints[std::size_t(n)] =
+            text("Gợi ý %lld · %@", {n, masteryv2::HintLevelConfig::nameFor(n)});
+    m.updateEnabled = !updater || !updater->state().busy();
     m.studyEnabled = !app.pending().has_value();
     m.syncEnabled = app.account().has_value();
     const apptypes::Prefs &p = app.save().prefs;
@@ -42,11 +49,15 @@ Menus::Menus(ShellContext &context, QuitGuard &guard, QMenuBar *bar, QObject *pa
     app::AppCoordinator &app = *context_.app;
 
     QMenu *appMenu = bar_->addMenu(text("Quenwick Grove"));
-    QAction *update = add(appMenu, "checkForUpdates", text("Kiểm tra cập nhật…"));
-    connect(update, &QAction::triggered, this, [this] {
-        context_.app->setScreen(app::Screen::main());
+    update_ = add(appMenu, "checkForUpdates", text("Kiểm tra cập nhật…"));
+    connect(update_, &QAction::triggered, this, [this] {
         context_.app->setSection(app::Pane{app::Pane::Kind::settings});
+        context_.app->setScreen(app::Screen::main());
+        if (context_.updater)
+            context_.updater->check(false);
     });
+    if (context_.updater)
+        connect(context_.updater, &kqprogress::AppUpdater::stateChanged, this, &Menus::follow);
     appMenu->addSeparator();
     QAction *quit = add(appMenu, "quit", text("Thoát"), QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);
@@ -62,6 +73,14 @@ Menus::Menus(ShellContext &context, QuitGuard &guard, QMenuBar *bar, QObject *pa
     connect(sync_, &QAction::triggered, this, [this] { context_.app->sync(); });
 
     QMenu *typing = bar_->addMenu(text("Gõ"));
+    for (int n = 3; n >= 0; --n) {
+        const QByteArray name = "hint" + QByteArray::number(n);
+        QAction *hint =
+            add(typing, name.constData(), QString(), QKeySequence(Qt::CTRL | (Qt::Key_0 + n)));
+        connect(hint, &QAction::triggered, this, [this, n] { context_.app->setHint(n); });
+        hints_[std::size_t(n)] = hint;
+    }
+    typing->addSeparator();
     sayShow_ = add(typing, "sayShow", QString(), QKeySequence(Qt::CTRL | Qt::Key_L));
     connect(sayShow_, &QAction::triggered, this, [this] {
         context_.app->update([](apptypes::SaveData &s) { s.prefs.sayShow = !s.prefs.sayShow; });
@@ -92,7 +111,12 @@ QAction *Menus::action(const QString &objectName) const {
 }
 
 void Menus::follow() {
-    model_ = MenuModel::of(*context_.app);
+    model_ = MenuModel::of(*context_.app, context_.updater);
+    update_->setEnabled(model_.updateEnabled);
+    for (std::size_t n = 0; n < hints_.size(); ++n) {
+        hints_[n]->setText(model_.hints[n]);
+        hints_[n]->setEnabled(model_.hintsEnabled);
+    }
     next_->setEnabled(model_.studyEnabled);
     review_->setEnabled(model_.studyEnabled);
     sync_->setEnabled(model_.syncEnabled);

@@ -1,10 +1,12 @@
 #pragma once
 // The main window's menus: the application menu ("Kiểm tra cập nhật…", "Thoát"), "Học" (continue,
-// review, sync) and "Gõ" (listen-then-type, the on-screen keyboard and the shortcut sheet).
-// Enabled states and toggled texts follow the coordinator.
+// review, sync) and "Gõ" (the four hint levels, listen-then-type, the on-screen keyboard and the
+// shortcut sheet). Enabled states and toggled texts follow the coordinator and the updater.
 
 #include <QObject>
 #include <QString>
+
+#include <array>
 
 #include "Shell/ShellContext.h"
 
@@ -15,6 +17,9 @@ class QMenuBar;
 namespace app {
 class AppCoordinator;
 }
+namespace kqprogress {
+class AppUpdater;
+}
 
 namespace shell {
 
@@ -22,12 +27,15 @@ class QuitGuard;
 
 // What the menus show, from the coordinator's state.
 struct MenuModel {
-    bool studyEnabled = true; // "Học tiếp" and "Ôn tập": no round is pending
-    bool syncEnabled = false; // a session is stored
-    QString sayShow;          // "Chuyển sang Nhìn rồi gõ" / "Chuyển sang Nghe rồi gõ"
-    QString keyboard;         // "Ẩn bàn phím ảo" / "Hiện bàn phím ảo"
+    bool studyEnabled = true;  // "Học tiếp" and "Ôn tập": no round is pending
+    bool syncEnabled = false;  // a session is stored
+    QString sayShow;           // "Chuyển sang Nhìn rồi gõ" / "Chuyển sang Nghe rồi gõ"
+    QString keyboard;          // "Ẩn bàn phím ảo" / "Hiện bàn phím ảo"
+    bool hintsEnabled = false; // a typing screen is shown
+    std::array<QString, 4> hints; // "Gợi ý n · name", indexed by level n
+    bool updateEnabled = true;    // the updater is not checking, downloading or installing
 
-    static MenuModel of(const app::AppCoordinator &app);
+    static MenuModel of(const app::AppCoordinator &app, const kqprogress::AppUpdater *updater);
     bool operator==(const MenuModel &) const = default;
 };
 
@@ -52,6 +60,8 @@ private:
     QAction *sync_;
     QAction *sayShow_;
     QAction *keyboard_;
+    QAction *update_;
+    std::array<QAction *, 4> hints_{};
 };
 
 } // namespace shell

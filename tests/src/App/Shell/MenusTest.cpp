@@ -4,11 +4,13 @@
 #include <QPushButton>
 
 #include "Features/Study/ShortcutsSheet.h"
+#include "KQProgress/AppUpdater.h"
 #include "Shell/MainWindow.h"
 #include "Shell/Menus.h"
 #include "Shell/QuitGuard.h"
 #include "ShellFixture.h"
 #include "support/EventLoop.h"
+#include "support/ReleaseServer.h"
 
 namespace {
 
@@ -47,6 +49,53 @@ TEST_F(MenusTest, ItemsFollowTheLearnersStateAndTogglesAreStored) {
     EXPECT_FALSE(menus.action("review")->isEnabled());
     app->setPending(std::nullopt);
     EXPECT_TRUE(menus.action("review")->isEnabled());
+}
+
+TEST_F(MenusTest, HintItemsNameTheirLevelAndWaitForATypingScreen) {
+    QMenuBar bar;
+    shell::QuitGuard guard(app);
+    shell::Menus menus(context, guard, &bar);
+    for (int n = 0; n < 4; ++n) {
+        SCOPED_TRACE(n);
+        QAction *hint = menus.action(QStringLiteral("hint%1").arg(n));
+        ASSERT_NE(hint, nullptr);
+        EXPECT_EQ(hint->shortcut(), QKeySequence(Qt::CTRL | (Qt::Key_0 + n)));
+        EXPECT_TRUE(hint->text().startsWith(QStringLiteral("Gợi ý %1 · ").arg(n)));
+        EXPECT_GT(hint->text().size(), QStringLiteral("Gợi ý 0 · ").size());
+        EXPECT_FALSE(hint->isEnabled());
+    }
+    app->setScreen(app::Screen::typing("unit-1", apptypes::Skill::vocab));
+    EXPECT_TRUE(menus.action("hint2")->isEnabled());
+    app->setScreen(app::Screen::main());
+    EXPECT_FALSE(menus.action("hint2")->isEnabled());
+}
+
+TEST_F(MenusTest, UpdateItemShowsSettingsAndChecksAloudDisabledWhileBusy) {
+    testsupport::ReleaseServer release;
+    ASSERT_TRUE(release.start());
+    release.manifestStatus = 404;
+    kqprogress::AppUpdater::Options o;
+    o.currentVersion = "1.0.0";
+    o.manifestURL = release.manifestURL();
+    kqprogress::AppUpdater updater(o);
+    context.updater = &updater;
+    QMenuBar bar;
+    shell::QuitGuard guard(app);
+    shell::Menus menus(context, guard, &bar);
+
+    QAction *item = menus.action("checkForUpdates");
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_EQ(app->section().kind, app::Pane::Kind::settings);
+    EXPECT_EQ(app->screen().kind, app::Screen::Kind::main);
+    EXPECT_EQ(updater.state().kind, kqprogress::AppUpdater::State::Kind::checking);
+    EXPECT_FALSE(item->isEnabled());
+    // Not silent: a failed feed shows as a failure, and the item is usable again.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !updater.state().busy(); }, 10000));
+    EXPECT_EQ(updater.state().kind, kqprogress::AppUpdater::State::Kind::failed);
+    EXPECT_TRUE(item->isEnabled());
+    context.updater = nullptr;
 }
 
 TEST_F(MenusTest, QuitGoesThroughTheGuard) {
