@@ -1,21 +1,8 @@
 #pragma once
-// The one table of the symbol names the screens use ("ear", "lock.fill", ...) and the icons the
-// program ships for them. Icons are drawn in one colour, cached per name, size, colour and pixel
-// ratio. No view names an icon file.
+// The icon table lives in Platform, where the kits reach it too.
 
-#include <QColor>
-#include <QPixmap>
-#include <QString>
-#include <QStringList>
+#include "Platform/SystemIcons.h"
 
-namespace designsystem::SystemIcons {
-
-// Whether the table has the name.
-bool has(const QString &name);
-// Every name of the table.
-QStringList names();
-// The icon tinted with `color`, `side` logical pixels square at the pixel ratio; a null pixmap
-// for an unknown name.
-QPixmap pixmap(const QString &name, int side, const QColor &color, double devicePixelRatio = 1.0);
-
-} // namespace designsystem::SystemIcons
+namespace designsystem {
+namespace SystemIcons = platform::SystemIcons;
+} // namespace designsystem

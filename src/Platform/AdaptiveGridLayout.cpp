@@ -1,9 +1,9 @@
-#include "DesignSystem/AdaptiveGridLayout.h"
+#include "Platform/AdaptiveGridLayout.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace designsystem {
+namespace platform {
 
 int adaptiveColumns(double width, double minWidth, double spacing) {
     if (minWidth <= 0)
@@ -125,4 +125,4 @@ void AdaptiveGridLayout::setGeometry(const QRect &rect) {
     arrange(rect.marginsRemoved(contentsMargins()), true);
 }
 
-} // namespace designsystem
+} // namespace platform

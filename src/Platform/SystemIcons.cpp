@@ -1,4 +1,4 @@
-#include "DesignSystem/SystemIcons.h"
+#include "Platform/SystemIcons.h"
 
 #include <QFile>
 #include <QHash>
@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace designsystem::SystemIcons {
+namespace platform::SystemIcons {
 
 namespace {
 
@@ -44,6 +44,30 @@ const QStringList &table() {
         "exclamationmark.icloud",
         "keyboard",
         "speaker.wave.2",
+        // The feedback kit: categories, forms, surveys, banner and hub.
+        "ladybug",
+        "book.closed",
+        "lightbulb",
+        "ellipsis.bubble",
+        "star",
+        "star.fill",
+        "exclamationmark.triangle.fill",
+        "paperplane.fill",
+        "camera.viewfinder",
+        "photo.on.rectangle",
+        "photo",
+        "xmark",
+        "sparkles.rectangle.stack.fill",
+        "arrow.clockwise",
+        "arrow.up.right.square",
+        "largecircle.fill.circle",
+        "square",
+        "checkmark.square.fill",
+        "checkmark.seal.fill",
+        "gift.fill",
+        "checklist",
+        "bubble.left.and.text.bubble.right",
+        "square.and.pencil",
     };
     return names;
 }
@@ -92,4 +116,4 @@ QPixmap pixmap(const QString &name, int side, const QColor &color, double device
     return out;
 }
 
-} // namespace designsystem::SystemIcons
+} // namespace platform::SystemIcons
