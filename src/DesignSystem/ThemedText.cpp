@@ -21,6 +21,8 @@ QColor tokenColorOf(const hqxthemekit::AppThemeDefinition &theme, Token token) {
         return c.accentColor();
     case Token::positive:
         return c.positiveColor();
+    case Token::warning:
+        return c.warningColor();
     case Token::danger:
         return c.dangerColor();
     case Token::onAccent:

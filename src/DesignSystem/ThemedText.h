@@ -16,7 +16,7 @@ class ThemeContextTracker;
 namespace designsystem {
 
 // The colour tokens the screens name.
-enum class Token { text, textSecondary, accent, positive, danger, onAccent };
+enum class Token { text, textSecondary, accent, positive, warning, danger, onAccent };
 QColor tokenColorOf(const hqxthemekit::AppThemeDefinition &theme, Token token);
 
 struct TextStyle {

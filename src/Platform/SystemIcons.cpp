@@ -68,6 +68,9 @@ const QStringList &table() {
         "checklist",
         "bubble.left.and.text.bubble.right",
         "square.and.pencil",
+        // The result screen.
+        "checkmark",
+        "square.and.arrow.up",
     };
     return names;
 }

@@ -10,6 +10,7 @@
 #include "Features/Compete/Views/CompeteHub.h"
 #include "Features/Compete/Views/RaceView.h"
 #include "Features/Onboarding/WelcomeView.h"
+#include "Features/Study/Results/ResultView.h"
 #include "Features/Study/TypingView.h"
 #include "Home/HomePage.h"
 #include "Localization/Localization.h"
@@ -30,6 +31,10 @@ const std::map<Screen::Kind, ScreenFactory> &screens() {
         {Screen::Kind::main, [](ShellContext &c, const Screen &) { return new MainView(c); }},
         {Screen::Kind::race,
          [](ShellContext &c, const Screen &) { return new features::compete::RaceView(c.app); }},
+        {Screen::Kind::result,
+         [](ShellContext &c, const Screen &s) -> QWidget * {
+             return new studyresults::ResultView(c.app, s.unit, s.skill, c.defaults, c.theme);
+         }},
         {Screen::Kind::typing,
          [](ShellContext &c, const Screen &s) -> QWidget * {
              return new studyscreen::TypingView(c.app, s.unit, s.skill);

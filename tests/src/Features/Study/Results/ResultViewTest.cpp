@@ -1,0 +1,306 @@
+// The result screen over the real coordinator after a sample lesson typed on the study screen:
+// the round's numbers and chart, the quick fix by Alt+digit and by its buttons, the actions, the
+// share text and the rating step; screenshots light and dark when QW_SCREENSHOT_DIR is set.
+#include "Features/Study/Results/ResultView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "Coordinator/AppCoordinator.h"
+#include "Features/Study/Results/ResultCards.h"
+#include "Features/Study/Results/ReviewPromptPolicy.h"
+#include "Features/Study/Results/SpeedChart.h"
+#include "Features/Study/StudyOpening.h"
+#include "Features/Study/TypingView.h"
+#include "HQXThemeKit/ThemeContext.h"
+#include "StudyHost/StudyHost.h"
+#include "support/ManualTimers.h"
+#include "support/ScriptedLearner.h"
+
+namespace {
+
+using apptypes::Skill;
+using studyresults::ResultView;
+
+constexpr double kNow = 1'700'000'000'000.0;
+
+struct ResultViewTest : ::testing::Test {
+    QTemporaryDir dir;
+    std::unique_ptr<QSettings> defaults;
+    double now = kNow;
+    testsupport::ManualTimers timers;
+    std::shared_ptr<app::AppCoordinator> app;
+    std::unique_ptr<QWidget> frame;
+    hqxthemekit::ThemeContext *context = nullptr;
+
+    void SetUp() override {
+        qunsetenv("XCTestConfigurationFilePath");
+        ASSERT_TRUE(dir.isValid());
+        defaults = std::make_unique<QSettings>(dir.filePath("defaults.ini"), QSettings::IniFormat);
+        QDir().mkpath(dir.filePath("data"));
+        app::AppCoordinator::Options o;
+        o.dir = dir.filePath("data");
+        o.defaults = defaults.get();
+        o.clock = [this] { return now; };
+        app = app::AppCoordinator::create(o);
+        frame = std::make_unique<QWidget>();
+        context = new hqxthemekit::ThemeContext(frame.get());
+        context->attach(frame.get());
+    }
+    void TearDown() override {
+        frame.reset();
+        app.reset();
+    }
+
+    // Presses the key that makes `input` on the pad, 150 ms after the previous one.
+    void press(QWidget *pad, const qwcore::InputEvent &input) {
+        now += 150;
+        int key = Qt::Key_Return;
+        Qt::KeyboardModifiers mods;
+        QString text = QStringLiteral("\r");
+        if (input.type == qwcore::InputEvent::Type::char_) {
+            text = QString::fromStdString(input.text);
+            const QChar c = text.front().toLower();
+            key = text == QStringLiteral(" ")                ? Qt::Key_Space
+                  : text.size() == 1 && c >= 'a' && c <= 'z' ? Qt::Key_A + (c.unicode() - 'a')
+                                                             : Qt::Key_unknown;
+        } else if (input.type == qwcore::InputEvent::Type::shortcut) {
+            const bool choose = input.shortcut.type == qwcore::ShortcutCmd::Type::choose;
+            key = choose ? Qt::Key_0 + input.shortcut.value : Qt::Key_Return;
+            mods = choose ? Qt::NoModifier : Qt::ShiftModifier;
+            text = choose ? QString::number(input.shortcut.value) : QStringLiteral("\r");
+        }
+        QKeyEvent event(QEvent::KeyPress, key, mods, text);
+        QApplication::sendEvent(pad, &event);
+        timers.fireAll();
+    }
+
+    // Types the whole unit on the study screen, as the learner does, to its result.
+    void typeLesson(const std::string &unit) {
+        app->open(unit, Skill::vocab);
+        ASSERT_EQ(app->screen(), app::Screen::typing(unit, Skill::vocab));
+        studyscreen::TypingView view(app, unit, Skill::vocab);
+        view.setOpener([this](const std::string &u, Skill s) {
+            return studyscreen::openStudy(
+                app, u, s, [this] { return now; }, timers.scheduler());
+        });
+        view.resize(1280, 820);
+        view.show();
+        view.activate();
+        ASSERT_TRUE(view.host());
+        study::StudyStore &store = view.host()->store();
+        for (int i = 0; i < 5000 && !store.finished(); ++i)
+            press(view.pad(), testsupport::nextInput(store.phase(), store.typing()));
+        ASSERT_TRUE(store.finished());
+        view.deactivate();
+        ASSERT_EQ(app->screen(), app::Screen::result(unit, Skill::vocab));
+    }
+
+    ResultView *show(const std::string &unit, QSize size = {1200, 1400}, bool activate = true) {
+        auto *view = new ResultView(app, unit, Skill::vocab, defaults.get(), nullptr, frame.get());
+        view->setClock([this] { return QDateTime::fromMSecsSinceEpoch(qint64(now), Qt::UTC); });
+        view->setRatingDelay(0);
+        frame->resize(size);
+        view->resize(size);
+        view->show();
+        frame->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        if (activate)
+            view->activate();
+        QCoreApplication::processEvents();
+        return view;
+    }
+
+    template <typename T> std::vector<T *> named(QWidget *view, const QString &name) {
+        std::vector<T *> out;
+        for (T *w : view->findChildren<T *>(name))
+            out.push_back(w);
+        return out;
+    }
+
+    QString text(QWidget *view, const QString &name) {
+        QLabel *l = view->findChild<QLabel *>(name);
+        return l ? l->text() : QString();
+    }
+
+    void altDigit(QWidget *view, int digit) {
+        QTest::keyClick(view, Qt::Key(Qt::Key_0 + digit), Qt::AltModifier);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(ResultViewTest, ShowsTheTypedRoundsNumbersChartAndChanges) {
+    typeLesson("U03-v-u1");
+    const apptypes::Attempt last = *app->lastResult();
+    ResultView *view = show("U03-v-u1");
+
+    EXPECT_EQ(text(view, "resultTitle"), "Hoàn thành unit");
+    const auto values = named<QLabel>(view, "kpiValue");
+    ASSERT_EQ(values.size(), 4u);
+    EXPECT_EQ(values[0]->text(), QString("%1 WPM").arg(last.wpm));
+    EXPECT_EQ(values[1]->text(), QString("%1%").arg(last.acc));
+    EXPECT_EQ(values[2]->text(),
+              QString("%1 phút %2 giây").arg(last.seconds / 60).arg(last.seconds % 60));
+    // The first attempt of the unit: no comparison with an earlier one.
+    EXPECT_EQ(named<QLabel>(view, "kpiSub").size(), 1u); // the growth card's only
+
+    auto *chart = view->findChild<studyresults::SpeedChart *>("speedChart");
+    ASSERT_GE(app->lastSeries().size(), 2u);
+    ASSERT_NE(chart, nullptr);
+    const QList<QPointF> points = chart->linePoints();
+    ASSERT_EQ(points.size(), qsizetype(app->lastSeries().size()));
+    for (qsizetype i = 0; i < points.size(); ++i)
+        EXPECT_EQ(points[i], QPointF(double(i + 1), double(app->lastSeries()[size_t(i)])));
+    EXPECT_TRUE(chart->rulePoints().isEmpty());
+
+    const auto rows = named<studyresults::ChangeRowButton>(view, "changeRow");
+    ASSERT_EQ(rows.size(), app->lastRoundChanges().size());
+    ASSERT_FALSE(rows.empty());
+    EXPECT_TRUE(rows.front()->isSelectedRow());
+    ASSERT_TRUE(view->model().outcome);
+    EXPECT_NE(view->findChild<QWidget *>("outcomeSummary"), nullptr);
+    EXPECT_NE(view->findChild<QWidget *>("guestRow"), nullptr);
+
+    // Typed again: the second round compares with the first and draws its speed as the rule.
+    typeLesson("U03-v-u1");
+    view = show("U03-v-u1");
+    chart = view->findChild<studyresults::SpeedChart *>("speedChart");
+    ASSERT_NE(chart, nullptr);
+    ASSERT_EQ(chart->rulePoints().size(), 2);
+    EXPECT_EQ(chart->rulePoints().front().y(), double(last.wpm));
+    EXPECT_EQ(chart->ruleLabel(), QString("Lần trước %1 WPM").arg(last.wpm));
+    EXPECT_TRUE(view->model().kpis[0].sub.has_value());
+}
+
+TEST_F(ResultViewTest, AltDigitAndTheQuickFixButtonsSetTheSelectedItemsLevel) {
+    typeLesson("U03-v-u1");
+    ResultView *view = show("U03-v-u1");
+    const auto changes = app->lastRoundChanges();
+    ASSERT_GE(changes.size(), 2u);
+
+    // Nothing clicked: Alt+3 sets the first item.
+    altDigit(view, 3);
+    EXPECT_EQ(app->lastRoundChanges()[0].toLevel, 3);
+    EXPECT_EQ(app->masteryStage(changes[0].ref).value(), 3);
+    EXPECT_EQ(view->model().changes->rows[0].level, 3);
+
+    // Ignored: Alt+6, Alt+0, a digit alone.
+    for (int digit : {6, 0})
+        altDigit(view, digit);
+    QTest::keyClick(view, Qt::Key_4);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app->lastRoundChanges()[0].toLevel, 3);
+
+    // A clicked row is the one changed, by the key and by the buttons.
+    auto rows = named<studyresults::ChangeRowButton>(view, "changeRow");
+    QTest::mouseClick(rows[1], Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->selected(), changes[1].ref);
+    altDigit(view, 5);
+    EXPECT_EQ(app->lastRoundChanges()[1].toLevel, 5);
+    auto *two = view->findChild<QPushButton *>("quickFix2");
+    ASSERT_NE(two, nullptr);
+    two->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app->lastRoundChanges()[1].toLevel, 2);
+    EXPECT_EQ(app->lastRoundChanges()[0].toLevel, 3);
+
+    // The quick fix turned off: no buttons and Alt+digit ignored.
+    app->update([](apptypes::SaveData &s) { s.prefs.allowManualMastery = false; });
+    view->refresh();
+    EXPECT_EQ(view->findChild<QPushButton *>("quickFix1"), nullptr);
+    altDigit(view, 4);
+    EXPECT_EQ(app->lastRoundChanges()[1].toLevel, 2);
+}
+
+TEST_F(ResultViewTest, ReturnRunsThePrimaryActionAndTheOtherActionsMoveTheCoordinator) {
+    typeLesson("U03-v-u1");
+    ResultView *view = show("U03-v-u1");
+    ASSERT_FALSE(view->model().actions.empty());
+    const studyresults::Action primary = view->model().actions.front().action;
+    EXPECT_EQ(view->model().actions[1].title, "Gõ lại");
+
+    // "Thống kê": the main screen on the statistics pane.
+    view->run(studyresults::Action::stats);
+    EXPECT_EQ(app->screen(), app::Screen::main());
+    EXPECT_EQ(app->section().kind, app::Pane::Kind::stats);
+
+    // Share copies the coordinator's share text.
+    QApplication::clipboard()->clear();
+    view->findChild<QPushButton *>("share")->click();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), app->shareText(*app->lastResult()));
+
+    // Return: the primary action (a new batch or the next unit opens a study screen).
+    app->setScreen(app::Screen::result("U03-v-u1", Skill::vocab));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(app->screen().kind, primary == studyresults::Action::goHome
+                                      ? app::Screen::Kind::main
+                                      : app::Screen::Kind::typing);
+    // "Gõ lại": the same unit again.
+    view->run(studyresults::Action::repeat);
+    EXPECT_EQ(app->screen(), app::Screen::typing("U03-v-u1", Skill::vocab));
+}
+
+TEST_F(ResultViewTest, TheRatingStepAsksOncePerResultWhenThePolicySaysYes) {
+    // Three completed rounds on three days in a row before this one.
+    app->update([this](apptypes::SaveData &s) {
+        for (int day = 1; day <= 3; ++day) {
+            apptypes::Attempt a;
+            a.id = "old-" + std::to_string(day);
+            a.unit = "U03-v-u2";
+            a.wpm = 20;
+            a.acc = 90;
+            a.seconds = 60;
+            a.done = true;
+            a.at = masteryv2::Date::fromUnixMs(now - day * 86'400'000.0);
+            s.progress.history.push_back(a);
+        }
+    });
+    typeLesson("U03-v-u1");
+    ASSERT_GE(app->lastResult()->acc, 75);
+    ResultView *view = show("U03-v-u1", {1200, 1400}, false);
+    QSignalSpy asked(view, &ResultView::reviewPromptRequested);
+    view->activate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.count() == 1; }, 2000));
+    EXPECT_EQ(defaults->value(studyresults::ReviewPromptPolicy::kLastVersionKey).toString(),
+              studyresults::ReviewPromptPolicy::programVersion());
+
+    // The same screen shown again: the policy has already said yes for this version.
+    view->deactivate();
+    view->activate();
+    QTest::qWait(20);
+    EXPECT_EQ(asked.count(), 1);
+}
+
+TEST_F(ResultViewTest, Screenshots) {
+    const QString out = qEnvironmentVariable("QW_SCREENSHOT_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "QW_SCREENSHOT_DIR is not set";
+    QDir().mkpath(out);
+    typeLesson("U03-v-u1");
+    typeLesson("U03-v-u1");
+    for (bool dark : {false, true}) {
+        context->setTheme(hqxthemekit::AppThemeDefinition::classicFallback().resolved(dark, {}));
+        for (const QSize size : {QSize(1200, 1300), QSize(820, 1700)}) {
+            ResultView *view = show("U03-v-u1", size);
+            QTest::qWait(30);
+            view->grab().save(QDir(out).filePath(
+                QStringLiteral("result-%1-%2.png").arg(dark ? "dark" : "light").arg(size.width())));
+            delete view;
+        }
+    }
+}
+
+} // namespace
