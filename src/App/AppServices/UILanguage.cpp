@@ -33,6 +33,11 @@ void UILanguage::apply(QSettings &defaults) {
     l10n::setLanguage(isEnglish() ? "en" : "vi");
 }
 
+void UILanguage::store(QSettings &defaults, const std::string &language) {
+    defaults.setValue(QStringLiteral("uiLanguage"), QString::fromStdString(language));
+    defaults.sync();
+}
+
 QStringList UILanguage::systemLanguages() {
     return QLocale::system().uiLanguages();
 }

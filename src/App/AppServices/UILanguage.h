@@ -27,6 +27,8 @@ public:
     // Whether the first of `languages` that the program speaks (vi, en) is English.
     static bool prefersEnglish(const QStringList &languages);
     static bool underTestHost();
+    // Keeps `language` under "uiLanguage" for the next start; this run keeps its language.
+    static void store(QSettings &defaults, const std::string &language);
 
     // Asks the program to quit through its guarded quit and start again (the learner may still
     // choose to stay in an unfinished lesson). Main thread only.

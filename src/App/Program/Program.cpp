@@ -47,7 +47,6 @@ Program::Program(Model &model, QSettings &defaults, const LaunchArguments &argum
     context_.theme = &hqxthemekit::ThemeEngine::shared();
     context_.colorScheme = colorScheme_;
     context_.defaults = &defaults;
-    context_.relaunch = [this] { relaunch(); };
 
     // Every end of the run goes through the guard.
     QGuiApplication::setQuitOnLastWindowClosed(false);

@@ -9,6 +9,8 @@
 #include "Coordinator/AppCoordinator.h"
 #include "Features/Compete/Views/CompeteHub.h"
 #include "Features/Compete/Views/RaceView.h"
+#include "Features/Onboarding/PlacementView.h"
+#include "Features/Onboarding/TrialView.h"
 #include "Features/Onboarding/WelcomeView.h"
 #include "Features/Study/Results/ResultView.h"
 #include "Features/Study/TypingView.h"
@@ -39,9 +41,15 @@ const std::map<Screen::Kind, ScreenFactory> &screens() {
          [](ShellContext &c, const Screen &s) -> QWidget * {
              return new studyscreen::TypingView(c.app, s.unit, s.skill);
          }},
+        {Screen::Kind::trial,
+         [](ShellContext &c, const Screen &) { return new onboarding::TrialView(c.app); }},
+        {Screen::Kind::placement,
+         [](ShellContext &c, const Screen &s) {
+             return new onboarding::PlacementView(c.app, s.wpm, s.acc);
+         }},
         {Screen::Kind::welcome,
          [](ShellContext &c, const Screen &) -> QWidget * {
-             return new onboarding::WelcomeView({c.app, c.defaults, c.relaunch, l10n::language()},
+             return new onboarding::WelcomeView({c.app, c.defaults, l10n::language()},
                                                 new BrandLogoMark(92));
          }},
     };

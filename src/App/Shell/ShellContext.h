@@ -3,7 +3,6 @@
 // engine, the desktop's colour scheme, the user defaults and the self-updater. Owned by the program
 // for the whole run; pages keep what they need.
 
-#include <functional>
 #include <memory>
 
 class QSettings;
@@ -26,7 +25,6 @@ struct ShellContext {
     hqxthemekit::ThemeEngine *theme = nullptr;
     hqxthemekit::SystemColorScheme *colorScheme = nullptr;
     QSettings *defaults = nullptr;
-    std::function<void()> relaunch; // quits and starts again (a new interface language)
     kqprogress::AppUpdater *updater = nullptr; // the self-updater, whose state the screens show
 };
 

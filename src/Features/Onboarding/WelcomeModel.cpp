@@ -1,7 +1,6 @@
 #include "Features/Onboarding/WelcomeModel.h"
 
-#include <QSettings>
-
+#include "AppServices/UILanguage.h"
 #include "Coordinator/AppCoordinator.h"
 
 namespace onboarding {
@@ -32,9 +31,8 @@ std::optional<std::string> languageToStore(const std::string &running, const std
 }
 
 WelcomeModel::WelcomeModel(std::shared_ptr<app::AppCoordinator> app, QSettings *defaults,
-                           std::function<void()> relaunch, std::string running)
-    : app_(std::move(app)), defaults_(defaults), relaunch_(std::move(relaunch)),
-      running_(std::move(running)) {}
+                           std::string running)
+    : app_(std::move(app)), defaults_(defaults), running_(std::move(running)) {}
 
 void WelcomeModel::start() {
     if (app_)
@@ -45,12 +43,9 @@ void WelcomeModel::chooseLanguage(const std::string &value) {
     const auto stored = languageToStore(running_, value);
     if (!stored)
         return;
-    if (defaults_) {
-        defaults_->setValue("uiLanguage", QString::fromStdString(*stored));
-        defaults_->sync();
-    }
-    if (relaunch_)
-        relaunch_();
+    if (defaults_)
+        appservices::UILanguage::store(*defaults_, *stored);
+    appservices::UILanguage::relaunch();
 }
 
 } // namespace onboarding

@@ -2,7 +2,6 @@
 // What the welcome screen shows and does: the interface-language options, the three benefits of
 // the method, the try-out as its one action, and the language choice that restarts the program.
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,22 +37,21 @@ std::optional<std::string> languageToStore(const std::string &running, const std
 
 class WelcomeModel {
 public:
-    // `relaunch` restarts the program (the next start applies the stored language); `running` is
-    // the language the texts are shown in.
+    // `running` is the language the texts are shown in.
     WelcomeModel(std::shared_ptr<app::AppCoordinator> app, QSettings *defaults,
-                 std::function<void()> relaunch, std::string running);
+                 std::string running);
 
     // The language the picker shows.
     const std::string &shownLanguage() const { return running_; }
     // The try-out: the coordinator's screen becomes `trial`.
     void start();
-    // Stores another language under "uiLanguage" and restarts; nothing for the running one.
+    // Stores another language under "uiLanguage" and asks the program to restart (the next
+    // start applies it); nothing for the running one.
     void chooseLanguage(const std::string &value);
 
 private:
     std::shared_ptr<app::AppCoordinator> app_;
     QSettings *defaults_;
-    std::function<void()> relaunch_;
     std::string running_;
 };
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AppServices/UILanguage.h"
 #include "Coordinator/AppCoordinator.h"
 #include "DesignSystem/BigButton.h"
 #include "HQXThemeKit/Segmented.h"
@@ -46,9 +47,14 @@ struct WelcomeViewTest : ::testing::Test {
     std::shared_ptr<app::AppCoordinator> app;
     std::unique_ptr<WelcomeView> view;
     int relaunches = 0;
+    QObject receiver;
 
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        // The program's one restart path, as the running program hears it.
+        QObject::connect(&appservices::UILanguage::requests(),
+                         &appservices::RelaunchRequests::relaunchRequested, &receiver,
+                         [this] { ++relaunches; });
         defaults = std::make_unique<QSettings>(dir.filePath("defaults.ini"), QSettings::IniFormat);
         open();
     }
@@ -62,10 +68,8 @@ struct WelcomeViewTest : ::testing::Test {
         app = app::AppCoordinator::create(o);
     }
     void show(const std::string &running = "vi") {
-        view = std::make_unique<WelcomeView>(
-            WelcomeModel(
-                app, defaults.get(), [this] { ++relaunches; }, running),
-            new QLabel("logo"));
+        view = std::make_unique<WelcomeView>(WelcomeModel(app, defaults.get(), running),
+                                             new QLabel("logo"));
         view->resize(1100, 760);
         view->show();
         QCoreApplication::processEvents();

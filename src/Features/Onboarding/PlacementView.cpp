@@ -1,0 +1,138 @@
+#include "Features/Onboarding/PlacementView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "DesignSystem/BigButton.h"
+#include "Features/Onboarding/LevelCardButton.h"
+#include "HQXThemeKit/ThemeContext.h"
+#include "HQXThemeKit/ThemedSurfaces.h"
+#include "Localization/Localization.h"
+
+namespace onboarding {
+
+using hqxthemekit::ThemeContext;
+using hqxthemekit::ThemeFontRole;
+
+namespace {
+
+QString qs(const std::string &text) {
+    return QString::fromStdString(text);
+}
+
+QString text(const std::string &key) {
+    return qs(l10n::tr(key));
+}
+
+void paint(QWidget *widget, const QColor &color) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::ButtonText, color);
+    widget->setPalette(p);
+}
+
+} // namespace
+
+PlacementView::PlacementView(std::shared_ptr<app::AppCoordinator> app, int wpm, int acc,
+                             QWidget *parent)
+    : QWidget(parent), model_(std::move(app), wpm, acc), column_(new QVBoxLayout(this)),
+      heading_(new QLabel(text("Kết quả bài thử"), this)),
+      level_(new QLabel(qs(l10n::tr("Trình độ đề xuất: %@", {model_.view().recommended})), this)),
+      start_(new designsystem::BigButton(text("Bắt đầu học bài 1 (Enter)"), true, this)),
+      home_(new QPushButton(text("Về trang chủ"), this)),
+      other_(new QLabel(text("Hoặc chọn trình độ khác"), this)) {
+    const PlacementViewModel &v = model_.view();
+    column_->addStretch(1);
+    column_->addWidget(heading_, 0, Qt::AlignHCenter);
+
+    auto *resultRow = new QHBoxLayout;
+    resultRow->addStretch(1);
+    for (const Result &r :
+         {addResult("Tốc độ", v.speed, this), addResult("Chính xác", v.accuracy, this)}) {
+        results_.push_back(r);
+        resultRow->addWidget(r.card);
+    }
+    resultRow->addStretch(1);
+    column_->addLayout(resultRow);
+    rows_.push_back(resultRow);
+
+    column_->addWidget(level_, 0, Qt::AlignHCenter);
+    if (v.firstUnit) {
+        firstUnit_ = new QLabel(qs(*v.firstUnit), this);
+        firstUnit_->setAlignment(Qt::AlignCenter);
+        column_->addWidget(firstUnit_, 0, Qt::AlignHCenter);
+    }
+    column_->addWidget(start_, 0, Qt::AlignHCenter);
+    column_->addWidget(home_, 0, Qt::AlignHCenter);
+    column_->addWidget(other_, 0, Qt::AlignHCenter);
+
+    auto *cardRow = new QHBoxLayout;
+    cardRow->addStretch(1);
+    for (const LevelCard &card : v.cards) {
+        auto *button = new LevelCardButton(card, this);
+        cardRow->addWidget(button);
+        cards_.push_back(button);
+        connect(button, &QAbstractButton::clicked, this,
+                [this, code = card.code] { model_.choose(code); });
+    }
+    cardRow->addStretch(1);
+    column_->addLayout(cardRow);
+    rows_.push_back(cardRow);
+    column_->addStretch(1);
+
+    home_->setFlat(true);
+    home_->setCursor(Qt::PointingHandCursor);
+    connect(start_, &QAbstractButton::clicked, this, [this] { model_.start(); });
+    connect(home_, &QAbstractButton::clicked, this, [this] { model_.home(); });
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto *shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, this, [this] { model_.start(); });
+    }
+
+    new hqxthemekit::ThemeContextTracker(this, [this](ThemeContext *c) { restyle(c); });
+}
+
+PlacementView::Result PlacementView::addResult(const std::string &label, const std::string &value,
+                                               QWidget *parent) {
+    auto *card = new hqxthemekit::ThemedCard(16, false, parent);
+    auto *box = new QVBoxLayout(card);
+    Result r{card, new QLabel(text(label), card), new QLabel(qs(value), card)};
+    r.label->setAlignment(Qt::AlignCenter);
+    r.value->setAlignment(Qt::AlignCenter);
+    box->addWidget(r.label);
+    box->addWidget(r.value);
+    return r;
+}
+
+void PlacementView::restyle(const ThemeContext *c) {
+    const double k = c->uiScale();
+    const auto &colors = c->theme().color;
+    column_->setSpacing(qRound(20 * k));
+    rows_[0]->setSpacing(qRound(40 * k));
+    rows_[1]->setSpacing(qRound(10 * k));
+    heading_->setFont(c->sz(30, QFont::Bold, std::nullopt, ThemeFontRole::title));
+    paint(heading_, colors.textColor());
+    for (const Result &r : results_) {
+        r.label->setFont(c->sz(14, QFont::Normal, std::nullopt, ThemeFontRole::body));
+        paint(r.label, colors.textSecondaryColor());
+        r.value->setFont(c->sz(34, QFont::Bold, std::nullopt, ThemeFontRole::title));
+        paint(r.value, colors.textColor());
+    }
+    level_->setFont(c->sz(22, QFont::DemiBold, std::nullopt, ThemeFontRole::title));
+    paint(level_, colors.textColor());
+    if (firstUnit_) {
+        firstUnit_->setFont(c->sz(16, QFont::Normal, std::nullopt, ThemeFontRole::body));
+        paint(firstUnit_, colors.textSecondaryColor());
+    }
+    home_->setFont(c->sz(13, QFont::Normal, std::nullopt, ThemeFontRole::body));
+    paint(home_, colors.textSecondaryColor());
+    other_->setFont(c->sz(13, QFont::Normal, std::nullopt, ThemeFontRole::body));
+    paint(other_, colors.textSecondaryColor());
+    // 8 extra points above the line that offers the other levels.
+    other_->setContentsMargins(0, qRound(8 * k), 0, 0);
+}
+
+} // namespace onboarding
