@@ -9,6 +9,7 @@ HomeInputs homeInputs(app::AppCoordinator &app) {
     HomeInputs in;
     const auto &save = app.save();
     in.displayName = app.displayName();
+    in.lastLearnNewSkill = app.lastLearnNewSkill();
     for (Skill::Value s : kReviewableSkills) {
         if (const auto t = app.nextLearnNewTarget(s))
             in.offers[s] = LearnNewOffer{t->skill,     t->unitID,     t->unitTitle,

@@ -5,7 +5,6 @@
 
 #include "Coordinator/AppCoordinator.h"
 #include "Home/HomeInputsFrom.h"
-#include "SkillPage/LearnNewStart.h"
 
 namespace home {
 
@@ -21,11 +20,12 @@ HomePage::HomePage(std::shared_ptr<app::AppCoordinator> app, hqxthemekit::ThemeE
     app::AppCoordinator *c = app_.get();
     for (auto signal :
          {&app::AppCoordinator::saveChanged, &app::AppCoordinator::doneSetChanged,
-          &app::AppCoordinator::itemsChanged, &app::AppCoordinator::activeNewBatchChanged})
+          &app::AppCoordinator::itemsChanged, &app::AppCoordinator::activeNewBatchChanged,
+          &app::AppCoordinator::lastLearnNewSkillChanged})
         connect(c, signal, this, &HomePage::scheduleRefresh);
 
     connect(view_, &HomeView::learnNewRequested, this,
-            [this](Skill skill) { skillpage::startLearnNew(*app_, skill); });
+            [this](Skill skill) { app_->openLearnNew(skill, std::nullopt); });
     connect(view_, &HomeView::dueReviewRequested, this,
             [this](const apptypes::ReviewConfig &review) {
                 app_->setActiveReview(review);

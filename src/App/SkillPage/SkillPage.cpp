@@ -4,7 +4,6 @@
 #include <QVBoxLayout>
 
 #include "Coordinator/AppCoordinator.h"
-#include "SkillPage/LearnNewStart.h"
 #include "SkillPage/SkillInputsFrom.h"
 
 namespace skillpage {
@@ -26,24 +25,16 @@ SkillPage::SkillPage(std::shared_ptr<app::AppCoordinator> app, apptypes::Skill s
 
     connect(view_, &SkillView::rowPressed, this, &SkillPage::pressRow);
     connect(view_, &SkillView::dueReviewRequested, this, &SkillPage::startDueReview);
-    connect(view_, &SkillView::learnNewRequested, this, [this] { startLearnNew(*app_, skill_); });
+    connect(view_, &SkillView::learnNewRequested, this,
+            [this] { app_->openLearnNew(skill_, std::nullopt); });
     connect(view_, &SkillView::continueRequested, this,
             [this](const std::string &unitID) { app_->open(unitID, skill_, false); });
     connect(view_, &SkillView::trackChosen, this, [this](CurriculumTrack track) {
         track_ = track;
         refresh();
     });
-    connect(view_, &SkillView::difficultyChosen, this, [this](int value) {
-        const std::string raw(skill_.rawValue());
-        app_->update([&](apptypes::SaveData &s) {
-            if (value < 0) {
-                s.prefs.adaptiveHint = true;
-            } else {
-                s.prefs.adaptiveHint = false;
-                s.prefs.hints[raw] = std::min(value, 5);
-            }
-        });
-    });
+    connect(view_, &SkillView::difficultyChosen, this,
+            [this](int value) { app_->setDifficultyMode(value, skill_); });
     refresh();
 }
 

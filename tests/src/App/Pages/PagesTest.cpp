@@ -52,6 +52,15 @@ TEST_F(PagesFixture, HomeFollowsTheCoordinatorThroughOneCoalescedRefresh) {
     QTest::qWait(0);
     QCoreApplication::processEvents();
     EXPECT_EQ(page->view()->model().tiles[1].value, "0/13 phút");
+
+    // The learn-new card offers the skill last learned from, once that skill has new items.
+    app->openLearnNew(Skill::grammar, std::nullopt);
+    ASSERT_EQ(app->lastLearnNewSkill(), Skill::grammar);
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    const auto offer = page->view()->model().learnNew.offer;
+    ASSERT_TRUE(offer);
+    EXPECT_EQ(offer->skill, Skill::grammar);
 }
 
 TEST_F(PagesFixture, SkillRowsRaiseTheStartRequestOrTheLockedOffer) {
