@@ -4,6 +4,8 @@
 // onboarding, which "vocab.sqlite" keeps: the next start opens the main screen.
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -19,6 +21,8 @@
 #include "Features/Onboarding/PlacementView.h"
 #include "Features/Onboarding/TrialView.h"
 #include "Features/Onboarding/WelcomeView.h"
+#include "HQXThemeKit/Segmented.h"
+#include "Localization/Localization.h"
 #include "Program/Program.h"
 #include "Shell/MainWindow.h"
 #include "Shell/QuitGuard.h"
@@ -95,6 +99,30 @@ template <typename Page> Page *shownPage(shell::RootView *root) {
     return page;
 }
 
+// A language chosen on the welcome screen is applied by the next start: the texts and the picker
+// are English.
+TEST(OnboardingRoad, TheNextStartAfterChoosingEnglishShowsTheWelcomeInEnglish) {
+    QSettings defaults(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quenwick"),
+                       QStringLiteral("Quenwick"));
+    defaults.setValue(QStringLiteral("uiLanguage"), QStringLiteral("en"));
+    defaults.sync();
+    QString shown;
+    bool greeted = false;
+    runProgram([&](program::Program &p) {
+        if (auto *welcome = shownPage<onboarding::WelcomeView>(p.mainWindow()->root())) {
+            shown = welcome->languagePicker()->selection().toString();
+            for (const QLabel *label : welcome->findChildren<QLabel *>())
+                greeted |= label->text() == QStringLiteral("Hello there.");
+        }
+        p.quitGuard().quit(shell::QuitGuard::Reason::user);
+    });
+    EXPECT_EQ(shown, "en");
+    EXPECT_TRUE(greeted);
+    defaults.remove(QStringLiteral("uiLanguage"));
+    defaults.sync();
+    l10n::setLanguage("vi");
+}
+
 TEST(OnboardingRoad, ANewLearnerTakesTheTryOutAndIsPlacedAndTheStoreKeepsIt) {
     std::string first;
     bool typed = false;
@@ -116,10 +144,16 @@ TEST(OnboardingRoad, ANewLearnerTakesTheTryOutAndIsPlacedAndTheStoreKeepsIt) {
             return quit();
         }
         study::StudyStore *store = trial->model().store();
+        // The keys go where the window sends them: the pad has the focus.
+        p.mainWindow()->activateWindow();
+        testsupport::waitUntil([&] { return QApplication::focusWidget() == trial->pad(); });
+        EXPECT_EQ(QApplication::focusWidget(), trial->pad());
         for (int i = 0; i < 3000 && !store->finished(); ++i) {
             QKeyEvent key =
                 testsupport::keyFor(testsupport::nextInput(store->phase(), store->typing()));
-            QApplication::sendEvent(trial->pad(), &key);
+            QWidget *target =
+                QApplication::focusWidget() ? QApplication::focusWidget() : trial->pad();
+            QApplication::sendEvent(target, &key);
             testsupport::settle(15); // a quick learner: the engine counts speed after 1.8 s
         }
         typed = store->finished();
