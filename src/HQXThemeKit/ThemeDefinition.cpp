@@ -106,9 +106,9 @@ QFont makeThemeFont(const ThemeFontSpec &spec) {
         f.setStyleHint(QFont::Serif);
         break;
     case ThemeFontDesign::rounded:
-        // No rounded face ships with the system fonts we rely on; prefer one when installed.
-        f.setFamilies({QStringLiteral("Nunito"), QStringLiteral("Quicksand"),
-                       QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")});
+        // Quicksand (fonts-quicksand) is rounded and covers Vietnamese.
+        f.setFamilies({QStringLiteral("Quicksand"), QStringLiteral("Noto Sans"),
+                       QStringLiteral("DejaVu Sans")});
         f.setStyleHint(QFont::SansSerif);
         break;
     case ThemeFontDesign::monospaced:

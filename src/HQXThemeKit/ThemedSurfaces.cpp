@@ -185,6 +185,13 @@ void ThemedBadge::setText(const QString &text) {
     update();
 }
 
+void ThemedBadge::setColor(std::optional<QColor> color) {
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+}
+
 QSize ThemedBadge::sizeHint() const {
     const BadgeStyle s = style();
     const QSizeF text = QFontMetricsF(makeThemeFont(s.font)).size(Qt::TextSingleLine, s.label);

@@ -105,6 +105,9 @@ public:
                          QWidget *parent = nullptr);
     void setText(const QString &text);
     QString text() const { return m_text; }
+    // None: the theme's accent.
+    void setColor(std::optional<QColor> color);
+    std::optional<QColor> color() const { return m_color; }
     BadgeStyle style() const { return badgeStyle(theme(), uiScale(), m_text); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

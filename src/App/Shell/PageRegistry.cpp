@@ -7,6 +7,7 @@
 #include <map>
 
 #include "Coordinator/AppCoordinator.h"
+#include "DesignSystem/QuenwickThemeStudio.h"
 #include "Features/Compete/Views/CompeteHub.h"
 #include "Features/Compete/Views/RaceView.h"
 #include "Features/Onboarding/PlacementView.h"
@@ -67,6 +68,12 @@ const std::map<Pane::Kind, PaneFactory> &panes() {
         {Pane::Kind::skill,
          [](ShellContext &c, const Pane &p) -> QWidget * {
              return new skillpage::SkillPage(c.app, p.skill, c.theme);
+         }},
+        {Pane::Kind::theme,
+         [](ShellContext &c, const Pane &) -> QWidget * {
+             if (!c.theme)
+                 return nullptr;
+             return new designsystem::QuenwickThemeStudio(*c.theme, c.colorScheme, false);
          }},
     };
     return table;
