@@ -102,7 +102,9 @@ QFont makeThemeFont(const ThemeFontSpec &spec) {
     QFont f;
     switch (spec.design) {
     case ThemeFontDesign::serif:
-        f.setFamilies({QStringLiteral("Noto Serif"), QStringLiteral("DejaVu Serif")});
+        // The CJK serif face only draws what the others lack (the red seal's "印").
+        f.setFamilies({QStringLiteral("Noto Serif"), QStringLiteral("DejaVu Serif"),
+                       QStringLiteral("AR PL UMing CN")});
         f.setStyleHint(QFont::Serif);
         break;
     case ThemeFontDesign::rounded:

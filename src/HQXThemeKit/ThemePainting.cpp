@@ -391,30 +391,8 @@ void paintDecoration(QPainter &p, const QList<DecorationElement> &elements) {
         if (e.kind == DecorationElement::Kind::label) {
             const QFont font = makeThemeFont(e.font);
             p.setPen(e.textColor);
-            const uint first = e.text.isEmpty() ? 0 : e.text.at(0).unicode();
-            if (first == 0x5370 && !QFontMetricsF(font).inFontUcs4(first)) {
-                // No installed face has the seal's character: draw a seal mark of strokes.
-                QPen pen(e.textColor, std::max(1.0, e.size.width() / 12), Qt::SolidLine,
-                         Qt::FlatCap, Qt::MiterJoin);
-                const double u = e.size.width() / 18;
-                QPainterPath mark;
-                mark.moveTo(-2 * u, -5 * u);
-                mark.lineTo(-5 * u, -4 * u);
-                mark.lineTo(-5 * u, 5 * u);
-                mark.moveTo(-5 * u, 0);
-                mark.lineTo(-2 * u, 0);
-                mark.moveTo(-5 * u, 4.5 * u);
-                mark.lineTo(-1.5 * u, 4.5 * u);
-                mark.moveTo(1 * u, 6 * u);
-                mark.lineTo(1 * u, -5 * u);
-                mark.lineTo(5 * u, -5 * u);
-                mark.lineTo(5 * u, 2 * u);
-                mark.lineTo(3 * u, 2 * u);
-                p.strokePath(mark, pen);
-            } else {
-                p.setFont(font);
-                p.drawText(r, Qt::AlignCenter, e.text);
-            }
+            p.setFont(font);
+            p.drawText(r, Qt::AlignCenter, e.text);
         }
         p.restore();
     }

@@ -4,6 +4,10 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -300,6 +304,16 @@ TEST(DecorationGeometry, Placement) {
     EXPECT_EQ(seal[0].center, QPointF(284, 104));
     EXPECT_EQ(seal[0].size, QSizeF(18, 18));
     EXPECT_EQ(seal[0].text, QStringLiteral("印"));
+    // The character itself is drawn, from the CJK serif face behind the serif faces.
+    QTextLayout sealText(seal[0].text, makeThemeFont(seal[0].font));
+    sealText.beginLayout();
+    sealText.createLine();
+    sealText.endLayout();
+    const QList<QGlyphRun> sealRuns = sealText.glyphRuns();
+    ASSERT_EQ(sealRuns.size(), 1);
+    EXPECT_TRUE(sealRuns[0].rawFont().familyName().startsWith("AR PL UMing"));
+    ASSERT_EQ(sealRuns[0].glyphIndexes().size(), 1);
+    EXPECT_NE(sealRuns[0].glyphIndexes()[0], 0u);
     const auto big = cornerDecoration(withCorner("redSeal"), {300, 120}, 2)[0];
     EXPECT_EQ(big.center, QPointF(268, 88));
     EXPECT_EQ(big.size, QSizeF(36, 36));
