@@ -3,6 +3,8 @@
 #include "HQXThemeKit/ThemeGeometry.h"
 #include "HQXThemeKit/ThemePainting.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QPainter>
 #include <QtMath>
 
@@ -13,6 +15,24 @@ std::optional<QImage> PlatformImageDecoder::image(const QByteArray &bytes) {
     if (img.isNull())
         return std::nullopt;
     return img;
+}
+
+std::optional<QImage> PlatformImageDecoder::imageCovering(const QByteArray &bytes,
+                                                          const QSize &size) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    if (full.isValid() && size.isValid() &&
+        (full.width() > size.width() || full.height() > size.height()) &&
+        reader.supportsOption(QImageIOHandler::ScaledSize))
+        reader.setScaledSize(full.scaled(size, Qt::KeepAspectRatioByExpanding));
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return image;
 }
 
 ThemePatternLayer::ThemePatternLayer(const AppThemeDefinition &theme, QWidget *parent)

@@ -14,6 +14,9 @@ namespace hqxthemekit {
 // Image bytes (any format Qt reads) to an image; none when they do not decode.
 struct PlatformImageDecoder {
     static std::optional<QImage> image(const QByteArray &bytes);
+    // Decoded scaled down to cover `size` pixels (keeping its aspect), never larger than the
+    // picture: Qt refuses pictures over its allocation limit at full size.
+    static std::optional<QImage> imageCovering(const QByteArray &bytes, const QSize &size);
 };
 
 // The pattern of a given theme (deco.bgLayer) over the whole widget, without the background

@@ -5,10 +5,12 @@
 #include "HQXThemeKit/ThemePainting.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QScrollBar>
 
 #include <cmath>
@@ -23,6 +25,26 @@ bool sameWallpaper(const std::optional<QByteArray> &a, const std::optional<QByte
     if (!a || !b)
         return !a && !b;
     return (a->constData() == b->constData() && a->size() == b->size()) || *a == *b;
+}
+
+// The stored picture decoded once for every background layer, scaled to cover the largest area
+// asked for so far (at least the primary screen). The engine hands every layer the same buffer.
+const QImage *sharedWallpaper(const QByteArray &bytes, const QSize &cover) {
+    static QByteArray from;
+    static QSize decodedFor;
+    static QImage image;
+    const bool same = bytes.constData() == from.constData() && bytes.size() == from.size();
+    if (same && decodedFor.width() >= cover.width() && decodedFor.height() >= cover.height())
+        return image.isNull() ? nullptr : &image;
+    QSize want = cover;
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        want = want.expandedTo((QSizeF(screen->size()) * screen->devicePixelRatio()).toSize());
+    if (same)
+        want = want.expandedTo(decodedFor);
+    from = bytes;
+    decodedFor = want;
+    image = PlatformImageDecoder::imageCovering(bytes, want).value_or(QImage());
+    return image.isNull() ? nullptr : &image;
 }
 
 } // namespace
@@ -70,12 +92,8 @@ void ThemedBackgroundLayer::themeChanged() {
 const QImage *ThemedBackgroundLayer::wallpaperImage() {
     if (!m_allowWallpaper || !m_engine || !m_engine->wallpaperData())
         return nullptr;
-    const QByteArray &bytes = *m_engine->wallpaperData();
-    if (bytes != m_decodedFrom || (m_decoded.isNull() && m_decodedFrom.isEmpty())) {
-        m_decodedFrom = bytes;
-        m_decoded = PlatformImageDecoder::image(bytes).value_or(QImage());
-    }
-    return m_decoded.isNull() ? nullptr : &m_decoded;
+    const QSize cover = m_decoded.isNull() ? QSize() : m_decoded.size();
+    return sharedWallpaper(*m_engine->wallpaperData(), cover);
 }
 
 QPixmap ThemedBackgroundLayer::renderLayer(const QSize &size, double dpr) {
@@ -88,22 +106,42 @@ QPixmap ThemedBackgroundLayer::renderLayer(const QSize &size, double dpr) {
         sameWallpaper(m_cacheWallpaper, wallpaper) && m_cacheScrim == scrim)
         return m_cache;
 
-    QPixmap pm(QSize(static_cast<int>(std::ceil(size.width() * dpr)),
-                     static_cast<int>(std::ceil(size.height() * dpr))));
+    const QSize px(static_cast<int>(std::ceil(size.width() * dpr)),
+                   static_cast<int>(std::ceil(size.height() * dpr)));
+    QPixmap pm(px);
     pm.setDevicePixelRatio(dpr);
     pm.fill(t.color.bgColor());
     {
         QPainter p(&pm);
         const QRectF area(QPointF(0, 0), QSizeF(size));
-        if (const QImage *img = wallpaperImage()) {
-            // Scaled to fill, centred, clipped to the area.
-            const QSizeF scaled =
-                QSizeF(img->size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
-            const QRectF target(area.center() - QPointF(scaled.width() / 2, scaled.height() / 2),
-                                scaled);
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.setClipRect(area);
-            p.drawImage(target, *img);
+        // The picture at this size is kept in m_decoded (made from m_decodedFrom), so a step of
+        // the veil only fills the veil again.
+        const bool baseValid = !m_decoded.isNull() && m_decoded.size() == px &&
+                               m_decoded.devicePixelRatio() == dpr && wallpaper &&
+                               wallpaper->constData() == m_decodedFrom.constData() &&
+                               m_cacheTheme.color.bg == t.color.bg;
+        if (!baseValid && wallpaper) {
+            m_decoded = QImage();
+            m_decodedFrom = *wallpaper;
+            if (const QImage *img = sharedWallpaper(*wallpaper, px)) {
+                QImage base(px, QImage::Format_ARGB32_Premultiplied);
+                base.setDevicePixelRatio(dpr);
+                base.fill(t.color.bgColor());
+                QPainter bp(&base);
+                // Scaled to fill, centred, clipped to the area.
+                const QSizeF scaled =
+                    QSizeF(img->size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
+                const QRectF target(
+                    area.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled);
+                bp.setRenderHint(QPainter::SmoothPixmapTransform);
+                bp.setClipRect(area);
+                bp.drawImage(target, *img);
+                bp.end();
+                m_decoded = base;
+            }
+        }
+        if (wallpaper && !m_decoded.isNull()) {
+            p.drawImage(0, 0, m_decoded);
             p.fillRect(area, tokenColor(t.color.bg, scrim));
         } else {
             paintPattern(p, patternShapes(t, area.size()));

@@ -2,14 +2,13 @@
 
 #include "HQXThemeKit/ThemeContrastChecker.h"
 #include "HQXThemeKit/ThemeEngine.h"
+#include "HQXThemeKit/ThemeLayers.h"
 #include "HQXThemeKit/ThemeStudioGeometry.h"
 #include "HQXThemeKit/ThemeStudioParts.h"
 #include "HQXThemeKit/ThemeStudioView.h"
 #include "Localization/Localization.h"
 
-#include <QBuffer>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSignalBlocker>
@@ -19,23 +18,6 @@
 #include <cmath>
 
 namespace hqxthemekit {
-
-std::optional<QImage> decodeImageCovering(const QByteArray &bytes, const QSize &size) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QSize full = reader.size();
-    if (full.isValid() && size.isValid() &&
-        (full.width() > size.width() || full.height() > size.height()) &&
-        reader.supportsOption(QImageIOHandler::ScaledSize))
-        reader.setScaledSize(full.scaled(size, Qt::KeepAspectRatioByExpanding));
-    QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
-    return image;
-}
 
 // ---- Thumbnail ----
 
@@ -64,7 +46,7 @@ const QImage *WallpaperThumbnail::picture() {
     if (!same) {
         m_decodedFrom = *bytes;
         m_decodedSize = target;
-        m_decoded = decodeImageCovering(*bytes, target).value_or(QImage());
+        m_decoded = PlatformImageDecoder::imageCovering(*bytes, target).value_or(QImage());
     }
     return m_decoded.isNull() ? nullptr : &m_decoded;
 }

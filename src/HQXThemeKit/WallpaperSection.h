@@ -16,10 +16,6 @@ class PaintedChip;
 class StudioText;
 class ThemeStudioView;
 
-// Decodes image bytes scaled to cover `size` pixels (Qt refuses pictures over its allocation
-// limit at full size); none when the bytes are not an image.
-std::optional<QImage> decodeImageCovering(const QByteArray &bytes, const QSize &size);
-
 // The stored wallpaper filling a 78 × k by 102 × k frame (cropped to its aspect), or the
 // placeholder when none is stored or the bytes do not decode. Decodes once per stored bytes.
 class WallpaperThumbnail : public ThemedWidget {

@@ -7,6 +7,7 @@
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemeContrastChecker.h"
 #include "HQXThemeKit/ThemeEngine.h"
+#include "HQXThemeKit/ThemeLayers.h"
 #include "HQXThemeKit/ThemeMiniMockup.h"
 #include "HQXThemeKit/ThemeSelectorGrid.h"
 #include "HQXThemeKit/ThemeStudioParts.h"
@@ -17,6 +18,7 @@
 #include "Platform/ImageFileChooser.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFontInfo>
 #include <QImage>
@@ -486,4 +488,23 @@ TEST_F(ThemeStudio, Screenshots) {
     matrix->setMode(ThemeStudioView::contrastCheck);
     settle();
     shoot(matrix, "matrix");
+}
+
+// Pictures decode scaled down to the area they cover, never up, so that a large photo stays
+// under Qt's allocation limit.
+TEST(ImageCovering, ScalesDownToCoverOnly) {
+    const auto png = [](QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    };
+    EXPECT_EQ(PlatformImageDecoder::imageCovering(png({2000, 1000}), {300, 300})->size(),
+              QSize(600, 300));
+    EXPECT_EQ(PlatformImageDecoder::imageCovering(png({100, 50}), {300, 300})->size(),
+              QSize(100, 50));
+    EXPECT_FALSE(PlatformImageDecoder::imageCovering("not an image", {300, 300}));
 }
