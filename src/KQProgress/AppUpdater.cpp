@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QUuid>
 
@@ -203,6 +204,7 @@ void AppUpdater::check(bool silent) {
     QNetworkReply *reply = session_->get(request);
     connect(reply, &QNetworkReply::finished, this, [this, reply, silent] {
         reply->deleteLater();
+        const auto ended = qScopeGuard([this] { emit checked(); });
         const std::optional<int> status = httpStatus(reply);
         if (outside2xx(status)) {
             if (!silent)

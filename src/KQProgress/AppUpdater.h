@@ -116,6 +116,8 @@ public:
 
 signals:
     void stateChanged();
+    // Every check ends with this, silent or not, whatever it found.
+    void checked();
 
 private:
     struct Download;

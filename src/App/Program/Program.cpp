@@ -11,6 +11,7 @@
 #include "Coordinator/AppCoordinator.h"
 #include "HQXThemeKit/SystemColorScheme.h"
 #include "HQXThemeKit/ThemeEngine.h"
+#include "KQContent/ContentSettings.h"
 #include "KQProgress/AppUpdater.h"
 #include "KQProgress/Reminders.h"
 #include "Localization/Localization.h"
@@ -77,9 +78,19 @@ void Program::setUpUpdates() {
     options.onTerminate = [this] { guard_->quit(shell::QuitGuard::Reason::relaunch); };
     updater_ = new kqprogress::AppUpdater(std::move(options), this);
     context_.updater = updater_;
-    // The release feed is reached only once its address is set.
-    if (defaults_.contains(QLatin1String(kqprogress::AppUpdater::kFeedSetting)))
+    // The launch task: a silent update check, then the pack refresh, one after the other. Each
+    // server is reached only once its address is set.
+    const auto refreshPacks = [this] {
+        if (defaults_.contains(kqcontent::ContentSettings::baseKey))
+            model_.app->refreshPacks();
+    };
+    if (defaults_.contains(QLatin1String(kqprogress::AppUpdater::kFeedSetting))) {
+        connect(updater_, &kqprogress::AppUpdater::checked, this, refreshPacks,
+                Qt::SingleShotConnection);
         updater_->check(true);
+    } else {
+        refreshPacks();
+    }
 }
 
 void Program::setUpReminders() {

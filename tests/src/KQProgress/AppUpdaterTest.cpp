@@ -126,13 +126,16 @@ TEST_F(AppUpdaterTest, ChecksSetTheStateSilentOnesOnlyForANewerRelease) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto u = updater();
+        int checked = 0;
+        QObject::connect(u.get(), &AppUpdater::checked, u.get(), [&] { ++checked; });
         release.manifest = c.manifest;
         release.manifestStatus = c.status;
         u->check(c.silent);
         EXPECT_EQ(u->state().kind, c.silent ? State::Kind::idle : State::Kind::checking);
-        testsupport::waitUntil(
-            [&] { return release.server.requests().size() > 0 && !u->state().busy(); });
+        // Every check ends with `checked`, silent or not, after its state is set.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return checked > 0; }));
         testsupport::settle(50);
+        EXPECT_EQ(checked, 1);
         EXPECT_EQ(u->state(), c.expected);
         release.server.clearRequests();
     }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -19,6 +20,7 @@
 #include "Coordinator/AppCoordinator.h"
 #include "ForceUpdate/ForceUpdateOverlay.h"
 #include "HQXThemeKit/ThemeContext.h"
+#include "KQProgress/AppUpdater.h"
 #include "KQProgress/RemoteConfigService.h"
 #include "Program/Program.h"
 #include "Shell/MainWindow.h"
@@ -196,6 +198,38 @@ TEST(WholeProgram, AnAcceptedRefreshRaisingTheMinimumShowsTheOverlayAtOnceAndLow
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(ran);
     QFile::remove(configCache());
+}
+
+// The settings file the program reads in the temporary home.
+QSettings userDefaults() {
+    return QSettings(QDir(home->path()).filePath(QStringLiteral(".config/Quenwick/Quenwick.ini")),
+                     QSettings::IniFormat);
+}
+TEST(WholeProgram, LaunchChecksForAnUpdateSilentlyThenRefreshesThePacks) {
+    testsupport::TestServer server;
+    ASSERT_TRUE(server.start());
+    {
+        QSettings defaults = userDefaults();
+        defaults.setValue("updateFeedURL", server.url("/feed/linux-release.json").toString());
+        defaults.setValue("contentURL", server.url("/content/api/app").toString());
+    }
+    const int code = runProgram([&](program::Program &p) {
+        // Both servers answer 404: the silent check shows nothing and the refresh ends quietly.
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            for (const auto &r : server.requests())
+                if (r.path.startsWith("/content/"))
+                    return true;
+            return false;
+        }));
+        ASSERT_FALSE(server.requests().empty());
+        EXPECT_EQ(server.requests().front().path, QStringLiteral("/feed/linux-release.json"));
+        EXPECT_EQ(p.context().updater->state().kind, kqprogress::AppUpdater::State::Kind::idle);
+        p.quitGuard().quit(shell::QuitGuard::Reason::user);
+    });
+    EXPECT_EQ(code, 0);
+    QSettings defaults = userDefaults();
+    defaults.remove("updateFeedURL");
+    defaults.remove("contentURL");
 }
 
 } // namespace
