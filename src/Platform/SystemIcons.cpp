@@ -71,6 +71,10 @@ const QStringList &table() {
         // The result screen.
         "checkmark",
         "square.and.arrow.up",
+        // The speaking screen.
+        "mic.fill",
+        "stop.fill",
+        "speaker.wave.2.fill",
     };
     return names;
 }

@@ -219,6 +219,10 @@ public:
                   const std::optional<apptypes::Recall> &recall,
                   const std::vector<masteryv2::RoundMasteryChange> &roundChanges) override;
     void add(const apptypes::Attempt &attempt) override;
+    // A speaking unit ends: the attempt (done, or left with `done` false) joins the history as
+    // the last result, with no typing figures of an earlier round; the result screen shows a
+    // finished unit, the main screen a left one.
+    void finishSpeaking(const std::string &unit, int acc, int wpm, int seconds, bool done);
     void refreshDone() override;
 
     // ---- Account and synchronisation (AppCoordinatorAccount.cpp)

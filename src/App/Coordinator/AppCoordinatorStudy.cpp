@@ -138,6 +138,32 @@ void AppCoordinator::add(const apptypes::Attempt &attempt) {
         {.document = true, .history = true});
 }
 
+void AppCoordinator::finishSpeaking(const std::string &unit, int acc, int wpm, int seconds,
+                                    bool done) {
+    setPending(std::nullopt);
+    lastSeries_.clear();
+    lastRecall_.reset();
+    lastRoundChanges_.clear();
+    emit lastRoundChanged();
+
+    apptypes::Attempt attempt;
+    attempt.id = newUUID();
+    attempt.unit = unit;
+    attempt.skill = Skill::speaking;
+    attempt.wpm = wpm;
+    attempt.acc = acc;
+    attempt.seconds = seconds;
+    attempt.at = masteryv2::Date::fromUnixMs(now());
+    attempt.done = done;
+    add(attempt);
+    setLastResult(attempt);
+    refreshDone();
+    scheduleSync(3);
+    reminders().schedule(save_);
+    flush();
+    setScreen(done ? Screen::result(unit, Skill::speaking) : Screen::main());
+}
+
 void AppCoordinator::complete(const std::string &unit, Skill skill,
                               const apptypes::Measure &measure,
                               const std::vector<long long> &series,

@@ -13,6 +13,7 @@
 #include "Features/Onboarding/PlacementView.h"
 #include "Features/Onboarding/TrialView.h"
 #include "Features/Onboarding/WelcomeView.h"
+#include "Features/Speaking/SpeakingView.h"
 #include "Features/Study/Results/ResultView.h"
 #include "Features/Study/TypingView.h"
 #include "Home/HomePage.h"
@@ -47,6 +48,10 @@ const std::map<Screen::Kind, ScreenFactory> &screens() {
         {Screen::Kind::placement,
          [](ShellContext &c, const Screen &s) {
              return new onboarding::PlacementView(c.app, s.wpm, s.acc);
+         }},
+        {Screen::Kind::speaking,
+         [](ShellContext &c, const Screen &s) -> QWidget * {
+             return new speaking::SpeakingView(c.app, s.unit);
          }},
         {Screen::Kind::welcome,
          [](ShellContext &c, const Screen &) -> QWidget * {

@@ -1,0 +1,184 @@
+#include "Features/Speaking/SpeakingView.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Coordinator/AppCoordinator.h"
+#include "HQXThemeKit/ThemeContext.h"
+#include "HQXThemeKit/ThemedSurfaces.h"
+#include "Localization/Localization.h"
+#include "Views/Placeholder.h"
+
+namespace speaking {
+
+using hqxthemekit::ThemeContext;
+using hqxthemekit::ThemeFontRole;
+
+namespace {
+
+QString text(std::string_view key) {
+    return QString::fromStdString(l10n::tr(key));
+}
+
+void paint(QWidget *w, const QColor &color) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, color);
+    w->setPalette(p);
+}
+
+} // namespace
+
+SpeakingView::SpeakingView(std::shared_ptr<app::AppCoordinator> app, std::string unitID,
+                           std::unique_ptr<SpeechInput> input, QWidget *parent)
+    : QWidget(parent), app_(std::move(app)) {
+    if (!input)
+        input = std::make_unique<RecognizerInput>();
+    model_ = new SpeakingModel(app_, std::move(unitID), std::move(input), this);
+    setFocusPolicy(Qt::StrongFocus);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    bar_ = new QWidget(this);
+    bar_->setAutoFillBackground(true);
+    auto *row = new QHBoxLayout(bar_);
+    title_ = new QLabel(bar_);
+    progress_ = new hqxthemekit::ThemedProgressBar(0, 1, 6, std::nullopt, bar_);
+    counter_ = new QLabel(bar_);
+    device_ = new QLabel(bar_);
+    leave_ = new QPushButton(text("Thoát (Esc)"), bar_);
+    leave_->setFocusPolicy(Qt::NoFocus);
+    connect(leave_, &QPushButton::clicked, model_, &SpeakingModel::leave);
+    row->addWidget(title_);
+    row->addWidget(progress_);
+    row->addWidget(counter_);
+    row->addStretch(1);
+    row->addWidget(device_);
+    row->addWidget(leave_);
+    column->addWidget(bar_);
+    rule_ = new QWidget(this);
+    rule_->setFixedHeight(1);
+    rule_->setAutoFillBackground(true);
+    column->addWidget(rule_);
+
+    connect(model_, &SpeakingModel::changed, this, &SpeakingView::refresh);
+    new hqxthemekit::ThemeContextTracker(this, [this](ThemeContext *) {
+        restyle();
+        refresh();
+    });
+}
+
+SpeakingView::~SpeakingView() {
+    if (active_)
+        model_->disappear();
+}
+
+void SpeakingView::activate() {
+    active_ = true;
+    model_->show();
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    if (model_->current()) {
+        card_ = new SegmentCard(*model_, this);
+        column->addWidget(card_, 1);
+        card_->show();
+    } else {
+        notice_ = new appviews::Placeholder(text("Không mở được unit này"),
+                                            QString::fromStdString(model_->unitID()), this);
+        column->addWidget(notice_, 1);
+        notice_->show();
+    }
+    refresh();
+    setFocus();
+}
+
+void SpeakingView::deactivate() {
+    if (!active_)
+        return;
+    active_ = false;
+    model_->disappear();
+}
+
+void SpeakingView::restyle() {
+    const ThemeContext *c = ThemeContext::of(this);
+    const double k = c->uiScale();
+    const auto &colors = c->theme().color;
+    QColor surface = colors.surfaceColor();
+    surface.setAlphaF(0.72f);
+    QPalette p = bar_->palette();
+    p.setColor(QPalette::Window, surface);
+    bar_->setPalette(p);
+    bar_->layout()->setContentsMargins(qRound(16 * k), qRound(12 * k), qRound(16 * k),
+                                       qRound(12 * k));
+    static_cast<QHBoxLayout *>(bar_->layout())->setSpacing(qRound(14 * k));
+    title_->setFont(c->sz(15, QFont::DemiBold, std::nullopt, ThemeFontRole::body));
+    paint(title_, colors.textColor());
+    progress_->setFixedWidth(qRound(170 * k));
+    counter_->setFont(c->sz(13, QFont::Normal, std::nullopt, ThemeFontRole::body));
+    paint(counter_, colors.textSecondaryColor());
+    device_->setFont(c->sz(12, QFont::Normal, std::nullopt, ThemeFontRole::body));
+    paint(device_, colors.textSecondaryColor());
+    leave_->setFont(c->sz(12, QFont::Normal, std::nullopt, ThemeFontRole::body));
+    QPalette r = rule_->palette();
+    r.setColor(QPalette::Window, colors.borderColor());
+    rule_->setPalette(r);
+}
+
+void SpeakingView::refresh() {
+    title_->setText(QString::fromStdString(model_->title()));
+    const auto total = model_->segs().size();
+    progress_->setValue(double(model_->index()), total ? double(total) : 1.0);
+    counter_->setText(QString::fromStdString(model_->counter()));
+    device_->setText(model_->onDevice() ? text("Nhận giọng trên máy")
+                                        : text("Nhận giọng qua Apple"));
+    if (card_)
+        card_->refresh();
+    followLeaveQuestion();
+}
+
+// The leave question is window-modal and follows the model's flag.
+void SpeakingView::followLeaveQuestion() {
+    if (!model_->askLeave()) {
+        if (question_)
+            question_->close();
+        return;
+    }
+    if (question_)
+        return;
+    auto *box = new QMessageBox(QMessageBox::Warning, text("Thoát bài đang làm dở?"),
+                                text("Thoát bài đang làm dở?"), QMessageBox::NoButton, this);
+    box->setInformativeText(QString::fromStdString(model_->leaveWarning()));
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *stay = box->addButton(text("Ở lại"), QMessageBox::RejectRole);
+    QPushButton *go = box->addButton(text("Thoát bài"), QMessageBox::DestructiveRole);
+    box->setDefaultButton(stay);
+    connect(box, &QMessageBox::finished, this, [this, box, go] {
+        const bool leave = box->clickedButton() == go;
+        model_->setAskLeave(false);
+        if (leave)
+            model_->quit();
+        else
+            setFocus();
+    });
+    question_ = box;
+    box->open();
+}
+
+void SpeakingView::keyPressEvent(QKeyEvent *event) {
+    const KeyPhase phase = event->isAutoRepeat() ? KeyPhase::repeat : KeyPhase::down;
+    if (!model_->handle(event->key(), phase, event->text()))
+        QWidget::keyPressEvent(event);
+}
+
+void SpeakingView::keyReleaseEvent(QKeyEvent *event) {
+    // X11 sends a held key's repeat as release and press pairs marked as auto-repeat.
+    const KeyPhase phase = event->isAutoRepeat() ? KeyPhase::repeat : KeyPhase::up;
+    if (!model_->handle(event->key(), phase, event->text()))
+        QWidget::keyReleaseEvent(event);
+}
+
+} // namespace speaking

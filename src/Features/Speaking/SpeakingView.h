@@ -1,0 +1,73 @@
+#pragma once
+// The speaking practice screen: the top bar (title, progress, segment counter, where speech is
+// recognised, leave button), a rule, and the segment card, or a notice when the unit cannot be
+// opened. Key presses reach the model with their phase: a held Space's auto-repeat, which X11
+// sends as release and press pairs, counts as repeat and never ends the reading.
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+#include "Features/Speaking/SegmentCard.h"
+#include "Features/Speaking/SpeakingModel.h"
+#include "Views/Page.h"
+
+class QLabel;
+
+class QPushButton;
+
+namespace app {
+class AppCoordinator;
+}
+namespace hqxthemekit {
+class ThemedProgressBar;
+}
+
+namespace speaking {
+
+class SpeakingView : public QWidget, public appviews::Page {
+    Q_OBJECT
+
+public:
+    // Without `input`, pocketsphinx on this machine.
+    SpeakingView(std::shared_ptr<app::AppCoordinator> app, std::string unitID,
+                 std::unique_ptr<SpeechInput> input = nullptr, QWidget *parent = nullptr);
+    ~SpeakingView() override;
+
+    void activate() override;
+    void deactivate() override;
+
+    SpeakingModel &model() { return *model_; }
+    SegmentCard *card() const { return card_; }
+    QPushButton *leaveButton() const { return leave_; }
+    QMessageBox *leaveQuestion() const { return question_; }
+    QLabel *counterLabel() const { return counter_; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+
+private:
+    void refresh();
+    void restyle();
+    void followLeaveQuestion();
+
+    std::shared_ptr<app::AppCoordinator> app_;
+    SpeakingModel *model_;
+    QWidget *bar_;
+    QLabel *title_;
+    hqxthemekit::ThemedProgressBar *progress_;
+    QLabel *counter_;
+    QLabel *device_;
+    QPushButton *leave_;
+    QWidget *rule_;
+    SegmentCard *card_ = nullptr;
+    QWidget *notice_ = nullptr;
+    QPointer<QMessageBox> question_;
+    bool active_ = false;
+};
+
+} // namespace speaking

@@ -1,0 +1,324 @@
+// The speaking screen over the real coordinator and the sample units, with a scripted recogniser:
+// the key map with held and auto-repeated Space, grading, moving on, leaving and closing.
+#include "Features/Speaking/SpeakingView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "Coordinator/AppCoordinator.h"
+#include "DesignSystem/BigButton.h"
+#include "Features/Speaking/SegmentCard.h"
+#include "HQXThemeKit/ThemeDefinition.h"
+#include "support/EventLoop.h"
+
+namespace {
+
+using apptypes::Skill;
+using kqspeaking::SpeechGrader::Heard;
+using speaking::HeardWords;
+using speaking::KeyPhase;
+using speaking::SpeakingModel;
+using speaking::SpeakingView;
+
+constexpr const char *kUnit = "U03-v-u1";
+
+// The recogniser as a test scripts it: stop answers when the test says so.
+struct ScriptedInput : speaking::SpeechInput {
+    bool allowed = true;
+    bool startFails = false;
+    int starts = 0;
+    std::function<void(HeardWords)> pendingStop;
+    std::function<void(double)> levels;
+
+    bool authorize() override { return allowed; }
+    foundation::Result<void> start(const std::string &) override {
+        ++starts;
+        if (startFails)
+            return tl::unexpected(
+                foundation::Error{foundation::ErrorKind::Io, "microphone busy", {}});
+        return {};
+    }
+    void stop(std::function<void(HeardWords)> done) override { pendingStop = std::move(done); }
+    bool onDevice() const override { return true; }
+    void setLevelHandler(std::function<void(double)> handler) override {
+        levels = std::move(handler);
+    }
+    // Answers the last stop with `words`.
+    void answer(HeardWords words) {
+        auto done = std::move(pendingStop);
+        pendingStop = nullptr;
+        if (done)
+            done(std::move(words));
+    }
+};
+
+// The words of `text` as read at a steady 120 words a minute.
+HeardWords readAloud(const std::string &text) {
+    HeardWords words;
+    double at = 0;
+    for (const QString &w : QString::fromStdString(text).split(' ', Qt::SkipEmptyParts)) {
+        words.push_back(Heard{w.toStdString(), at, 0.4});
+        at += 0.5;
+    }
+    return words;
+}
+
+struct SpeakingTest : ::testing::Test {
+    QTemporaryDir dir;
+    std::unique_ptr<QSettings> defaults;
+    std::shared_ptr<app::AppCoordinator> app;
+    ScriptedInput *input = nullptr;
+    std::unique_ptr<SpeakingView> view;
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        defaults = std::make_unique<QSettings>(dir.filePath("defaults.ini"), QSettings::IniFormat);
+        QDir().mkpath(dir.filePath("data"));
+        app = openCoordinator();
+        app->open(kUnit, Skill::speaking);
+        ASSERT_EQ(app->screen().kind, app::Screen::Kind::speaking);
+        auto scripted = std::make_unique<ScriptedInput>();
+        input = scripted.get();
+        view = std::make_unique<SpeakingView>(app, kUnit, std::move(scripted));
+        view->resize(1000, 720);
+        view->show();
+        view->activate();
+        ASSERT_GE(model().segs().size(), 3u) << "the sample unit has three segments or more";
+    }
+    void TearDown() override {
+        if (view)
+            view->deactivate();
+        view.reset();
+    }
+    std::shared_ptr<app::AppCoordinator> openCoordinator() {
+        app::AppCoordinator::Options o;
+        o.dir = dir.filePath("data");
+        o.defaults = defaults.get();
+        return app::AppCoordinator::create(o);
+    }
+
+    SpeakingModel &model() { return view->model(); }
+    void key(QEvent::Type type, Qt::Key k, const QString &text = {}, bool repeat = false) {
+        QKeyEvent event(type, k, Qt::NoModifier, text, repeat);
+        QApplication::sendEvent(view.get(), &event);
+    }
+    void press(Qt::Key k, const QString &text = {}) { key(QEvent::KeyPress, k, text); }
+    // Holds Space, with X11's auto-repeat pairs, then lets it go and the recogniser answers.
+    void readCurrent(std::optional<HeardWords> words = std::nullopt) {
+        key(QEvent::KeyPress, Qt::Key_Space, " ");
+        for (int i = 0; i < 3; ++i) {
+            key(QEvent::KeyRelease, Qt::Key_Space, " ", true);
+            key(QEvent::KeyPress, Qt::Key_Space, " ", true);
+        }
+        ASSERT_TRUE(model().listening());
+        key(QEvent::KeyRelease, Qt::Key_Space, " ");
+        ASSERT_TRUE(model().grading());
+        input->answer(words ? *words : readAloud(model().current()->en));
+    }
+    std::vector<apptypes::Attempt> speakingAttempts() const {
+        std::vector<apptypes::Attempt> out;
+        for (const auto &a : app->save().progress.history)
+            if (a.skill == Skill::speaking)
+                out.push_back(a);
+        return out;
+    }
+};
+
+TEST_F(SpeakingTest, FirstSpaceConfirmsThenHeldSpaceRecordsAndItsReleaseGrades) {
+    EXPECT_EQ(model().counter(), "Cụm 1/" + std::to_string(model().segs().size()));
+    press(Qt::Key_Space, " ");
+    key(QEvent::KeyRelease, Qt::Key_Space, " ");
+    EXPECT_TRUE(model().authorized());
+    EXPECT_EQ(input->starts, 0) << "the first press only confirms";
+    EXPECT_FALSE(model().listening());
+
+    readCurrent();
+    EXPECT_EQ(input->starts, 1) << "auto-repeat neither restarts nor ends the reading";
+    ASSERT_TRUE(model().result());
+    EXPECT_EQ(model().result()->score, 100);
+    EXPECT_FALSE(model().grading());
+    EXPECT_EQ(view->card()->statValues()[0]->text(), QStringLiteral("100%"));
+    EXPECT_EQ(view->card()->nextButton()->text(), QStringLiteral("Cụm tiếp (Enter)"));
+
+    // "r" clears the reading without recording it; "R" is not the key.
+    press(Qt::Key_R, "R");
+    EXPECT_TRUE(model().result());
+    press(Qt::Key_R, "r");
+    EXPECT_FALSE(model().result());
+    EXPECT_TRUE(model().scores().empty());
+    press(Qt::Key_Return);
+    EXPECT_EQ(model().index(), 0u) << "Return without a result does nothing";
+}
+
+TEST_F(SpeakingTest, AFinishedUnitIsAStoredSpeakingAttemptAndOpensTheResult) {
+    model().start(); // confirms
+    const std::size_t n = model().segs().size();
+    for (std::size_t i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        // The second segment is read with no timing: its speed 0 is not averaged.
+        HeardWords words = readAloud(model().current()->en);
+        if (i == 1)
+            for (auto &w : words)
+                w.at = w.dur = 0;
+        readCurrent(words);
+        ASSERT_TRUE(model().result());
+        if (i + 1 < n) {
+            press(Qt::Key_Return);
+            ASSERT_TRUE(app->pending());
+            EXPECT_EQ(app->pending()->done, static_cast<long long>(i + 1));
+        }
+    }
+    EXPECT_EQ(view->card()->nextButton()->text(), QStringLiteral("Xong unit (Enter)"));
+    press(Qt::Key_Return);
+
+    EXPECT_FALSE(app->pending());
+    EXPECT_EQ(app->screen().kind, app::Screen::Kind::result);
+    EXPECT_EQ(app->screen().skill, Skill::speaking);
+    EXPECT_EQ(model().wpms().size(), n - 1);
+    const auto attempts = speakingAttempts();
+    ASSERT_EQ(attempts.size(), 1u);
+    EXPECT_EQ(attempts[0].unit, kUnit);
+    EXPECT_TRUE(attempts[0].done);
+    EXPECT_EQ(attempts[0].acc, 100);
+    EXPECT_GT(attempts[0].wpm, 0);
+    ASSERT_TRUE(app->lastResult());
+    EXPECT_EQ(*app->lastResult(), attempts[0]);
+    EXPECT_TRUE(app->lastSeries().empty());
+
+    // On disk: a new coordinator over the same folder reads it back.
+    view.reset();
+    app->flush();
+    app.reset();
+    app = openCoordinator();
+    EXPECT_EQ(speakingAttempts().size(), 1u);
+}
+
+TEST_F(SpeakingTest, LeavingAsksOnceSegmentsWereMovedPastAndStoresWhatWasEarned) {
+    model().start();
+    readCurrent();
+    press(Qt::Key_Escape);
+    EXPECT_EQ(app->screen().kind, app::Screen::Kind::main)
+        << "nothing moved past: leaves at once, also after a graded reading";
+    EXPECT_TRUE(speakingAttempts().empty());
+}
+
+TEST_F(SpeakingTest, EscapeAfterTwoSegmentsAsksAndLeavingStoresAnUnfinishedAttempt) {
+    model().start();
+    for (int i = 0; i < 2; ++i) {
+        readCurrent();
+        press(Qt::Key_Return);
+    }
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(model().askLeave());
+    ASSERT_NE(view->leaveQuestion(), nullptr);
+    const std::string total = std::to_string(model().segs().size());
+    EXPECT_EQ(model().leaveWarning(), "Đã làm 2/" + total + " cụm. Tiến độ đã học vẫn được lưu.");
+    // "Ở lại" keeps everything.
+    view->leaveQuestion()->buttons().front()->click();
+    testsupport::settle();
+    EXPECT_FALSE(model().askLeave());
+    EXPECT_EQ(app->screen().kind, app::Screen::Kind::speaking);
+    EXPECT_EQ(model().index(), 2u);
+
+    press(Qt::Key_Escape);
+    ASSERT_NE(view->leaveQuestion(), nullptr);
+    view->leaveQuestion()->buttons().back()->click();
+    testsupport::settle();
+    EXPECT_EQ(app->screen().kind, app::Screen::Kind::main);
+    const auto attempts = speakingAttempts();
+    ASSERT_EQ(attempts.size(), 1u);
+    EXPECT_FALSE(attempts[0].done);
+    EXPECT_EQ(attempts[0].acc, 100);
+}
+
+TEST_F(SpeakingTest, ClosingAfterTheLastSegmentIsGradedKeepsItWithTheRest) {
+    model().start();
+    const std::size_t n = model().segs().size();
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        readCurrent();
+        press(Qt::Key_Return);
+    }
+    readCurrent(HeardWords{}); // nothing heard on the last one
+    ASSERT_TRUE(model().result());
+    ASSERT_TRUE(app->pending()) << "the close and quit guards still see the unit";
+    // What the guards run on a close or quit.
+    const auto pending = *app->pending();
+    pending.save();
+    const auto attempts = speakingAttempts();
+    ASSERT_EQ(attempts.size(), 1u);
+    EXPECT_TRUE(attempts[0].done) << "every segment was read";
+    EXPECT_LT(attempts[0].acc, 100) << "the empty last reading counts";
+    EXPECT_FALSE(app->pending());
+    // The screen going away afterwards stores nothing more.
+    view->deactivate();
+    EXPECT_EQ(speakingAttempts().size(), 1u);
+}
+
+TEST_F(SpeakingTest, ALateAnswerOfALeftReadingIsDroppedAndStartFailuresSaySo) {
+    model().start();
+    key(QEvent::KeyPress, Qt::Key_Space, " ");
+    key(QEvent::KeyRelease, Qt::Key_Space, " ");
+    ASSERT_TRUE(model().grading());
+    auto late = std::move(input->pendingStop);
+    press(Qt::Key_Escape); // nothing moved past: leaves
+    late(readAloud(model().current()->en));
+    EXPECT_FALSE(model().result());
+    EXPECT_TRUE(speakingAttempts().empty());
+
+    input->startFails = true;
+    model().start();
+    EXPECT_FALSE(model().listening());
+    ASSERT_TRUE(model().error());
+    EXPECT_EQ(*model().error(),
+              "Chưa nghe được: máy chưa có bộ nhận giọng tiếng Anh hoặc micro đang bận.");
+    EXPECT_TRUE(view->card()->errorLine()->isVisible());
+}
+
+TEST(SpeakingCard, TranscriptColoursAndBarHeights) {
+    kqspeaking::SpeechGrader::Result r;
+    using kqspeaking::SpeechGrader::Mark;
+    r.words = {{"I", Mark::ok, "i"}, {"am", Mark::wrong, "an"}, {"<b>", Mark::missing, {}}};
+    hqxthemekit::ThemeColorTokens colors;
+    colors.positive = "#00aa00";
+    colors.warning = "#aa8800";
+    colors.danger = "#cc0000";
+    EXPECT_EQ(speaking::coloredTranscript(r, colors).toStdString(),
+              "<span style=\"color:#00aa00\">I</span> "
+              "<span style=\"color:#aa8800;text-decoration:underline\">am</span> "
+              "<span style=\"color:#cc0000;text-decoration:line-through\">&lt;b&gt;</span>");
+    EXPECT_TRUE(speaking::coloredTranscript({}, colors).isEmpty());
+    EXPECT_DOUBLE_EQ(speaking::Waveform::barHeight(0.5, 1), 36);
+    EXPECT_DOUBLE_EQ(speaking::Waveform::barHeight(0, 2), 8);
+    EXPECT_DOUBLE_EQ(speaking::Waveform::barHeight(0.05, 1), 4);
+}
+
+TEST_F(SpeakingTest, Screenshots) {
+    if (!qEnvironmentVariableIsSet("QW_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "QW_SCREENSHOT_DIR not set";
+    const QDir out(qEnvironmentVariable("QW_SCREENSHOT_DIR"));
+    model().start();
+    testsupport::settle();
+    view->grab().save(out.filePath("speaking-ready.png"));
+    key(QEvent::KeyPress, Qt::Key_Space, " ");
+    for (double level : {0.2, 0.5, 0.8, 0.4, 0.6, 0.3})
+        input->levels(level);
+    testsupport::settle();
+    view->grab().save(out.filePath("speaking-recording.png"));
+    key(QEvent::KeyRelease, Qt::Key_Space, " ");
+    HeardWords words = readAloud(model().current()->en);
+    if (words.size() > 1)
+        words.pop_back();
+    input->answer(words);
+    testsupport::settle();
+    view->grab().save(out.filePath("speaking-graded.png"));
+}
+
+} // namespace
