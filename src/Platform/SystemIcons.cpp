@@ -75,6 +75,12 @@ const QStringList &table() {
         "mic.fill",
         "stop.fill",
         "speaker.wave.2.fill",
+        // The lesson sheets.
+        "list.bullet",
+        "trophy",
+        "clock.badge.exclamationmark",
+        "exclamationmark.triangle",
+        "tray.full",
     };
     return names;
 }

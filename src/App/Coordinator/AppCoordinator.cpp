@@ -340,6 +340,27 @@ void AppCoordinator::setShowShortcuts(bool shown) {
     emit showShortcutsChanged();
 }
 
+void AppCoordinator::setShowLessonConfig(bool shown) {
+    if (showLessonConfig_ == shown)
+        return;
+    showLessonConfig_ = shown;
+    emit showLessonConfigChanged();
+}
+
+void AppCoordinator::setLessonConfigSkill(std::string key) {
+    if (lessonConfigSkill_ == key)
+        return;
+    lessonConfigSkill_ = std::move(key);
+    emit lessonConfigSkillChanged();
+}
+
+void AppCoordinator::setShowHintLevels(bool shown) {
+    if (showHintLevels_ == shown)
+        return;
+    showHintLevels_ = shown;
+    emit showHintLevelsChanged();
+}
+
 void AppCoordinator::setLoadingUnit(std::optional<std::string> unit) {
     if (loadingUnit_ == unit)
         return;

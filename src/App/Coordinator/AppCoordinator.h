@@ -137,6 +137,15 @@ public:
     // The keyboard shortcut sheet is shown; its close button clears it.
     bool showShortcuts() const { return showShortcuts_; }
     void setShowShortcuts(bool shown);
+    // The lesson step editor is shown, opening on the kind `lessonConfigSkill` (a skill's raw
+    // value or "review"); whoever opens it sets the kind first. Its close clears the flag.
+    bool showLessonConfig() const { return showLessonConfig_; }
+    void setShowLessonConfig(bool shown);
+    const std::string &lessonConfigSkill() const { return lessonConfigSkill_; }
+    void setLessonConfigSkill(std::string key);
+    // The hint levels editor is shown; its close clears it.
+    bool showHintLevels() const { return showHintLevels_; }
+    void setShowHintLevels(bool shown);
     const std::optional<appservices::Pending> &pending() const { return pending_; }
     const std::optional<apptypes::Attempt> &lastResult() const { return lastResult_; }
     const std::set<std::string> &doneSet() const { return doneSet_; }
@@ -308,6 +317,9 @@ public:
     void toggleKeyboard();
     void setMenuBar(bool shown);
 
+    // Milliseconds since 1970 on the coordinator's clock.
+    double now() const;
+
     // ---- Review, mastery, unit and statistics queries (free functions in Queries, read anew
     // at each call from the saved state, the items and the catalogs)
     using LearnNewTarget = appqueries::LearnNewTarget;
@@ -375,6 +387,9 @@ signals:
     void lastLoadErrorChanged();
     void lockedUnitChanged();
     void showShortcutsChanged();
+    void showLessonConfigChanged();
+    void lessonConfigSkillChanged();
+    void showHintLevelsChanged();
     void pendingChanged();
     void lastResultChanged();
     void doneSetChanged();
@@ -404,7 +419,6 @@ private:
     void startReview(apptypes::Skill skill);
     bool mayOpen(const std::string &unitID) const;
     void submit(const SaveTouch &touched);
-    double now() const;
     std::shared_ptr<kqcontent::CatalogClient> makeClient();
     QNetworkAccessManager *network();
     struct AccountSide;
@@ -434,6 +448,9 @@ private:
     std::optional<std::string> lastLoadError_;
     std::optional<std::string> lockedUnit_;
     bool showShortcuts_ = false;
+    bool showLessonConfig_ = false;
+    std::string lessonConfigSkill_ = "vocab";
+    bool showHintLevels_ = false;
     std::optional<appservices::Pending> pending_;
     std::optional<apptypes::Attempt> lastResult_;
     std::set<std::string> doneSet_;

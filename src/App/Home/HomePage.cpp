@@ -31,6 +31,8 @@ HomePage::HomePage(std::shared_ptr<app::AppCoordinator> app, hqxthemekit::ThemeE
                 app_->setActiveReview(review);
                 app_->open("review", review.skill, false);
             });
+    connect(view_, &HomeView::flexibleReviewRequested, this,
+            [this] { app_->askReview(std::nullopt, std::nullopt); });
     connect(view_, &HomeView::gardenStageRequested, this, [this](int) {
         app_->setSection(app::Pane{app::Pane::Kind::stats, Skill::vocab});
     });

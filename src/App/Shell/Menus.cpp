@@ -9,7 +9,6 @@
 #include "Localization/Localization.h"
 #include "MasteryV2/HintLevels.h"
 #include "Shell/QuitGuard.h"
-#include "Shell/StudyActions.h"
 
 namespace shell {
 
@@ -67,7 +66,10 @@ Menus::Menus(ShellContext &context, QuitGuard &guard, QMenuBar *bar, QObject *pa
     next_ = add(study, "next", text("Học tiếp"), QKeySequence(Qt::CTRL | Qt::Key_Return));
     connect(next_, &QAction::triggered, this, [this] { context_.app->startNext(); });
     review_ = add(study, "review", text("Ôn tập"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
-    connect(review_, &QAction::triggered, this, [this] { askReview(*context_.app); });
+    connect(review_, &QAction::triggered, this, [this] {
+        context_.app->setScreen(app::Screen::main());
+        context_.app->askReview(std::nullopt, std::nullopt);
+    });
     study->addSeparator();
     sync_ = add(study, "sync", text("Đồng bộ ngay"));
     connect(sync_, &QAction::triggered, this, [this] { context_.app->sync(); });
@@ -90,6 +92,16 @@ Menus::Menus(ShellContext &context, QuitGuard &guard, QMenuBar *bar, QObject *pa
         context_.app->update(
             [](apptypes::SaveData &s) { s.prefs.showKeyboard = !s.prefs.showKeyboard; });
     });
+
+    typing->addSeparator();
+    QAction *steps = add(typing, "lessonConfig", text("Cấu hình bước học…"));
+    connect(steps, &QAction::triggered, this, [this] {
+        context_.app->setLessonConfigSkill("vocab");
+        context_.app->setShowLessonConfig(true);
+    });
+    QAction *hintLevels = add(typing, "hintLevels", text("Cài đặt mức gợi ý…"));
+    connect(hintLevels, &QAction::triggered, this,
+            [this] { context_.app->setShowHintLevels(true); });
 
     typing->addSeparator();
     QAction *shortcuts =

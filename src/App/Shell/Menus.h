@@ -1,7 +1,8 @@
 #pragma once
 // The main window's menus: the application menu ("Kiểm tra cập nhật…", "Thoát"), "Học" (continue,
-// review, sync) and "Gõ" (the four hint levels, listen-then-type, the on-screen keyboard and the
-// shortcut sheet). Enabled states and toggled texts follow the coordinator and the updater.
+// review, sync) and "Gõ" (the four hint levels, listen-then-type, the on-screen keyboard, the
+// lesson step and hint level editors and the shortcut sheet). Enabled states and toggled texts
+// follow the coordinator and the updater.
 
 #include <QObject>
 #include <QString>

@@ -15,6 +15,7 @@
 #include "Features/Onboarding/WelcomeView.h"
 #include "Features/Speaking/SpeakingView.h"
 #include "Features/Study/Results/ResultView.h"
+#include "Features/Study/Sheets/QuickTypingSettingsSheet.h"
 #include "Features/Study/TypingView.h"
 #include "Home/HomePage.h"
 #include "Localization/Localization.h"
@@ -41,7 +42,12 @@ const std::map<Screen::Kind, ScreenFactory> &screens() {
          }},
         {Screen::Kind::typing,
          [](ShellContext &c, const Screen &s) -> QWidget * {
-             return new studyscreen::TypingView(c.app, s.unit, s.skill);
+             auto *view = new studyscreen::TypingView(c.app, s.unit, s.skill);
+             view->setQuickSettingsSheet(
+                 [app = c.app, theme = c.theme](apptypes::Skill skill, QWidget *parent) {
+                     return new studysheets::QuickTypingSettingsSheet(app, skill, theme, parent);
+                 });
+             return view;
          }},
         {Screen::Kind::trial,
          [](ShellContext &c, const Screen &) { return new onboarding::TrialView(c.app); }},

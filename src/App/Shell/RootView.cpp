@@ -3,15 +3,14 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QResizeEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "Coordinator/AppCoordinator.h"
-#include "Features/Study/ShortcutsSheet.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Localization/Localization.h"
 #include "Shell/PageRegistry.h"
+#include "Shell/SheetHost.h"
 #include "Views/Page.h"
 
 namespace shell {
@@ -66,7 +65,7 @@ RootView::RootView(ShellContext &context, QWidget *parent)
     connect(app, &app::AppCoordinator::screenChanged, this, &RootView::follow);
     connect(app, &app::AppCoordinator::reviewSessionIDChanged, this, &RootView::follow);
     connect(app, &app::AppCoordinator::loadingUnitChanged, this, &RootView::followLoading);
-    connect(app, &app::AppCoordinator::showShortcutsChanged, this, &RootView::followSheets);
+    sheets_ = new SheetHost(context_, this, this);
     follow();
     followLoading();
 }
@@ -107,23 +106,6 @@ void RootView::followLoading() {
     loading_->setVisible(context_.app->loadingUnit().has_value());
     placeLoading();
     loading_->raise();
-}
-
-void RootView::followSheets() {
-    app::AppCoordinator *app = context_.app.get();
-    if (!app->showShortcuts() || sheet_)
-        return;
-    // Opened on the next turn of the event loop, window-modal over the main window.
-    QTimer::singleShot(0, this, [this, app] {
-        if (!app->showShortcuts() || sheet_)
-            return;
-        auto *sheet = new studyscreen::ShortcutsSheet(window());
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        sheet->setWindowModality(Qt::WindowModal);
-        connect(sheet, &QDialog::finished, app, [app] { app->setShowShortcuts(false); });
-        sheet_ = sheet;
-        sheet->open();
-    });
 }
 
 void RootView::placeLoading() {

@@ -12,7 +12,6 @@
 #include "Coordinator/Navigation.h"
 #include "Shell/ShellContext.h"
 
-class QDialog;
 class QLabel;
 class QVBoxLayout;
 
@@ -22,6 +21,8 @@ class ThemedCard;
 } // namespace hqxthemekit
 
 namespace shell {
+
+class SheetHost;
 
 // Two screen values with the same identity keep one page; a new identity builds a new one. A
 // review's study screen carries the review session number, so every review starts afresh.
@@ -38,6 +39,8 @@ public:
     const std::string &identity() const { return identity_; }
     // The loading card, visible while the coordinator's `loadingUnit` is set.
     QWidget *loadingCard() const;
+    // What presents the coordinator's sheets over this view.
+    SheetHost *sheets() const { return sheets_; }
 
 signals:
     // A new page is on screen.
@@ -49,7 +52,6 @@ protected:
 private:
     void follow();
     void followLoading();
-    void followSheets();
     void placeLoading();
 
     ShellContext &context_;
@@ -59,7 +61,7 @@ private:
     std::string identity_;
     hqxthemekit::ThemedCard *loading_;
     QLabel *loadingLabel_;
-    QPointer<QDialog> sheet_; // one sheet at a time
+    SheetHost *sheets_;
 };
 
 } // namespace shell

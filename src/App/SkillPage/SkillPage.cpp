@@ -29,6 +29,14 @@ SkillPage::SkillPage(std::shared_ptr<app::AppCoordinator> app, apptypes::Skill s
             [this] { app_->openLearnNew(skill_, std::nullopt); });
     connect(view_, &SkillView::continueRequested, this,
             [this](const std::string &unitID) { app_->open(unitID, skill_, false); });
+    connect(view_, &SkillView::flexibleReviewRequested, this,
+            [this] { app_->askReview(skill_, std::nullopt); });
+    connect(view_, &SkillView::hintLevelsRequested, this,
+            [this] { app_->setShowHintLevels(true); });
+    connect(view_, &SkillView::stepEditorRequested, this, [this] {
+        app_->setLessonConfigSkill(std::string(skill_.rawValue()));
+        app_->setShowLessonConfig(true);
+    });
     connect(view_, &SkillView::trackChosen, this, [this](CurriculumTrack track) {
         track_ = track;
         refresh();
@@ -58,7 +66,7 @@ void SkillPage::pressRow(const std::string &unitID) {
         app_->setLockedUnit(unitID);
         return;
     }
-    emit startRequested(app::StartRequest{unitID, skill_});
+    app_->setStartRequest(app::StartRequest{unitID, skill_});
 }
 
 void SkillPage::startDueReview(int limit) {

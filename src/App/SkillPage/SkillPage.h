@@ -1,6 +1,7 @@
 #pragma once
 // The skill page over the coordinator: rebuilds its view model through one coalescing slot when
-// the coordinator's state changes, and turns the learner's presses into coordinator calls. The
+// the coordinator's state changes, and turns the learner's presses into coordinator calls (a unit
+// row raises the start sheet's request, the buttons the review sheet and the two editors). The
 // track filter is the page's own state and is never stored.
 
 #include <QPointer>
@@ -28,9 +29,6 @@ public:
     SkillView *view() const { return view_; }
     // Builds the model now (the coalesced refresh runs on the next turn of the event loop).
     void refresh();
-
-signals:
-    void startRequested(const app::StartRequest &request);
 
 private:
     void scheduleRefresh();

@@ -82,19 +82,35 @@ TEST_F(PagesFixture, SkillRowsRaiseTheStartRequestOrTheLockedOffer) {
     ASSERT_TRUE(open);
     ASSERT_TRUE(locked) << "a guest sees locked units in the sample catalog";
 
-    QSignalSpy starts(page, &skillpage::SkillPage::startRequested);
     page->view()->scrollArea()->ensureWidgetVisible(open);
     QTest::mouseClick(open, Qt::LeftButton);
-    ASSERT_EQ(starts.size(), 1);
-    const auto request = starts[0][0].value<app::StartRequest>();
-    EXPECT_EQ(request.unit, open->row().unitID);
-    EXPECT_EQ(request.skill, Skill::vocab);
+    ASSERT_TRUE(app->startRequest());
+    EXPECT_EQ(app->startRequest()->unit, open->row().unitID);
+    EXPECT_EQ(app->startRequest()->skill, Skill::vocab);
+    app->setStartRequest(std::nullopt);
 
     page->view()->scrollArea()->ensureWidgetVisible(locked);
     QTest::mouseClick(locked, Qt::LeftButton);
-    EXPECT_EQ(starts.size(), 1);
+    EXPECT_FALSE(app->startRequest());
     ASSERT_TRUE(app->lockedUnit());
     EXPECT_EQ(*app->lockedUnit(), locked->row().unitID);
+}
+
+TEST_F(PagesFixture, SkillButtonsRaiseTheReviewSheetAndTheEditors) {
+    auto *page = new skillpage::SkillPage(app, Skill::reading, nullptr, root.get());
+    const auto press = [&](const char *title) {
+        for (auto *b : page->findChildren<QAbstractButton *>())
+            if (b->text() == QString::fromUtf8(title)) {
+                b->click();
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(press("4 mức gợi ý"));
+    EXPECT_TRUE(app->showHintLevels());
+    ASSERT_TRUE(press("Tuỳ chỉnh dạng bài này"));
+    EXPECT_EQ(app->lessonConfigSkill(), "reading");
+    EXPECT_TRUE(app->showLessonConfig());
 }
 
 TEST_F(PagesFixture, ChangedFiguresUpdateTheRowsInPlace) {

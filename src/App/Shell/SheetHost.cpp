@@ -1,0 +1,107 @@
+#include "Shell/SheetHost.h"
+
+#include <QDialog>
+#include <QTimer>
+
+#include "Coordinator/AppCoordinator.h"
+#include "Features/Study/Sheets/HintLevelsSheet.h"
+#include "Features/Study/Sheets/LessonConfigSheet.h"
+#include "Features/Study/Sheets/ReviewSheet.h"
+#include "Features/Study/Sheets/StartSheet.h"
+#include "Features/Study/ShortcutsSheet.h"
+
+namespace shell {
+
+using app::AppCoordinator;
+
+SheetHost::SheetHost(ShellContext &context, QWidget *over, QObject *parent)
+    : QObject(parent), context_(context), over_(over) {
+    AppCoordinator *app = context_.app.get();
+    // In the order they take turns when several are raised at once.
+    entries_ = {
+        {Kind::start,
+         [app] { return app->startRequest() ? app->startRequest()->id() : std::string(); },
+         [this, app] {
+             return new studysheets::StartSheet(context_.app, *app->startRequest(), context_.theme,
+                                                over_);
+         },
+         [app] { app->setStartRequest(std::nullopt); }},
+        {Kind::review,
+         [app] { return app->reviewRequest() ? app->reviewRequest()->id() : std::string(); },
+         [this, app] {
+             return new studysheets::ReviewSheet(context_.app, *app->reviewRequest(),
+                                                 context_.theme, over_);
+         },
+         [app] { app->setReviewRequest(std::nullopt); }},
+        {Kind::shortcuts, [app] { return std::string(app->showShortcuts() ? "shown" : ""); },
+         [this] { return new studyscreen::ShortcutsSheet(over_); },
+         [app] { app->setShowShortcuts(false); }},
+        {Kind::lessonConfig, [app] { return std::string(app->showLessonConfig() ? "shown" : ""); },
+         [this] { return new studysheets::LessonConfigSheet(context_.app, context_.theme, over_); },
+         [app] { app->setShowLessonConfig(false); }},
+        {Kind::hintLevels, [app] { return std::string(app->showHintLevels() ? "shown" : ""); },
+         [this] { return new studysheets::HintLevelsSheet(context_.app, context_.theme, over_); },
+         [app] { app->setShowHintLevels(false); }},
+    };
+    connect(app, &AppCoordinator::startRequestChanged, this, &SheetHost::follow);
+    connect(app, &AppCoordinator::reviewRequestChanged, this, &SheetHost::follow);
+    connect(app, &AppCoordinator::showShortcutsChanged, this, &SheetHost::follow);
+    connect(app, &AppCoordinator::showLessonConfigChanged, this, &SheetHost::follow);
+    connect(app, &AppCoordinator::showHintLevelsChanged, this, &SheetHost::follow);
+    follow();
+}
+
+std::optional<SheetHost::Kind> SheetHost::kind() const {
+    return sheet_ ? std::optional(openKind_) : std::nullopt;
+}
+
+const SheetHost::Entry &SheetHost::entry(Kind kind) const {
+    for (const Entry &e : entries_)
+        if (e.kind == kind)
+            return e;
+    return entries_.front();
+}
+
+void SheetHost::follow() {
+    // The open sheet's request went away or became another: close it; its flag stays as it is.
+    if (sheet_ && entry(openKind_).key() != openKey_)
+        sheet_->done(QDialog::Rejected);
+    if (scheduled_)
+        return;
+    scheduled_ = true;
+    QTimer::singleShot(0, this, &SheetHost::openNext);
+}
+
+void SheetHost::openNext() {
+    scheduled_ = false;
+    if (sheet_ || !over_)
+        return;
+    for (const Entry &e : entries_) {
+        std::string key = e.key();
+        if (key.empty())
+            continue;
+        QDialog *sheet = e.make();
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->setWindowModality(Qt::WindowModal);
+        connect(sheet, &QDialog::finished, this, [this, sheet] { finished(sheet); });
+        sheet_ = sheet;
+        openKind_ = e.kind;
+        openKey_ = std::move(key);
+        sheet->open();
+        emit sheetOpened();
+        return;
+    }
+}
+
+void SheetHost::finished(QDialog *sheet) {
+    if (sheet != sheet_)
+        return;
+    sheet_ = nullptr;
+    const Entry &e = entry(openKind_);
+    // Dismissed while its request still stands: the request ends with it.
+    if (e.key() == openKey_)
+        e.clear();
+    follow();
+}
+
+} // namespace shell

@@ -1,0 +1,102 @@
+#include "Features/Study/Sheets/FocusCard.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+#include "DesignSystem/SystemIcons.h"
+#include "Features/Study/Sheets/SheetParts.h"
+#include "HQXThemeKit/ThemeContext.h"
+
+namespace studysheets {
+
+namespace {
+
+constexpr double kPad = 10;
+constexpr double kGap = 4;
+constexpr int kIcon = 16;
+
+} // namespace
+
+FocusCardButton::FocusCardButton(QWidget *parent) : QAbstractButton(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    tracker_ = new hqxthemekit::ThemeContextTracker(this, [this](hqxthemekit::ThemeContext *) {
+        updateGeometry();
+        update();
+    });
+}
+
+void FocusCardButton::setCard(const FocusCard &card) {
+    if (card == card_)
+        return;
+    card_ = card;
+    setAccessibleName(qs(card.accessibleName));
+    setText(qs(card.title));
+    updateGeometry();
+    update();
+}
+
+QFont FocusCardButton::countFont() const {
+    const auto s = textStyle(TextRole::title3);
+    return tracker_->context()->theme().scaledFont(s.size, 1.0, s.weight, std::nullopt, s.role);
+}
+
+QFont FocusCardButton::titleFont() const {
+    const auto s = textStyle(TextRole::caption);
+    return tracker_->context()->theme().scaledFont(s.size, 1.0, s.weight, std::nullopt, s.role);
+}
+
+QSize FocusCardButton::sizeHint() const {
+    const QFontMetricsF count(countFont());
+    const QFontMetricsF title(titleFont());
+    const double h = kPad + kIcon + kGap + count.height() + kGap + title.height() + kPad;
+    return {int(std::ceil(2 * kPad + title.horizontalAdvance(text()))), int(std::ceil(h))};
+}
+
+QSize FocusCardButton::minimumSizeHint() const {
+    return {60, sizeHint().height()};
+}
+
+void FocusCardButton::paintEvent(QPaintEvent *) {
+    const auto &c = tracker_->context()->theme().color;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool selected = card_.selected;
+    const double line = selected ? 2 : 1;
+    const QRectF box = QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2);
+    QPainterPath path;
+    path.addRoundedRect(box, 10, 10);
+    QColor fill = c.accentColor();
+    fill.setAlphaF(0.08);
+    p.fillPath(path, selected ? fill : c.surfaceColor());
+    p.strokePath(path, QPen(selected ? c.accentColor() : c.borderColor(), line));
+
+    double y = kPad;
+    const QColor iconColor = selected ? c.accentColor() : c.textSecondaryColor();
+    p.drawPixmap(QPointF(kPad, y), designsystem::SystemIcons::pixmap(
+                                       qs(card_.icon), kIcon, iconColor, devicePixelRatioF()));
+    y += kIcon + kGap;
+    const QFont count = countFont();
+    const QFontMetricsF countMetrics(count);
+    p.setFont(count);
+    p.setPen(c.textColor());
+    p.drawText(QPointF(kPad, y + countMetrics.ascent()), qs(card_.count));
+    y += countMetrics.height() + kGap;
+
+    // One line: the title shrinks to 80 % before it is cut.
+    QFont title = titleFont();
+    const double room = width() - 2 * kPad;
+    const double full = QFontMetricsF(title).horizontalAdvance(text());
+    if (full > room && full > 0 && title.pixelSize() > 0)
+        title.setPixelSize(
+            std::max(1, int(std::floor(title.pixelSize() * std::max(0.8, room / full)))));
+    const QFontMetricsF titleMetrics(title);
+    p.setFont(title);
+    p.setPen(c.textSecondaryColor());
+    p.drawText(QPointF(kPad, y + titleMetrics.ascent()),
+               titleMetrics.elidedText(text(), Qt::ElideRight, room));
+}
+
+} // namespace studysheets
