@@ -176,6 +176,8 @@ public:
     const kqtyping::StudyFlowConfig &studyFlow() const { return studyFlow_; }
     const kqprogress::FunnelTracker &funnel() const { return *funnel_; }
     const QString &dataDir() const { return dataDir_; }
+    // The coordinator's clock: milliseconds since 1970.
+    double nowMs() const { return now(); }
 
     // The lesson of a unit (or the review): the sample unit, else the pack holding it; with
     // `applyNewBatchFilter`, narrowed to the current batch of new items of that unit.
@@ -296,6 +298,10 @@ public:
     void setReviewRequest(std::optional<ReviewRequest> request);
     StatsTab statsTab() const { return statsTab_; }
     void setStatsTab(StatsTab tab);
+    // The word garden's stage filter (1..5), shared with the home page; none shows every stage.
+    // Kept for the run only.
+    std::optional<int> gardenFilterMastery() const { return gardenFilterMastery_; }
+    void setGardenFilterMastery(std::optional<int> stage);
     apptypes::Skill lastLearnNewSkill() const { return lastLearnNewSkill_; }
 
     // ---- Hint levels, step tables and preference changes (each through update)
@@ -406,6 +412,7 @@ signals:
     void lastRoundChanged(); // lastSeries, lastRecall, lastRoundChanges
     void reviewRequestChanged();
     void statsTabChanged();
+    void gardenFilterMasteryChanged();
     void lastLearnNewSkillChanged();
 
 private:
@@ -491,6 +498,7 @@ private:
     std::weak_ptr<studyhost::StudyHost> study_;
     std::optional<ReviewRequest> reviewRequest_;
     StatsTab statsTab_ = StatsTab::overview;
+    std::optional<int> gardenFilterMastery_;
     apptypes::Skill lastLearnNewSkill_ = apptypes::Skill::vocab;
     std::optional<StartRequest> startRequest_;
     std::vector<long long> lastSeries_;

@@ -47,6 +47,13 @@ void AppCoordinator::setStatsTab(StatsTab tab) {
     emit statsTabChanged();
 }
 
+void AppCoordinator::setGardenFilterMastery(std::optional<int> stage) {
+    if (gardenFilterMastery_ == stage)
+        return;
+    gardenFilterMastery_ = stage;
+    emit gardenFilterMasteryChanged();
+}
+
 void AppCoordinator::openLearnNew(Skill skill, const std::optional<std::string> &preferredUnit) {
     std::optional<std::string> unit;
     std::vector<std::string> unseen;

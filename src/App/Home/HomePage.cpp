@@ -33,7 +33,9 @@ HomePage::HomePage(std::shared_ptr<app::AppCoordinator> app, hqxthemekit::ThemeE
             });
     connect(view_, &HomeView::flexibleReviewRequested, this,
             [this] { app_->askReview(std::nullopt, std::nullopt); });
-    connect(view_, &HomeView::gardenStageRequested, this, [this](int) {
+    connect(view_, &HomeView::gardenStageRequested, this, [this](int stage) {
+        app_->setGardenFilterMastery(stage);
+        app_->setStatsTab(app::StatsTab::garden);
         app_->setSection(app::Pane{app::Pane::Kind::stats, Skill::vocab});
     });
     connect(view_, &HomeView::skillRequested, this, [this](Skill skill) {

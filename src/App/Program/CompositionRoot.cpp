@@ -50,6 +50,9 @@ void openRoute(app::AppCoordinator &app, const QString &route) {
         {"settings", Kind::settings}};
     for (const auto &[text, kind] : panes)
         if (name == QLatin1String(text)) {
+            if (kind == Kind::stats)
+                app.setStatsTab(name == QLatin1String("garden") ? app::StatsTab::garden
+                                                                : app::StatsTab::overview);
             app.setSection(app::Pane{kind});
             return;
         }

@@ -14,6 +14,7 @@
 #include "Features/Onboarding/TrialView.h"
 #include "Features/Onboarding/WelcomeView.h"
 #include "Features/Speaking/SpeakingView.h"
+#include "Features/Stats/StatsPage.h"
 #include "Features/Study/Results/ResultView.h"
 #include "Features/Study/Sheets/QuickTypingSettingsSheet.h"
 #include "Features/Study/TypingView.h"
@@ -75,6 +76,10 @@ const std::map<Pane::Kind, PaneFactory> &panes() {
         {Pane::Kind::home,
          [](ShellContext &c, const Pane &) -> QWidget * {
              return new home::HomePage(c.app, c.theme);
+         }},
+        {Pane::Kind::stats,
+         [](ShellContext &c, const Pane &) -> QWidget * {
+             return new features::stats::StatsPage(c.app, c.theme);
          }},
         {Pane::Kind::skill,
          [](ShellContext &c, const Pane &p) -> QWidget * {

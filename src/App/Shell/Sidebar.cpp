@@ -134,9 +134,14 @@ Sidebar::Sidebar(ShellContext &context, QWidget *parent) : QWidget(parent), cont
     rule_->setFixedHeight(1); // one point, whatever the scale
     ruleBox->addWidget(rule_);
     list->addWidget(ruleHost_);
-    addEntry(list, ltr("Vườn từ"), "leaf", Pane{Pane::Kind::stats});
+    NavRow *garden = addEntry(list, ltr("Vườn từ"), "leaf", Pane{Pane::Kind::stats});
     NavRow *compete = addEntry(list, ltr("Thi đấu"), "flag.checkered", Pane{Pane::Kind::compete});
     NavRow *stats = addEntry(list, ltr("Thống kê"), "chart.bar", Pane{Pane::Kind::stats});
+    // Both open the statistics pane, each on its own tab.
+    connect(garden, &NavRow::clicked, this,
+            [this] { context_.app->setStatsTab(app::StatsTab::garden); });
+    connect(stats, &NavRow::clicked, this,
+            [this] { context_.app->setStatsTab(app::StatsTab::overview); });
     NavRow *theme = addEntry(list, ltr("Chủ đề"), "paintpalette", Pane{Pane::Kind::theme});
     addEntry(list, ltr("Cài đặt"), "gearshape", Pane{Pane::Kind::settings});
     NavRow *feedback = addEntry(list, ltr("Góp ý & Báo lỗi"), "text.bubble", std::nullopt);

@@ -5,6 +5,7 @@
 
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Home/HomePage.h"
+#include "Home/HomeParts.h"
 #include "PagesFixture.h"
 #include "SkillPage/SkillPage.h"
 #include "SkillPage/UnitRowWidget.h"
@@ -61,6 +62,19 @@ TEST_F(PagesFixture, HomeFollowsTheCoordinatorThroughOneCoalescedRefresh) {
     const auto offer = page->view()->model().learnNew.offer;
     ASSERT_TRUE(offer);
     EXPECT_EQ(offer->skill, Skill::grammar);
+}
+
+TEST_F(PagesFixture, GardenStageOpensTheGardenFilteredToIt) {
+    auto *page = new home::HomePage(app, nullptr, root.get());
+    QAbstractButton *stage = nullptr;
+    for (auto *button : page->findChildren<home::GardenStageButton *>())
+        if (button->stage() == 4)
+            stage = button;
+    ASSERT_NE(stage, nullptr);
+    stage->click();
+    EXPECT_EQ(app->gardenFilterMastery(), 4);
+    EXPECT_EQ(app->statsTab(), app::StatsTab::garden);
+    EXPECT_EQ(app->section().kind, app::Pane::Kind::stats);
 }
 
 TEST_F(PagesFixture, SkillRowsRaiseTheStartRequestOrTheLockedOffer) {

@@ -89,6 +89,17 @@ TEST_F(RouterTest, SidebarClicksAndShortcutsMoveBetweenPanesAndTheHighlightFollo
         EXPECT_TRUE(sidebar->row(app->section())->isSelected());
     }
 
+    // The garden and the statistics rows open the statistics pane on their own tabs.
+    for (const auto &[title, tab] : {std::pair{"Vườn từ", app::StatsTab::garden},
+                                     std::pair{"Thống kê", app::StatsTab::overview}}) {
+        SCOPED_TRACE(title);
+        for (shell::NavRow *row : sidebar->rows())
+            if (row->text() == QString::fromUtf8(title))
+                QTest::mouseClick(row, Qt::LeftButton);
+        EXPECT_EQ(app->section().kind, Pane::Kind::stats);
+        EXPECT_EQ(app->statsTab(), tab);
+    }
+
     // A change made elsewhere moves the highlight too; exactly one row is selected.
     app->setSection(Pane{Pane::Kind::settings});
     int selected = 0;

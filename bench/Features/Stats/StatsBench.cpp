@@ -1,0 +1,157 @@
+// The statistics pane of a learner with a year of history, and the word garden of 20,000 items:
+//   StatsOverviewRender  the overview's model read from the coordinator and built, its widgets
+//                        rebuilt and the whole page painted, whole history shown (target < 50 ms)
+//   GardenFilterSort     the garden's items of one skill filtered and sorted, per order and with
+//                        a stage filter (target < 10 ms)
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "Coordinator/AppCoordinator.h"
+#include "Features/Stats/GardenModel.h"
+#include "Features/Stats/StatsInputsFrom.h"
+#include "Features/Stats/StatsOverview.h"
+#include "Features/Stats/StatsViewModel.h"
+#include "HQXThemeKit/ThemeContext.h"
+
+namespace {
+
+using apptypes::Skill;
+using namespace features::stats;
+
+constexpr double kNow = 1'750'000'000'000.0;
+constexpr double kDay = 86'400'000.0;
+
+void ensureApp() {
+    static int argc = 1;
+    static char name[] = "bench";
+    static char *argv[] = {name, nullptr};
+    if (!qApp)
+        new QApplication(argc, argv);
+}
+
+// A year of study: most days one to three rounds of mixed skills, item memory and confusions.
+void fillYear(apptypes::SaveData &s) {
+    for (int day = 364; day >= 0; --day) {
+        if (day % 7 == 3)
+            continue;
+        for (int r = 0; r < 1 + day % 3; ++r) {
+            apptypes::Attempt a;
+            a.id = std::to_string(day) + "-" + std::to_string(r);
+            a.unit = "U03-v-u1";
+            a.skill = Skill::allCases[std::size_t((day + r) % 7)];
+            a.seconds = 120 + (day * 37 + r * 53) % 600;
+            a.wpm = 20 + (day * 13) % 35;
+            a.acc = 70 + (day * 7 + r) % 30;
+            a.at = masteryv2::Date::fromUnixMs(kNow - day * kDay - r * 3'600'000.0);
+            a.done = true;
+            s.progress.history.push_back(a);
+        }
+    }
+    for (int i = 0; i < 2000; ++i) {
+        kqtyping::Stat st;
+        st.n = 1 + i % 6;
+        st.m = i % 5;
+        st.d = double(i % 9) / 10;
+        s.progress.memory["c:item" + std::to_string(i)] = st;
+    }
+    s.progress.keyConfusions = {{"a→s", 9}, {"e→r", 6}, {"i→o", 4}};
+}
+
+struct StatsWorld {
+    QTemporaryDir dir;
+    QSettings defaults{dir.filePath("defaults.ini"), QSettings::IniFormat};
+    std::shared_ptr<app::AppCoordinator> app;
+    std::unique_ptr<QWidget> frame;
+    StatsOverview *overview = nullptr;
+
+    StatsWorld() {
+        ensureApp();
+        QDir().mkpath(dir.filePath("data"));
+        app::AppCoordinator::Options o;
+        o.dir = dir.filePath("data");
+        o.defaults = &defaults;
+        o.clock = [] { return kNow; };
+        app = app::AppCoordinator::create(o);
+        app->update(fillYear);
+        frame = std::make_unique<QWidget>();
+        (new hqxthemekit::ThemeContext(frame.get()))->attach(frame.get());
+        auto *box = new QVBoxLayout(frame.get());
+        overview = new StatsOverview;
+        box->addWidget(overview);
+        frame->resize(1100, 2400);
+    }
+};
+
+void StatsOverviewRender(benchmark::State &state) {
+    StatsWorld world;
+    QPixmap canvas(world.frame->size());
+    bool odd = false;
+    for (auto _ : state) {
+        StatsViewModel vm = buildStatsViewModel(statsInputs(*world.app, 0, std::nullopt));
+        // Two models that differ, so that each pass rebuilds the widgets.
+        odd = !odd;
+        if (odd)
+            vm.week.goalText += " ";
+        world.overview->setModel(vm);
+        world.frame->layout()->activate();
+        world.frame->render(&canvas);
+        benchmark::DoNotOptimize(canvas);
+    }
+}
+BENCHMARK(StatsOverviewRender)->Unit(benchmark::kMillisecond);
+
+struct GardenWorld {
+    apptypes::SaveData save;
+    appqueries::ItemTable items;
+    appqueries::SkillCatalogs catalogs;
+
+    GardenWorld() {
+        ensureApp();
+        static const char *const words[] = {"apple", "Banana", "cherry", "ăn",    "Đà Nẵng",
+                                            "zebra", "Orange", "kiwi",   "mango", "lemon"};
+        for (int i = 0; i < 20'000; ++i) {
+            const std::string ref = "c:" + std::to_string(i);
+            kqcontent::LessonPack::Item item;
+            item.ref = QString::fromStdString(ref);
+            item.en =
+                QString::fromUtf8(words[i % 10]) + QStringLiteral(" %1").arg(i * 7919 % 20'000);
+            item.vi = QStringLiteral("nghĩa %1").arg(i);
+            items[ref] = item;
+            kqtyping::Stat st;
+            st.n = 1 + i % 6;
+            st.m = i % 5;
+            st.d = double(i * 37 % 100) / 100;
+            st.nextAt = kNow + double(i % 5 - 2) * kDay;
+            save.progress.memory[ref] = st;
+        }
+    }
+};
+
+void GardenFilterSort(benchmark::State &state) {
+    GardenWorld world;
+    const appqueries::StudyData data{world.save, world.items, world.catalogs, nullptr, nullptr};
+    const auto mode = SortMode(state.range(0));
+    const std::optional<int> filter =
+        state.range(1) ? std::optional<int>(int(state.range(1))) : std::nullopt;
+    for (auto _ : state) {
+        auto items = filteredItems(data, Skill::vocab, filter, mode, kNow, {});
+        benchmark::DoNotOptimize(items);
+    }
+}
+BENCHMARK(GardenFilterSort)
+    ->ArgNames({"sort", "stage"})
+    ->Args({int(SortMode::weakFirst), 0})
+    ->Args({int(SortMode::dueFirst), 0})
+    ->Args({int(SortMode::alpha), 0})
+    ->Args({int(SortMode::alpha), 3})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

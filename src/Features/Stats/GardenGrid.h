@@ -1,0 +1,65 @@
+#pragma once
+// The garden's plant grid: one tile per item (plant, title, stage), adaptive columns 94 to 118
+// points wide. Painted, and only the tiles in the exposed area are drawn, so a garden of
+// thousands of items costs what is on screen.
+
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Features/Stats/GardenModel.h"
+
+namespace hqxthemekit {
+class ThemeContextTracker;
+}
+
+namespace features::stats {
+
+struct GridGeometry {
+    int columns = 1;
+    double columnWidth = 0; // pixels
+    double rowHeight = 0;   // pixels
+    double columnGap = 0;
+    double rowGap = 0;
+    QRectF tile(std::size_t index) const;
+    double heightFor(std::size_t count) const;
+};
+
+// Columns of 94..118 points with 8 between them in `width` pixels, rows `tileHeight` high with 10
+// between them.
+GridGeometry gridGeometry(double width, double k, double tileHeight);
+
+class GardenGrid : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit GardenGrid(QWidget *parent = nullptr);
+    void setItems(std::vector<GardenItem> items, std::optional<std::string> active);
+    const std::vector<GardenItem> &items() const { return items_; }
+    GridGeometry geometryFor(double width) const;
+    // The item under a point, or -1.
+    int indexAt(const QPoint &pos) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void itemClicked(const std::string &ref);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    double tileHeight() const;
+
+    std::vector<GardenItem> items_;
+    std::optional<std::string> active_;
+    hqxthemekit::ThemeContextTracker *tracker_;
+};
+
+} // namespace features::stats

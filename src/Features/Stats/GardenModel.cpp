@@ -1,0 +1,239 @@
+#include "Features/Stats/GardenModel.h"
+
+#include <QCollator>
+#include <QDateTime>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <set>
+
+#include "Localization/Localization.h"
+#include "MasteryV2/MasteryReasonFormatter.h"
+#include "MasteryV2/MasteryStage.h"
+#include "Queries/Review.h"
+
+namespace features::stats {
+
+using l10n::tr;
+
+std::string_view rawValue(SortMode mode) {
+    switch (mode) {
+    case SortMode::weakFirst:
+        return "weakFirst";
+    case SortMode::dueFirst:
+        return "dueFirst";
+    case SortMode::alpha:
+        return "alpha";
+    }
+    return {};
+}
+
+std::optional<SortMode> sortModeFromRaw(std::string_view raw) {
+    for (SortMode mode : kSortModes)
+        if (rawValue(mode) == raw)
+            return mode;
+    return std::nullopt;
+}
+
+std::string label(SortMode mode) {
+    switch (mode) {
+    case SortMode::weakFirst:
+        return tr("Yếu trước");
+    case SortMode::dueFirst:
+        return tr("Tới hạn");
+    case SortMode::alpha:
+        return "A\u2013Z";
+    }
+    return {};
+}
+
+namespace {
+
+bool isWordRecord(std::string_view ref) {
+    return ref.starts_with("w:");
+}
+
+// A difficulty that is not a number sorts as the easiest, so the order stays a strict weak one.
+double sortableDifficulty(double d) {
+    return std::isnan(d) ? -std::numeric_limits<double>::infinity() : d;
+}
+
+} // namespace
+
+std::vector<GardenItem> filteredItems(const appqueries::StudyData &data, Skill skill,
+                                      std::optional<int> stageFilter, SortMode mode, double nowMs,
+                                      const std::vector<std::string> &sampleRefs) {
+    const apptypes::SaveData &save = data.save;
+    const auto &memory = save.progress.memory;
+    std::vector<GardenItem> out;
+    auto consider = [&](const std::string &ref, const kqtyping::Stat *stat) {
+        if (appqueries::skillOf(data, ref) != skill)
+            return;
+        const auto item = data.items.find(ref);
+        if (item == data.items.end())
+            return;
+        const auto manual = save.manualMastery.find(ref);
+        const int level =
+            masteryv2::MasteryStage::from(stat, manual == save.manualMastery.end()
+                                                    ? std::nullopt
+                                                    : std::optional<long long>(manual->second))
+                .rawValue();
+        if (stageFilter && level != *stageFilter)
+            return;
+        std::optional<double> due = stat ? appqueries::dueAt(*stat) : std::nullopt;
+        out.push_back({ref, item->second.en, item->second.vi, level, due && nowMs >= *due,
+                       stat ? stat->d : 0.0});
+    };
+    auto remembered = [&](const std::string &ref) {
+        return !isWordRecord(ref) && memory.contains(ref);
+    };
+    for (const auto &[ref, stat] : memory)
+        if (!isWordRecord(ref))
+            consider(ref, &stat);
+    for (const auto &[ref, stage] : save.manualMastery)
+        if (!remembered(ref))
+            consider(ref, nullptr);
+    std::set<std::string_view> samples;
+    for (const std::string &ref : sampleRefs)
+        if (!remembered(ref) && !save.manualMastery.contains(ref) && samples.insert(ref).second)
+            consider(ref, nullptr);
+    sortItems(out, mode);
+    return out;
+}
+
+void sortItems(std::vector<GardenItem> &items, SortMode mode) {
+    switch (mode) {
+    case SortMode::weakFirst:
+        std::sort(items.begin(), items.end(), [](const GardenItem &a, const GardenItem &b) {
+            if (a.level != b.level)
+                return a.level < b.level;
+            const double da = sortableDifficulty(a.difficulty);
+            const double db = sortableDifficulty(b.difficulty);
+            if (da != db)
+                return da > db;
+            return a.title < b.title;
+        });
+        return;
+    case SortMode::dueFirst:
+        std::sort(items.begin(), items.end(), [](const GardenItem &a, const GardenItem &b) {
+            if (a.isDue != b.isDue)
+                return a.isDue;
+            if (a.level != b.level)
+                return a.level < b.level;
+            return a.title < b.title;
+        });
+        return;
+    case SortMode::alpha: {
+        // One collator and one sort key per title: comparing keys is a byte comparison.
+        QCollator collator{QLocale(QString::fromStdString(l10n::language()))};
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(items.size());
+        for (const GardenItem &item : items)
+            keys.push_back(collator.sortKey(item.title));
+        std::vector<std::size_t> order(items.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(),
+                  [&](std::size_t a, std::size_t b) { return keys[a].compare(keys[b]) < 0; });
+        std::vector<GardenItem> sorted;
+        sorted.reserve(items.size());
+        for (std::size_t i : order)
+            sorted.push_back(std::move(items[i]));
+        items = std::move(sorted);
+        return;
+    }
+    }
+}
+
+std::optional<std::string> activeRef(const std::vector<GardenItem> &items,
+                                     const std::optional<std::string> &selected) {
+    if (selected)
+        for (const GardenItem &item : items)
+            if (item.ref == *selected)
+                return selected;
+    if (!items.empty())
+        return items.front().ref;
+    return std::nullopt;
+}
+
+GardenDetail gardenDetail(const appqueries::StudyData &data,
+                          const std::optional<std::string> &ref) {
+    GardenDetail d;
+    d.emptyText = tr("Chọn một cây để xem lịch sử mức thuộc.");
+    if (!ref)
+        return d;
+    const auto item = data.items.find(*ref);
+    if (item == data.items.end())
+        return d;
+    const apptypes::SaveData &save = data.save;
+    d.empty = false;
+    d.ref = *ref;
+    d.en = item->second.en.toStdString();
+    d.vi = item->second.vi.toStdString();
+    d.stage = appqueries::masteryStage(save, *ref).rawValue();
+    const auto stat = save.progress.memory.find(*ref);
+    const std::optional<double> interval =
+        stat == save.progress.memory.end() ? std::nullopt : stat->second.intervalDays;
+    const std::string next =
+        masteryv2::MasteryReasonFormatter::nextReviewLabel(interval, std::max(d.stage, 1));
+    d.stageText =
+        d.stage == 0
+            ? tr("Chưa gặp")
+            : tr("Mức %lld · %@",
+                 {d.stage,
+                  masteryv2::MasteryStage(masteryv2::MasteryStage::allCases[std::size_t(d.stage)])
+                      .name()});
+    d.nextReviewText = "· " + next;
+    d.historyTitle = tr("Lịch sử các lần gặp");
+    if (const auto h = save.masteryHistory.find(*ref); h != save.masteryHistory.end()) {
+        const std::size_t shown = std::min<std::size_t>(h->second.size(), 6);
+        for (std::size_t i = 0; i < shown; ++i) {
+            const masteryv2::MasteryLogEntry &e = h->second[i];
+            const QDateTime at = QDateTime::fromMSecsSinceEpoch(qint64(std::floor(e.at.unixMs())));
+            HistoryLine line;
+            line.date = at.toString(QStringLiteral("dd/MM")).toStdString();
+            line.manual = e.isManual;
+            line.text = e.isManual ? e.reason
+                                   : std::to_string(e.fromLevel) + " → " +
+                                         std::to_string(e.toLevel) + " · " + e.reason;
+            d.history.push_back(std::move(line));
+        }
+    }
+    d.historyEmptyText = tr("Chưa có lịch sử gõ cho cụm này.");
+    d.note = tr("Mỗi dòng ghi mức cũ → mới và lý do máy xếp. Dòng do bạn sửa bằng Alt+1–5 được "
+                "đánh dấu riêng.");
+    d.manualButtons = save.prefs.allowManualMastery;
+    d.manualLabel = tr("Sửa mức:");
+    d.reviewButton = tr("Ôn cụm này");
+    return d;
+}
+
+std::optional<int> manualStageKey(int key, bool altHeld, bool hasActive, bool allowed) {
+    if (!altHeld || !hasActive || !allowed || key < Qt::Key_1 || key > Qt::Key_5)
+        return std::nullopt;
+    return key - Qt::Key_0;
+}
+
+} // namespace features::stats
+
+namespace features::stats {
+
+GardenViewModel buildGardenViewModel(const appqueries::StudyData &data, Skill skill,
+                                     std::optional<int> stageFilter, SortMode sort,
+                                     const std::optional<std::string> &selected, double nowMs,
+                                     const std::vector<std::string> &sampleRefs) {
+    GardenViewModel vm;
+    vm.skill = skill;
+    vm.stageFilter = stageFilter;
+    vm.sort = sort;
+    vm.items = filteredItems(data, skill, stageFilter, sort, nowMs, sampleRefs);
+    vm.active = activeRef(vm.items, selected);
+    vm.detail = gardenDetail(data, vm.active);
+    vm.allowManual = data.save.prefs.allowManualMastery;
+    return vm;
+}
+
+} // namespace features::stats

@@ -1,0 +1,287 @@
+#include "Features/Stats/GardenView.h"
+
+#include <QBoxLayout>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QPushButton>
+
+#include <cmath>
+
+#include "DesignSystem/FlowLayout.h"
+#include "DesignSystem/PlantTreeIcon.h"
+#include "DesignSystem/ThemedText.h"
+#include "Features/Stats/GardenGrid.h"
+#include "HQXThemeKit/Segmented.h"
+#include "HQXThemeKit/ThemeContext.h"
+#include "HQXThemeKit/ThemedSurfaces.h"
+#include "Localization/Localization.h"
+#include "Queries/Review.h"
+#include "Views/Placeholder.h"
+
+namespace features::stats {
+
+using designsystem::TextStyle;
+using designsystem::ThemedLabel;
+using designsystem::Token;
+using hqxthemekit::ThemeFontRole;
+
+namespace {
+
+QString qs(const std::string &s) {
+    return QString::fromStdString(s);
+}
+
+int px(double points, double k) {
+    return int(std::round(points * k));
+}
+
+TextStyle body(double size, QFont::Weight weight = QFont::Normal, Token color = Token::text) {
+    return {size, weight, ThemeFontRole::body, color};
+}
+
+void clear(QLayout *layout) {
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            delete w;
+        else if (QLayout *inner = item->layout())
+            clear(inner);
+        delete item;
+    }
+}
+
+QFrame *divider() {
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    return line;
+}
+
+double scaleOf(const QWidget *w) {
+    return hqxthemekit::ThemeContext::of(w)->uiScale();
+}
+
+} // namespace
+
+GardenView::GardenView(QWidget *parent) : QWidget(parent) {
+    setObjectName("gardenView");
+    setFocusPolicy(Qt::StrongFocus);
+    const double k = scaleOf(this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(px(12, k));
+
+    QList<hqxthemekit::Segmented::Option> skillOptions;
+    for (Skill::Value s : appqueries::kReviewableSkills)
+        skillOptions.append({int(s), qs(Skill(s).title())});
+    skills_ = new hqxthemekit::Segmented(skillOptions, int(Skill::vocab));
+    skills_->setObjectName("gardenSkills");
+    QList<hqxthemekit::Segmented::Option> stageOptions{{0, qs(l10n::tr("Tất cả"))}};
+    for (int stage = 1; stage <= 5; ++stage)
+        stageOptions.append({stage, qs(l10n::tr("Mức %lld", {stage}))});
+    stages_ = new hqxthemekit::Segmented(stageOptions, 0);
+    stages_->setObjectName("gardenStages");
+    QList<hqxthemekit::Segmented::Option> sortOptions;
+    for (SortMode mode : kSortModes)
+        sortOptions.append({int(mode), qs(label(mode))});
+    sorts_ = new hqxthemekit::Segmented(sortOptions, int(SortMode::weakFirst));
+    sorts_->setObjectName("gardenSorts");
+    auto *header = new QWidget;
+    auto *flow = new designsystem::FlowLayout(header, px(10, k));
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (auto *control : {skills_, stages_, sorts_})
+        flow->addWidget(control);
+    column->addWidget(header);
+
+    connect(skills_, &hqxthemekit::Segmented::activated, this,
+            [this](const QVariant &v) { emit skillChosen(Skill(Skill::Value(v.toInt()))); });
+    connect(stages_, &hqxthemekit::Segmented::activated, this, [this](const QVariant &v) {
+        const int stage = v.toInt();
+        emit stageFilterChosen(stage == 0 ? std::nullopt : std::optional<int>(stage));
+    });
+    connect(sorts_, &hqxthemekit::Segmented::activated, this,
+            [this](const QVariant &v) { emit sortChosen(SortMode(v.toInt())); });
+
+    gridCard_ = new hqxthemekit::ThemedCard(16, false);
+    auto *gridBox = new QVBoxLayout(gridCard_);
+    grid_ = new GardenGrid;
+    placeholder_ = new appviews::Placeholder(
+        qs(l10n::tr("Chưa có cụm nào")),
+        qs(l10n::tr("Học một unit hoặc đổi bộ lọc mức thuộc để xem cây.")));
+    placeholder_->setObjectName("gardenPlaceholder");
+    placeholder_->setMinimumHeight(px(260, k));
+    gridBox->addWidget(grid_);
+    gridBox->addWidget(placeholder_);
+    gridBox->addStretch(1);
+    connect(grid_, &GardenGrid::itemClicked, this, [this](const std::string &ref) {
+        setFocus(Qt::MouseFocusReason);
+        emit itemSelected(ref);
+    });
+
+    detailCard_ = new hqxthemekit::ThemedCard(16, false);
+    detailCard_->setObjectName("gardenDetail");
+    detail_ = new QVBoxLayout(detailCard_);
+    content_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    content_->addWidget(gridCard_, 1, Qt::AlignTop);
+    content_->addWidget(detailCard_, 0, Qt::AlignTop);
+    column->addLayout(content_);
+    column->addStretch(1);
+    placeCards();
+}
+
+void GardenView::setModel(const GardenViewModel &model) {
+    if (built_ && model == model_)
+        return;
+    const bool detailChanged =
+        !built_ || model.detail != model_.detail || model.allowManual != model_.allowManual;
+    model_ = model;
+    built_ = true;
+    skills_->setSelection(int(model_.skill.value()));
+    stages_->setSelection(model_.stageFilter.value_or(0));
+    sorts_->setSelection(int(model_.sort));
+    grid_->setItems(model_.items, model_.active);
+    grid_->setVisible(!model_.items.empty());
+    placeholder_->setVisible(model_.items.empty());
+    if (detailChanged)
+        rebuildDetail();
+}
+
+void GardenView::rebuildDetail() {
+    const double k = scaleOf(this);
+    const GardenDetail &d = model_.detail;
+    clear(detail_);
+    detail_->setSpacing(px(10, k));
+    if (d.empty) {
+        auto *text =
+            new ThemedLabel(qs(d.emptyText), body(13, QFont::Normal, Token::textSecondary));
+        text->setWordWrap(true);
+        detail_->addWidget(text);
+        detail_->addStretch(1);
+        return;
+    }
+    auto *en = new ThemedLabel(qs(d.en), body(17, QFont::Bold));
+    en->setWordWrap(true);
+    detail_->addWidget(en);
+    if (!d.vi.empty()) {
+        auto *vi = new ThemedLabel(qs(d.vi), body(13, QFont::Normal, Token::textSecondary));
+        vi->setWordWrap(true);
+        detail_->addWidget(vi);
+    }
+    auto *stageRow = new QHBoxLayout;
+    stageRow->setSpacing(px(8, k));
+    stageRow->addWidget(new designsystem::PlantTreeIcon(d.stage, 20 * k, 26 * k, false));
+    stageRow->addWidget(new ThemedLabel(qs(d.stageText), body(14, QFont::DemiBold)));
+    auto *next =
+        new ThemedLabel(qs(d.nextReviewText), body(12, QFont::Normal, Token::textSecondary));
+    next->setObjectName("nextReview");
+    stageRow->addWidget(next);
+    stageRow->addStretch(1);
+    detail_->addLayout(stageRow);
+    detail_->addWidget(divider());
+    detail_->addWidget(new ThemedLabel(qs(d.historyTitle), body(13, QFont::DemiBold)));
+    if (d.history.empty()) {
+        detail_->addWidget(
+            new ThemedLabel(qs(d.historyEmptyText), body(12, QFont::Normal, Token::textSecondary)));
+    } else {
+        auto *lines = new QVBoxLayout;
+        lines->setSpacing(px(6, k));
+        for (const HistoryLine &h : d.history) {
+            auto *row = new QHBoxLayout;
+            row->setSpacing(px(8, k));
+            auto *date = new ThemedLabel(qs(h.date), body(11, QFont::Medium, Token::textSecondary));
+            QFont mono = date->font();
+            mono.setFamily(QStringLiteral("DejaVu Sans Mono"));
+            date->setFont(mono);
+            date->setFixedWidth(px(44, k));
+            row->addWidget(date, 0, Qt::AlignTop);
+            auto *text = new ThemedLabel(
+                qs(h.text), body(12, QFont::Normal, h.manual ? Token::accent : Token::text));
+            text->setWordWrap(true);
+            row->addWidget(text, 1);
+            lines->addLayout(row);
+            lines->addWidget(divider());
+        }
+        detail_->addLayout(lines);
+    }
+    auto *note = new ThemedLabel(qs(d.note), body(11, QFont::Normal, Token::textSecondary));
+    note->setWordWrap(true);
+    detail_->addWidget(note);
+    if (d.manualButtons) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(px(6, k));
+        auto *label =
+            new ThemedLabel(qs(d.manualLabel), body(12, QFont::Normal, Token::textSecondary));
+        label->setMinimumWidth(label->sizeHint().width());
+        row->addWidget(label);
+        for (int n = 1; n <= 5; ++n) {
+            auto *button = new QPushButton(QString::number(n));
+            button->setObjectName(QStringLiteral("manualStage%1").arg(n));
+            QFont font = button->font();
+            font.setPixelSize(px(12, k));
+            font.setBold(n == d.stage);
+            button->setFont(font);
+            button->setFlat(n != d.stage);
+            button->setMaximumWidth(px(34, k));
+            const std::string ref = d.ref;
+            connect(button, &QPushButton::clicked, this,
+                    [this, ref, n] { emit manualStageRequested(ref, n); });
+            row->addWidget(button);
+        }
+        row->addStretch(1);
+        detail_->addLayout(row);
+    }
+    auto *review = new QPushButton(qs(d.reviewButton));
+    review->setObjectName("singleReviewButton");
+    const std::string ref = d.ref;
+    connect(review, &QPushButton::clicked, this, [this, ref] { emit singleReviewRequested(ref); });
+    detail_->addWidget(review, 0, Qt::AlignLeft);
+    detail_->addStretch(1);
+}
+
+void GardenView::placeCards() {
+    const double k = scaleOf(this);
+    sideBySide_ = width() >= px(440 + 16 + 320, k);
+    content_->setDirection(sideBySide_ ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    content_->setSpacing(px(sideBySide_ ? 16 : 14, k));
+    if (sideBySide_) {
+        detailCard_->setFixedWidth(px(320, k));
+        gridCard_->setMinimumWidth(px(440, k));
+    } else {
+        detailCard_->setMinimumWidth(0);
+        detailCard_->setMaximumWidth(QWIDGETSIZE_MAX);
+        gridCard_->setMinimumWidth(0);
+    }
+    content_->setAlignment(gridCard_, sideBySide_ ? Qt::AlignTop : Qt::Alignment());
+    content_->setAlignment(detailCard_, sideBySide_ ? Qt::AlignTop : Qt::Alignment());
+}
+
+void GardenView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    const bool wide = width() >= px(440 + 16 + 320, scaleOf(this));
+    if (wide != sideBySide_)
+        placeCards();
+}
+
+std::optional<int> GardenView::stageKey(const QKeyEvent *event) const {
+    return manualStageKey(event->key(), event->modifiers().testFlag(Qt::AltModifier),
+                          model_.active.has_value(), model_.allowManual);
+}
+
+bool GardenView::event(QEvent *e) {
+    // Claim Alt+1..5 before a menu or window shortcut sees it.
+    if (e->type() == QEvent::ShortcutOverride && stageKey(static_cast<QKeyEvent *>(e))) {
+        e->accept();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void GardenView::keyPressEvent(QKeyEvent *event) {
+    if (const auto stage = stageKey(event)) {
+        emit manualStageRequested(*model_.active, *stage);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace features::stats

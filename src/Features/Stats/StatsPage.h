@@ -1,0 +1,95 @@
+#pragma once
+// The statistics pane over the coordinator: the header (title, the tab control bound to the
+// coordinator's statsTab, the range and skill filters of the overview) above the overview or the
+// word garden. The overview's model is computed once per change and kept until the saved state,
+// the content, a filter or the day changes; the garden's model is rebuilt when the saved state,
+// the items or the shared stage filter change. Both rebuild through one coalescing slot.
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Features/Stats/GardenModel.h"
+#include "Features/Stats/StatsViewModel.h"
+
+class QComboBox;
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace app {
+class AppCoordinator;
+}
+namespace hqxthemekit {
+class AdaptiveScrollContainer;
+class Segmented;
+class ThemeEngine;
+} // namespace hqxthemekit
+
+namespace features::stats {
+
+class GardenView;
+class StatsOverview;
+
+class StatsPage : public QWidget {
+    Q_OBJECT
+
+public:
+    StatsPage(std::shared_ptr<app::AppCoordinator> app, hqxthemekit::ThemeEngine *engine,
+              QWidget *parent = nullptr);
+
+    StatsOverview *overview() const { return overview_; }
+    GardenView *garden() const { return garden_; }
+    hqxthemekit::Segmented *tabs() const { return tabs_; }
+    hqxthemekit::Segmented *rangeControl() const { return range_; }
+    hqxthemekit::Segmented *skillSegments() const { return skillSegments_; }
+    QComboBox *skillMenu() const { return skillMenu_; }
+
+    int range() const { return rangeDays_; }
+    std::optional<Skill> skill() const { return skillFilter_; }
+    void setRange(int days);
+    void setSkill(std::optional<Skill> skill);
+    // Builds what is stale now (the coalesced refresh runs on the next turn of the event loop).
+    void refresh();
+    // How many times the overview's model was computed (it is kept between refreshes).
+    int overviewBuilds() const { return overviewBuilds_; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void scheduleRefresh();
+    void invalidateOverview();
+    void placeHeader();
+    void startDueReview();
+
+    std::shared_ptr<app::AppCoordinator> app_;
+    hqxthemekit::AdaptiveScrollContainer *scroll_;
+    QWidget *content_;
+    QHBoxLayout *titleRow_;
+    QHBoxLayout *secondRow_;
+    QWidget *title_;
+    hqxthemekit::Segmented *tabs_;
+    hqxthemekit::Segmented *range_;
+    hqxthemekit::Segmented *skillSegments_;
+    QComboBox *skillMenu_;
+    StatsOverview *overview_;
+    GardenView *garden_;
+    bool pending_ = false;
+
+    int rangeDays_ = 7;
+    std::optional<Skill> skillFilter_;
+    // The kept overview model and what it was built for.
+    bool overviewStale_ = true;
+    std::optional<StatsViewModel> overviewModel_;
+    std::string overviewDay_;
+    int overviewBuilds_ = 0;
+
+    // The garden's own state.
+    Skill gardenSkill_ = Skill::vocab;
+    SortMode gardenSort_ = SortMode::weakFirst;
+    std::optional<std::string> gardenSelected_;
+};
+
+} // namespace features::stats

@@ -1,0 +1,211 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "Features/Stats/GardenGrid.h"
+#include "Features/Stats/GardenView.h"
+#include "Features/Stats/StatsOverview.h"
+#include "Features/Stats/StatsPage.h"
+#include "HQXThemeKit/Segmented.h"
+#include "StatsFixture.h"
+
+namespace {
+
+using apptypes::Skill;
+using features::stats::StatsPage;
+using statstest::StatsFixture;
+
+struct StatsPageTest : StatsFixture {
+    StatsPage *page = nullptr;
+
+    void open(QSize size = {1200, 900}) {
+        page = new StatsPage(app, nullptr, root.get());
+        auto *box = new QVBoxLayout(root.get());
+        box->setContentsMargins(0, 0, 0, 0);
+        box->addWidget(page);
+        root->resize(size);
+        root->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+        settle();
+    }
+    void settle() {
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+    std::vector<std::string> sampleRefs() {
+        return app->unitRefs(*app->sampleUnitID(Skill::vocab), Skill::vocab);
+    }
+};
+
+TEST_F(StatsPageTest, TabsFollowTheCoordinatorAndKeepTheFilters) {
+    open();
+    EXPECT_TRUE(page->overview()->isVisible());
+    EXPECT_FALSE(page->garden()->isVisible());
+    EXPECT_TRUE(page->rangeControl()->isVisible());
+    page->setSkill(Skill::grammar);
+    page->setRange(30);
+    settle();
+    app->setStatsTab(app::StatsTab::garden);
+    settle();
+    EXPECT_TRUE(page->garden()->isVisible());
+    EXPECT_FALSE(page->overview()->isVisible());
+    EXPECT_FALSE(page->rangeControl()->isVisible());
+    EXPECT_FALSE(page->skillSegments()->isVisible());
+    EXPECT_FALSE(page->skillMenu()->isVisible());
+    EXPECT_EQ(page->tabs()->selection().toInt(), int(app::StatsTab::garden));
+    // The tab control writes the coordinator's tab.
+    emit page->tabs()->activated(int(app::StatsTab::overview));
+    settle();
+    EXPECT_EQ(app->statsTab(), app::StatsTab::overview);
+    EXPECT_TRUE(page->overview()->isVisible());
+    EXPECT_EQ(page->skill(), Skill::grammar);
+    EXPECT_EQ(page->range(), 30);
+    EXPECT_EQ(page->overview()->model().dayCount, 30);
+}
+
+TEST_F(StatsPageTest, NarrowPaneOffersTheSkillMenu) {
+    open({640, 900});
+    EXPECT_TRUE(page->skillMenu()->isVisible());
+    EXPECT_FALSE(page->skillSegments()->isVisible());
+    EXPECT_EQ(page->skillMenu()->objectName(), "stats-skill-menu");
+    page->skillMenu()->setCurrentIndex(2);
+    emit page->skillMenu()->activated(2);
+    EXPECT_EQ(page->skill(), Skill::grammar);
+}
+
+TEST_F(StatsPageTest, OverviewModelIsKeptUntilTheSavedStateChanges) {
+    open();
+    const int built = page->overviewBuilds();
+    page->refresh();
+    page->refresh();
+    EXPECT_EQ(page->overviewBuilds(), built);
+    app->update([](apptypes::SaveData &s) { s.prefs.goalMinutes = 25; });
+    settle();
+    EXPECT_EQ(page->overviewBuilds(), built + 1);
+    EXPECT_EQ(page->overview()->model().week.goalText, "Mục tiêu 25 phút/ngày");
+    // The day moves on at midnight without a save.
+    now += 12 * 3'600'000.0;
+    page->refresh();
+    EXPECT_EQ(page->overviewBuilds(), built + 2);
+}
+
+TEST_F(StatsPageTest, DaysStepOnTheCalendarAcrossDaylightSaving) {
+    // 00:30 on the day after the spring change: 24 hours back is still the day before that.
+    now = statstest::newYorkMs(2025, 3, 10, 0, 30);
+    app->update([](apptypes::SaveData &s) {
+        s.progress.history = {
+            statstest::attemptAt(statstest::newYorkMs(2025, 3, 8, 23, 0), Skill::vocab, 120, 30,
+                                 90),
+            statstest::attemptAt(statstest::newYorkMs(2025, 3, 9, 12, 0), Skill::vocab, 60, 40, 95),
+            statstest::attemptAt(statstest::newYorkMs(2025, 3, 10, 0, 10), Skill::vocab, 60, 50,
+                                 99)};
+    });
+    open();
+    const auto &vm = page->overview()->model();
+    std::vector<std::string> labels;
+    for (const auto &d : vm.chart)
+        labels.push_back(d.label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"03/04", "03/05", "03/06", "03/07", "03/08",
+                                                "03/09", "03/10"}));
+    EXPECT_EQ(vm.tiles[1].value, "3/7");
+    EXPECT_EQ(vm.week.cells[5].key, "2025-03-09");
+    EXPECT_TRUE(vm.week.cells[5].studied);
+    EXPECT_EQ(vm.week.cells[6].label, "T2");
+    // After the autumn change the day has 25 hours: 23:30 still belongs to it.
+    now = statstest::newYorkMs(2025, 11, 2, 23, 30);
+    app->update([](apptypes::SaveData &s) {
+        s.progress.history = {statstest::attemptAt(statstest::newYorkMs(2025, 11, 1, 1, 0),
+                                                   Skill::vocab, 60, 30, 90)};
+    });
+    settle();
+    const auto &after = page->overview()->model();
+    EXPECT_EQ(after.chart[5].label, "11/01");
+    EXPECT_TRUE(after.chart[5].studied);
+    EXPECT_EQ(after.chart[6].label, "11/02");
+}
+
+TEST_F(StatsPageTest, DueButtonStartsTheSkillsReview) {
+    const auto refs = sampleRefs();
+    ASSERT_GE(refs.size(), 3u);
+    app->update([&](apptypes::SaveData &s) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            kqtyping::Stat st;
+            st.n = 2;
+            st.m = 1;
+            st.d = 0.5;
+            st.nextAt = now - 1000;
+            s.progress.memory[refs[i]] = st;
+        }
+        s.prefs.adaptiveHint = false;
+        s.prefs.hints["vocab"] = 2;
+    });
+    open();
+    page->setSkill(Skill::vocab);
+    settle();
+    auto *due = page->overview()->findChild<QAbstractButton *>("dueReviewButton");
+    ASSERT_NE(due, nullptr);
+    EXPECT_EQ(due->text(), "Ôn 3 cụm Từ vựng");
+    ASSERT_NE(page->overview()->findChild<QAbstractButton *>("flexibleReviewButton"), nullptr);
+    due->click();
+    EXPECT_EQ(app->activeReview(),
+              (apptypes::ReviewConfig{Skill::vocab, apptypes::ReviewFocus::due, 20, 2}));
+    EXPECT_EQ(app->screen(), app::Screen::typing("review", Skill::vocab));
+}
+
+TEST_F(StatsPageTest, GardenSetsStagesByHandAndSharesTheStageFilter) {
+    app->setStatsTab(app::StatsTab::garden);
+    open();
+    auto *garden = page->garden();
+    // The sample unit of vocab shows its unstudied items.
+    ASSERT_FALSE(garden->model().items.empty());
+    EXPECT_EQ(garden->model().items.front().level, 0);
+    const std::string first = *garden->model().active;
+    // A click selects a tile.
+    const std::string second = garden->model().items[1].ref;
+    QTest::mouseClick(
+        garden->grid(), Qt::LeftButton, {},
+        garden->grid()->geometryFor(garden->grid()->width()).tile(1).center().toPoint());
+    settle();
+    EXPECT_EQ(garden->model().active, second);
+    QTest::keyClick(garden, Qt::Key_3, Qt::AltModifier);
+    settle();
+    EXPECT_EQ(app->save().manualMastery.at(second), 3);
+    EXPECT_TRUE(app->save().masteryHistory.at(second).front().isManual);
+    QTest::keyClick(garden, Qt::Key_6, Qt::AltModifier);
+    QTest::keyClick(garden, Qt::Key_2);
+    settle();
+    EXPECT_EQ(app->save().manualMastery.at(second), 3);
+    EXPECT_FALSE(app->save().manualMastery.contains(first));
+    // The stage filter is the coordinator's.
+    app->setGardenFilterMastery(3);
+    settle();
+    ASSERT_EQ(garden->model().items.size(), 1u);
+    EXPECT_EQ(garden->model().items.front().ref, second);
+    app->setGardenFilterMastery(5);
+    settle();
+    EXPECT_TRUE(garden->model().items.empty());
+    EXPECT_TRUE(garden->model().detail.empty);
+    auto *stages = garden->findChild<hqxthemekit::Segmented *>("gardenStages");
+    ASSERT_NE(stages, nullptr);
+    emit stages->activated(0);
+    EXPECT_EQ(app->gardenFilterMastery(), std::nullopt);
+    // Without hand-set stages allowed, Alt+digits do nothing.
+    app->update([](apptypes::SaveData &s) { s.prefs.allowManualMastery = false; });
+    settle();
+    QTest::keyClick(garden, Qt::Key_5, Qt::AltModifier);
+    settle();
+    EXPECT_EQ(app->save().manualMastery.at(second), 3);
+}
+
+TEST_F(StatsPageTest, GardenStacksItsCardsWhenNarrow) {
+    app->setStatsTab(app::StatsTab::garden);
+    open({1200, 900});
+    EXPECT_TRUE(page->garden()->sideBySide());
+    root->resize(700, 900);
+    settle();
+    EXPECT_FALSE(page->garden()->sideBySide());
+}
+
+} // namespace
