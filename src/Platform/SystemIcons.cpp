@@ -30,6 +30,14 @@ const QStringList &table() {
         "terminal",
         "text.book.closed",
         "text.viewfinder",
+        // The settings tabs, the account panel and the update control.
+        "display",
+        "bell",
+        "externaldrive",
+        "bubble.left.and.text.bubble.right",
+        "icloud",
+        "lock.open",
+        "arrow.down.circle.fill",
         // The sidebar, the account chip and the tray.
         "house",
         "leaf",

@@ -32,6 +32,7 @@
 #include "AppTypes/AttemptRecord.h"
 #include "AppTypes/LessonLookup.h"
 #include "AppTypes/SaveData.h"
+#include "Coordinator/AuthPage.h"
 #include "Coordinator/Navigation.h"
 #include "Coordinator/PackCache.h"
 #include "Coordinator/PatchMaker.h"
@@ -240,6 +241,15 @@ public:
     const SyncState &syncState() const { return syncState_; }
     bool showAuth() const { return showAuth_; }
     void setShowAuth(bool shown);
+    // The page the sign-in presentation opens on; set it before `showAuth`.
+    AuthPage authPage() const { return authPage_; }
+    void setAuthPage(AuthPage page);
+    // The delete-account sheet is asked for; its close clears it.
+    bool showDeleteAccount() const { return showDeleteAccount_; }
+    void setShowDeleteAccount(bool shown);
+    // A one-line account outcome ("Đã đăng xuất.", ...) the account panel shows.
+    const std::optional<std::string> &accountNote() const { return accountNote_; }
+    void setAccountNote(std::optional<std::string> note);
     // No Secret Service: a sign-in lasts until quitting; the account screens say so once.
     bool sessionMemoryOnly() const;
     static std::string memoryOnlyNotice();
@@ -408,6 +418,9 @@ signals:
     void accountChanged();
     void syncStateChanged();
     void showAuthChanged();
+    void authPageChanged();
+    void showDeleteAccountChanged();
+    void accountNoteChanged();
     void startRequestChanged();
     void lastRoundChanged(); // lastSeries, lastRecall, lastRoundChanges
     void reviewRequestChanged();
@@ -464,6 +477,9 @@ private:
     std::optional<AccountSession> account_;
     SyncState syncState_;
     bool showAuth_ = false;
+    AuthPage authPage_ = AuthPage::signIn;
+    bool showDeleteAccount_ = false;
+    std::optional<std::string> accountNote_;
     std::uint64_t progressEdits_ = 0; // counts updates that may change the progress
     std::shared_ptr<AccountSide> accountSide_;
     apptypes::ReviewConfig activeReview_{apptypes::Skill::vocab, apptypes::ReviewFocus::due, 20,

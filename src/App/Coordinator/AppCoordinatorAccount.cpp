@@ -251,6 +251,27 @@ void AppCoordinator::endPass(const std::shared_ptr<SyncPass> &pass, const Error 
     pass->done.finish();
 }
 
+void AppCoordinator::setAuthPage(AuthPage page) {
+    if (authPage_ == page)
+        return;
+    authPage_ = page;
+    emit authPageChanged();
+}
+
+void AppCoordinator::setShowDeleteAccount(bool shown) {
+    if (showDeleteAccount_ == shown)
+        return;
+    showDeleteAccount_ = shown;
+    emit showDeleteAccountChanged();
+}
+
+void AppCoordinator::setAccountNote(std::optional<std::string> note) {
+    if (accountNote_ == note)
+        return;
+    accountNote_ = std::move(note);
+    emit accountNoteChanged();
+}
+
 // ---- Sign-out, deletion, reset, nickname
 
 QFuture<void> AppCoordinator::signOut(bool everywhere) {

@@ -20,6 +20,7 @@
 #include "Program/TerminationSignals.h"
 #include "Shell/MainWindow.h"
 #include "Shell/QuitGuard.h"
+#include "Shell/SettingsEntry.h"
 #include "Shell/TrayIcon.h"
 #include "Shell/WindowSize.h"
 
@@ -61,11 +62,8 @@ Program::Program(Model &model, QSettings &defaults, const LaunchArguments &argum
     connect(window_, &shell::MainWindow::closed, this, &Program::windowClosed);
     connect(window_, &shell::MainWindow::firstPaint, this, &Program::firstPaint);
     tray_ = new shell::TrayIcon(context_, *guard_, *window_, this);
-    connect(tray_, &shell::TrayIcon::settingsRequested, this, [this] {
-        tray_->openMainWindow();
-        context_.app->setScreen(app::Screen::main());
-        context_.app->setSection(app::Pane{app::Pane::Kind::settings});
-    });
+    connect(tray_, &shell::TrayIcon::settingsRequested, this,
+            [this] { shell::openSettingsWindow(context_); });
     connect(&appservices::UILanguage::requests(), &appservices::RelaunchRequests::relaunchRequested,
             this, &Program::relaunch);
     setUpReminders();

@@ -9,6 +9,8 @@
 #include "Localization/Localization.h"
 #include "MasteryV2/HintLevels.h"
 #include "Shell/QuitGuard.h"
+#include "Shell/SettingsEntry.h"
+#include "Shell/StudyActions.h"
 
 namespace shell {
 
@@ -57,6 +59,10 @@ Menus::Menus(ShellContext &context, QuitGuard &guard, QMenuBar *bar, QObject *pa
     });
     if (context_.updater)
         connect(context_.updater, &kqprogress::AppUpdater::stateChanged, this, &Menus::follow);
+    QAction *preferences =
+        add(appMenu, "settings", text("Cài đặt…"), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    preferences->setMenuRole(QAction::PreferencesRole);
+    connect(preferences, &QAction::triggered, this, [this] { openSettingsWindow(context_); });
     appMenu->addSeparator();
     QAction *quit = add(appMenu, "quit", text("Thoát"), QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);

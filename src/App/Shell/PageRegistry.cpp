@@ -8,6 +8,7 @@
 
 #include "Coordinator/AppCoordinator.h"
 #include "DesignSystem/QuenwickThemeStudio.h"
+#include "Features/Account/AccountPanel.h"
 #include "Features/Compete/Views/CompeteHub.h"
 #include "Features/Compete/Views/RaceView.h"
 #include "Features/Onboarding/PlacementView.h"
@@ -15,13 +16,16 @@
 #include "Features/Onboarding/WelcomeView.h"
 #include "Features/Speaking/SpeakingView.h"
 #include "Features/Stats/StatsPage.h"
+#include "Features/Settings/SettingsView.h"
 #include "Features/Study/Results/ResultView.h"
 #include "Features/Study/Sheets/QuickTypingSettingsSheet.h"
 #include "Features/Study/TypingView.h"
+#include "HQXThemeKit/ThemedSurfaces.h"
 #include "Home/HomePage.h"
 #include "Localization/Localization.h"
 #include "Shell/BrandLogoMark.h"
 #include "Shell/MainView.h"
+#include "Shell/SettingsEntry.h"
 #include "SkillPage/SkillPage.h"
 #include "Views/Placeholder.h"
 
@@ -71,6 +75,15 @@ const std::map<Screen::Kind, ScreenFactory> &screens() {
 
 const std::map<Pane::Kind, PaneFactory> &panes() {
     static const std::map<Pane::Kind, PaneFactory> table = {
+        {Pane::Kind::account,
+         [](ShellContext &c, const Pane &) -> QWidget * {
+             return new hqxthemekit::AdaptiveScrollContainer(760, new account::AccountPanel(c.app),
+                                                             c.theme);
+         }},
+        {Pane::Kind::settings,
+         [](ShellContext &c, const Pane &) -> QWidget * {
+             return new settings::SettingsView(settingsContext(c));
+         }},
         {Pane::Kind::compete,
          [](ShellContext &c, const Pane &) { return new features::compete::CompeteHub(c.app); }},
         {Pane::Kind::home,

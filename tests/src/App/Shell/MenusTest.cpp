@@ -2,7 +2,10 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTabWidget>
 
+#include "Features/Settings/SettingsView.h"
+#include "Features/Settings/SettingsWindow.h"
 #include "Features/Study/ShortcutsSheet.h"
 #include "KQProgress/AppUpdater.h"
 #include "Shell/MainWindow.h"
@@ -107,6 +110,23 @@ TEST_F(MenusTest, QuitGoesThroughTheGuard) {
     EXPECT_EQ(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->trigger();
     EXPECT_TRUE(guard.quitting());
+}
+
+TEST_F(MenusTest, SettingsOpenInTheirOwnWindowAtTheFirstTab) {
+    QMenuBar bar;
+    shell::QuitGuard guard(app);
+    shell::Menus menus(context, guard, &bar);
+    QAction *item = menus.action("settings");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    item->trigger();
+    settings::SettingsWindow *window = settings::SettingsWindow::current();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->view()->tabs()->currentIndex(), 0);
+    EXPECT_EQ(app->section().kind, app::Pane::Kind::home); // the main window stays where it was
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(MenusTest, ShortcutSheetOpensFromTheMenuAndItsCloseButtonClearsTheFlag) {

@@ -1,0 +1,321 @@
+#include "Features/Account/AccountPanel.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Coordinator/AppCoordinator.h"
+#include "DesignSystem/BigButton.h"
+#include "DesignSystem/ThemedText.h"
+#include "Features/Account/AccountPanelSignOut.h"
+#include "HQXThemeKit/ThemedSurfaces.h"
+#include "Localization/Localization.h"
+
+namespace account {
+
+using designsystem::IconLabel;
+using designsystem::TextStyle;
+using designsystem::ThemedLabel;
+using designsystem::Token;
+using hqxthemekit::ThemeFontRole;
+
+namespace {
+
+QString ltr(const char *key) {
+    return QString::fromStdString(l10n::tr(key));
+}
+
+const TextStyle kTitle{17, QFont::DemiBold, ThemeFontRole::title, Token::text};
+const TextStyle kSecondary{13, QFont::Normal, ThemeFontRole::body, Token::textSecondary};
+const TextStyle kSmall{12, QFont::Normal, ThemeFontRole::body, Token::textSecondary};
+const TextStyle kBenefit{13, QFont::Normal, ThemeFontRole::body, Token::text};
+const TextStyle kWarning{13, QFont::Normal, ThemeFontRole::body, Token::danger};
+
+QHBoxLayout *rowOf(QWidget *parent = nullptr) {
+    auto *h = new QHBoxLayout(parent);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(10);
+    return h;
+}
+
+QVBoxLayout *cardColumn(hqxthemekit::ThemedCard *card) {
+    auto *v = new QVBoxLayout(card);
+    v->setSpacing(10);
+    return v;
+}
+
+} // namespace
+
+AccountPanel::AccountPanel(std::shared_ptr<app::AppCoordinator> app, QWidget *parent)
+    : QWidget(parent), app_(std::move(app)) {
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+
+    // The account card.
+    auto *accountCard = new hqxthemekit::ThemedCard;
+    auto *a = cardColumn(accountCard);
+    a->addWidget(new ThemedLabel(ltr("Tài khoản"), kTitle));
+
+    signedIn_ = new QWidget;
+    auto *s = new QVBoxLayout(signedIn_);
+    s->setContentsMargins(0, 0, 0, 0);
+    s->setSpacing(10);
+    auto *who = rowOf();
+    who->addWidget(new ThemedLabel(ltr("Đã đăng nhập"), kSecondary));
+    who->addStretch(1);
+    accountLine_ = new ThemedLabel(QString(), {14, QFont::DemiBold, ThemeFontRole::body});
+    accountLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    who->addWidget(accountLine_);
+    s->addLayout(who);
+    auto *syncRow = rowOf();
+    syncRow->addWidget(new ThemedLabel(ltr("Đồng bộ"), kSecondary));
+    syncRow->addStretch(1);
+    syncLineHolder_ = new QWidget;
+    rowOf(syncLineHolder_);
+    syncRow->addWidget(syncLineHolder_);
+    s->addLayout(syncRow);
+    auto *actions = rowOf();
+    syncNow_ = new QPushButton(ltr("Đồng bộ ngay"));
+    middle_ = new QPushButton;
+    auto *signOut = new QPushButton(ltr("Đăng xuất…"));
+    actions->addWidget(syncNow_);
+    actions->addWidget(middle_);
+    actions->addWidget(signOut);
+    actions->addStretch(1);
+    s->addLayout(actions);
+    auto *passkeyRow = rowOf();
+    passkey_ = new QPushButton;
+    passkeyRow->addWidget(passkey_);
+    passkeyRow->addStretch(1);
+    s->addLayout(passkeyRow);
+    a->addWidget(signedIn_);
+
+    guest_ = new QWidget;
+    auto *g = new QVBoxLayout(guest_);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setSpacing(10);
+    auto *pitch =
+        new ThemedLabel(ltr("Bạn đang học với tư cách khách. Unit đầu của mỗi bài mở sẵn; "
+                            "tài khoản miễn phí mở mọi unit và lưu tiến độ lên mây."),
+                        kSecondary);
+    pitch->setWordWrap(true);
+    g->addWidget(pitch);
+    guestFailureHolder_ = new QWidget;
+    rowOf(guestFailureHolder_);
+    g->addWidget(guestFailureHolder_);
+    auto *benefits = new QVBoxLayout;
+    benefits->setSpacing(6);
+    benefits->addWidget(new IconLabel("lock.open", ltr("Mở mọi unit của mọi kỹ năng"), kBenefit));
+    benefits->addWidget(
+        new IconLabel("icloud", ltr("Lưu tiến độ lên mây, học tiếp trên máy khác"), kBenefit));
+    benefits->addWidget(
+        new IconLabel("trophy", ltr("Tạo phòng thi đấu và có tên trên bảng xếp hạng"), kBenefit));
+    g->addLayout(benefits);
+    auto *join = rowOf();
+    auto *registerButton = new designsystem::BigButton(ltr("Đăng ký miễn phí"), true);
+    auto *signIn = new designsystem::BigButton(ltr("Đăng nhập"), false);
+    join->addWidget(registerButton);
+    join->addWidget(signIn);
+    join->addStretch(1);
+    g->addLayout(join);
+    a->addWidget(guest_);
+
+    memoryNotice_ = new ThemedLabel(QString(), kSmall);
+    memoryNotice_->setWordWrap(true);
+    a->addWidget(memoryNotice_);
+    note_ = new ThemedLabel(QString(), kSmall);
+    note_->setWordWrap(true);
+    a->addWidget(note_);
+    column->addWidget(accountCard);
+
+    // The nickname card.
+    auto *nickCard = new hqxthemekit::ThemedCard;
+    auto *n = cardColumn(nickCard);
+    n->addWidget(new ThemedLabel(ltr("Biệt danh"), kTitle));
+    auto *nickRow = rowOf();
+    nick_ = new QLineEdit;
+    nick_->setPlaceholderText(ltr("Tên hiện trong phòng thi và bảng tuần"));
+    saveNick_ = new QPushButton(ltr("Lưu"));
+    nickRow->addWidget(nick_, 1);
+    nickRow->addWidget(saveNick_);
+    n->addLayout(nickRow);
+    nickHint_ = new ThemedLabel(QString(), kSmall);
+    nickHint_->setWordWrap(true);
+    n->addWidget(nickHint_);
+    column->addWidget(nickCard);
+
+    // The data card.
+    auto *dataCard = new hqxthemekit::ThemedCard;
+    auto *d = cardColumn(dataCard);
+    d->addWidget(new ThemedLabel(ltr("Dữ liệu của bạn"), kTitle));
+    auto *dataRow = rowOf();
+    auto *exportButton = new QPushButton(ltr("Xuất tiến độ ra tệp JSON…"));
+    delete_ = new QPushButton(ltr("Xoá tài khoản…"));
+    dataRow->addWidget(exportButton);
+    dataRow->addWidget(delete_);
+    dataRow->addStretch(1);
+    d->addLayout(dataRow);
+    exportProblem_ =
+        new ThemedLabel(QString(), {12, QFont::Normal, ThemeFontRole::body, Token::danger});
+    exportProblem_->hide();
+    d->addWidget(exportProblem_);
+    column->addWidget(dataCard);
+    column->addStretch(1);
+
+    connect(syncNow_, &QPushButton::clicked, this, [this] { app_->sync(); });
+    connect(middle_, &QPushButton::clicked, this, [this] {
+        ask(model_.middle == AccountPanelModel::Middle::link ? app::AuthPage::signIn
+                                                             : app::AuthPage::change);
+    });
+    connect(signOut, &QPushButton::clicked, this, [this] { openSignOut(); });
+    // Platform passkeys have no desktop counterpart here; the button stays hidden until they do.
+    connect(registerButton, &QAbstractButton::clicked, this,
+            [this] { ask(app::AuthPage::register_); });
+    connect(signIn, &QAbstractButton::clicked, this, [this] { ask(app::AuthPage::signIn); });
+    connect(nick_, &QLineEdit::returnPressed, this, &AccountPanel::saveNickname);
+    connect(nick_, &QLineEdit::textChanged, this, &AccountPanel::updateSaveEnabled);
+    connect(saveNick_, &QPushButton::clicked, this, &AccountPanel::saveNickname);
+    connect(exportButton, &QPushButton::clicked, this, &AccountPanel::exportProgress);
+    connect(delete_, &QPushButton::clicked, this, [this] { app_->setShowDeleteAccount(true); });
+
+    for (auto signal :
+         {&app::AppCoordinator::accountChanged, &app::AppCoordinator::syncStateChanged,
+          &app::AppCoordinator::saveChanged, &app::AppCoordinator::accountNoteChanged})
+        connect(app_.get(), signal, this, &AccountPanel::scheduleRefresh);
+    nick_->setText(QString::fromStdString(app_->displayName()));
+    refresh();
+}
+
+void AccountPanel::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    activate();
+}
+
+void AccountPanel::activate() {
+    nick_->setText(QString::fromStdString(app_->displayName()));
+    updateSaveEnabled();
+}
+
+void AccountPanel::ask(app::AuthPage page) {
+    app_->setAuthPage(page);
+    app_->setShowAuth(true);
+}
+
+void AccountPanel::scheduleRefresh() {
+    if (refreshQueued_)
+        return;
+    refreshQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshQueued_ = false;
+        refresh();
+    });
+}
+
+void AccountPanel::refresh() {
+    AccountInputs in;
+    if (const auto &session = app_->account())
+        in.email = session->user.email;
+    in.sync = app_->syncState();
+    if (const auto &last = app_->save().lastSync)
+        in.lastSync = QDateTime::fromMSecsSinceEpoch(qint64(last->unixMs()));
+    in.note = app_->accountNote();
+    in.memoryNotice =
+        app_->sessionMemoryOnly() ? app::AppCoordinator::memoryOnlyNotice() : std::string();
+    in.guestName = app_->save().prefs.guestName;
+    AccountPanelModel m = AccountPanelModel::of(in);
+    if (m == model_ && !nickHint_->text().isEmpty()) {
+        updateSaveEnabled();
+        return;
+    }
+    model_ = std::move(m);
+    present(model_);
+}
+
+void AccountPanel::present(const AccountPanelModel &m) {
+    using Middle = AccountPanelModel::Middle;
+    signedIn_->setVisible(m.signedIn);
+    guest_->setVisible(!m.signedIn);
+    accountLine_->setText(m.accountLine);
+
+    syncLine_ = nullptr;
+    while (QLayoutItem *item = syncLineHolder_->layout()->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (m.syncLook == AccountPanelModel::SyncLook::syncing) {
+        auto *spinner = new QProgressBar;
+        spinner->setRange(0, 0);
+        spinner->setTextVisible(false);
+        spinner->setFixedSize(28, 8);
+        syncLineHolder_->layout()->addWidget(spinner);
+        syncLineHolder_->layout()->addWidget(new ThemedLabel(m.syncText, kBenefit));
+    } else if (m.signedIn) {
+        syncLine_ =
+            new IconLabel(m.syncIcon, m.syncText,
+                          m.syncLook == AccountPanelModel::SyncLook::failed ? kWarning : kBenefit);
+        syncLineHolder_->layout()->addWidget(syncLine_);
+    }
+    syncNow_->setEnabled(m.syncNowEnabled);
+    middle_->setVisible(m.middle != Middle::none);
+    middle_->setText(m.middle == Middle::link ? ltr("Liên kết Email / Apple / Google")
+                                              : ltr("Đổi mật khẩu"));
+    passkey_->setVisible(m.passkeyButton);
+    passkey_->setText(m.passkeyTitle);
+
+    guestFailure_ = nullptr;
+    while (QLayoutItem *item = guestFailureHolder_->layout()->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    guestFailureHolder_->setVisible(!m.guestFailure.isEmpty());
+    if (!m.guestFailure.isEmpty()) {
+        guestFailure_ = new IconLabel("exclamationmark.triangle", m.guestFailure, kWarning);
+        guestFailureHolder_->layout()->addWidget(guestFailure_);
+    }
+    memoryNotice_->setVisible(!m.memoryNotice.isEmpty());
+    memoryNotice_->setText(m.memoryNotice);
+    note_->setVisible(!m.note.isEmpty());
+    note_->setText(m.note);
+    nickHint_->setText(m.nickHint);
+    delete_->setVisible(m.deleteVisible);
+    updateSaveEnabled();
+}
+
+void AccountPanel::updateSaveEnabled() {
+    saveNick_->setEnabled(nick_->text() != QString::fromStdString(app_->displayName()));
+}
+
+void AccountPanel::saveNickname() {
+    app_->setNickname(trimmedNickname(nick_->text()));
+    app_->scheduleSync(1);
+    updateSaveEnabled();
+}
+
+void AccountPanel::exportProgress() {
+    exportProblem_->hide();
+    const QString path =
+        chooser_(this, exportFileName(app::AppCoordinator::dayKey(masteryv2::Date::now())));
+    if (path.isEmpty())
+        return;
+    if (!account::exportProgress(app_->save().progress, path)) {
+        exportProblem_->setText(ltr("Không xuất được tệp tiến độ."));
+        exportProblem_->show();
+    }
+}
+
+SignOutSheet *AccountPanel::openSignOut() {
+    auto *sheet = new SignOutSheet(*app_, everywhere_, wipe_, window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        everywhere_ = sheet->everywhere();
+        wipe_ = sheet->wipe();
+    });
+    sheet->open();
+    return sheet;
+}
+
+} // namespace account

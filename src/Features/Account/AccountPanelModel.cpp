@@ -1,0 +1,81 @@
+#include "Features/Account/AccountPanelModel.h"
+
+#include <QLocale>
+
+#include "HQXAuthKit/AuthModels.h"
+#include "Localization/Localization.h"
+
+namespace account {
+
+using Kind = app::SyncState::Kind;
+
+namespace {
+QString ltr(const char *key, std::initializer_list<l10n::Arg> args = {}) {
+    return QString::fromStdString(l10n::tr(key, args));
+}
+} // namespace
+
+AccountPanelModel AccountPanelModel::of(const AccountInputs &in) {
+    AccountPanelModel m;
+    m.signedIn = in.email.has_value();
+    if (m.signedIn) {
+        const bool passkeyAccount = hqxauthkit::HQXAuthUser{{}, *in.email}.isAnonymousPasskey();
+        m.accountLine = passkeyAccount ? ltr("Tài khoản Passkey (ẩn danh)") : *in.email;
+        switch (in.sync.kind) {
+        case Kind::idle:
+        case Kind::ok:
+            if (in.lastSync) {
+                m.syncLook = SyncLook::last;
+                m.syncText = ltr("Lần cuối ") +
+                             QLocale().toString(in.lastSync->toLocalTime(), QLocale::ShortFormat);
+                m.syncIcon = QStringLiteral("checkmark.icloud");
+            } else {
+                m.syncLook = SyncLook::never;
+                m.syncText = ltr("Chưa đồng bộ lần nào");
+                m.syncIcon = QStringLiteral("icloud");
+            }
+            break;
+        case Kind::syncing:
+            m.syncLook = SyncLook::syncing;
+            m.syncText = ltr("Đang đồng bộ…");
+            break;
+        case Kind::failed:
+            m.syncLook = SyncLook::failed;
+            m.syncText = QString::fromStdString(in.sync.message);
+            m.syncIcon = QStringLiteral("exclamationmark.triangle");
+            break;
+        }
+        m.syncNowEnabled = in.sync.kind != Kind::syncing;
+        if (passkeyAccount)
+            m.middle = Middle::link;
+        else if (!in.methods || in.methods->hasPassword)
+            m.middle = Middle::change;
+        else
+            m.middle = Middle::none;
+        m.passkeyButton = in.passkeysAvailable;
+        m.passkeyTitle = in.methods && in.methods->passkeys > 0
+                             ? ltr("Thêm Passkey (%lld)", {in.methods->passkeys})
+                             : ltr("Bật đăng nhập nhanh bằng Passkey");
+        m.deleteVisible = true;
+        m.memoryNotice = QString::fromStdString(in.memoryNotice);
+    } else if (in.sync.kind == Kind::failed) {
+        m.guestFailure = QString::fromStdString(in.sync.message);
+    }
+    if (in.note && !in.note->empty())
+        m.note = QString::fromStdString(*in.note);
+    m.nickHint = ltr("Tối đa 40 ký tự. Khách có tên ngẫu nhiên: %@.", {in.guestName});
+    return m;
+}
+
+std::string trimmedNickname(const QString &text) {
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (from < to && blank(text[from]))
+        ++from;
+    while (to > from && blank(text[to - 1]))
+        --to;
+    return text.mid(from, to - from).toStdString();
+}
+
+} // namespace account

@@ -1,0 +1,44 @@
+#pragma once
+// The "Dữ liệu" tab: how much learning data this computer holds and where, and the wipe of the
+// progress on this computer after a confirmation (the preferences stay).
+
+#include "Features/Settings/Form.h"
+#include "Features/Settings/SettingsContext.h"
+
+#include <functional>
+
+class QPushButton;
+
+namespace designsystem {
+class ThemedLabel;
+}
+
+namespace settings {
+
+class DataTab : public Form {
+    Q_OBJECT
+
+public:
+    // Asks whether to wipe; true: wipe. The message box unless a test puts its own.
+    using Confirm = std::function<bool(QWidget *parent)>;
+
+    explicit DataTab(const SettingsContext &context, QWidget *parent = nullptr);
+
+    void setConfirm(Confirm confirm) { confirm_ = std::move(confirm); }
+    designsystem::ThemedLabel *attempts() const { return attempts_; }
+    designsystem::ThemedLabel *memories() const { return memories_; }
+    designsystem::ThemedLabel *wipeCaptionLabel() const { return caption_; }
+    QPushButton *wipeButton() const { return wipe_; }
+
+private:
+    void refresh();
+
+    SettingsContext context_;
+    Confirm confirm_;
+    designsystem::ThemedLabel *attempts_;
+    designsystem::ThemedLabel *memories_;
+    designsystem::ThemedLabel *caption_;
+    QPushButton *wipe_;
+};
+
+} // namespace settings

@@ -1,0 +1,55 @@
+#include "Features/Settings/SettingsTabs.h"
+
+#include <QScrollArea>
+
+#include "Features/Account/AccountPanel.h"
+#include "Features/Settings/DataTab.h"
+#include "Features/Settings/DisplayTab.h"
+#include "Features/Settings/GeneralTab.h"
+#include "Features/Settings/RemindTab.h"
+#include "Features/Settings/SettingsPlaceholder.h"
+#include "Features/Settings/SoundTab.h"
+#include "Features/Settings/TypingTab.h"
+
+namespace settings {
+
+namespace {
+
+template <typename Tab> QWidget *make(const SettingsContext &context) {
+    return new Tab(context);
+}
+
+// The account panel in a vertical scroll view, inset by 20 points.
+QWidget *accountTab(const SettingsContext &context) {
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto *panel = new account::AccountPanel(context.app);
+    panel->setContentsMargins(20, 20, 20, 20);
+    scroll->setWidget(panel);
+    scroll->viewport()->setAutoFillBackground(false);
+    panel->setAutoFillBackground(false);
+    return scroll;
+}
+
+} // namespace
+
+const std::vector<SettingsTab> &settingsTabs() {
+    static const std::vector<SettingsTab> tabs = {
+        {"Chung", "gearshape", make<GeneralTab>},
+        {"Hiển thị", "display", make<DisplayTab>},
+        {"Âm thanh", "speaker.wave.2", make<SoundTab>},
+        {"Gõ", "keyboard", make<TypingTab>},
+        {"Nhắc học", "bell", make<RemindTab>},
+        {"Tài khoản", "person.crop.circle", accountTab},
+        {"Dữ liệu", "externaldrive", make<DataTab>},
+        // The theme studio and the feedback hub, embedded.
+        {"Chủ đề", "paintpalette", placeholderPage("Chủ đề")},
+        {"Góp ý", "bubble.left.and.text.bubble.right", placeholderPage("Góp ý")},
+    };
+    return tabs;
+}
+
+} // namespace settings

@@ -1,0 +1,83 @@
+#include "Features/Settings/SettingsView.h"
+
+#include <QGridLayout>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "DesignSystem/SystemIcons.h"
+#include "Features/Settings/SettingsTabs.h"
+#include "HQXThemeKit/ThemeContext.h"
+#include "HQXThemeKit/ThemedSurfaces.h"
+#include "Localization/Localization.h"
+
+namespace settings {
+
+SettingsView::SettingsView(SettingsContext context, QWidget *parent)
+    : QWidget(parent), context_(std::move(context)), tabs_(new QTabWidget) {
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    // The background first, so that the tabs lie above it.
+    grid->addWidget(new hqxthemekit::ThemedBackgroundLayer(context_.theme, true), 0, 0);
+    grid->addWidget(tabs_, 0, 0);
+    tabs_->setDocumentMode(true);
+    tabs_->setUsesScrollButtons(true);
+    tabs_->setElideMode(Qt::ElideNone);
+    tabs_->setAutoFillBackground(false);
+    for (const SettingsTab &tab : settingsTabs()) {
+        auto *holder = new QWidget;
+        auto *column = new QVBoxLayout(holder);
+        column->setContentsMargins(0, 0, 0, 0);
+        holder->setAutoFillBackground(false);
+        tabs_->addTab(holder, QString::fromStdString(l10n::tr(tab.title)));
+    }
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { page(index); });
+    new hqxthemekit::ThemeContextTracker(this,
+                                         [this](hqxthemekit::ThemeContext *) { restyleTabs(); });
+    page(0);
+}
+
+QWidget *SettingsView::page(int index) {
+    QWidget *holder = tabs_->widget(index);
+    if (!holder)
+        return nullptr;
+    auto *column = static_cast<QVBoxLayout *>(holder->layout());
+    if (column->count() == 0)
+        column->addWidget(settingsTabs()[std::size_t(index)].make(context_));
+    return column->itemAt(0)->widget();
+}
+
+void SettingsView::restyleTabs() {
+    const auto *c = hqxthemekit::ThemeContext::of(this);
+    if (!c)
+        c = hqxthemekit::ThemeContext::defaultContext();
+    const QColor color = c->theme().color.textColor();
+    const int side = qRound(16 * c->uiScale());
+    const auto &tabs = settingsTabs();
+    for (int i = 0; i < tabs_->count(); ++i)
+        tabs_->setTabIcon(i, QIcon(designsystem::SystemIcons::pixmap(
+                                 QString::fromLatin1(tabs[std::size_t(i)].icon), side, color,
+                                 devicePixelRatioF())));
+    tabs_->setIconSize(QSize(side, side));
+    tabs_->setFont(c->sz(12.5, QFont::Normal, std::nullopt, hqxthemekit::ThemeFontRole::body));
+    // The tabs in the theme's colours; the pane stays transparent over the themed background.
+    const auto &colors = c->theme().color;
+    const double k = c->uiScale();
+    tabs_->setStyleSheet(
+        QStringLiteral("QTabWidget::pane { border: none; background: transparent; }"
+                       "QTabWidget::tab-bar { alignment: center; }"
+                       "QTabBar { background: transparent; }"
+                       "QTabBar::tab { background: transparent; color: %1; border: none;"
+                       " padding: %3px %4px; margin: %5px 1px; border-radius: %6px; }"
+                       "QTabBar::tab:selected { background: %2; color: %7; }"
+                       "QTabBar::tab:hover:!selected { color: %7; }")
+            .arg(colors.textSecondaryColor().name(), colors.surfaceColor().name())
+            .arg(qRound(5 * k))
+            .arg(qRound(6 * k))
+            .arg(qRound(6 * k))
+            .arg(qRound(7 * k))
+            .arg(colors.accentColor().name()));
+}
+
+} // namespace settings

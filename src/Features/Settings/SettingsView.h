@@ -1,0 +1,38 @@
+#pragma once
+// The settings: a tab widget of the settings tabs on the theme's background, as the content of
+// the settings window and of the main window's settings pane. It keeps no state: a new view
+// starts at the first tab. A tab's page is built the first time the tab is shown.
+
+#include <QWidget>
+
+#include "Features/Settings/SettingsContext.h"
+
+class QTabWidget;
+
+namespace settings {
+
+class SettingsView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SettingsView(SettingsContext context, QWidget *parent = nullptr);
+
+    QTabWidget *tabs() const { return tabs_; }
+    // The page of tab `index`, built now when it was not yet.
+    QWidget *page(int index);
+
+    static constexpr int kMinimumWidth = 700;
+    static constexpr int kMinimumHeight = 520;
+    static constexpr int kIdealWidth = 740;
+    static constexpr int kIdealHeight = 560;
+
+    QSize sizeHint() const override { return {kIdealWidth, kIdealHeight}; }
+
+private:
+    void restyleTabs();
+
+    SettingsContext context_;
+    QTabWidget *tabs_;
+};
+
+} // namespace settings

@@ -1,0 +1,253 @@
+// The account panel: its view model over plain inputs, and the panel over the real coordinator
+// with a local account service (nickname, export, sign-out with and without the reset).
+#include "Features/Account/AccountPanel.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "AppTypes/ProgressWire.h"
+#include "Coordinator/AppCoordinator.h"
+#include "Features/Account/AccountPanelSignOut.h"
+#include "HQXAuthKit/AuthServiceConstants.h"
+#include "Platform/SecretStore.h"
+#include "support/AccountServer.h"
+#include "support/EventLoop.h"
+#include "support/TestServer.h"
+
+namespace {
+
+using account::AccountInputs;
+using account::AccountPanelModel;
+using account::MethodsSummary;
+using app::SyncState;
+using Middle = AccountPanelModel::Middle;
+
+AccountInputs signedIn(QString email = "lan@example.com") {
+    AccountInputs in;
+    in.email = std::move(email);
+    in.guestName = "Chuối";
+    return in;
+}
+
+TEST(AccountPanelModel, TheAccountCardFollowsTheSessionAndItsMethods) {
+    const QString passkeyMail = "u1@" + hqxauthkit::kPasskeyPlaceholderDomain;
+    struct Case {
+        const char *name;
+        AccountInputs in;
+        QString line;
+        Middle middle;
+    };
+    AccountInputs noPassword = signedIn();
+    noPassword.methods = MethodsSummary{false, 0};
+    AccountInputs withPassword = signedIn();
+    withPassword.methods = MethodsSummary{true, 2};
+    const Case cases[] = {
+        {"summary not loaded", signedIn(), "lan@example.com", Middle::change},
+        {"no password", noPassword, "lan@example.com", Middle::none},
+        {"password", withPassword, "lan@example.com", Middle::change},
+        {"passkey account", signedIn(passkeyMail), QString::fromUtf8("Tài khoản Passkey (ẩn danh)"),
+         Middle::link},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const AccountPanelModel m = AccountPanelModel::of(c.in);
+        EXPECT_TRUE(m.signedIn);
+        EXPECT_EQ(m.accountLine, c.line);
+        EXPECT_EQ(m.middle, c.middle);
+        EXPECT_TRUE(m.deleteVisible);
+        EXPECT_FALSE(m.passkeyButton); // no platform passkeys here
+    }
+    AccountInputs passkeys = signedIn(passkeyMail);
+    passkeys.methods = MethodsSummary{false, 1};
+    passkeys.passkeysAvailable = true;
+    const AccountPanelModel m = AccountPanelModel::of(passkeys);
+    EXPECT_TRUE(m.passkeyButton);
+    EXPECT_EQ(m.passkeyTitle, "Thêm Passkey (1)");
+    passkeys.methods.reset();
+    EXPECT_EQ(AccountPanelModel::of(passkeys).passkeyTitle,
+              QString::fromUtf8("Bật đăng nhập nhanh bằng Passkey"));
+}
+
+TEST(AccountPanelModel, TheSyncLineAndTheGuestCard) {
+    AccountInputs in = signedIn();
+    EXPECT_EQ(AccountPanelModel::of(in).syncText, QString::fromUtf8("Chưa đồng bộ lần nào"));
+    in.lastSync = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+    EXPECT_TRUE(AccountPanelModel::of(in).syncText.startsWith(QString::fromUtf8("Lần cuối ")));
+    in.sync = SyncState::syncing();
+    EXPECT_EQ(AccountPanelModel::of(in).syncText, QString::fromUtf8("Đang đồng bộ…"));
+    EXPECT_FALSE(AccountPanelModel::of(in).syncNowEnabled);
+    in.sync = SyncState::failed("Chưa đồng bộ được. App sẽ thử lại sau.");
+    EXPECT_EQ(AccountPanelModel::of(in).syncLook, AccountPanelModel::SyncLook::failed);
+    in.memoryNotice = "no keyring";
+    EXPECT_EQ(AccountPanelModel::of(in).memoryNotice, "no keyring");
+
+    AccountInputs guest;
+    guest.guestName = "Chuối";
+    guest.sync = SyncState::failed("Phiên đăng nhập đã hết. Hãy đăng nhập lại.");
+    const AccountPanelModel g = AccountPanelModel::of(guest);
+    EXPECT_FALSE(g.signedIn);
+    EXPECT_FALSE(g.deleteVisible);
+    EXPECT_EQ(g.guestFailure, QString::fromUtf8("Phiên đăng nhập đã hết. Hãy đăng nhập lại."));
+    EXPECT_EQ(g.nickHint, QString::fromUtf8("Tối đa 40 ký tự. Khách có tên ngẫu nhiên: Chuối."));
+}
+
+TEST(AccountPanelModel, NicknamesLoseSpacesAndTabsAtTheEnds) {
+    EXPECT_EQ(account::trimmedNickname("   "), "");
+    EXPECT_EQ(account::trimmedNickname("\t Lan Anh \t"), "Lan Anh");
+    EXPECT_EQ(account::trimmedNickname("Lan\n"), "Lan\n"); // line breaks stay
+}
+
+testsupport::Reply failure() {
+    testsupport::Reply r;
+    r.status = 500;
+    r.body = "{}";
+    r.contentType = "application/json";
+    return r;
+}
+
+struct AccountPanelTest : ::testing::Test {
+    QTemporaryDir dir;
+    std::unique_ptr<QSettings> defaults;
+    testsupport::TestServer server;
+    std::unique_ptr<testsupport::AccountServer> service;
+    QNetworkAccessManager network;
+    platform::MemorySecretStore secrets;
+    std::shared_ptr<app::AppCoordinator> app;
+    QString token;
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        defaults = std::make_unique<QSettings>(dir.filePath("defaults.ini"), QSettings::IniFormat);
+        QDir().mkpath(dir.filePath("data"));
+        ASSERT_TRUE(server.start());
+        service = std::make_unique<testsupport::AccountServer>(server);
+        token = service->addUser("lan@example.com", "pw");
+    }
+
+    void open(bool signedIn) {
+        app::AppCoordinator::Options o;
+        o.dir = dir.filePath("data");
+        o.defaults = defaults.get();
+        o.api.emplace(service->base(), &network);
+        o.tokens.emplace(&secrets, "app.session");
+        if (signedIn)
+            o.account = app::AccountSession{
+                token, {service->userByEmail("lan@example.com")->id, "lan@example.com"}};
+        app = app::AppCoordinator::create(o);
+        app->update([](apptypes::SaveData &s) {
+            s.onboarded = true;
+            s.progress.nickname = "Lan";
+            s.progress.memory["vocab:1"] = {};
+            s.prefs.voice = "gb-bf_emma";
+        });
+    }
+};
+
+TEST_F(AccountPanelTest, NicknameSavesTrimmedAndCut) {
+    open(false);
+    account::AccountPanel panel(app);
+    panel.activate();
+    EXPECT_EQ(panel.nicknameField()->text(), "Lan");
+    EXPECT_FALSE(panel.saveNicknameButton()->isEnabled());
+    EXPECT_FALSE(panel.deleteButton()->isVisibleTo(&panel));
+    EXPECT_FALSE(panel.signedInPart()->isVisibleTo(&panel));
+
+    panel.nicknameField()->setText("   ");
+    EXPECT_TRUE(panel.saveNicknameButton()->isEnabled());
+    panel.saveNickname();
+    EXPECT_FALSE(app->save().progress.nickname.has_value());
+    EXPECT_TRUE(app->save().dirty);
+
+    panel.nicknameField()->setText(QString(50, QLatin1Char('x')));
+    panel.saveNickname();
+    EXPECT_EQ(app->save().progress.nickname, std::string(40, 'x'));
+}
+
+TEST_F(AccountPanelTest, TheExportReadsBackAsTheProgressAndAFailedWriteSaysSo) {
+    open(false);
+    account::AccountPanel panel(app);
+    QString proposed;
+    const QString target = dir.filePath("out.json");
+    panel.setFileChooser([&](QWidget *, const QString &name) {
+        proposed = name;
+        return target;
+    });
+    panel.exportProgress();
+    EXPECT_TRUE(proposed.startsWith("quen-wick-") && proposed.endsWith(".json"));
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(apptypes::progressFromText(file.readAll().toStdString()), app->save().progress);
+    file.close();
+
+    // Cancelled: nothing written.
+    QFile::remove(target);
+    panel.setFileChooser([](QWidget *, const QString &) { return QString(); });
+    panel.exportProgress();
+    EXPECT_FALSE(QFile::exists(target));
+
+    // A place that cannot be written: the panel says so instead of passing for done.
+    panel.setFileChooser([&](QWidget *, const QString &) { return dir.filePath("gone/p.json"); });
+    panel.exportProgress();
+    const auto labels = panel.findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel *l) {
+        return l->text() == QString::fromUtf8("Không xuất được tệp tiến độ.") && !l->isHidden();
+    }));
+}
+
+TEST_F(AccountPanelTest, SignOutWithTheResetWipesNothingWhenTheLastSyncFails) {
+    open(true);
+    account::AccountPanel panel(app);
+    EXPECT_TRUE(panel.signedInPart()->isVisibleTo(&panel));
+    const apptypes::SaveData before = app->save();
+    service->answerNext("v1/progress", failure());
+    account::SignOutSheet *sheet = panel.openSignOut();
+    sheet->wipeBox()->setChecked(true);
+    sheet->run();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->problem()->isVisibleTo(sheet); }));
+    EXPECT_EQ(sheet->problem()->text(),
+              QString::fromUtf8("Chưa đồng bộ được nên chưa xoá tiến độ trên máy. Thử lại hoặc "
+                                "bỏ chọn xoá."));
+    EXPECT_TRUE(app->account().has_value());
+    EXPECT_EQ(app->save().progress, before.progress);
+    EXPECT_TRUE(sheet->isVisible());
+
+    // Once the service answers, the same sheet signs out and resets.
+    bool done = false;
+    QObject::connect(sheet, &account::SignOutSheet::done, [&] { done = true; });
+    sheet->run();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
+    EXPECT_FALSE(app->account().has_value());
+    EXPECT_TRUE(app->save().progress.memory.empty());
+    EXPECT_EQ(app->save().prefs, before.prefs);
+    EXPECT_EQ(app->screen(), app::Screen::welcome());
+    EXPECT_EQ(app->accountNote(), "Đã đăng xuất và xoá tiến độ trên máy.");
+}
+
+TEST_F(AccountPanelTest, SignOutWithoutTheResetKeepsTheProgress) {
+    open(true);
+    account::AccountPanel panel(app);
+    const apptypes::Progress progress = app->save().progress;
+    const app::Screen screen = app->screen();
+    service->answerNext("v1/progress", failure());
+    account::SignOutSheet *sheet = panel.openSignOut();
+    bool done = false;
+    QObject::connect(sheet, &account::SignOutSheet::done, [&] { done = true; });
+    sheet->run();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
+    EXPECT_FALSE(app->account().has_value());
+    EXPECT_EQ(app->save().progress.memory.size(), progress.memory.size());
+    EXPECT_EQ(app->accountNote(), "Đã đăng xuất.");
+    EXPECT_EQ(app->screen(), screen);
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+// The settings window and pane over the real coordinator: sizes, the first tab on each opening,
+// one preference seen at once in both, and each tab's own fields.
+#include "Features/Settings/SettingsView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimeEdit>
+
+#include "DesignSystem/ThemedText.h"
+#include "Features/Settings/DataTab.h"
+#include "Features/Settings/DisplayTab.h"
+#include "Features/Settings/RemindTab.h"
+#include "Features/Settings/SettingsWindow.h"
+#include "Features/Settings/TypingTab.h"
+#include "KQProgress/ReminderPlan.h"
+#include "KQProgress/Reminders.h"
+#include "SettingsFixture.h"
+
+namespace {
+
+using apptypes::Prefs;
+using apptypes::SaveData;
+using settings::SettingsContext;
+using settings::SettingsView;
+using settings::SettingsWindow;
+
+struct SettingsViewTest : settingstest::SettingsFixture {
+    SettingsContext context() {
+        SettingsContext c;
+        c.app = app;
+        c.defaults = defaults.get();
+        return c;
+    }
+};
+
+QCheckBox *toggleNamed(QWidget *root, const char *text) {
+    for (QCheckBox *box : root->findChildren<QCheckBox *>())
+        if (box->text() == QString::fromUtf8(text))
+            return box;
+    return nullptr;
+}
+
+TEST_F(SettingsViewTest, TheWindowOpensAtTheFirstTabWithItsSizes) {
+    SettingsWindow *window = SettingsWindow::open(context());
+    EXPECT_EQ(window->size(), QSize(740, 560));
+    EXPECT_EQ(window->minimumSize(), QSize(700, 520));
+    QTabWidget *tabs = window->view()->tabs();
+    const char *titles[] = {"Chung",     "Hiển thị", "Âm thanh", "Gõ",   "Nhắc học",
+                            "Tài khoản", "Dữ liệu",  "Chủ đề",   "Góp ý"};
+    ASSERT_EQ(tabs->count(), 9);
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(titles[i]);
+        EXPECT_EQ(tabs->tabText(i), QString::fromUtf8(titles[i]));
+        EXPECT_FALSE(tabs->tabIcon(i).isNull());
+        EXPECT_NE(window->view()->page(i), nullptr);
+    }
+    tabs->setCurrentIndex(4);
+    EXPECT_EQ(SettingsWindow::open(context()), window); // brought forward, as it was
+    EXPECT_EQ(tabs->currentIndex(), 4);
+
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(SettingsWindow::current(), nullptr);
+    SettingsWindow *again = SettingsWindow::open(context());
+    EXPECT_EQ(again->view()->tabs()->currentIndex(), 0);
+    again->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(SettingsViewTest, AChangeInTheWindowShowsAtOnceInThePane) {
+    SettingsView window(context());
+    SettingsView pane(context());
+    QCheckBox *here = toggleNamed(window.page(1), "Phiên âm");
+    QCheckBox *there = toggleNamed(pane.page(1), "Phiên âm");
+    ASSERT_TRUE(here && there);
+    EXPECT_TRUE(there->isChecked());
+    storeChanged();
+    QSignalSpy updates(app.get(), &app::AppCoordinator::saveChanged);
+    here->click();
+    EXPECT_EQ(updates.count(), 1);
+    EXPECT_FALSE(app->save().prefs.showIPA);
+    EXPECT_FALSE(there->isChecked());
+    EXPECT_TRUE(storeChanged());
+}
+
+TEST_F(SettingsViewTest, TheDisplayResetPutsBackItsFourFieldsAlone) {
+    app->update([](SaveData &s) {
+        s.prefs.scale = 125;
+        s.prefs.fontSize = 3;
+        s.prefs.lineWidth = 0;
+        s.prefs.autoFullscreen = true;
+        s.prefs.showIPA = false;
+        s.prefs.imageStyle = "den-trang";
+    });
+    Prefs want = app->save().prefs;
+    want.scale = 0;
+    want.fontSize = 1;
+    want.lineWidth = 1;
+    want.autoFullscreen = false;
+    settings::DisplayTab tab(context());
+    tab.resetButton()->click();
+    EXPECT_EQ(app->save().prefs, want);
+}
+
+TEST_F(SettingsViewTest, TheSelfRatingSummaryShowsWhileSelfRatingIsOn) {
+    settings::DisplayTab tab(context());
+    EXPECT_TRUE(tab.selfRateCaptionLabel()->isHidden());
+    app->update([](SaveData &s) { s.prefs.selfRate = true; });
+    EXPECT_FALSE(tab.selfRateCaptionLabel()->isHidden());
+    EXPECT_EQ(tab.selfRateCaptionLabel()->text(),
+              QString::fromUtf8("Đã tự chấm 0/300 lượt · khớp mức máy tính 0% (cần 85%)."));
+
+    QFile log(QDir(dataDir()).filePath("self-rate.jsonl"));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("{\"m\":2,\"self\":3}\n{\"m\":0,\"self\":4}\nnot json\n");
+    log.close();
+    app->update([](SaveData &s) { s.prefs.selfRate = false; });
+    app->update([](SaveData &s) { s.prefs.selfRate = true; });
+    EXPECT_EQ(tab.selfRateCaptionLabel()->text(),
+              QString::fromUtf8("Đã tự chấm 2/300 lượt · khớp mức máy tính 50% (cần 85%)."));
+}
+
+TEST_F(SettingsViewTest, TypingTabFixedHintAndBaseline) {
+    settings::TypingTab tab(context());
+    EXPECT_TRUE(tab.fixedHintRow()->isHidden());
+    toggleNamed(&tab, "Linh động theo mức thuộc từng từ (Mặc định)")->click();
+    EXPECT_FALSE(app->save().prefs.adaptiveHint);
+    EXPECT_FALSE(tab.fixedHintRow()->isHidden());
+    EXPECT_TRUE(tab.fixedHint()->currentText().startsWith("3 · "));
+    EXPECT_EQ(app->save().prefs.fixedHintV2, 3);
+
+    EXPECT_EQ(tab.baseline()->text(), "36 WPM");
+    ASSERT_FALSE(app->save().dirty);
+    tab.resetBaselineButton()->click(); // already 180: the value stays, the flag is set
+    EXPECT_EQ(app->save().progress.baselineCpm, 180);
+    EXPECT_TRUE(app->save().dirty);
+}
+
+TEST_F(SettingsViewTest, RemindersOffDropEveryRequestAndOnWarnsWithoutANotificationService) {
+    for (const bool service : {false, true}) {
+        SCOPED_TRACE(service ? "a notification service" : "no notification service");
+        SettingsContext c = context();
+        c.notificationsAvailable = [service] { return service; };
+        settings::RemindTab tab(c);
+        EXPECT_FALSE(tab.time()->isEnabled());
+        tab.remindToggle()->click();
+        EXPECT_TRUE(app->save().prefs.remind);
+        EXPECT_TRUE(tab.time()->isEnabled());
+        EXPECT_EQ(tab.warning()->isHidden(), service);
+        auto &planner = app->reminderService();
+        const auto nextHour = QTime::currentTime().addSecs(3600);
+        tab.time()->setTime(QTime(nextHour.hour(), 0)); // rescheduled at once
+        EXPECT_EQ(app->save().prefs.remindHour, nextHour.hour());
+        EXPECT_FALSE(planner.pending().empty());
+
+        tab.remindToggle()->click();
+        EXPECT_FALSE(app->save().prefs.remind);
+        for (const auto &request : planner.pending())
+            EXPECT_FALSE(kqprogress::reminders::ids().contains(request.id));
+        EXPECT_EQ(tab.warning()->isHidden(), service); // switching off keeps the warning
+    }
+}
+
+TEST_F(SettingsViewTest, TheGoalStepsByFiveWithinItsRange) {
+    settings::RemindTab tab(context());
+    QSpinBox *goal = tab.goal();
+    EXPECT_EQ(goal->value(), 10);
+    goal->stepUp();
+    EXPECT_EQ(app->save().prefs.goalMinutes, 15);
+    goal->setValue(1);
+    EXPECT_EQ(app->save().prefs.goalMinutes, 5);
+    goal->setValue(500);
+    EXPECT_EQ(app->save().prefs.goalMinutes, 120);
+}
+
+TEST_F(SettingsViewTest, TheWipeKeepsThePreferencesAndOpensTheWelcomeScreen) {
+    app->update([](SaveData &s) {
+        s.prefs.voice = "gb-bf_emma";
+        s.prefs.remindHour = 7;
+        s.progress.nickname = "Lan";
+        s.progress.memory["vocab:1"] = {};
+    });
+    const SaveData before = app->save();
+    settings::DataTab tab(context());
+    EXPECT_EQ(tab.memories()->text(), "1");
+    EXPECT_EQ(tab.wipeCaptionLabel()->text(),
+              QString::fromUtf8("Bạn đang là khách: xoá là mất hẳn."));
+
+    tab.setConfirm([](QWidget *) { return false; });
+    tab.wipeButton()->click();
+    EXPECT_EQ(app->save(), before);
+
+    tab.setConfirm([](QWidget *) { return true; });
+    tab.wipeButton()->click();
+    EXPECT_EQ(app->save().prefs, before.prefs);
+    EXPECT_NE(app->save().deviceID, before.deviceID);
+    EXPECT_FALSE(app->save().progress.nickname);
+    EXPECT_EQ(tab.memories()->text(), "0");
+    EXPECT_EQ(app->screen(), app::Screen::welcome());
+    ASSERT_TRUE(app->flush());
+    app.reset();
+    open();
+    EXPECT_EQ(app->save().prefs, before.prefs);
+    EXPECT_TRUE(app->save().progress.memory.empty());
+}
+
+} // namespace
