@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QScreen>
 
+#include "AppServices/UILanguage.h"
 #include "Features/Settings/SettingsWindow.h"
 #include "Shell/ShellContext.h"
 #include "Shell/WindowSize.h"
@@ -16,7 +17,7 @@ settings::SettingsContext settingsContext(ShellContext &context) {
     s.theme = context.theme;
     s.colorScheme = context.colorScheme;
     s.defaults = context.defaults;
-    s.relaunch = context.relaunch;
+    s.relaunch = [] { appservices::UILanguage::relaunch(); };
     s.updater = context.updater;
     s.resetMainWindowSize = resetMainWindowSize;
     return s;

@@ -71,13 +71,14 @@ void SettingsView::restyleTabs() {
                        "QTabBar::tab { background: transparent; color: %1; border: none;"
                        " padding: %3px %4px; margin: %5px 1px; border-radius: %6px; }"
                        "QTabBar::tab:selected { background: %2; color: %7; }"
-                       "QTabBar::tab:hover:!selected { color: %7; }")
+                       "QTabBar::tab:hover:!selected { color: %7; }"
+                       "QCheckBox { color: %8; }")
             .arg(colors.textSecondaryColor().name(), colors.surfaceColor().name())
             .arg(qRound(5 * k))
             .arg(qRound(6 * k))
             .arg(qRound(6 * k))
             .arg(qRound(7 * k))
-            .arg(colors.accentColor().name()));
+            .arg(colors.accentColor().name(), colors.textColor().name()));
 }
 
 } // namespace settings
