@@ -361,6 +361,13 @@ void AppCoordinator::setShowHintLevels(bool shown) {
     emit showHintLevelsChanged();
 }
 
+void AppCoordinator::setShowFeedback(bool shown) {
+    if (showFeedback_ == shown)
+        return;
+    showFeedback_ = shown;
+    emit showFeedbackChanged();
+}
+
 void AppCoordinator::setLoadingUnit(std::optional<std::string> unit) {
     if (loadingUnit_ == unit)
         return;

@@ -147,6 +147,9 @@ public:
     // The hint levels editor is shown; its close clears it.
     bool showHintLevels() const { return showHintLevels_; }
     void setShowHintLevels(bool shown);
+    // The feedback sheet is shown over the main window; closing it clears the flag.
+    bool showFeedback() const { return showFeedback_; }
+    void setShowFeedback(bool shown);
     const std::optional<appservices::Pending> &pending() const { return pending_; }
     const std::optional<apptypes::Attempt> &lastResult() const { return lastResult_; }
     const std::set<std::string> &doneSet() const { return doneSet_; }
@@ -406,6 +409,7 @@ signals:
     void showLessonConfigChanged();
     void lessonConfigSkillChanged();
     void showHintLevelsChanged();
+    void showFeedbackChanged();
     void pendingChanged();
     void lastResultChanged();
     void doneSetChanged();
@@ -471,6 +475,7 @@ private:
     bool showLessonConfig_ = false;
     std::string lessonConfigSkill_ = "vocab";
     bool showHintLevels_ = false;
+    bool showFeedback_ = false;
     std::optional<appservices::Pending> pending_;
     std::optional<apptypes::Attempt> lastResult_;
     std::set<std::string> doneSet_;

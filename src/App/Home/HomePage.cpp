@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "Coordinator/AppCoordinator.h"
+#include "Features/Feedback/QuenwickHomeFeedbackBanner.h"
 #include "Home/HomeInputsFrom.h"
 
 namespace home {
@@ -16,6 +17,7 @@ HomePage::HomePage(std::shared_ptr<app::AppCoordinator> app, hqxthemekit::ThemeE
     box->addWidget(view_);
     // Return reaches the view's shortcut when the page has the focus.
     setFocusProxy(view_);
+    view_->setBanner(new features::feedback::QuenwickHomeFeedbackBanner(*app_, view_));
 
     app::AppCoordinator *c = app_.get();
     for (auto signal :

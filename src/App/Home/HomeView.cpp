@@ -95,15 +95,26 @@ void HomeView::setModel(const HomeViewModel &model) {
     rebuild();
 }
 
+void HomeView::setBanner(QWidget *banner) {
+    banner_ = banner;
+    banner->setParent(content_);
+    if (built_)
+        rebuild();
+}
+
 void HomeView::rebuild() {
     built_ = true;
     const double k = hqxthemekit::ThemeContext::of(this)->uiScale();
     auto *box = static_cast<QVBoxLayout *>(content_->layout());
+    if (banner_)
+        box->removeWidget(banner_);
     clear(box);
     box->setSpacing(px(16, k));
 
     box->addWidget(new ThemedLabel(qs(model_.greeting),
                                    ts(30, QFont::Bold, ThemeFontRole::title, Token::text)));
+    if (banner_)
+        box->addWidget(banner_);
     box->addWidget(new CardPair(learnNewCard(k), reviewCard(k), 400, 360, 16));
     box->addWidget(tiles(k));
     box->addWidget(gardenCard(k));

@@ -3,6 +3,7 @@
 // of its own; setModel rebuilds the content only when the model differs, inside the same
 // scrolling container, so the scroll position stays.
 
+#include <QPointer>
 #include <QWidget>
 
 #include "AppTypes/Measure.h"
@@ -25,6 +26,8 @@ public:
     explicit HomeView(hqxthemekit::ThemeEngine *engine, QWidget *parent = nullptr);
 
     void setModel(const HomeViewModel &model);
+    // Shown under the greeting and kept across rebuilds (the survey banner).
+    void setBanner(QWidget *banner);
     const HomeViewModel &model() const { return model_; }
     hqxthemekit::AdaptiveScrollContainer *scrollArea() const { return scroll_; }
 
@@ -47,6 +50,7 @@ private:
     bool built_ = false;
     hqxthemekit::AdaptiveScrollContainer *scroll_;
     QWidget *content_;
+    QPointer<QWidget> banner_;
     QShortcut *returnKey_;
     QShortcut *enterKey_;
 };

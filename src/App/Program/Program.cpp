@@ -9,6 +9,7 @@
 
 #include "AppServices/UILanguage.h"
 #include "Coordinator/AppCoordinator.h"
+#include "Features/Feedback/QuenwickFeedbackBridge.h"
 #include "HQXThemeKit/SystemColorScheme.h"
 #include "HQXThemeKit/ThemeEngine.h"
 #include "KQContent/ContentSettings.h"
@@ -57,6 +58,7 @@ Program::Program(Model &model, QSettings &defaults, const LaunchArguments &argum
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager &) { guard_->quit(shell::QuitGuard::Reason::sessionEnd); });
 
+    features::feedback::QuenwickFeedbackBridge::configure(*context_.app);
     setUpUpdates();
     window_ = new shell::MainWindow(context_, *guard_);
     connect(window_, &shell::MainWindow::closed, this, &Program::windowClosed);

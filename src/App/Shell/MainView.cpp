@@ -80,6 +80,8 @@ MainView::MainView(ShellContext &context, QWidget *parent)
     paneLayout_->setContentsMargins(0, 0, 0, 0);
     row->addLayout(paneLayout_, 1);
     connect(sidebar_, &Sidebar::feedbackRequested, this, &MainView::feedbackRequested);
+    connect(sidebar_, &Sidebar::feedbackRequested, context_.app.get(),
+            [app = context_.app.get()] { app->setShowFeedback(true); });
     connect(context_.app.get(), &app::AppCoordinator::sectionChanged, this, &MainView::follow);
     new hqxthemekit::ThemeContextTracker(this, [this](ThemeContext *) { restyle(); });
     follow();

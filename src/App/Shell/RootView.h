@@ -4,6 +4,7 @@
 // downloads. Navigation is never done here: screens and menus set the coordinator's properties
 // and this view follows them.
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -52,6 +53,8 @@ protected:
 private:
     void follow();
     void followLoading();
+    // The feedback sheet, shown while the coordinator's showFeedback is set.
+    void followFeedback();
     void placeLoading();
 
     ShellContext &context_;
@@ -62,6 +65,7 @@ private:
     hqxthemekit::ThemedCard *loading_;
     QLabel *loadingLabel_;
     SheetHost *sheets_;
+    QPointer<QDialog> feedbackSheet_;
 };
 
 } // namespace shell

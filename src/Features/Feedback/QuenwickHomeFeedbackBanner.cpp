@@ -1,0 +1,76 @@
+#include "Features/Feedback/QuenwickHomeFeedbackBanner.h"
+
+#include "AppServices/UILanguage.h"
+#include "Coordinator/AppCoordinator.h"
+#include "Features/Feedback/QuenwickFeedbackAppearance.h"
+#include "Features/Feedback/QuenwickFeedbackBridge.h"
+#include "HQXFeedbackKit/FeedbackStore.h"
+#include "HQXFeedbackKit/SurveyPromptBanner.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace features::feedback {
+
+using hqxfeedbackkit::FeedbackStore;
+
+namespace {
+
+std::optional<QString> userIdOf(const app::AppCoordinator &app) {
+    if (!app.account())
+        return std::nullopt;
+    return app.account()->user.id;
+}
+
+} // namespace
+
+QuenwickHomeFeedbackBanner::QuenwickHomeFeedbackBanner(app::AppCoordinator &app, QWidget *parent)
+    : QWidget(parent), app_(&app),
+      banner_(new hqxfeedbackkit::SurveyPromptBanner(
+          &FeedbackStore::shared(), hqxfeedbackkit::SurveyPlacement::homeBanner, false, this)) {
+    setObjectName(QStringLiteral("HomeFeedbackBanner"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(banner_);
+    applyQuenwickFeedbackAppearance(this);
+    userId_ = userIdOf(app);
+    // Connected after the banner's own connections, so the banner has already followed.
+    FeedbackStore &store = FeedbackStore::shared();
+    for (auto signal : {&FeedbackStore::surveysChanged, &FeedbackStore::completedSurveyIDsChanged,
+                        &FeedbackStore::dismissedBannerIDsChanged})
+        connect(&store, signal, this, &QuenwickHomeFeedbackBanner::followBanner);
+    connect(&app, &app::AppCoordinator::accountChanged, this,
+            &QuenwickHomeFeedbackBanner::followUser);
+    followBanner();
+    // Hidden while there is nothing to show, so the first fetch cannot wait for a show.
+    QTimer::singleShot(0, this, &QuenwickHomeFeedbackBanner::fetch);
+}
+
+void QuenwickHomeFeedbackBanner::followBanner() {
+    setVisible(banner_->viewModel().kind !=
+               hqxfeedbackkit::SurveyPromptBannerViewModel::Kind::none);
+}
+
+void QuenwickHomeFeedbackBanner::followUser() {
+    if (!app_)
+        return;
+    auto now = userIdOf(*app_);
+    if (now == userId_)
+        return;
+    userId_ = std::move(now);
+    fetch();
+}
+
+void QuenwickHomeFeedbackBanner::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    fetch();
+}
+
+void QuenwickHomeFeedbackBanner::fetch() {
+    if (!app_ || appservices::UILanguage::underTestHost())
+        return;
+    QuenwickFeedbackBridge::configure(*app_);
+    FeedbackStore::shared().refreshSurveys(false);
+}
+
+} // namespace features::feedback

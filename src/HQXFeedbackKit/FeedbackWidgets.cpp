@@ -1,0 +1,331 @@
+#include "HQXFeedbackKit/FeedbackWidgets.h"
+
+#include "HQXFeedbackKit/FeedbackScreenshots.h"
+#include "Platform/SystemIcons.h"
+
+#include <QDialog>
+#include <QLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace hqxfeedbackkit {
+
+namespace {
+
+QPainterPath roundedPath(QRectF rect, double radius) {
+    QPainterPath path;
+    const double r = radius < 0 ? rect.height() / 2 : std::min(radius, rect.height() / 2);
+    path.addRoundedRect(rect, r, r);
+    return path;
+}
+
+void paintShape(QPainter &p, QRectF rect, const QColor &fill, const QColor &stroke, double radius) {
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath path = roundedPath(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius);
+    if (fill.isValid() && fill.alpha() > 0)
+        p.fillPath(path, fill);
+    if (stroke.isValid() && stroke.alpha() > 0) {
+        p.setPen(QPen(stroke, 1));
+        p.drawPath(path);
+    }
+}
+
+} // namespace
+
+QColor withAlpha(QColor color, double alpha) {
+    color.setAlphaF(float(color.alphaF() * alpha));
+    return color;
+}
+
+FeedbackCard::FeedbackCard(QWidget *parent) : QWidget(parent) {}
+
+void FeedbackCard::setLook(QColor fill, QColor stroke, double radius) {
+    if (fill == fill_ && stroke == stroke_ && radius == radius_)
+        return;
+    fill_ = fill;
+    stroke_ = stroke;
+    radius_ = radius;
+    update();
+}
+
+void FeedbackCard::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    paintShape(p, rect(), fill_, stroke_, radius_);
+}
+
+FeedbackButton::FeedbackButton(QWidget *parent) : QAbstractButton(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void FeedbackButton::setLook(const ButtonLook &look) {
+    if (look == look_)
+        return;
+    look_ = look;
+    if (look_.busy && !busyTimer_) {
+        busyTimer_ = new QTimer(this);
+        busyTimer_->setInterval(60);
+        connect(busyTimer_, &QTimer::timeout, this, [this] {
+            busyAngle_ = (busyAngle_ + 30) % 360;
+            update();
+        });
+        busyTimer_->start();
+    } else if (!look_.busy && busyTimer_) {
+        delete busyTimer_;
+        busyTimer_ = nullptr;
+    }
+    updateGeometry();
+    update();
+}
+
+QSize FeedbackButton::sizeHint() const {
+    const QFontMetrics fm(look_.font);
+    const bool hasIcon = !look_.icon.isEmpty() || look_.busy;
+    // A little slack: elidedText cuts a text given exactly its rounded advance.
+    const int textWidth = text().isEmpty() ? 0 : fm.horizontalAdvance(text()) + 3;
+    int w =
+        textWidth + (hasIcon ? look_.iconSide : 0) + (hasIcon && textWidth > 0 ? look_.spacing : 0);
+    int h = std::max(text().isEmpty() ? 0 : fm.height(), hasIcon ? look_.iconSide : 0);
+    w += look_.padding.left() + look_.padding.right();
+    h += look_.padding.top() + look_.padding.bottom();
+    return {w, h};
+}
+
+QSize FeedbackButton::minimumSizeHint() const {
+    return sizeHint();
+}
+
+void FeedbackButton::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    QColor fill = look_.fill;
+    if (isDown() && fill.isValid())
+        fill = fill.darker(112);
+    paintShape(p, rect(), fill, look_.stroke, look_.radius);
+    if (hasFocus()) {
+        QPen focus(withAlpha(look_.foreground, 0.5), 1, Qt::DotLine);
+        p.setPen(focus);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(roundedPath(QRectF(rect()).adjusted(2, 2, -2, -2), look_.radius));
+    }
+
+    const QRect inner = rect().marginsRemoved(look_.padding);
+    const QFontMetrics fm(look_.font);
+    const bool hasIcon = !look_.icon.isEmpty() || look_.busy;
+    const QString shown =
+        fm.elidedText(text(), Qt::ElideRight,
+                      std::max(0, inner.width() - (hasIcon ? look_.iconSide + look_.spacing : 0)));
+    const int textWidth = shown.isEmpty() ? 0 : fm.horizontalAdvance(shown);
+    const int contentWidth =
+        textWidth + (hasIcon ? look_.iconSide : 0) + (hasIcon && textWidth > 0 ? look_.spacing : 0);
+    int x = look_.leading ? inner.left() : inner.left() + (inner.width() - contentWidth) / 2;
+    const int cy = inner.top() + inner.height() / 2;
+    if (look_.busy) {
+        const int s = look_.iconSide;
+        QRectF arc(x + 1.5, cy - s / 2.0 + 1.5, s - 3, s - 3);
+        p.setPen(QPen(look_.foreground, 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(arc, -busyAngle_ * 16, 270 * 16);
+        x += s + (textWidth > 0 ? look_.spacing : 0);
+    } else if (hasIcon) {
+        const QColor tint = look_.iconColor.isValid() ? look_.iconColor : look_.foreground;
+        const QPixmap icon =
+            platform::SystemIcons::pixmap(look_.icon, look_.iconSide, tint, devicePixelRatioF());
+        p.drawPixmap(QPoint(x, cy - look_.iconSide / 2), icon);
+        x += look_.iconSide + (textWidth > 0 ? look_.spacing : 0);
+    }
+    if (!shown.isEmpty()) {
+        p.setFont(look_.font);
+        p.setPen(look_.foreground);
+        p.drawText(QRect(x, inner.top(), textWidth + 1, inner.height()),
+                   Qt::AlignVCenter | Qt::AlignLeft, shown);
+    }
+}
+
+FeedbackText::FeedbackText(QWidget *parent) : QWidget(parent) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void FeedbackText::setText(const QString &text) {
+    if (text == text_)
+        return;
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+void FeedbackText::setLook(const QFont &font, const QColor &color, int maxLines,
+                           Qt::Alignment alignment) {
+    if (font == this->font() && color == color_ && maxLines == maxLines_ && alignment == alignment_)
+        return;
+    setFont(font);
+    color_ = color;
+    maxLines_ = maxLines;
+    alignment_ = alignment;
+    updateGeometry();
+    update();
+}
+
+void FeedbackText::setWrap(bool wrap) {
+    wrap_ = wrap;
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(wrap);
+    setSizePolicy(policy);
+    updateGeometry();
+}
+
+namespace {
+
+// The lines of `text` laid out at `width`.
+std::vector<std::pair<int, int>> lineRanges(const QString &text, const QFont &font, int width) {
+    std::vector<std::pair<int, int>> out;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1, width));
+        out.emplace_back(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return out;
+}
+
+} // namespace
+
+int FeedbackText::shownLines(int width) const {
+    if (text_.isEmpty())
+        return 0;
+    if (!wrap_)
+        return 1;
+    const int n = int(lineRanges(text_, font(), width).size());
+    return maxLines_ > 0 ? std::min(n, maxLines_) : n;
+}
+
+QSize FeedbackText::sizeHint() const {
+    const QFontMetrics fm(font());
+    int w = 0;
+    for (const QString &line : text_.split(u'\n'))
+        w = std::max(w, fm.horizontalAdvance(line));
+    if (wrap_)
+        w = std::min(w, 420);
+    return {w + 1, wrap_ ? heightForWidth(w + 1) : fm.height()};
+}
+
+QSize FeedbackText::minimumSizeHint() const {
+    const QFontMetrics fm(font());
+    return {wrap_ ? std::min(fm.averageCharWidth() * 6, sizeHint().width()) : sizeHint().width(),
+            text_.isEmpty() ? 0 : fm.height()};
+}
+
+int FeedbackText::heightForWidth(int width) const {
+    return shownLines(width) * QFontMetrics(font()).lineSpacing();
+}
+
+void FeedbackText::paintEvent(QPaintEvent *) {
+    if (text_.isEmpty())
+        return;
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(color_);
+    const QFontMetrics fm(font());
+    if (!wrap_) {
+        p.drawText(rect(), Qt::AlignVCenter | alignment_,
+                   fm.elidedText(text_, Qt::ElideRight, width()));
+        return;
+    }
+    const auto lines = lineRanges(text_, font(), width());
+    const int shown = shownLines(width());
+    int y = 0;
+    for (int i = 0; i < shown; ++i) {
+        QString line = text_.mid(lines[i].first, lines[i].second);
+        const bool cut = i == shown - 1 && shown < int(lines.size());
+        if (cut)
+            line = fm.elidedText(line.trimmed() + QStringLiteral("…"), Qt::ElideRight, width());
+        else
+            line = line.trimmed();
+        p.drawText(QRect(0, y, width(), fm.lineSpacing()), alignment_ | Qt::AlignVCenter, line);
+        y += fm.lineSpacing();
+    }
+}
+
+FeedbackIcon::FeedbackIcon(QWidget *parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void FeedbackIcon::setIcon(const QString &name, int side, const QColor &color) {
+    if (name == name_ && side == side_ && color == color_)
+        return;
+    name_ = name;
+    side_ = side;
+    color_ = color;
+    setFixedSize(side, side);
+    update();
+}
+
+void FeedbackIcon::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.drawPixmap(0, 0, platform::SystemIcons::pixmap(name_, side_, color_, devicePixelRatioF()));
+}
+
+FeedbackTextEditor::FeedbackTextEditor(QWidget *parent)
+    : FeedbackCard(parent), editor_(new QPlainTextEdit(this)) {
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(editor_);
+    editor_->setFrameShape(QFrame::NoFrame);
+    editor_->viewport()->setAutoFillBackground(false);
+    editor_->setAutoFillBackground(false);
+    editor_->setTabChangesFocus(true);
+    editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+}
+
+void FeedbackTextEditor::setFieldLook(QColor fill, QColor stroke, double radius, int padding,
+                                      int minHeight, int maxHeight, const QFont &font,
+                                      const QColor &text, const QColor &placeholder) {
+    setLook(fill, stroke, radius);
+    layout()->setContentsMargins(padding, padding, padding, padding);
+    setMinimumHeight(minHeight);
+    setMaximumHeight(maxHeight);
+    editor_->setFont(font);
+    QPalette pal = editor_->palette();
+    pal.setColor(QPalette::Text, text);
+    pal.setColor(QPalette::PlaceholderText, placeholder);
+    editor_->setPalette(pal);
+}
+
+void clearLayout(QLayout *layout) {
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        } else if (QLayout *inner = item->layout()) {
+            clearLayout(inner);
+        }
+        delete item;
+    }
+}
+
+QDialog *makeSheet(QWidget *owner, QWidget *content, const QString &title, QSize minimum,
+                   QSize ideal) {
+    auto *dialog = new QDialog(owner);
+    dialog->setWindowTitle(title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setProperty(FeedbackDiagnosticsCollector::kitDialogProperty, true);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    content->setParent(dialog);
+    layout->addWidget(content);
+    dialog->setMinimumSize(minimum);
+    dialog->resize(ideal);
+    return dialog;
+}
+
+} // namespace hqxfeedbackkit

@@ -1,0 +1,40 @@
+// The main window's feedback sheet: the sidebar's feedback entry sets the coordinator's flag, the
+// root view presents one window-modal sheet, and closing it clears the flag.
+#include <QDialog>
+
+#include "HQXFeedbackKit/FeedbackView.h"
+#include "Shell/MainView.h"
+#include "Shell/MainWindow.h"
+#include "Shell/QuitGuard.h"
+#include "Shell/Sidebar.h"
+#include "ShellFixture.h"
+#include "support/EventLoop.h"
+
+namespace {
+
+struct FeedbackSheetTest : shelltest::ShellFixture {};
+
+TEST_F(FeedbackSheetTest, SidebarEntryOpensOneSheetAndClosingClearsTheFlag) {
+    app->setScreen(app::Screen::main());
+    shell::QuitGuard guard(app);
+    shell::MainWindow window(context, guard);
+    window.show();
+    auto *main = window.findChild<shell::MainView *>();
+    ASSERT_NE(main, nullptr);
+    emit main->sidebar()->feedbackRequested();
+    EXPECT_TRUE(app->showFeedback());
+    QDialog *sheet = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        sheet = window.findChild<QDialog *>(QStringLiteral("FeedbackSheet"));
+        return sheet && sheet->isVisible();
+    }));
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_NE(sheet->findChild<hqxfeedbackkit::FeedbackView *>(), nullptr);
+    emit main->sidebar()->feedbackRequested();
+    testsupport::settle(100);
+    EXPECT_EQ(window.findChildren<QDialog *>(QStringLiteral("FeedbackSheet")).size(), 1);
+    sheet->close();
+    EXPECT_FALSE(app->showFeedback());
+}
+
+} // namespace

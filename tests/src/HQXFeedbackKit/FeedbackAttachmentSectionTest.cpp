@@ -1,0 +1,113 @@
+// The attachment section: its limit, image files of any readable format turned into JPEGs, and
+// the silent failures.
+#include "HQXFeedbackKit/FeedbackAttachmentSection.h"
+#include "HQXFeedbackKit/FeedbackWidgets.h"
+#include "Platform/ImageFileChooser.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace hqxfeedbackkit;
+
+namespace {
+
+FeedbackAttachment attachment(QByteArray data = "not an image") {
+    return {QUuid::createUuid(), "image/jpeg", std::move(data), "x.jpg"};
+}
+
+TEST(FeedbackAttachmentTest, LimitOfTheList) {
+    const std::tuple<std::size_t, int, bool> cases[] = {
+        {0, 2, true}, {1, 2, true}, {2, 2, false}, {0, 0, false}, {0, -1, false}};
+    for (const auto &[count, max, enabled] : cases) {
+        SCOPED_TRACE(testing::Message() << count << " of " << max);
+        EXPECT_EQ(attachmentButtonsEnabled(count, max), enabled);
+    }
+    std::vector<FeedbackAttachment> list;
+    EXPECT_TRUE(appendAttachment(list, attachment(), 1));
+    EXPECT_FALSE(appendAttachment(list, attachment(), 1));
+    const QUuid id = list.front().id;
+    removeAttachment(list, id);
+    EXPECT_TRUE(list.empty());
+}
+
+TEST(FeedbackAttachmentTest, FilesBecomeJpegsOrNothing) {
+    QTemporaryDir dir;
+    // A noisy photograph too big for the limit as it is.
+    QImage photo(3000, 2000, QImage::Format_RGB32);
+    auto *rng = QRandomGenerator::global();
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, rng->generate());
+    const QString png = dir.filePath("Ảnh chụp.png");
+    ASSERT_TRUE(photo.save(png));
+    ASSERT_GT(QFile(png).size(), kAttachmentMaxBytes);
+    const auto a = attachmentFromFile(png);
+    ASSERT_TRUE(a);
+    EXPECT_LE(a->data.size(), kAttachmentMaxBytes);
+    EXPECT_EQ(a->mimeType, "image/jpeg");
+    EXPECT_EQ(a->filename, "Ảnh chụp.png");
+    EXPECT_EQ(QImageReader::imageFormat(png), "png");
+
+    const QString text = dir.filePath("note.txt");
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("chỉ là chữ");
+    f.close();
+    EXPECT_FALSE(attachmentFromFile(text));
+    EXPECT_FALSE(attachmentFromFile(dir.filePath("missing.png")));
+
+    // WebP reads through the image-formats plugins.
+    if (QImageWriter::supportedImageFormats().contains("webp")) {
+        const QString webp = dir.filePath("a.webp");
+        ASSERT_TRUE(QImage(40, 30, QImage::Format_RGB32).save(webp));
+        EXPECT_TRUE(attachmentFromFile(webp));
+        EXPECT_TRUE(platform::ImageFileChooser::nameFilter().contains("*.webp"));
+    }
+}
+
+TEST(FeedbackAttachmentTest, SectionButtonsStripAndPlaceholder) {
+    FeedbackAttachmentSection section;
+    section.setMaxCount(2);
+    section.show();
+    EXPECT_FALSE(section.screenshotButton()->isVisible()) << "no capture offered";
+    EXPECT_FALSE(section.strip()->isVisible());
+
+    int captures = 0;
+    section.setCaptureScreen([&] {
+        ++captures;
+        return std::optional<FeedbackAttachment>(attachment());
+    });
+    EXPECT_TRUE(section.screenshotButton()->isVisible());
+    section.captureScreen();
+    section.captureScreen();
+    section.captureScreen();
+    EXPECT_EQ(section.attachments().size(), 2u);
+    EXPECT_EQ(captures, 2);
+    EXPECT_FALSE(section.fileButton()->isEnabled());
+    EXPECT_TRUE(section.strip()->isVisible());
+    auto *cell = section.findChild<QWidget *>("AttachmentThumbnail");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_FALSE(cell->property("decoded").toBool()) << "undecodable data: the placeholder";
+
+    platform::FixedImageFileChooser none(std::nullopt);
+    platform::ImageFileChooser::setCurrent(&none);
+    std::vector<FeedbackAttachment> edited;
+    QObject::connect(&section, &FeedbackAttachmentSection::attachmentsEdited,
+                     [&](const auto &list) { edited = list; });
+    auto *remove = section.findChild<QAbstractButton *>("RemoveAttachment");
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_EQ(edited.size(), 1u);
+    EXPECT_TRUE(section.fileButton()->isEnabled());
+    section.chooseFile(); // cancelled: nothing
+    EXPECT_EQ(section.attachments().size(), 1u);
+    platform::ImageFileChooser::setCurrent(nullptr);
+}
+
+} // namespace

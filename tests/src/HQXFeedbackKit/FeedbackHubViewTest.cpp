@@ -1,0 +1,99 @@
+// The feedback hub over the real store: refreshes on showing and on its button, and what it shows
+// of the feed, the balance and the history.
+#include "HQXFeedbackKit/FeedbackHubView.h"
+#include "HQXFeedbackKit/FeedbackHubModel.h"
+#include "HQXFeedbackKit/FeedbackView.h"
+
+#include "FeedbackViewFixture.h"
+
+#include <QDialog>
+
+using namespace hqxfeedbackkit;
+using feedbacktests::FeedbackViewFixture;
+
+namespace {
+
+TEST(FeedbackHubModelTest, EmptyFeedRewardsAndHistory) {
+    auto m = makeFeedbackHubViewModel({}, 0, {}, false, std::nullopt);
+    EXPECT_TRUE(m.surveysEmpty);
+    EXPECT_EQ(m.emptyTitle, "Hiện chưa có khảo sát mới dành cho bạn.");
+    EXPECT_EQ(m.emptyDetail, "Khi có khảo sát mới từ hệ thống, bạn sẽ thấy thông báo ở màn "
+                             "chính và tại đây.");
+    EXPECT_FALSE(m.showHistory);
+    EXPECT_EQ(makeFeedbackHubViewModel({}, 0, {}, false, QString("Hỏng mạng")).emptyDetail,
+              "Hỏng mạng");
+
+    Survey zero, one;
+    zero.id = "z";
+    zero.rewardCredits = 0;
+    one.id = "o";
+    one.rewardCredits = 1;
+    one.description = FeedbackLocalizedText("Mô tả");
+    CreditGrantRecord grant{"g1", "survey", "s-five", 20, "sig", 1};
+    m = makeFeedbackHubViewModel({zero, one}, 21, {grant}, true, QString("ignored"));
+    EXPECT_FALSE(m.surveysEmpty);
+    EXPECT_FALSE(m.surveys[0].reward);
+    EXPECT_FALSE(m.surveys[0].description);
+    EXPECT_EQ(m.surveys[1].reward, QString("+1 credit"));
+    EXPECT_EQ(m.balance, "21 credit");
+    ASSERT_TRUE(m.showHistory);
+    EXPECT_EQ(m.grants[0].source, "s-five");
+    EXPECT_EQ(m.grants[0].credits, "+20 credit");
+    EXPECT_TRUE(m.loading);
+}
+
+class FeedbackHubViewTest : public FeedbackViewFixture {
+protected:
+    int count(const QString &prefix) const {
+        int n = 0;
+        for (const auto &r : server.requests())
+            n += r.path.contains(prefix);
+        return n;
+    }
+};
+
+TEST_F(FeedbackHubViewTest, RefreshesOnShowingAndOnItsButton) {
+    configure();
+    FeedbackHubView hub(store.get(), true);
+    hub.resize(1200, 900);
+    hub.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return count("v1/credits") == 1; }));
+    EXPECT_EQ(count("v1/surveys"), 1);
+    EXPECT_EQ(hub.viewModel().surveys.size(), 2u);
+    EXPECT_NE(find<FeedbackCard>(&hub, "SurveyRow_s-five"), nullptr);
+    EXPECT_EQ(find<QWidget>(&hub, "EmptySurveysCard"), nullptr);
+    EXPECT_FALSE(find<QWidget>(&hub, "GrantHistory")->isVisible());
+    ASSERT_NE(hub.inlineForm(), nullptr);
+    EXPECT_TRUE(hub.inlineForm()->isVisible());
+    EXPECT_EQ(hub.column()->width(), 820) << "the column stops at 820 and is centred";
+    EXPECT_EQ(hub.column()->property("outerPadding").toInt(), 20);
+
+    // Answer one survey, then the refresh button shows the grant and the new balance.
+    testsupport::await(store->submitSurvey(store->surveys().front(),
+                                           {{"q-single", SurveyAnswerValue::choice("a")}}));
+    click(find<FeedbackButton>(&hub, "RefreshButton"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return count("v1/credits") == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return hub.viewModel().showHistory; }));
+    EXPECT_TRUE(find<QWidget>(&hub, "GrantHistory")->isVisible());
+    EXPECT_EQ(find<FeedbackText>(&hub, "Balance")->text(),
+              QString("%1 credit").arg(store->creditBalance()));
+
+    click(find<FeedbackButton>(&hub, "JoinButton"));
+    ASSERT_NE(hub.sheet(), nullptr);
+    EXPECT_EQ(hub.sheet()->objectName(), "SurveySheet");
+    hub.sheet()->close();
+}
+
+TEST_F(FeedbackHubViewTest, AFailedSyncShowsInTheEmptyCard) {
+    configure();
+    feedback.force("v1/surveys", 500, R"({"error":"boom"})");
+    FeedbackHubView hub(store.get(), false);
+    hub.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return store->lastSurveySyncError().has_value(); }));
+    auto *detail = find<FeedbackText>(&hub, "EmptyDetail");
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->text(), *store->lastSurveySyncError());
+    EXPECT_EQ(hub.column()->property("outerPadding").toInt(), 24);
+}
+
+} // namespace
