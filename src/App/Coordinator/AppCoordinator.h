@@ -253,6 +253,8 @@ public:
     // A one-line account outcome ("Đã đăng xuất.", ...) the account panel shows.
     const std::optional<std::string> &accountNote() const { return accountNote_; }
     void setAccountNote(std::optional<std::string> note);
+    // The account service's client.
+    kqprogress::AccountAPI &api();
     // No Secret Service: a sign-in lasts until quitting; the account screens say so once.
     bool sessionMemoryOnly() const;
     static std::string memoryOnlyNotice();

@@ -133,6 +133,24 @@ void AppCoordinator::setShowAuth(bool shown) {
     emit showAuthChanged();
 }
 
+void AppCoordinator::setAuthPage(AuthPage page) {
+    if (authPage_ == page)
+        return;
+    authPage_ = page;
+    emit authPageChanged();
+}
+
+void AppCoordinator::setAccountNote(std::optional<std::string> note) {
+    if (accountNote_ == note)
+        return;
+    accountNote_ = std::move(note);
+    emit accountNoteChanged();
+}
+
+kqprogress::AccountAPI &AppCoordinator::api() {
+    return *accountSide_->api;
+}
+
 // ---- Sign-in and the debounced pass
 
 void AppCoordinator::signIn(const kqprogress::AuthResult &result) {
@@ -251,25 +269,11 @@ void AppCoordinator::endPass(const std::shared_ptr<SyncPass> &pass, const Error 
     pass->done.finish();
 }
 
-void AppCoordinator::setAuthPage(AuthPage page) {
-    if (authPage_ == page)
-        return;
-    authPage_ = page;
-    emit authPageChanged();
-}
-
 void AppCoordinator::setShowDeleteAccount(bool shown) {
     if (showDeleteAccount_ == shown)
         return;
     showDeleteAccount_ = shown;
     emit showDeleteAccountChanged();
-}
-
-void AppCoordinator::setAccountNote(std::optional<std::string> note) {
-    if (accountNote_ == note)
-        return;
-    accountNote_ = std::move(note);
-    emit accountNoteChanged();
 }
 
 // ---- Sign-out, deletion, reset, nickname
