@@ -1,0 +1,138 @@
+// The drawn parts of the sign-in sheet, in the colours of an AuthAppearance: symbols, the round
+// header buttons, the full-width buttons, the framed input fields, link buttons and the message
+// lines. Sizes are points times the appearance's scale.
+#pragma once
+
+#include "HQXAuthKit/AuthAppearance.h"
+
+#include <QAbstractButton>
+#include <QFrame>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPainter;
+
+namespace hqxauthkit {
+
+enum class AuthGlyph {
+    chevronLeft,
+    xmark,
+    envelope,
+    exclamation,
+    eye,
+    eyeSlash,
+    faceid,
+    personKey,
+    apple,
+};
+
+// Draws the symbol inside `box` in `color`.
+void paintGlyph(QPainter &p, const QRectF &box, AuthGlyph glyph, const QColor &color);
+
+// A symbol in a filled circle (back and close).
+class AuthRoundButton : public QAbstractButton {
+public:
+    AuthRoundButton(AuthGlyph glyph, const QColor &symbol, const AuthAppearance &look,
+                    QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    AuthGlyph glyph_;
+    QColor symbol_;
+    AuthAppearance look_;
+};
+
+// A full-width button on a rounded fill: the pages' primary button (with a spinner while
+// busy) and the methods page's wide buttons.
+class AuthWideButton : public QAbstractButton {
+public:
+    struct Style {
+        QColor fill;
+        QColor content;
+        std::optional<QColor> outline;
+        double height = 44;   // points
+        double fontSize = 15; // points
+        std::optional<AuthGlyph> glyph;
+        bool googleBadge = false; // the letter "G" in a tinted circle
+    };
+
+    AuthWideButton(const QString &title, Style style, const AuthAppearance &look,
+                   QWidget *parent = nullptr);
+    void setBusy(bool busy);
+    bool busy() const { return busy_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Style style_;
+    AuthAppearance look_;
+    bool busy_ = false;
+};
+
+// A plain text button in one colour.
+class AuthLinkButton : public QAbstractButton {
+public:
+    AuthLinkButton(const QString &title, const QColor &color, const QFont &font,
+                   std::optional<AuthGlyph> glyph = std::nullopt, QWidget *parent = nullptr);
+    void setColor(const QColor &color);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor color_;
+    std::optional<AuthGlyph> glyph_;
+};
+
+// A rounded input: `surfaceAlt` fill, `border` outline, 12 points of inset, holding a line
+// edit and, for passwords, the eye button.
+class AuthField : public QFrame {
+public:
+    AuthField(const AuthAppearance &look, const QFont &font, QWidget *parent = nullptr);
+    QLineEdit *edit() const { return edit_; }
+    // Adds the show/hide button at the trailing edge; returns it.
+    QAbstractButton *addEyeButton(bool shown);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    AuthAppearance look_;
+    QLineEdit *edit_;
+};
+
+// A symbol and a wrapping text in one colour (error and info lines).
+class AuthMessageLine : public QWidget {
+public:
+    AuthMessageLine(AuthGlyph glyph, const QColor &color, const AuthAppearance &look,
+                    QWidget *parent = nullptr);
+    void setText(const QString &text);
+    QString text() const;
+
+private:
+    QLabel *label_;
+};
+
+// A small busy arc.
+class AuthSpinner : public QWidget {
+public:
+    AuthSpinner(const QColor &color, double side, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor color_;
+    double side_;
+};
+
+} // namespace hqxauthkit

@@ -1,0 +1,363 @@
+#include "HQXAuthKit/AuthBottomPopup.h"
+#include "HQXAuthKit/AuthLocalization.h"
+#include "HQXAuthKit/AuthSheetControls.h"
+#include "HQXAuthKit/HTTPAuthTransport.h"
+#include "support/AuthServer.h"
+#include "support/EventLoop.h"
+#include "support/ManualTimers.h"
+#include "support/TestAuthStore.h"
+#include "support/TestServer.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace hqxauthkit {
+namespace {
+
+using Kind = HQXAuthFlowStep::Kind;
+using testsupport::waitUntil;
+
+class AuthBottomPopupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AuthLocalization::setIsEnglishProvider([] { return false; });
+        ASSERT_TRUE(server.start());
+        store.setConfiguration(configuration(/*offerPasskey=*/true));
+        host.resize(900, 700);
+        host.show();
+    }
+    void TearDown() override {
+        delete popup;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    HQXAuthConfiguration configuration(bool offerPasskey) {
+        return HQXAuthConfiguration("Quenwick", auth.base(), {}, {}, "2026-11-29", {},
+                                    "Lưu tiến độ lên mây", "Keep your progress", false, true,
+                                    offerPasskey, [] { return false; });
+    }
+
+    // Opens a fresh sheet, as the host does while its flag is set.
+    AuthBottomPopup *open(Kind step, std::optional<AuthLink> link = std::nullopt) {
+        delete popup;
+        popup = new AuthBottomPopup(
+            &host, store, HQXAuthFlowStep::of(step), std::move(link),
+            AuthAppearance::defaultPalette(), [this] { return timers.nowMs; }, timers.scheduler());
+        QObject::connect(popup, &QDialog::finished, [this] { events << "closed"; });
+        QObject::connect(popup, &AuthBottomPopup::authenticated, [this](const HQXAuthSession &s) {
+            events << "authenticated";
+            sessions.push_back(s);
+        });
+        popup->open();
+        return popup;
+    }
+
+    AuthBottomPopupContent &content() { return *popup->content(); }
+    Kind step() { return content().controller().kind(); }
+    QAbstractButton *button(const char *name) {
+        return content().part<QAbstractButton>(QString::fromLatin1(name));
+    }
+    QLineEdit *field(const char *name) {
+        return content().part<QLineEdit>(QString::fromLatin1(name));
+    }
+    QString label(const char *name) {
+        auto *l = content().part<QLabel>(QString::fromLatin1(name));
+        return l && l->isVisibleTo(popup) ? l->text() : QString();
+    }
+    QString line(const char *name) {
+        auto *l = content().part<AuthMessageLine>(QString::fromLatin1(name));
+        return l && l->isVisibleTo(popup) ? l->text() : QString();
+    }
+    void type(const char *name, const QString &text) {
+        QLineEdit *f = field(name);
+        ASSERT_NE(f, nullptr) << name;
+        f->setText(text);
+    }
+    void click(const char *name) {
+        QAbstractButton *b = button(name);
+        ASSERT_NE(b, nullptr) << name;
+        ASSERT_TRUE(b->isEnabled()) << name;
+        b->click();
+    }
+    bool idle() { return !store.isBusy(); }
+
+    testsupport::TestServer server;
+    testsupport::AuthServer auth{server};
+    QNetworkAccessManager nam;
+    QTemporaryDir dir;
+    QSettings defaults{dir.filePath("defaults.ini"), QSettings::IniFormat};
+    testsupport::TestAuthStore store{std::make_shared<HTTPAuthTransport>(&nam), &defaults};
+    testsupport::ManualTimers timers;
+    QWidget host;
+    AuthBottomPopup *popup = nullptr;
+    QStringList events;
+    std::vector<HQXAuthSession> sessions;
+};
+
+TEST_F(AuthBottomPopupTest, EmailCodeSignInHandsTheSessionOverAfterClosing) {
+    store.setConfiguration(configuration(/*offerPasskey=*/false));
+    auth.setEmailCode("an@vi.du", "123456");
+    open(Kind::methods);
+    EXPECT_EQ(label("titleLabel"), "Đăng nhập hoặc tạo tài khoản");
+    EXPECT_EQ(label("subtitleLabel"), "Lưu tiến độ lên mây");
+    EXPECT_FALSE(button("backButton")->isVisibleTo(popup));
+    // On Linux the kit offers neither Apple nor passkeys.
+    EXPECT_EQ(button("appleButton"), nullptr);
+    EXPECT_EQ(content().part(QStringLiteral("passkeyRow")), nullptr);
+
+    click("emailButton");
+    EXPECT_EQ(step(), Kind::emailEntry);
+    type("emailField", "An@Vi.Du ");
+    EXPECT_TRUE(button("primaryButton")->isEnabled());
+    click("primaryButton");
+    ASSERT_TRUE(waitUntil([&] { return step() == Kind::emailCode; }));
+    EXPECT_EQ(store.calls.first(), "sendOTP an@vi.du");
+    EXPECT_EQ(content().controller().email(), "an@vi.du");
+    EXPECT_EQ(label("subtitleLabel"), "Mã 6 số đã gửi tới an@vi.du.");
+    EXPECT_EQ(line("infoLine"), "Đã gửi mã. Kiểm tra hộp thư đến hoặc thư rác.");
+
+    // The resend row waits 60 s on the injected clock, ticking every second.
+    auto *resend = button("resendButton");
+    EXPECT_EQ(resend->text(), "Vui lòng chờ trước khi gửi lại…");
+    EXPECT_FALSE(resend->isEnabled());
+    for (int s = 0; s < 59; ++s)
+        timers.advance(1000);
+    EXPECT_FALSE(resend->isEnabled());
+    timers.advance(1000);
+    EXPECT_EQ(resend->text(), "Gửi lại mã");
+    EXPECT_TRUE(resend->isEnabled());
+
+    type("codeField", "12 34-5");
+    EXPECT_EQ(field("codeField")->text(), "12345");
+    EXPECT_FALSE(button("primaryButton")->isEnabled());
+    type("codeField", "12345678");
+    EXPECT_EQ(field("codeField")->text(), "123456");
+    click("primaryButton");
+    ASSERT_TRUE(waitUntil([&] { return !sessions.empty(); }));
+    EXPECT_EQ(events, QStringList({"closed", "authenticated"}));
+    EXPECT_EQ(sessions.front().user.email, "an@vi.du");
+    EXPECT_FALSE(popup->isVisible());
+    testsupport::settle(50);
+    EXPECT_EQ(sessions.size(), 1u);
+}
+
+TEST_F(AuthBottomPopupTest, ASendCountsOnlyWhenItNeitherFailedNorLeftAMessage) {
+    open(Kind::emailEntry);
+    type("emailField", "an@vi.du");
+
+    // A store that is not configured fails without a message: the page stays.
+    store.setConfiguration(std::nullopt);
+    click("primaryButton");
+    testsupport::settle(50);
+    EXPECT_EQ(step(), Kind::emailEntry);
+    EXPECT_EQ(line("infoLine"), QString());
+    EXPECT_EQ(line("errorLine"), QString());
+
+    // A refusal shows the store's message and stays too.
+    store.setConfiguration(configuration(false));
+    auth.answer("api/auth/email-otp/send-verification-otp",
+                {429, R"({"code":"TOO_MANY_REQUESTS"})", "application/json", {}});
+    click("primaryButton");
+    ASSERT_TRUE(waitUntil([&] { return idle() && !line("errorLine").isEmpty(); }));
+    EXPECT_EQ(step(), Kind::emailEntry);
+    EXPECT_EQ(line("infoLine"), QString());
+
+    // The same holds for a reset-code request.
+    open(Kind::forgotPassword);
+    type("emailField", "an@vi.du");
+    store.setConfiguration(std::nullopt);
+    click("primaryButton");
+    testsupport::settle(50);
+    EXPECT_EQ(step(), Kind::forgotPassword);
+    EXPECT_FALSE(content().controller().sentAtMs().has_value());
+}
+
+TEST_F(AuthBottomPopupTest, RegistrationAndForgotThenReset) {
+    store.setConfiguration(configuration(false));
+    open(Kind::methods);
+    click("emailButton");
+    click("passwordLink");
+    EXPECT_EQ(step(), Kind::passwordSignIn);
+    click("registerLink");
+    EXPECT_EQ(step(), Kind::passwordRegister);
+    type("emailField", "moi@vi.du");
+    type("passwordField", " 1234567"); // 8 characters with the blank, sent as typed
+    click("primaryButton");
+    ASSERT_TRUE(waitUntil([&] { return !sessions.empty(); }));
+    EXPECT_EQ(store.calls.last(), "register moi@vi.du [ 1234567]");
+    ASSERT_NE(auth.accountByEmail("moi@vi.du"), nullptr);
+
+    // Forgot, then reset with the e-mailed code: signed in with the new password.
+    events.clear();
+    sessions.clear();
+    auth.setEmailCode("moi@vi.du", "654321");
+    open(Kind::methods);
+    click("emailButton");
+    click("passwordLink");
+    click("forgotLink");
+    EXPECT_EQ(step(), Kind::forgotPassword);
+    type("emailField", " MOI@vi.du");
+    click("primaryButton");
+    ASSERT_TRUE(waitUntil([&] { return step() == Kind::resetPassword; }));
+    EXPECT_EQ(line("infoLine"), "Đã gửi mã khôi phục tới email.");
+    EXPECT_EQ(content().controller().email(), "moi@vi.du");
+    type("codeField", "654321");
+    type("passwordField", "1234567");
+    EXPECT_FALSE(button("primaryButton")->isEnabled());
+    type("passwordField", "mat-khau-moi");
+    click("primaryButton");
+    ASSERT_TRUE(waitUntil([&] { return !sessions.empty(); }));
+    EXPECT_EQ(events, QStringList({"closed", "authenticated"}));
+    EXPECT_EQ(auth.accountByEmail("moi@vi.du")->password, QString("mat-khau-moi"));
+}
+
+TEST_F(AuthBottomPopupTest, BackTableBusyGatingAndAFreshReopen) {
+    auth.addAccount("an@vi.du", QString("12345678"));
+    open(Kind::forgotPassword);
+    EXPECT_EQ(label("titleLabel"), "Khôi phục mật khẩu");
+    store.setErrorMessage(QString("cũ"));
+    click("backButton");
+    EXPECT_EQ(step(), Kind::passwordSignIn);
+    EXPECT_EQ(line("errorLine"), QString()); // back clears the messages
+
+    // While a sign-in is under way the page and the close button are disabled, the dialog's
+    // own close request is refused, Escape does nothing, and back still works.
+    type("emailField", "an@vi.du");
+    type("passwordField", "sai-mat-khau");
+    click("primaryButton");
+    ASSERT_TRUE(store.isBusy());
+    EXPECT_FALSE(button("closeButton")->isEnabled());
+    EXPECT_FALSE(content().part(QStringLiteral("page"))->isEnabled());
+    EXPECT_TRUE(content().part<AuthWideButton>(QStringLiteral("primaryButton"))->busy());
+    EXPECT_TRUE(button("backButton")->isEnabled());
+    popup->reject();
+    popup->close();
+    QTest::keyClick(popup, Qt::Key_Escape);
+    EXPECT_TRUE(popup->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return idle(); }));
+    EXPECT_EQ(line("errorLine"), "Email hoặc mật khẩu không đúng.");
+    EXPECT_EQ(step(), Kind::passwordSignIn);
+    QTest::keyClick(popup, Qt::Key_Return);
+    QTest::keyClick(popup, Qt::Key_Escape);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(events, QStringList());
+    popup->reject(); // not busy: the close request closes
+    EXPECT_EQ(events, QStringList({"closed"}));
+
+    // A new opening starts at the first step with empty fields and no messages.
+    store.setErrorMessage(QString("cũ"));
+    open(Kind::forgotPassword);
+    EXPECT_EQ(step(), Kind::forgotPassword);
+    EXPECT_EQ(field("emailField")->text(), QString());
+    EXPECT_EQ(store.errorMessage(), std::nullopt);
+    click("backButton");
+    click("backButton");
+    EXPECT_EQ(step(), Kind::methods);
+    EXPECT_FALSE(button("backButton")->isVisibleTo(popup));
+}
+
+TEST_F(AuthBottomPopupTest, BackdropCoversTheHostWhileOpen) {
+    open(Kind::methods);
+    auto *layer = host.findChild<AuthBackdropLayer *>();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->geometry(), host.rect());
+    host.resize(1000, 760);
+    EXPECT_EQ(layer->geometry(), host.rect());
+    EXPECT_LE(content().width(), 420);
+    click("closeButton");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(host.findChild<AuthBackdropLayer *>(), nullptr);
+}
+
+TEST_F(AuthBottomPopupTest, PasskeyOfferWhereThePlatformHasPasskeys) {
+    store.setPasskeysAvailable(true);
+    const QString id = auth.addAccount("an@vi.du", QString("12345678"));
+    const auto signIn = [&] {
+        open(Kind::passwordSignIn);
+        type("emailField", "an@vi.du");
+        type("passwordField", "12345678");
+        click("primaryButton");
+        ASSERT_TRUE(waitUntil([&] { return idle(); }));
+    };
+
+    // "Để sau": handed over unchanged, and the user is not offered again.
+    signIn();
+    ASSERT_EQ(step(), Kind::passkeySavePrompt);
+    EXPECT_EQ(label("titleLabel"), "Lưu Passkey cho lần sau?");
+    EXPECT_FALSE(button("backButton")->isVisibleTo(popup));
+    EXPECT_TRUE(events.isEmpty());
+    click("laterButton");
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_TRUE(defaults.value(testsupport::TestAuthStore::promptedKey(id)).toBool());
+    signIn();
+    EXPECT_EQ(sessions.size(), 2u); // straight through
+
+    // Another user gets the offer; a cancelled save still signs in and keeps the offer open.
+    const QString other = auth.addAccount("binh@vi.du", QString("12345678"));
+    open(Kind::passwordSignIn);
+    type("emailField", "binh@vi.du");
+    type("passwordField", "12345678");
+    click("primaryButton");
+    ASSERT_TRUE(waitUntil([&] { return step() == Kind::passkeySavePrompt; }));
+    const HQXAuthSession offered = content().controller().step().session;
+    click("primaryButton"); // no ceremony queued: cancelled
+    ASSERT_TRUE(waitUntil([&] { return sessions.size() == 3u; }));
+    EXPECT_EQ(sessions.back(), offered);
+    EXPECT_FALSE(defaults.value(testsupport::TestAuthStore::promptedKey(other)).toBool());
+
+    // A successful save hands over the session the store returned.
+    open(Kind::passwordSignIn);
+    type("emailField", "binh@vi.du");
+    type("passwordField", "12345678");
+    click("primaryButton");
+    ASSERT_TRUE(waitUntil([&] { return step() == Kind::passkeySavePrompt; }));
+    const HQXAuthSession saved{"tok-saved", {other, "binh@vi.du"}};
+    store.ceremonies.push_back(saved);
+    click("primaryButton");
+    ASSERT_TRUE(waitUntil([&] { return sessions.size() == 4u; }));
+    EXPECT_EQ(sessions.back(), saved);
+    EXPECT_TRUE(defaults.value(testsupport::TestAuthStore::promptedKey(other)).toBool());
+}
+
+TEST_F(AuthBottomPopupTest, LinkModeAddsMethodsToTheSignedInUser) {
+    store.setPasskeysAvailable(true);
+    const AuthLink link{"tok-1", {"u7", "an@vi.du"}};
+    open(Kind::methods, link);
+    EXPECT_EQ(label("titleLabel"), "Liên kết tài khoản");
+    ASSERT_NE(button("quickPasskeyButton"), nullptr);
+    EXPECT_EQ(button("quickPasskeyButton")->text(), "Thêm Passkey");
+    EXPECT_EQ(button("existingPasskeyButton"), nullptr);
+
+    // Google while linking never leads to the offer; a cancelled dialog leaves no message.
+    click("googleButton");
+    ASSERT_TRUE(waitUntil([&] { return idle(); }));
+    EXPECT_EQ(store.calls.last(), "google tok-1");
+    EXPECT_EQ(line("errorLine"), QString());
+    EXPECT_EQ(step(), Kind::methods);
+    store.ceremonies.push_back(HQXAuthSession{"tok-2", {"u7", "an@vi.du"}});
+    click("googleButton");
+    ASSERT_TRUE(waitUntil([&] { return !sessions.empty(); }));
+    EXPECT_EQ(events, QStringList({"closed", "authenticated"}));
+
+    // The passkey is enrolled for the signed-in user, not a made-up one.
+    sessions.clear();
+    open(Kind::methods, link);
+    store.ceremonies.push_back(HQXAuthSession{"tok-1", {"u7", "an@vi.du"}});
+    click("quickPasskeyButton");
+    ASSERT_TRUE(waitUntil([&] { return !sessions.empty(); }));
+    EXPECT_EQ(store.calls.last(), "enroll u7 tok-1");
+    EXPECT_TRUE(defaults.value(testsupport::TestAuthStore::promptedKey("u7")).toBool());
+
+    // The e-mail page has no password link while linking.
+    open(Kind::emailEntry, link);
+    EXPECT_EQ(button("passwordLink"), nullptr);
+}
+
+} // namespace
+} // namespace hqxauthkit
