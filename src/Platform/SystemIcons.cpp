@@ -89,6 +89,12 @@ const QStringList &table() {
         "clock.badge.exclamationmark",
         "exclamationmark.triangle",
         "tray.full",
+        // The account sheets.
+        "exclamationmark.circle",
+        "envelope",
+        "eye",
+        "eye.slash",
+        "lock.open",
     };
     return names;
 }

@@ -111,6 +111,10 @@ void RootView::followLoading() {
     loading_->raise();
 }
 
+QDialog *RootView::sheet() const {
+    return sheets_->sheet();
+}
+
 void RootView::followFeedback() {
     app::AppCoordinator *app = context_.app.get();
     if (!app->showFeedback() || feedbackSheet_)

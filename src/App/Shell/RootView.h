@@ -42,6 +42,8 @@ public:
     QWidget *loadingCard() const;
     // What presents the coordinator's sheets over this view.
     SheetHost *sheets() const { return sheets_; }
+    // The sheet on screen, or none.
+    QDialog *sheet() const;
 
 signals:
     // A new page is on screen.

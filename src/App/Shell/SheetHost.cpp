@@ -9,6 +9,8 @@
 #include "Features/Study/Sheets/ReviewSheet.h"
 #include "Features/Study/Sheets/StartSheet.h"
 #include "Features/Study/ShortcutsSheet.h"
+#include "HQXAuthKit/AuthSheetStore.h"
+#include "Shell/SignInPresentation.h"
 
 namespace shell {
 
@@ -19,6 +21,12 @@ SheetHost::SheetHost(ShellContext &context, QWidget *over, QObject *parent)
     AppCoordinator *app = context_.app.get();
     // In the order they take turns when several are raised at once.
     entries_ = {
+        {Kind::lockedUnit, [app] { return app->lockedUnit().value_or(std::string()); },
+         [this] { return makeLockSheet(context_, over_); },
+         [app] { app->setLockedUnit(std::nullopt); }},
+        {Kind::signIn, [app] { return std::string(app->showAuth() ? "shown" : ""); },
+         [this] { return makeSignInSheet(context_, authStore(), over_); },
+         [app] { app->setShowAuth(false); }},
         {Kind::start,
          [app] { return app->startRequest() ? app->startRequest()->id() : std::string(); },
          [this, app] {
@@ -43,12 +51,22 @@ SheetHost::SheetHost(ShellContext &context, QWidget *over, QObject *parent)
          [this] { return new studysheets::HintLevelsSheet(context_.app, context_.theme, over_); },
          [app] { app->setShowHintLevels(false); }},
     };
+    connect(app, &AppCoordinator::lockedUnitChanged, this, &SheetHost::follow);
+    connect(app, &AppCoordinator::showAuthChanged, this, &SheetHost::follow);
     connect(app, &AppCoordinator::startRequestChanged, this, &SheetHost::follow);
     connect(app, &AppCoordinator::reviewRequestChanged, this, &SheetHost::follow);
     connect(app, &AppCoordinator::showShortcutsChanged, this, &SheetHost::follow);
     connect(app, &AppCoordinator::showLessonConfigChanged, this, &SheetHost::follow);
     connect(app, &AppCoordinator::showHintLevelsChanged, this, &SheetHost::follow);
     follow();
+}
+
+hqxauthkit::AuthSheetStore &SheetHost::authStore() {
+    if (context_.authStore)
+        return *context_.authStore;
+    if (!ownAuthStore_)
+        ownAuthStore_ = new hqxauthkit::UnconfiguredAuthStore(this);
+    return *ownAuthStore_;
 }
 
 std::optional<SheetHost::Kind> SheetHost::kind() const {

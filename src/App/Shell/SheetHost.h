@@ -1,6 +1,7 @@
 #pragma once
-// Presents the coordinator's sheets over the main window, one at a time: the start and review
-// sheets, the shortcut sheet, the lesson step editor and the hint levels editor. A sheet opens on
+// Presents the coordinator's sheets over the main window, one at a time: the locked-unit sheet,
+// the sign-in presentation, the start and review sheets, the shortcut sheet, the lesson step
+// editor and the hint levels editor. A sheet opens on
 // the next turn of the event loop after its flag is raised (the next one in turn after the open
 // one closes), window-modal; clearing or changing its flag closes it, and dismissing it (Escape,
 // the close button) clears its flag.
@@ -18,13 +19,17 @@
 
 class QWidget;
 
+namespace hqxauthkit {
+class AuthSheetStore;
+}
+
 namespace shell {
 
 class SheetHost : public QObject {
     Q_OBJECT
 
 public:
-    enum class Kind { start, review, shortcuts, lessonConfig, hintLevels };
+    enum class Kind { lockedUnit, signIn, start, review, shortcuts, lessonConfig, hintLevels };
 
     // Sheets are children of `over`, so they take its window and its theme.
     SheetHost(ShellContext &context, QWidget *over, QObject *parent = nullptr);
@@ -32,6 +37,9 @@ public:
     // The open sheet and its kind; null and none while no sheet is open.
     QDialog *sheet() const { return sheet_; }
     std::optional<Kind> kind() const;
+    // The sign-in kit's store the sign-in sheets use: the program's, else one that is not
+    // configured.
+    hqxauthkit::AuthSheetStore &authStore();
 
 signals:
     // A sheet was opened.
@@ -58,6 +66,7 @@ private:
     Kind openKind_ = Kind::start;
     std::string openKey_;
     bool scheduled_ = false;
+    hqxauthkit::AuthSheetStore *ownAuthStore_ = nullptr;
 };
 
 } // namespace shell

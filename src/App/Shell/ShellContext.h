@@ -13,6 +13,9 @@ class AppCoordinator;
 namespace kqprogress {
 class AppUpdater;
 }
+namespace hqxauthkit {
+class AuthSheetStore;
+}
 namespace hqxthemekit {
 class SystemColorScheme;
 class ThemeEngine;
@@ -26,6 +29,8 @@ struct ShellContext {
     hqxthemekit::SystemColorScheme *colorScheme = nullptr;
     QSettings *defaults = nullptr;
     kqprogress::AppUpdater *updater = nullptr; // the self-updater, whose state the screens show
+    // The sign-in kit's store the sign-in sheets use; none: a store that is not configured.
+    hqxauthkit::AuthSheetStore *authStore = nullptr;
 };
 
 } // namespace shell

@@ -1,0 +1,33 @@
+#pragma once
+// The main window's sign-in presentation: while the coordinator's `showAuth` is set it opens the
+// sign-in kit's sheet on the first step of `authPage` (`signIn` and `register` the methods page,
+// `forgot` the forgotten password, `code` the reset), or the account sheet for `change`; each
+// session the kit's sheet hands over signs the coordinator in. Closing either clears `showAuth`.
+
+#include <QDialog>
+
+#include "Coordinator/Navigation.h"
+#include "HQXAuthKit/AuthAppearance.h"
+#include "HQXAuthKit/HQXAuthFlowStep.h"
+#include "HQXThemeKit/ThemeDefinition.h"
+#include "Shell/ShellContext.h"
+
+namespace hqxauthkit {
+class AuthSheetStore;
+}
+
+namespace shell {
+
+// The kit's colours and sizes from the theme in force.
+hqxauthkit::AuthAppearance authAppearance(const hqxthemekit::AppThemeDefinition &theme,
+                                          double uiScale);
+// The kit sheet's first step for a page of the coordinator (`change` has none: methods).
+hqxauthkit::HQXAuthFlowStep firstStep(app::AuthPage page);
+
+// The sheet for the coordinator's `authPage`, window-modal over `window`, not yet shown. Its
+// `finished` is where the caller clears `showAuth`.
+QDialog *makeSignInSheet(ShellContext &context, hqxauthkit::AuthSheetStore &store, QWidget *window);
+// The locked-unit sheet for the coordinator's `lockedUnit`.
+QDialog *makeLockSheet(ShellContext &context, QWidget *window);
+
+} // namespace shell

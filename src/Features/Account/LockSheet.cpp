@@ -1,0 +1,128 @@
+#include "Features/Account/LockSheet.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Coordinator/AppCoordinator.h"
+#include "DesignSystem/BigButton.h"
+#include "DesignSystem/SystemIcons.h"
+#include "Localization/Localization.h"
+
+namespace features::account {
+
+namespace {
+
+QString loc(std::string_view key) {
+    return QString::fromStdString(l10n::tr(key));
+}
+
+// Keeps the scheduled request alive after the sheet is gone; it lives with the coordinator.
+class DelayedRequest : public QObject {
+public:
+    explicit DelayedRequest(QObject *owner) : QObject(owner) {}
+    std::unique_ptr<foundation::Scheduler::Handle> handle;
+};
+
+} // namespace
+
+LockSheet::LockSheet(app::AppCoordinator &app, std::string unit,
+                     std::shared_ptr<foundation::Scheduler> scheduler, QWidget *parent)
+    : AccountDialog(parent), app_(app), unit_(std::move(unit)), scheduler_(std::move(scheduler)),
+      symbol_(new QLabel(this)), heading_(new QLabel(this)) {
+    setObjectName(QStringLiteral("LockSheet"));
+    setFixedWidth(460);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(28, 28, 28, 28);
+    column->setSpacing(16);
+
+    column->addWidget(symbol_, 0, Qt::AlignHCenter);
+    heading_->setObjectName(QStringLiteral("heading"));
+    heading_->setText(QString::fromStdString(
+        l10n::tr("\u201C%@\u201D cần tài khoản miễn phí", {app_.unitTitle(unit_)})));
+    heading_->setWordWrap(true);
+    heading_->setAlignment(Qt::AlignHCenter);
+    QFont big = font();
+    big.setPixelSize(22);
+    big.setBold(true);
+    heading_->setFont(big);
+    column->addWidget(heading_);
+    setWindowTitle(heading_->text());
+
+    auto *list = new QVBoxLayout;
+    list->setSpacing(6);
+    for (const char *key :
+         {"Mở mọi unit của mọi kỹ năng", "Lưu tiến độ lên mây, học tiếp trên máy khác",
+          "Tạo phòng thi, có tên trên bảng tuần"}) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(8);
+        auto *check = new QLabel(this);
+        checks_.push_back(check);
+        row->addWidget(check, 0, Qt::AlignTop);
+        auto *label = new QLabel(loc(key), this);
+        label->setWordWrap(true);
+        row->addWidget(label, 1);
+        list->addLayout(row);
+    }
+    auto *listHost = new QHBoxLayout;
+    listHost->addStretch();
+    listHost->addLayout(list);
+    listHost->addStretch();
+    column->addLayout(listHost);
+
+    auto *buttons = new QVBoxLayout;
+    buttons->setSpacing(10);
+    register_ = new designsystem::BigButton(loc("Đăng ký miễn phí"), true, this);
+    register_->setObjectName(QStringLiteral("register"));
+    connect(register_, &QAbstractButton::clicked, this, [this] { open(app::AuthPage::register_); });
+    buttons->addWidget(register_);
+    signIn_ = new designsystem::BigButton(loc("Đăng nhập"), false, this);
+    signIn_->setObjectName(QStringLiteral("signIn"));
+    connect(signIn_, &QAbstractButton::clicked, this, [this] { open(app::AuthPage::signIn); });
+    buttons->addWidget(signIn_);
+    auto *later = new QPushButton(loc("Để sau"), this);
+    later->setObjectName(QStringLiteral("later"));
+    later->setFlat(true);
+    later->setAutoDefault(false);
+    later->setCursor(Qt::PointingHandCursor);
+    connect(later, &QPushButton::clicked, this, &LockSheet::reject);
+    buttons->addWidget(later, 0, Qt::AlignHCenter);
+    column->addLayout(buttons);
+    refresh();
+}
+
+void LockSheet::refresh() {
+    const auto &c = theme().color;
+    symbol_->setPixmap(designsystem::SystemIcons::pixmap(QStringLiteral("lock.open"), 40,
+                                                         c.accentColor(), devicePixelRatioF()));
+    for (QLabel *check : checks_)
+        check->setPixmap(designsystem::SystemIcons::pixmap(QStringLiteral("checkmark"),
+                                                           fontMetrics().height(), c.accentColor(),
+                                                           devicePixelRatioF()));
+}
+
+void LockSheet::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        register_->click();
+        return;
+    }
+    AccountDialog::keyPressEvent(event);
+}
+
+void LockSheet::open(app::AuthPage page) {
+    accept();
+    auto *request = new DelayedRequest(&app_);
+    QPointer<app::AppCoordinator> app(&app_);
+    request->handle = scheduler_->schedule(kOpenDelayMs, [request, app, page] {
+        if (app) {
+            app->setAuthPage(page);
+            app->setShowAuth(true);
+        }
+        request->deleteLater();
+    });
+}
+
+} // namespace features::account
