@@ -99,6 +99,7 @@ void AuthBottomPopup::showEvent(QShowEvent *event) {
     if (host_ && !backdrop_)
         backdrop_ = new AuthBackdropLayer(host_);
     content_->appear();
+    setWindowTitle(content_->controller().title());
     place();
 }
 

@@ -10,6 +10,7 @@
 #include "Features/Study/Sheets/StartSheet.h"
 #include "Features/Study/ShortcutsSheet.h"
 #include "HQXAuthKit/AuthSheetStore.h"
+#include "HQXThemeKit/ThemeContext.h"
 #include "Shell/SignInPresentation.h"
 
 namespace shell {
@@ -22,10 +23,13 @@ SheetHost::SheetHost(ShellContext &context, QWidget *over, QObject *parent)
     // In the order they take turns when several are raised at once.
     entries_ = {
         {Kind::lockedUnit, [app] { return app->lockedUnit().value_or(std::string()); },
-         [this] { return makeLockSheet(context_, over_); },
+         [this] { return makeLockSheet(context_, over_, *hqxthemekit::ThemeContext::of(over_)); },
          [app] { app->setLockedUnit(std::nullopt); }},
         {Kind::signIn, [app] { return std::string(app->showAuth() ? "shown" : ""); },
-         [this] { return makeSignInSheet(context_, authStore(), over_); },
+         [this] {
+             return makeSignInSheet(context_, authStore(), over_,
+                                    *hqxthemekit::ThemeContext::of(over_));
+         },
          [app] { app->setShowAuth(false); }},
         {Kind::start,
          [app] { return app->startRequest() ? app->startRequest()->id() : std::string(); },

@@ -46,21 +46,23 @@ HQXAuthFlowStep firstStep(app::AuthPage page) {
     return HQXAuthFlowStep::of(HQXAuthFlowStep::Kind::methods);
 }
 
-QDialog *makeSignInSheet(ShellContext &context, hqxauthkit::AuthSheetStore &store,
-                         QWidget *window) {
+QDialog *makeSignInSheet(ShellContext &context, hqxauthkit::AuthSheetStore &store, QWidget *window,
+                         hqxthemekit::ThemeContext &theme) {
     app::AppCoordinator &app = *context.app;
-    if (app.authPage() == app::AuthPage::change)
-        return new features::account::AuthSheet(app, store, app::AuthPage::change,
-                                                foundation::systemClock(),
-                                                foundation::eventLoopScheduler(), window);
+    if (app.authPage() == app::AuthPage::change) {
+        auto *sheet = new features::account::AuthSheet(app, store, app::AuthPage::change,
+                                                       foundation::systemClock(),
+                                                       foundation::eventLoopScheduler(), window);
+        theme.attach(sheet);
+        return sheet;
+    }
 
     std::optional<hqxauthkit::AuthLink> link;
     if (const auto &account = app.account())
         link = hqxauthkit::AuthLink{account->token, {account->user.id, account->user.email}};
-    const hqxthemekit::ThemeContext *theme = hqxthemekit::ThemeContext::of(window);
     auto *sheet = new hqxauthkit::AuthBottomPopup(
         window, store, firstStep(app.authPage()), std::move(link),
-        authAppearance(theme->theme(), theme->uiScale()), foundation::systemClock(),
+        authAppearance(theme.theme(), theme.uiScale()), foundation::systemClock(),
         foundation::eventLoopScheduler());
     std::weak_ptr<app::AppCoordinator> weak = context.app;
     QObject::connect(sheet, &hqxauthkit::AuthBottomPopup::authenticated, &app,
@@ -71,9 +73,12 @@ QDialog *makeSignInSheet(ShellContext &context, hqxauthkit::AuthSheetStore &stor
     return sheet;
 }
 
-QDialog *makeLockSheet(ShellContext &context, QWidget *window) {
-    return new features::account::LockSheet(*context.app, context.app->lockedUnit().value_or(""),
-                                            foundation::eventLoopScheduler(), window);
+QDialog *makeLockSheet(ShellContext &context, QWidget *window, hqxthemekit::ThemeContext &theme) {
+    auto *sheet =
+        new features::account::LockSheet(*context.app, context.app->lockedUnit().value_or(""),
+                                         foundation::eventLoopScheduler(), window);
+    theme.attach(sheet);
+    return sheet;
 }
 
 } // namespace shell

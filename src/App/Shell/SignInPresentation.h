@@ -15,6 +15,9 @@
 namespace hqxauthkit {
 class AuthSheetStore;
 }
+namespace hqxthemekit {
+class ThemeContext;
+}
 
 namespace shell {
 
@@ -26,8 +29,10 @@ hqxauthkit::HQXAuthFlowStep firstStep(app::AuthPage page);
 
 // The sheet for the coordinator's `authPage`, window-modal over `window`, not yet shown. Its
 // `finished` is where the caller clears `showAuth`.
-QDialog *makeSignInSheet(ShellContext &context, hqxauthkit::AuthSheetStore &store, QWidget *window);
+// Both sheets take the colours of `theme`.
+QDialog *makeSignInSheet(ShellContext &context, hqxauthkit::AuthSheetStore &store, QWidget *window,
+                         hqxthemekit::ThemeContext &theme);
 // The locked-unit sheet for the coordinator's `lockedUnit`.
-QDialog *makeLockSheet(ShellContext &context, QWidget *window);
+QDialog *makeLockSheet(ShellContext &context, QWidget *window, hqxthemekit::ThemeContext &theme);
 
 } // namespace shell

@@ -18,12 +18,19 @@ AccountDialog::AccountDialog(QWidget *parent) : QDialog(parent) {
             context->attach(this);
     tracker_ = new hqxthemekit::ThemeContextTracker(this, [this](hqxthemekit::ThemeContext *c) {
         setPalette(hqxthemekit::themePalette(c->theme(), palette()));
+        if (built_)
+            refresh();
         update();
     });
 }
 
 const hqxthemekit::AppThemeDefinition &AccountDialog::theme() const {
     return tracker_->context()->theme();
+}
+
+void AccountDialog::built() {
+    built_ = true;
+    refresh();
 }
 
 void AccountDialog::setBusy(bool busy) {

@@ -26,6 +26,8 @@ public:
 
 protected:
     void setBusy(bool busy);
+    // Called at the end of the sheet's constructor: from then on a theme change refreshes it.
+    void built();
     const hqxthemekit::AppThemeDefinition &theme() const;
     // Called when the theme changes and on `setBusy`: the sheet updates what it shows.
     virtual void refresh() = 0;
@@ -38,6 +40,7 @@ protected:
 private:
     hqxthemekit::ThemeContextTracker *tracker_;
     bool busy_ = false;
+    bool built_ = false;
 };
 
 // A symbol and a wrapping text in one colour (error and info lines).

@@ -51,6 +51,7 @@ AuthSheet::AuthSheet(app::AppCoordinator &app, hqxauthkit::AuthSheetStore &store
     column_->setContentsMargins(24, 24, 24, 24);
     column_->setSizeConstraint(QLayout::SetFixedSize);
     rebuild();
+    built();
 }
 
 AuthSheet::~AuthSheet() = default;

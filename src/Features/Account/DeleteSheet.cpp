@@ -148,7 +148,7 @@ DeleteSheet::DeleteSheet(app::AppCoordinator &app, hqxauthkit::AuthSheetStore &s
     connect(&store_, &hqxauthkit::AuthSheetStore::methodsSummaryChanged, this,
             &DeleteSheet::refresh);
     connect(&app_, &app::AppCoordinator::accountChanged, this, &DeleteSheet::refresh);
-    refresh();
+    built();
 }
 
 void DeleteSheet::refresh() {

@@ -91,7 +91,7 @@ LockSheet::LockSheet(app::AppCoordinator &app, std::string unit,
     connect(later, &QPushButton::clicked, this, &LockSheet::reject);
     buttons->addWidget(later, 0, Qt::AlignHCenter);
     column->addLayout(buttons);
-    refresh();
+    built();
 }
 
 void LockSheet::refresh() {
