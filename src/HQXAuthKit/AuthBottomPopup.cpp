@@ -103,6 +103,11 @@ void AuthBottomPopup::showEvent(QShowEvent *event) {
     place();
 }
 
+void AuthBottomPopup::resizeEvent(QResizeEvent *event) {
+    QDialog::resizeEvent(event);
+    place();
+}
+
 void AuthBottomPopup::closeEvent(QCloseEvent *event) {
     if (store_.isBusy()) {
         event->ignore();
@@ -132,12 +137,10 @@ bool AuthBottomPopup::eventFilter(QObject *watched, QEvent *event) {
 void AuthBottomPopup::place() {
     if (!host_)
         return;
-    // At the bottom of the host, centred, 20 points above its lower edge.
+    // At the bottom of the host, centred, 20 points above its lower edge; again whenever the
+    // page changes the card's height.
     const QRect frame = host_->geometry();
-    adjustSize();
-    const QSize size = sizeHint().expandedTo(minimumSizeHint());
-    move(frame.center().x() - size.width() / 2,
-         std::max(frame.top(), frame.bottom() - size.height() - 20));
+    move(frame.center().x() - width() / 2, std::max(frame.top(), frame.bottom() - height() - 20));
 }
 
 } // namespace hqxauthkit

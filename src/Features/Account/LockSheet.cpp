@@ -67,11 +67,7 @@ LockSheet::LockSheet(app::AppCoordinator &app, std::string unit,
         row->addWidget(label, 1);
         list->addLayout(row);
     }
-    auto *listHost = new QHBoxLayout;
-    listHost->addStretch();
-    listHost->addLayout(list);
-    listHost->addStretch();
-    column->addLayout(listHost);
+    column->addLayout(list);
 
     auto *buttons = new QVBoxLayout;
     buttons->setSpacing(10);
