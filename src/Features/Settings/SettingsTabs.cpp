@@ -2,7 +2,9 @@
 
 #include <QScrollArea>
 
+#include "DesignSystem/QuenwickThemeStudio.h"
 #include "Features/Account/AccountPanel.h"
+#include "Features/Feedback/QuenwickFeedbackHub.h"
 #include "Features/Settings/DataTab.h"
 #include "Features/Settings/DisplayTab.h"
 #include "Features/Settings/GeneralTab.h"
@@ -34,6 +36,17 @@ QWidget *accountTab(const SettingsContext &context) {
     return scroll;
 }
 
+// The theme studio in its embedded form (two columns).
+QWidget *themeTab(const SettingsContext &context) {
+    if (!context.theme)
+        return placeholderPage("Chủ đề")(context);
+    return new designsystem::QuenwickThemeStudio(*context.theme, context.colorScheme, true);
+}
+
+QWidget *feedbackTab(const SettingsContext &context) {
+    return new features::feedback::QuenwickFeedbackHub(*context.app, true);
+}
+
 } // namespace
 
 const std::vector<SettingsTab> &settingsTabs() {
@@ -46,8 +59,8 @@ const std::vector<SettingsTab> &settingsTabs() {
         {"Tài khoản", "person.crop.circle", accountTab},
         {"Dữ liệu", "externaldrive", make<DataTab>},
         // The theme studio and the feedback hub, embedded.
-        {"Chủ đề", "paintpalette", placeholderPage("Chủ đề")},
-        {"Góp ý", "bubble.left.and.text.bubble.right", placeholderPage("Góp ý")},
+        {"Chủ đề", "paintpalette", themeTab},
+        {"Góp ý", "bubble.left.and.text.bubble.right", feedbackTab},
     };
     return tabs;
 }
