@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 #include <set>
@@ -68,12 +69,11 @@ std::vector<GardenItem> filteredItems(const appqueries::StudyData &data, Skill s
                                       const std::vector<std::string> &sampleRefs) {
     const apptypes::SaveData &save = data.save;
     const auto &memory = save.progress.memory;
+    const auto &items = data.items;
     std::vector<GardenItem> out;
-    auto consider = [&](const std::string &ref, const kqtyping::Stat *stat) {
-        if (appqueries::skillOf(data, ref) != skill)
-            return;
-        const auto item = data.items.find(ref);
-        if (item == data.items.end())
+    using ItemIt = appqueries::ItemTable::const_iterator;
+    auto consider = [&](const std::string &ref, const kqtyping::Stat *stat, ItemIt item) {
+        if (item == items.end() || appqueries::skillOf(data, ref) != skill)
             return;
         const auto manual = save.manualMastery.find(ref);
         const int level =
@@ -83,31 +83,66 @@ std::vector<GardenItem> filteredItems(const appqueries::StudyData &data, Skill s
                 .rawValue();
         if (stageFilter && level != *stageFilter)
             return;
-        std::optional<double> due = stat ? appqueries::dueAt(*stat) : std::nullopt;
+        const std::optional<double> due = stat ? appqueries::dueAt(*stat) : std::nullopt;
         out.push_back({ref, item->second.en, item->second.vi, level, due && nowMs >= *due,
                        stat ? stat->d : 0.0});
     };
     auto remembered = [&](const std::string &ref) {
         return !isWordRecord(ref) && memory.contains(ref);
     };
-    for (const auto &[ref, stat] : memory)
-        if (!isWordRecord(ref))
-            consider(ref, &stat);
+    // The memory and the item table are both ordered by reference: walk them side by side.
+    out.reserve(memory.size());
+    ItemIt item = items.begin();
+    for (const auto &[ref, stat] : memory) {
+        if (isWordRecord(ref))
+            continue;
+        while (item != items.end() && item->first < ref)
+            ++item;
+        consider(ref, &stat, item != items.end() && item->first == ref ? item : items.end());
+    }
     for (const auto &[ref, stage] : save.manualMastery)
         if (!remembered(ref))
-            consider(ref, nullptr);
+            consider(ref, nullptr, items.find(ref));
     std::set<std::string_view> samples;
     for (const std::string &ref : sampleRefs)
         if (!remembered(ref) && !save.manualMastery.contains(ref) && samples.insert(ref).second)
-            consider(ref, nullptr);
+            consider(ref, nullptr, items.find(ref));
     sortItems(out, mode);
     return out;
 }
 
+namespace {
+
+// Sorts through an index, then moves the items into place by following the permutation's
+// cycles: no second list of items is allocated.
+template <typename Less> void sortByIndex(std::vector<GardenItem> &items, Less less) {
+    std::vector<std::uint32_t> order(items.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), less);
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start)
+            continue;
+        GardenItem held = std::move(items[start]);
+        std::size_t at = start;
+        while (order[at] != start) {
+            const std::size_t from = order[at];
+            items[at] = std::move(items[from]);
+            order[at] = std::uint32_t(at);
+            at = from;
+        }
+        items[at] = std::move(held);
+        order[at] = std::uint32_t(at);
+    }
+}
+
+} // namespace
+
 void sortItems(std::vector<GardenItem> &items, SortMode mode) {
     switch (mode) {
     case SortMode::weakFirst:
-        std::sort(items.begin(), items.end(), [](const GardenItem &a, const GardenItem &b) {
+        sortByIndex(items, [&](std::uint32_t ia, std::uint32_t ib) {
+            const GardenItem &a = items[ia];
+            const GardenItem &b = items[ib];
             if (a.level != b.level)
                 return a.level < b.level;
             const double da = sortableDifficulty(a.difficulty);
@@ -118,7 +153,9 @@ void sortItems(std::vector<GardenItem> &items, SortMode mode) {
         });
         return;
     case SortMode::dueFirst:
-        std::sort(items.begin(), items.end(), [](const GardenItem &a, const GardenItem &b) {
+        sortByIndex(items, [&](std::uint32_t ia, std::uint32_t ib) {
+            const GardenItem &a = items[ia];
+            const GardenItem &b = items[ib];
             if (a.isDue != b.isDue)
                 return a.isDue;
             if (a.level != b.level)
@@ -134,15 +171,8 @@ void sortItems(std::vector<GardenItem> &items, SortMode mode) {
         keys.reserve(items.size());
         for (const GardenItem &item : items)
             keys.push_back(collator.sortKey(item.title));
-        std::vector<std::size_t> order(items.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(),
-                  [&](std::size_t a, std::size_t b) { return keys[a].compare(keys[b]) < 0; });
-        std::vector<GardenItem> sorted;
-        sorted.reserve(items.size());
-        for (std::size_t i : order)
-            sorted.push_back(std::move(items[i]));
-        items = std::move(sorted);
+        sortByIndex(items,
+                    [&](std::uint32_t a, std::uint32_t b) { return keys[a].compare(keys[b]) < 0; });
         return;
     }
     }
