@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AppTypes/Skill.h"
+#include "Coordinator/AuthPage.h"
 
 namespace app {
 
