@@ -5,7 +5,10 @@
 
 #include "Coordinator/AppCoordinator.h"
 #include "Features/Feedback/QuenwickHomeFeedbackBanner.h"
+#include "Features/Settings/UpdateControl.h"
+#include "HQXThemeKit/ThemedSurfaces.h"
 #include "Home/HomeInputsFrom.h"
+#include "KQProgress/AppUpdater.h"
 
 namespace home {
 
@@ -59,6 +62,27 @@ void HomePage::scheduleRefresh() {
 void HomePage::refresh() {
     pending_ = false;
     view_->setModel(buildHomeViewModel(homeInputs(*app_)));
+}
+
+void HomePage::setUpdater(kqprogress::AppUpdater *updater) {
+    if (!updater || updateCard_)
+        return;
+    auto *card = new hqxthemekit::ThemedCard(std::nullopt, false);
+    card->setObjectName(QStringLiteral("updateCard"));
+    auto *box = new QVBoxLayout(card);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(new settings::UpdateControl(updater, true, card));
+    updateCard_ = card;
+    const auto follow = [card, updater] {
+        using Kind = kqprogress::AppUpdater::State::Kind;
+        const Kind kind = updater->state().kind;
+        card->setVisible(kind == Kind::available || kind == Kind::downloading ||
+                         kind == Kind::verifying || kind == Kind::installing ||
+                         kind == Kind::failed);
+    };
+    connect(updater, &kqprogress::AppUpdater::stateChanged, card, follow);
+    view_->setUpdateCard(card);
+    follow();
 }
 
 } // namespace home

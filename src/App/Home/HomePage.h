@@ -11,6 +11,9 @@
 namespace app {
 class AppCoordinator;
 }
+namespace kqprogress {
+class AppUpdater;
+}
 
 namespace home {
 
@@ -22,6 +25,10 @@ public:
              QWidget *parent = nullptr);
 
     HomeView *view() const { return view_; }
+    // The update card follows `updater`: shown while an update is available, on its way or
+    // failed.
+    void setUpdater(kqprogress::AppUpdater *updater);
+    QWidget *updateCard() const { return updateCard_; }
     // Builds the model now (the coalesced refresh runs on the next turn of the event loop).
     void refresh();
 
@@ -30,6 +37,7 @@ private:
 
     std::shared_ptr<app::AppCoordinator> app_;
     HomeView *view_;
+    QWidget *updateCard_ = nullptr;
     bool pending_ = false;
 };
 

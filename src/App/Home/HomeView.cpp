@@ -102,17 +102,27 @@ void HomeView::setBanner(QWidget *banner) {
         rebuild();
 }
 
+void HomeView::setUpdateCard(QWidget *card) {
+    updateCard_ = card;
+    card->setParent(content_);
+    if (built_)
+        rebuild();
+}
+
 void HomeView::rebuild() {
     built_ = true;
     const double k = hqxthemekit::ThemeContext::of(this)->uiScale();
     auto *box = static_cast<QVBoxLayout *>(content_->layout());
-    if (banner_)
-        box->removeWidget(banner_);
+    for (QWidget *kept : {banner_.data(), updateCard_.data()})
+        if (kept)
+            box->removeWidget(kept);
     clear(box);
     box->setSpacing(px(16, k));
 
     box->addWidget(new ThemedLabel(qs(model_.greeting),
                                    ts(30, QFont::Bold, ThemeFontRole::title, Token::text)));
+    if (updateCard_)
+        box->addWidget(updateCard_);
     if (banner_)
         box->addWidget(banner_);
     box->addWidget(new CardPair(learnNewCard(k), reviewCard(k), 400, 360, 16));

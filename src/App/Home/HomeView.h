@@ -28,6 +28,8 @@ public:
     void setModel(const HomeViewModel &model);
     // Shown under the greeting and kept across rebuilds (the survey banner).
     void setBanner(QWidget *banner);
+    // Shown right under the greeting and kept across rebuilds (the update card).
+    void setUpdateCard(QWidget *card);
     const HomeViewModel &model() const { return model_; }
     hqxthemekit::AdaptiveScrollContainer *scrollArea() const { return scroll_; }
 
@@ -51,6 +53,7 @@ private:
     hqxthemekit::AdaptiveScrollContainer *scroll_;
     QWidget *content_;
     QPointer<QWidget> banner_;
+    QPointer<QWidget> updateCard_;
     QShortcut *returnKey_;
     QShortcut *enterKey_;
 };

@@ -14,9 +14,9 @@
 #include "Features/Onboarding/PlacementView.h"
 #include "Features/Onboarding/TrialView.h"
 #include "Features/Onboarding/WelcomeView.h"
+#include "Features/Settings/SettingsView.h"
 #include "Features/Speaking/SpeakingView.h"
 #include "Features/Stats/StatsPage.h"
-#include "Features/Settings/SettingsView.h"
 #include "Features/Study/Results/ResultView.h"
 #include "Features/Study/Sheets/QuickTypingSettingsSheet.h"
 #include "Features/Study/TypingView.h"
@@ -88,7 +88,9 @@ const std::map<Pane::Kind, PaneFactory> &panes() {
          [](ShellContext &c, const Pane &) { return new features::compete::CompeteHub(c.app); }},
         {Pane::Kind::home,
          [](ShellContext &c, const Pane &) -> QWidget * {
-             return new home::HomePage(c.app, c.theme);
+             auto *page = new home::HomePage(c.app, c.theme);
+             page->setUpdater(c.updater);
+             return page;
          }},
         {Pane::Kind::stats,
          [](ShellContext &c, const Pane &) -> QWidget * {

@@ -6,9 +6,12 @@
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Home/HomePage.h"
 #include "Home/HomeParts.h"
+#include "KQProgress/AppUpdater.h"
 #include "PagesFixture.h"
 #include "SkillPage/SkillPage.h"
 #include "SkillPage/UnitRowWidget.h"
+#include "support/EventLoop.h"
+#include "support/ReleaseServer.h"
 
 namespace {
 
@@ -75,6 +78,31 @@ TEST_F(PagesFixture, GardenStageOpensTheGardenFilteredToIt) {
     EXPECT_EQ(app->gardenFilterMastery(), 4);
     EXPECT_EQ(app->statsTab(), app::StatsTab::garden);
     EXPECT_EQ(app->section().kind, app::Pane::Kind::stats);
+}
+
+TEST_F(PagesFixture, TheUpdateCardShowsOnlyWhileAnUpdateIsUnderWayOrFailed) {
+    testsupport::ReleaseServer release;
+    ASSERT_TRUE(release.start());
+    release.manifestStatus = 503;
+    kqprogress::AppUpdater::Options o;
+    o.currentVersion = "1.0.0";
+    o.manifestURL = release.manifestURL();
+    kqprogress::AppUpdater updater(o);
+    auto *page = new home::HomePage(app, nullptr, root.get());
+    (new QVBoxLayout(root.get()))->addWidget(page);
+    root->show();
+    page->setUpdater(&updater);
+    ASSERT_NE(page->updateCard(), nullptr);
+    EXPECT_FALSE(page->updateCard()->isVisible()) << "idle";
+    updater.check(false);
+    EXPECT_FALSE(page->updateCard()->isVisible()) << "checking";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !updater.state().busy(); }, 10000));
+    EXPECT_EQ(updater.state().kind, kqprogress::AppUpdater::State::Kind::failed);
+    EXPECT_TRUE(page->updateCard()->isVisible());
+    // It stays through the page's rebuilds.
+    app->update([](apptypes::SaveData &s) { s.prefs.goalMinutes = 12; });
+    page->refresh();
+    EXPECT_TRUE(page->updateCard()->isVisible());
 }
 
 TEST_F(PagesFixture, SkillRowsRaiseTheStartRequestOrTheLockedOffer) {
