@@ -101,6 +101,12 @@ TypingTab::TypingTab(const SettingsContext &context, QWidget *parent)
                "Esc thoát bài."));
 
     connect(resetBaseline_, &QPushButton::clicked, this, [this] { context_.app->resetBaseline(); });
+    connect(stepTable_, &QPushButton::clicked, this, [this] {
+        context_.app->setLessonConfigSkill("vocab");
+        context_.app->setShowLessonConfig(true);
+    });
+    connect(hintLevels_, &QPushButton::clicked, this,
+            [this] { context_.app->setShowHintLevels(true); });
     connect(&app, &app::AppCoordinator::saveChanged, this, &TypingTab::refresh);
     refresh();
 }

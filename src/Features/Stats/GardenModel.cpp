@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "Localization/Localization.h"
 #include "MasteryV2/MasteryReasonFormatter.h"
@@ -52,6 +54,24 @@ std::string label(SortMode mode) {
 }
 
 namespace {
+
+// The A–Z key of a title: one collator for the interface language, and one sort key per title
+// kept for the run (titles do not change, and making a key costs far more than comparing two).
+const QCollatorSortKey &titleKey(const QString &title) {
+    static std::string language;
+    static std::optional<QCollator> collator;
+    static std::unordered_map<QString, QCollatorSortKey> keys; // a key stays where it is
+    if (!collator || language != l10n::language()) {
+        language = l10n::language();
+        collator.emplace(QLocale(QString::fromStdString(language)));
+        collator->setCaseSensitivity(Qt::CaseInsensitive);
+        keys.clear();
+    }
+    auto it = keys.find(title);
+    if (it == keys.end())
+        it = keys.emplace(title, collator->sortKey(title)).first;
+    return it->second;
+}
 
 bool isWordRecord(std::string_view ref) {
     return ref.starts_with("w:");
@@ -164,15 +184,13 @@ void sortItems(std::vector<GardenItem> &items, SortMode mode) {
         });
         return;
     case SortMode::alpha: {
-        // One collator and one sort key per title: comparing keys is a byte comparison.
-        QCollator collator{QLocale(QString::fromStdString(l10n::language()))};
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        std::vector<QCollatorSortKey> keys;
+        std::vector<const QCollatorSortKey *> keys;
         keys.reserve(items.size());
         for (const GardenItem &item : items)
-            keys.push_back(collator.sortKey(item.title));
-        sortByIndex(items,
-                    [&](std::uint32_t a, std::uint32_t b) { return keys[a].compare(keys[b]) < 0; });
+            keys.push_back(&titleKey(item.title));
+        sortByIndex(items, [&](std::uint32_t a, std::uint32_t b) {
+            return keys[a]->compare(*keys[b]) < 0;
+        });
         return;
     }
     }

@@ -141,6 +141,13 @@ TEST_F(SettingsViewTest, TypingTabFixedHintAndBaseline) {
     tab.resetBaselineButton()->click(); // already 180: the value stays, the flag is set
     EXPECT_EQ(app->save().progress.baselineCpm, 180);
     EXPECT_TRUE(app->save().dirty);
+
+    app->setLessonConfigSkill("reading");
+    tab.stepTableButton()->click();
+    EXPECT_EQ(app->lessonConfigSkill(), "vocab");
+    EXPECT_TRUE(app->showLessonConfig());
+    tab.hintLevelsButton()->click();
+    EXPECT_TRUE(app->showHintLevels());
 }
 
 TEST_F(SettingsViewTest, RemindersOffDropEveryRequestAndOnWarnsWithoutANotificationService) {
