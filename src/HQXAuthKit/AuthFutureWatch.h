@@ -1,6 +1,7 @@
 // Waiting for a kit future without blocking, and futures that are already done.
 #pragma once
 
+#include "Foundation/FutureWatch.h"
 #include "HQXAuthKit/HQXAuthError.h"
 
 #include <QFuture>
@@ -14,9 +15,7 @@ namespace hqxauthkit {
 
 // A future that ended cancelled or without a result reads as a cancellation.
 template <class T> foundation::Result<T> resultOf(const QFuture<foundation::Result<T>> &future) {
-    if (future.isCanceled() || future.resultCount() == 0)
-        return tl::unexpected(HQXAuthError::cancelled().toError());
-    return future.result();
+    return foundation::resultOr(future, HQXAuthError::cancelled().toError());
 }
 
 // `then` runs on the context's thread once `future` has finished; not at all when the context
@@ -24,13 +23,7 @@ template <class T> foundation::Result<T> resultOf(const QFuture<foundation::Resu
 template <class T>
 void whenFinished(const QFuture<foundation::Result<T>> &future, QObject *context,
                   std::function<void(foundation::Result<T>)> then) {
-    auto *watcher = new QFutureWatcher<foundation::Result<T>>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
-                     [watcher, then = std::move(then)] {
-                         watcher->deleteLater();
-                         then(resultOf(watcher->future()));
-                     });
-    watcher->setFuture(future);
+    foundation::whenFinished(future, context, HQXAuthError::cancelled().toError(), std::move(then));
 }
 
 template <class T> QFuture<foundation::Result<T>> readyFuture(foundation::Result<T> value) {

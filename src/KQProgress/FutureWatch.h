@@ -3,6 +3,7 @@
 // request that got no reply.
 #pragma once
 
+#include "Foundation/FutureWatch.h"
 #include "KQProgress/APIError.h"
 
 #include <QFuture>
@@ -14,21 +15,13 @@
 namespace kqprogress {
 
 template <class T> foundation::Result<T> resultOf(const QFuture<foundation::Result<T>> &future) {
-    if (future.isCanceled() || future.resultCount() == 0)
-        return tl::unexpected(APIError::network().toError());
-    return future.result();
+    return foundation::resultOr(future, APIError::network().toError());
 }
 
 template <class T>
 void whenFinished(const QFuture<foundation::Result<T>> &future, QObject *context,
                   std::function<void(foundation::Result<T>)> then) {
-    auto *watcher = new QFutureWatcher<foundation::Result<T>>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
-                     [watcher, then = std::move(then)] {
-                         watcher->deleteLater();
-                         then(resultOf(watcher->future()));
-                     });
-    watcher->setFuture(future);
+    foundation::whenFinished(future, context, APIError::network().toError(), std::move(then));
 }
 
 // Runs `then` when `future` is cancelled.
