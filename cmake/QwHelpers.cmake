@@ -87,7 +87,8 @@ endfunction()
 #   4 Study and its views
 #   5 AppServices, StudyHost, DesignSystem
 #   6 the application and its features
-# A KIT (HQXAuthKit, HQXFeedbackKit) may use Foundation, Localization and Platform only.
+# A KIT (HQXAuthKit, HQXFeedbackKit) may use Foundation, Localization and Platform only, and the
+# engine's crypto wrapper qw_crypto (no Qt).
 function(qw_module target)
     cmake_parse_arguments(M "KIT" "LAYER" "USES" ${ARGN})
     if(NOT DEFINED M_LAYER)

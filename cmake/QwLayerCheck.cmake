@@ -5,7 +5,7 @@
 
 cmake_minimum_required(VERSION 3.25)
 include(${MANIFEST})
-set(kit_may_use Foundation Localization Platform)
+set(kit_may_use Foundation Localization Platform qw_crypto)
 set(breaches 0)
 
 macro(breach)
