@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace hqxauthkit {
@@ -77,5 +78,8 @@ public:
     authenticatePasskey(const QString &rpId, const QString &challengeB64U,
                         bool preferImmediate) = 0;
 };
+
+// The coordinator of the platform the program runs on.
+std::unique_ptr<NativeAuthCoordinator> makePlatformAuthCoordinator();
 
 } // namespace hqxauthkit
