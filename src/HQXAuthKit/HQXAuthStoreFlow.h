@@ -1,0 +1,35 @@
+// The store's flow skeleton and busy wrapper, shared by its flow files.
+#pragma once
+
+#include "HQXAuthKit/AuthFutureChain.h"
+#include "HQXAuthKit/HQXAuthStore.h"
+
+namespace hqxauthkit {
+
+template <class T> AuthFuture<T> notConfigured() {
+    return readyFuture<T>(
+        tl::unexpected(HQXAuthError{0, QStringLiteral("not_configured")}.toError()));
+}
+
+template <class T> AuthFuture<T> HQXAuthStore::runBusy(std::function<AuthFuture<T>()> body) {
+    raiseBusy();
+    setErrorMessage(std::nullopt);
+    auto promise = startedPromise<T>();
+    AuthFuture<T> out = promise->future();
+    whenFinished<T>(body(), this, [this, promise](foundation::Result<T> result) {
+        if (!result && !isCancellation(result.error()))
+            setErrorMessage(messageOf(result.error()));
+        lowerBusy();
+        settle<T>(*promise, std::move(result));
+    });
+    return out;
+}
+
+template <class T>
+AuthFuture<T> HQXAuthStore::flow(std::function<AuthFuture<T>(const HQXAuthConfiguration &)> body) {
+    if (!configuration_)
+        return notConfigured<T>();
+    return runBusy<T>([body, configuration = *configuration_] { return body(configuration); });
+}
+
+} // namespace hqxauthkit
