@@ -2,7 +2,9 @@
 
 #include "HQXAuthKit/AuthLocalization.h"
 #include "HQXAuthKit/HQXAuthStoreFlow.h"
+#include "HQXAuthKit/HTTPAuthTransport.h"
 
+#include <QNetworkAccessManager>
 #include <QSettings>
 
 namespace hqxauthkit {
@@ -21,7 +23,8 @@ HQXAuthStore::HQXAuthStore(std::shared_ptr<AuthTransport> transport,
     : AuthSheetStore(parent), transport_(std::move(transport)),
       coordinator_(std::move(coordinator)), defaults_(defaults) {
     Q_ASSERT(transport_);
-    Q_ASSERT(coordinator_);
+    if (!coordinator_)
+        coordinator_ = makePlatformAuthCoordinator();
     if (!defaults_) {
         ownDefaults_ = std::make_unique<QSettings>();
         defaults_ = ownDefaults_.get();
@@ -29,6 +32,18 @@ HQXAuthStore::HQXAuthStore(std::shared_ptr<AuthTransport> transport,
 }
 
 HQXAuthStore::~HQXAuthStore() = default;
+
+HQXAuthStore &HQXAuthStore::shared() {
+    // Process-wide and never freed, like the application object's own services.
+    static auto *store = [] {
+        auto *session = new QNetworkAccessManager();
+        const QSettings settings;
+        auto transport = std::make_shared<HTTPAuthTransport>(
+            session, GoogleTokenEndpoint::fromSettings(settings));
+        return new HQXAuthStore(std::move(transport), nullptr, nullptr);
+    }();
+    return *store;
+}
 
 void HQXAuthStore::configure(HQXAuthConfiguration configuration,
                              std::shared_ptr<AuthTransport> transport) {

@@ -29,12 +29,17 @@ class HQXAuthStore final : public AuthSheetStore {
 public:
     static inline const QString promptedKeyPrefix = QStringLiteral("hqx.auth.passkey_prompted.");
 
-    // `coordinator` must not be null; `defaults` is not owned (null: the application's own
-    // QSettings).
+    // A null `coordinator` is the platform's; `defaults` is not owned (null: the application's
+    // own QSettings).
     HQXAuthStore(std::shared_ptr<AuthTransport> transport,
                  std::unique_ptr<NativeAuthCoordinator> coordinator, QSettings *defaults,
                  QObject *parent = nullptr);
     ~HQXAuthStore() override;
+
+    // The application's store, made on first use (main thread, after the application object):
+    // the HTTP transport over a network session of its own, with Google's token endpoint from
+    // the application's settings, the platform's coordinator and the application's QSettings.
+    static HQXAuthStore &shared();
 
     // Replaces the configuration, and the transport when one is given; the kit's language switch
     // follows the configuration's `isEnglish` from now on. Messages, busy flag, methods summary

@@ -29,6 +29,16 @@ TEST_F(HQXAuthStoreTest, StartsIdleAndUnconfigured) {
     EXPECT_FALSE(store->passkeysAvailable());
 }
 
+TEST_F(HQXAuthStoreTest, WithoutACoordinatorThePlatformsAnswers) {
+    HQXAuthStore own(transport, nullptr, &defaults);
+    EXPECT_FALSE(own.appleAvailable());
+    EXPECT_FALSE(own.passkeysAvailable());
+    HQXAuthStore &shared = HQXAuthStore::shared();
+    EXPECT_EQ(&shared, &HQXAuthStore::shared());
+    EXPECT_EQ(shared.configuration(), nullptr);
+    EXPECT_FALSE(shared.passkeysAvailable());
+}
+
 TEST_F(HQXAuthStoreTest, EveryFlowBeforeConfigureFailsWithoutTouchingState) {
     store->setErrorMessage(QStringLiteral("earlier"));
     QSignalSpy busy(store.get(), &AuthSheetStore::busyChanged);
