@@ -41,6 +41,9 @@ public:
     // Adds a user; gives a fresh bearer token for it.
     QString addUser(const QString &email, const QString &password);
     std::optional<User> userByEmail(const QString &email) const;
+    // A bearer token the sign-in service issued for the user `userId` counts here too (the two
+    // services are one server).
+    void acceptToken(const QString &token, const QString &userId) { tokens_[token] = userId; }
     // Every token of the user stops working (as after an expired session).
     void revokeTokens() { tokens_.clear(); }
 

@@ -1,11 +1,15 @@
 #include "Shell/SignInPresentation.h"
 
+#include <QMessageBox>
+
 #include "Coordinator/AppCoordinator.h"
 #include "Features/Account/AuthSheet.h"
 #include "Features/Account/LockSheet.h"
 #include "Foundation/Clock.h"
 #include "HQXAuthKit/AuthBottomPopup.h"
 #include "HQXThemeKit/ThemeContext.h"
+#include "Localization/Localization.h"
+#include "Shell/QuenwickAuthBridge.h"
 
 namespace shell {
 
@@ -25,8 +29,9 @@ hqxauthkit::AuthAppearance authAppearance(const hqxthemekit::AppThemeDefinition 
     a.border = c.borderColor();
     a.positive = c.positiveColor();
     a.danger = c.dangerColor();
-    a.cardRadius = theme.radius.card;
-    a.controlRadius = theme.radius.button;
+    // Capped, not scaled; a radius that is not a number passes through.
+    a.cardRadius = theme.radius.card > 24 ? 24 : theme.radius.card;
+    a.controlRadius = theme.radius.button > 14 ? 14 : theme.radius.button;
     a.scale = uiScale;
     a.isDark = theme.isDark;
     return a;
@@ -57,6 +62,16 @@ QDialog *makeSignInSheet(ShellContext &context, hqxauthkit::AuthSheetStore &stor
         return sheet;
     }
 
+    // Without a Secret Service a session could not outlive the run: no sign-in is offered.
+    if (app.sessionMemoryOnly()) {
+        auto *notice =
+            new QMessageBox(QMessageBox::Information, QString::fromStdString(l10n::tr("Đăng nhập")),
+                            QString::fromStdString(app::AppCoordinator::memoryOnlyNotice()),
+                            QMessageBox::Ok, window);
+        notice->setObjectName(QStringLiteral("SecretServiceNotice"));
+        return notice;
+    }
+
     std::optional<hqxauthkit::AuthLink> link;
     if (const auto &account = app.account())
         link = hqxauthkit::AuthLink{account->token, {account->user.id, account->user.email}};
@@ -68,7 +83,7 @@ QDialog *makeSignInSheet(ShellContext &context, hqxauthkit::AuthSheetStore &stor
     QObject::connect(sheet, &hqxauthkit::AuthBottomPopup::authenticated, &app,
                      [weak, &store](const hqxauthkit::HQXAuthSession &session) {
                          if (auto app = weak.lock())
-                             features::account::applySession(session, *app, store);
+                             QuenwickAuthBridge::applySession(session, *app, store);
                      });
     return sheet;
 }

@@ -3,6 +3,8 @@
 // sign-in kit's sheet on the first step of `authPage` (`signIn` and `register` the methods page,
 // `forgot` the forgotten password, `code` the reset), or the account sheet for `change`; each
 // session the kit's sheet hands over signs the coordinator in. Closing either clears `showAuth`.
+// Where the desktop has no Secret Service the kit's sheet is replaced by a notice saying so: a
+// session there could not be kept.
 
 #include <QDialog>
 
@@ -27,7 +29,7 @@ hqxauthkit::AuthAppearance authAppearance(const hqxthemekit::AppThemeDefinition 
 // The kit sheet's first step for a page of the coordinator (`change` has none: methods).
 hqxauthkit::HQXAuthFlowStep firstStep(app::AuthPage page);
 
-// The sheet for the coordinator's `authPage`, window-modal over `window`, not yet shown. Its
+// The sheet for the coordinator's `authPage` (or the notice), over `window`, not yet shown. Its
 // `finished` is where the caller clears `showAuth`.
 // Both sheets take the colours of `theme`.
 QDialog *makeSignInSheet(ShellContext &context, hqxauthkit::AuthSheetStore &store, QWidget *window,

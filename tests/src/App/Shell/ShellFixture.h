@@ -1,5 +1,5 @@
-// A coordinator in a temporary folder, a theme engine of its own and the shell's context over
-// them, as the program makes them.
+// A coordinator in a temporary folder (its session kept in a secret store in memory), a theme
+// engine of its own and the shell's context over them, as the program makes them.
 #pragma once
 
 #include <QSettings>
@@ -10,12 +10,14 @@
 
 #include "Coordinator/AppCoordinator.h"
 #include "HQXThemeKit/ThemeEngine.h"
+#include "Platform/SecretStore.h"
 #include "Shell/ShellContext.h"
 
 namespace shelltest {
 
 struct ShellFixture : ::testing::Test {
     QTemporaryDir dir;
+    platform::MemorySecretStore secrets; // the desktop's Secret Service, in memory
     std::unique_ptr<QSettings> defaults;
     std::unique_ptr<hqxthemekit::ThemeEngine> theme;
     std::shared_ptr<app::AppCoordinator> app;
@@ -32,6 +34,7 @@ struct ShellFixture : ::testing::Test {
         app::AppCoordinator::Options o;
         o.dir = dir.filePath("data");
         o.defaults = defaults.get();
+        o.tokens.emplace(&secrets, QStringLiteral("shell.session"));
         app = app::AppCoordinator::create(o);
         context.app = app;
         context.theme = theme.get();

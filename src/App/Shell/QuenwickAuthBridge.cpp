@@ -1,0 +1,47 @@
+#include "Shell/QuenwickAuthBridge.h"
+
+#include <QSettings>
+
+#include "AppServices/UILanguage.h"
+#include "Coordinator/AppCoordinator.h"
+#include "Features/Account/AuthSheet.h"
+#include "HQXAuthKit/AuthSheetStore.h"
+#include "KQProgress/AccountAPI.h"
+#include "Localization/Localization.h"
+
+namespace shell::QuenwickAuthBridge {
+
+namespace {
+
+std::optional<QUrl> serviceAddress(const QSettings &defaults) {
+    const QUrl url(defaults.value(accountURLKey).toString(), QUrl::StrictMode);
+    if (url.isValid() && !url.host().isEmpty() &&
+        (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
+        return url;
+    return std::nullopt;
+}
+
+} // namespace
+
+hqxauthkit::HQXAuthConfiguration
+makeConfiguration(const QUrl &accountBase, const QSettings &defaults, bool passkeysAvailable) {
+    const QUrl base = serviceAddress(defaults).value_or(accountBase);
+    QString relyingParty = base.host();
+    if (relyingParty.isEmpty())
+        relyingParty = defaults.value(relyingPartyHostKey, defaultRelyingPartyHost).toString();
+    const QVariant clientID = defaults.value(googleClientIDKey);
+    return hqxauthkit::HQXAuthConfiguration(
+        QStringLiteral("Quenwick Grove"), base, relyingParty,
+        clientID.isValid() ? clientID.toString() : defaultGoogleClientID,
+        QString::fromLatin1(kqprogress::AccountAPI::consentVersion), std::nullopt,
+        QString::fromStdString(l10n::tr(benefitSummaryVi)), QString::fromUtf8(benefitSummaryEn),
+        passkeysAvailable, passkeysAvailable, passkeysAvailable,
+        &appservices::UILanguage::isEnglish);
+}
+
+void applySession(const hqxauthkit::HQXAuthSession &session, app::AppCoordinator &app,
+                  hqxauthkit::AuthSheetStore &store) {
+    features::account::applySession(session, app, store);
+}
+
+} // namespace shell::QuenwickAuthBridge
