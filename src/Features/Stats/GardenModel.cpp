@@ -1,6 +1,5 @@
 #include "Features/Stats/GardenModel.h"
 
-#include <QCollator>
 #include <QDateTime>
 #include <QLocale>
 
@@ -8,11 +7,12 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <set>
-#include <unordered_map>
 
+#include "Features/Stats/TitleOrder.h"
 #include "Localization/Localization.h"
 #include "MasteryV2/MasteryReasonFormatter.h"
 #include "MasteryV2/MasteryStage.h"
@@ -55,22 +55,18 @@ std::string label(SortMode mode) {
 
 namespace {
 
-// The A–Z key of a title: one collator for the interface language, and one sort key per title
-// kept for the run (titles do not change, and making a key costs far more than comparing two).
-const QCollatorSortKey &titleKey(const QString &title) {
+// The A–Z ranks of titles under the interface language: one order kept for the run, made anew
+// when the language changes.
+std::vector<std::uint32_t> titleRanks(const std::vector<const QString *> &titles) {
+    static std::mutex mutex;
     static std::string language;
-    static std::optional<QCollator> collator;
-    static std::unordered_map<QString, QCollatorSortKey> keys; // a key stays where it is
-    if (!collator || language != l10n::language()) {
+    static std::optional<TitleOrder> order;
+    const std::lock_guard lock(mutex);
+    if (!order || language != l10n::language()) {
         language = l10n::language();
-        collator.emplace(QLocale(QString::fromStdString(language)));
-        collator->setCaseSensitivity(Qt::CaseInsensitive);
-        keys.clear();
+        order.emplace(QLocale(QString::fromStdString(language)));
     }
-    auto it = keys.find(title);
-    if (it == keys.end())
-        it = keys.emplace(title, collator->sortKey(title)).first;
-    return it->second;
+    return order->ranks(titles);
 }
 
 bool isWordRecord(std::string_view ref) {
@@ -80,6 +76,82 @@ bool isWordRecord(std::string_view ref) {
 // A difficulty that is not a number sorts as the easiest, so the order stays a strict weak one.
 double sortableDifficulty(double d) {
     return std::isnan(d) ? -std::numeric_limits<double>::infinity() : d;
+}
+
+// What the orders read of one plant.
+struct SortFields {
+    const QString *title;
+    int level;
+    bool isDue;
+    double difficulty;
+};
+
+// The positions of `fields` in `mode`'s order.
+std::vector<std::uint32_t> sortedOrder(const std::vector<SortFields> &fields, SortMode mode) {
+    std::vector<std::uint32_t> order(fields.size());
+    switch (mode) {
+    case SortMode::weakFirst:
+        std::iota(order.begin(), order.end(), 0u);
+        std::sort(order.begin(), order.end(), [&](std::uint32_t ia, std::uint32_t ib) {
+            const SortFields &a = fields[ia];
+            const SortFields &b = fields[ib];
+            if (a.level != b.level)
+                return a.level < b.level;
+            const double da = sortableDifficulty(a.difficulty);
+            const double db = sortableDifficulty(b.difficulty);
+            if (da != db)
+                return da > db;
+            return *a.title < *b.title;
+        });
+        break;
+    case SortMode::dueFirst:
+        std::iota(order.begin(), order.end(), 0u);
+        std::sort(order.begin(), order.end(), [&](std::uint32_t ia, std::uint32_t ib) {
+            const SortFields &a = fields[ia];
+            const SortFields &b = fields[ib];
+            if (a.isDue != b.isDue)
+                return a.isDue;
+            if (a.level != b.level)
+                return a.level < b.level;
+            return *a.title < *b.title;
+        });
+        break;
+    case SortMode::alpha: {
+        // By title rank; titles the collator holds equal keep their order.
+        std::vector<const QString *> titles;
+        titles.reserve(fields.size());
+        for (const SortFields &f : fields)
+            titles.push_back(f.title);
+        const std::vector<std::uint32_t> ranks = titleRanks(titles);
+        std::vector<std::uint64_t> keyed(fields.size());
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            keyed[i] = std::uint64_t(ranks[i]) << 32 | i;
+        std::sort(keyed.begin(), keyed.end());
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            order[i] = std::uint32_t(keyed[i]);
+        break;
+    }
+    }
+    return order;
+}
+
+// Puts the items in `order` (the old position of each new one) by following the permutation's
+// cycles: no second list of items is allocated.
+void applyOrder(std::vector<GardenItem> &items, std::vector<std::uint32_t> &order) {
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start)
+            continue;
+        GardenItem held = std::move(items[start]);
+        std::size_t at = start;
+        while (order[at] != start) {
+            const std::size_t from = order[at];
+            items[at] = std::move(items[from]);
+            order[at] = std::uint32_t(at);
+            at = from;
+        }
+        items[at] = std::move(held);
+        order[at] = std::uint32_t(at);
+    }
 }
 
 } // namespace
@@ -131,69 +203,13 @@ std::vector<GardenItem> filteredItems(const appqueries::StudyData &data, Skill s
     return out;
 }
 
-namespace {
-
-// Sorts through an index, then moves the items into place by following the permutation's
-// cycles: no second list of items is allocated.
-template <typename Less> void sortByIndex(std::vector<GardenItem> &items, Less less) {
-    std::vector<std::uint32_t> order(items.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), less);
-    for (std::size_t start = 0; start < order.size(); ++start) {
-        if (order[start] == start)
-            continue;
-        GardenItem held = std::move(items[start]);
-        std::size_t at = start;
-        while (order[at] != start) {
-            const std::size_t from = order[at];
-            items[at] = std::move(items[from]);
-            order[at] = std::uint32_t(at);
-            at = from;
-        }
-        items[at] = std::move(held);
-        order[at] = std::uint32_t(at);
-    }
-}
-
-} // namespace
-
 void sortItems(std::vector<GardenItem> &items, SortMode mode) {
-    switch (mode) {
-    case SortMode::weakFirst:
-        sortByIndex(items, [&](std::uint32_t ia, std::uint32_t ib) {
-            const GardenItem &a = items[ia];
-            const GardenItem &b = items[ib];
-            if (a.level != b.level)
-                return a.level < b.level;
-            const double da = sortableDifficulty(a.difficulty);
-            const double db = sortableDifficulty(b.difficulty);
-            if (da != db)
-                return da > db;
-            return a.title < b.title;
-        });
-        return;
-    case SortMode::dueFirst:
-        sortByIndex(items, [&](std::uint32_t ia, std::uint32_t ib) {
-            const GardenItem &a = items[ia];
-            const GardenItem &b = items[ib];
-            if (a.isDue != b.isDue)
-                return a.isDue;
-            if (a.level != b.level)
-                return a.level < b.level;
-            return a.title < b.title;
-        });
-        return;
-    case SortMode::alpha: {
-        std::vector<const QCollatorSortKey *> keys;
-        keys.reserve(items.size());
-        for (const GardenItem &item : items)
-            keys.push_back(&titleKey(item.title));
-        sortByIndex(items, [&](std::uint32_t a, std::uint32_t b) {
-            return keys[a]->compare(*keys[b]) < 0;
-        });
-        return;
-    }
-    }
+    std::vector<SortFields> fields;
+    fields.reserve(items.size());
+    for (const GardenItem &item : items)
+        fields.push_back({&item.title, item.level, item.isDue, item.difficulty});
+    std::vector<std::uint32_t> order = sortedOrder(fields, mode);
+    applyOrder(items, order);
 }
 
 std::optional<std::string> activeRef(const std::vector<GardenItem> &items,
