@@ -1,5 +1,6 @@
 #include "HQXFeedbackKit/FeedbackHubView.h"
 
+#include "HQXFeedbackKit/CreditHistoryList.h"
 #include "HQXFeedbackKit/FeedbackStore.h"
 #include "HQXFeedbackKit/FeedbackView.h"
 #include "HQXFeedbackKit/FeedbackWidgets.h"
@@ -102,9 +103,8 @@ FeedbackHubView::FeedbackHubView(FeedbackStore *store, bool embedded, QWidget *p
     auto *historyLayout = new QVBoxLayout(history_);
     historyLayout->setContentsMargins(0, 0, 0, 0);
     historyHeading_ = new FeedbackText(history_);
-    grants_ = new QWidget(history_);
-    auto *grantsLayout = new QVBoxLayout(grants_);
-    grantsLayout->setContentsMargins(0, 0, 0, 0);
+    grants_ = new CreditHistoryList(history_);
+    grants_->setObjectName(QStringLiteral("GrantRows"));
     historyLayout->addWidget(historyHeading_);
     historyLayout->addWidget(grants_);
     columnLayout_->addWidget(history_);
@@ -117,7 +117,6 @@ FeedbackHubView::FeedbackHubView(FeedbackStore *store, bool embedded, QWidget *p
         connect(store_, signal, this, &FeedbackHubView::refresh);
     tracker_ = new FeedbackAppearanceTracker(this, [this](const FeedbackAppearance &) {
         shownSurveys_.clear();
-        shownGrants_.clear();
         refresh();
         update();
     });
@@ -306,32 +305,18 @@ void FeedbackHubView::rebuildSurveys() {
 }
 
 void FeedbackHubView::rebuildGrants() {
-    if (shownGrants_ == model_.grants && grants_->layout()->count() == int(model_.grants.size()))
-        return;
     const FeedbackAppearance &app = tracker_->appearance();
-    auto *layout = static_cast<QVBoxLayout *>(grants_->layout());
-    clearLayout(layout);
-    layout->setSpacing(app.px(6));
-    for (const auto &grant : model_.grants) {
-        auto *row = new FeedbackCard(grants_);
-        row->setObjectName(QStringLiteral("GrantRow"));
-        row->setLook(app.surface, QColor(), app.controlRadius);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(app.px(12), app.px(6), app.px(12), app.px(6));
-        auto *source = new FeedbackText(row);
-        source->setWrap(false);
-        source->setLook(app.font(13, QFont::Medium), app.text);
-        source->setText(grant.source);
-        auto *credits = new FeedbackText(row);
-        credits->setWrap(false);
-        credits->setLook(app.font(13, QFont::DemiBold), app.positive, 0, Qt::AlignRight);
-        credits->setText(grant.credits);
-        line->addWidget(source);
-        line->addStretch(1);
-        line->addWidget(credits);
-        layout->addWidget(row);
-    }
-    shownGrants_ = model_.grants;
+    CreditHistoryList::Look look;
+    look.fill = app.surface;
+    look.source = app.text;
+    look.credits = app.positive;
+    look.radius = app.controlRadius;
+    look.sourceFont = app.font(13, QFont::Medium);
+    look.creditsFont = app.font(13, QFont::DemiBold);
+    look.padding = QMargins(app.px(12), app.px(6), app.px(12), app.px(6));
+    look.spacing = app.px(6);
+    grants_->setLook(look);
+    grants_->setRows(model_.grants);
 }
 
 void FeedbackHubView::paintEvent(QPaintEvent *) {

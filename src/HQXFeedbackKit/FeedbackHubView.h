@@ -15,6 +15,7 @@ class QVBoxLayout;
 
 namespace hqxfeedbackkit {
 
+class CreditHistoryList;
 class FeedbackButton;
 class FeedbackCard;
 
@@ -70,8 +71,7 @@ private:
     FeedbackView *inlineForm_;
     QWidget *history_;
     FeedbackText *historyHeading_;
-    QWidget *grants_;
-    std::vector<FeedbackHubViewModel::GrantRow> shownGrants_;
+    CreditHistoryList *grants_;
 };
 
 } // namespace hqxfeedbackkit

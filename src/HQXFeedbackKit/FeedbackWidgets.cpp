@@ -156,6 +156,7 @@ void FeedbackText::setText(const QString &text) {
     if (text == text_)
         return;
     text_ = text;
+    forgetLines();
     updateGeometry();
     update();
 }
@@ -168,6 +169,7 @@ void FeedbackText::setLook(const QFont &font, const QColor &color, int maxLines,
     color_ = color;
     maxLines_ = maxLines;
     alignment_ = alignment;
+    forgetLines();
     updateGeometry();
     update();
 }
@@ -177,7 +179,19 @@ void FeedbackText::setWrap(bool wrap) {
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(wrap);
     setSizePolicy(policy);
+    forgetLines();
     updateGeometry();
+}
+
+void FeedbackText::forgetLines() {
+    naturalWidth_ = -1;
+    lines_ = {};
+}
+
+void FeedbackText::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::FontChange)
+        forgetLines();
+    QWidget::changeEvent(event);
 }
 
 namespace {
@@ -205,15 +219,37 @@ int FeedbackText::shownLines(int width) const {
         return 0;
     if (!wrap_)
         return 1;
-    const int n = int(lineRanges(text_, font(), width).size());
+    const int n = wrappedLines(width);
     return maxLines_ > 0 ? std::min(n, maxLines_) : n;
+}
+
+int FeedbackText::naturalWidth() const {
+    if (naturalWidth_ < 0) {
+        const QFontMetrics fm(font());
+        naturalWidth_ = 0;
+        for (const QString &line : text_.split(u'\n'))
+            naturalWidth_ = std::max(naturalWidth_, fm.horizontalAdvance(line));
+    }
+    return naturalWidth_;
+}
+
+int FeedbackText::wrappedLines(int width) const {
+    width = std::max(1, width);
+    // A single line that fits needs no layout.
+    if (width > naturalWidth() && !text_.contains(u'\n'))
+        return 1;
+    for (const auto &[w, n] : lines_)
+        if (w == width)
+            return n;
+    const int n = int(lineRanges(text_, font(), width).size());
+    lines_[nextLines_] = {width, n};
+    nextLines_ = (nextLines_ + 1) % lines_.size();
+    return n;
 }
 
 QSize FeedbackText::sizeHint() const {
     const QFontMetrics fm(font());
-    int w = 0;
-    for (const QString &line : text_.split(u'\n'))
-        w = std::max(w, fm.horizontalAdvance(line));
+    int w = naturalWidth();
     if (wrap_)
         w = std::min(w, 420);
     return {w + 1, wrap_ ? heightForWidth(w + 1) : fm.height()};
@@ -241,8 +277,10 @@ void FeedbackText::paintEvent(QPaintEvent *) {
                    fm.elidedText(text_, Qt::ElideRight, width()));
         return;
     }
-    const auto lines = lineRanges(text_, font(), width());
     const int shown = shownLines(width());
+    const auto lines = wrappedLines(width()) == 1 && !text_.contains(u'\n')
+                           ? std::vector<std::pair<int, int>>{{0, int(text_.size())}}
+                           : lineRanges(text_, font(), width());
     int y = 0;
     for (int i = 0; i < shown; ++i) {
         QString line = text_.mid(lines[i].first, lines[i].second);

@@ -15,7 +15,9 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 
+#include <array>
 #include <functional>
+#include <utility>
 
 class QDialog;
 
@@ -104,14 +106,24 @@ public:
     int heightForWidth(int width) const override;
 
 protected:
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Layouts ask for the same few widths many times: the widest line and the last answers are
+    // kept until the text or font changes.
+    int wrappedLines(int width) const;
+    int naturalWidth() const;
+    void forgetLines();
+
     QString text_;
     QColor color_;
     int maxLines_ = 0;
     Qt::Alignment alignment_ = Qt::AlignLeft;
     bool wrap_ = true;
+    mutable int naturalWidth_ = -1;
+    mutable std::array<std::pair<int, int>, 4> lines_{}; // (width, lines); width 0: unused
+    mutable std::size_t nextLines_ = 0;
 };
 
 // One symbol icon, `side` pixels square, in one colour.

@@ -1,5 +1,6 @@
 // The feedback hub over the real store: refreshes on showing and on its button, and what it shows
 // of the feed, the balance and the history.
+#include "HQXFeedbackKit/CreditHistoryList.h"
 #include "HQXFeedbackKit/FeedbackHubView.h"
 #include "HQXFeedbackKit/FeedbackHubModel.h"
 #include "HQXFeedbackKit/FeedbackView.h"
@@ -75,6 +76,12 @@ TEST_F(FeedbackHubViewTest, RefreshesOnShowingAndOnItsButton) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return count("v1/credits") == 2; }));
     ASSERT_TRUE(testsupport::waitUntil([&] { return hub.viewModel().showHistory; }));
     EXPECT_TRUE(find<QWidget>(&hub, "GrantHistory")->isVisible());
+    auto *grants = find<CreditHistoryList>(&hub, "GrantRows");
+    ASSERT_NE(grants, nullptr);
+    ASSERT_EQ(grants->rows().size(), 1u);
+    EXPECT_EQ(grants->rows(), hub.viewModel().grants);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grants->height(), grants->rowHeight()) << "the layout gives the history its rows";
     EXPECT_EQ(find<FeedbackText>(&hub, "Balance")->text(),
               QString("%1 credit").arg(store->creditBalance()));
 
