@@ -3,11 +3,9 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QResizeEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "Coordinator/AppCoordinator.h"
-#include "Features/Feedback/QuenwickFeedbackSheet.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Localization/Localization.h"
@@ -68,7 +66,6 @@ RootView::RootView(ShellContext &context, QWidget *parent)
     connect(app, &app::AppCoordinator::reviewSessionIDChanged, this, &RootView::follow);
     connect(app, &app::AppCoordinator::loadingUnitChanged, this, &RootView::followLoading);
     sheets_ = new SheetHost(context_, this, this);
-    connect(app, &app::AppCoordinator::showFeedbackChanged, this, &RootView::followFeedback);
     follow();
     followLoading();
 }
@@ -113,17 +110,6 @@ void RootView::followLoading() {
 
 QDialog *RootView::sheet() const {
     return sheets_->sheet();
-}
-
-void RootView::followFeedback() {
-    app::AppCoordinator *app = context_.app.get();
-    if (!app->showFeedback() || feedbackSheet_)
-        return;
-    QTimer::singleShot(0, this, [this, app] {
-        if (!app->showFeedback() || feedbackSheet_)
-            return;
-        feedbackSheet_ = features::feedback::QuenwickFeedbackSheet::present(*app, window());
-    });
 }
 
 void RootView::placeLoading() {

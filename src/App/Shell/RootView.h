@@ -55,8 +55,6 @@ protected:
 private:
     void follow();
     void followLoading();
-    // The feedback sheet, shown while the coordinator's showFeedback is set.
-    void followFeedback();
     void placeLoading();
 
     ShellContext &context_;
@@ -67,7 +65,6 @@ private:
     hqxthemekit::ThemedCard *loading_;
     QLabel *loadingLabel_;
     SheetHost *sheets_;
-    QPointer<QDialog> feedbackSheet_;
 };
 
 } // namespace shell

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "Coordinator/AppCoordinator.h"
+#include "Features/Feedback/QuenwickFeedbackSheet.h"
 #include "Features/Study/Sheets/HintLevelsSheet.h"
 #include "Features/Study/Sheets/LessonConfigSheet.h"
 #include "Features/Study/Sheets/ReviewSheet.h"
@@ -54,6 +55,9 @@ SheetHost::SheetHost(ShellContext &context, QWidget *over, QObject *parent)
         {Kind::hintLevels, [app] { return std::string(app->showHintLevels() ? "shown" : ""); },
          [this] { return new studysheets::HintLevelsSheet(context_.app, context_.theme, over_); },
          [app] { app->setShowHintLevels(false); }},
+        {Kind::feedback, [app] { return std::string(app->showFeedback() ? "shown" : ""); },
+         [this, app] { return features::feedback::QuenwickFeedbackSheet::make(*app, over_); },
+         [app] { app->setShowFeedback(false); }},
     };
     connect(app, &AppCoordinator::lockedUnitChanged, this, &SheetHost::follow);
     connect(app, &AppCoordinator::showAuthChanged, this, &SheetHost::follow);
@@ -62,6 +66,7 @@ SheetHost::SheetHost(ShellContext &context, QWidget *over, QObject *parent)
     connect(app, &AppCoordinator::showShortcutsChanged, this, &SheetHost::follow);
     connect(app, &AppCoordinator::showLessonConfigChanged, this, &SheetHost::follow);
     connect(app, &AppCoordinator::showHintLevelsChanged, this, &SheetHost::follow);
+    connect(app, &AppCoordinator::showFeedbackChanged, this, &SheetHost::follow);
     follow();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Presents the coordinator's sheets over the main window, one at a time: the locked-unit sheet,
 // the sign-in presentation, the start and review sheets, the shortcut sheet, the lesson step
-// editor and the hint levels editor. A sheet opens on
+// editor, the hint levels editor and the feedback form. A sheet opens on
 // the next turn of the event loop after its flag is raised (the next one in turn after the open
 // one closes), window-modal; clearing or changing its flag closes it, and dismissing it (Escape,
 // the close button) clears its flag.
@@ -29,7 +29,16 @@ class SheetHost : public QObject {
     Q_OBJECT
 
 public:
-    enum class Kind { lockedUnit, signIn, start, review, shortcuts, lessonConfig, hintLevels };
+    enum class Kind {
+        lockedUnit,
+        signIn,
+        start,
+        review,
+        shortcuts,
+        lessonConfig,
+        hintLevels,
+        feedback
+    };
 
     // Sheets are children of `over`, so they take its window and its theme.
     SheetHost(ShellContext &context, QWidget *over, QObject *parent = nullptr);
