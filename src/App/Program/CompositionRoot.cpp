@@ -11,6 +11,7 @@
 #include "HQXThemeKit/ThemeEngine.h"
 #include "KQContent/PackStore.h"
 #include "KQProgress/TokenStore.h"
+#include "Shell/QuenwickAuthBridge.h"
 #include "Speaker/Speaker.h"
 
 namespace program {
@@ -98,6 +99,8 @@ foundation::Result<Model> makeModel(const ModelInputs &in) {
 
     // 5.
     std::shared_ptr<app::AppCoordinator> app = app::AppCoordinator::create(std::move(options));
+    // The sign-in kit, on every launch (a test host's included).
+    shell::QuenwickAuthBridge::configure(*app, &defaults);
 
     // 6.
     if (in.pane && !in.pane->isEmpty())

@@ -2,8 +2,8 @@
 // The one place the program's object graph is built. `makeModel` configures the theme engine,
 // clears saved window frames once, chooses the data folder (a fresh one under a test host) and
 // takes its single-instance lock, loads the content-pack key and the stored session from the
-// desktop's secret store, creates the one `AppCoordinator`, opens the start pane and gives the
-// speaker its theme voice.
+// desktop's secret store, creates the one `AppCoordinator` and configures the sign-in kit for it,
+// opens the start pane and gives the speaker its theme voice.
 
 #include <QString>
 

@@ -20,6 +20,8 @@
 #include "Platform/Update/PackageInstaller.h"
 #include "Program/TerminationSignals.h"
 #include "Shell/MainWindow.h"
+#include "Shell/QuenwickAuthBridge.h"
+#include "Shell/QuenwickAuthPopup.h"
 #include "Shell/QuitGuard.h"
 #include "Shell/SettingsEntry.h"
 #include "Shell/TrayIcon.h"
@@ -59,8 +61,12 @@ Program::Program(Model &model, QSettings &defaults, const LaunchArguments &argum
             [this](QSessionManager &) { guard_->quit(shell::QuitGuard::Reason::sessionEnd); });
 
     features::feedback::QuenwickFeedbackBridge::configure(*context_.app);
+    // The sign-in sheets run on the kit's one store; its launch step follows the main window.
+    shell::AuthLaunchKit authKit = shell::QuenwickAuthBridge::launchKit(context_.app);
+    context_.authStore = authKit.store;
     setUpUpdates();
     window_ = new shell::MainWindow(context_, *guard_);
+    new shell::QuenwickAuthPopup(std::move(authKit), context_.app, window_);
     connect(window_, &shell::MainWindow::closed, this, &Program::windowClosed);
     connect(window_, &shell::MainWindow::firstPaint, this, &Program::firstPaint);
     tray_ = new shell::TrayIcon(context_, *guard_, *window_, this);

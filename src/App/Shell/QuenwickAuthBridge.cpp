@@ -6,12 +6,17 @@
 #include "Coordinator/AppCoordinator.h"
 #include "Features/Account/AuthSheet.h"
 #include "HQXAuthKit/AuthSheetStore.h"
+#include "HQXAuthKit/HQXAuthStore.h"
 #include "KQProgress/AccountAPI.h"
 #include "Localization/Localization.h"
+#include "Shell/QuenwickAuthPopup.h"
 
 namespace shell::QuenwickAuthBridge {
 
 namespace {
+
+// Set by the first `configure`; read and set on the main thread only.
+bool configured = false;
 
 std::optional<QUrl> serviceAddress(const QSettings &defaults) {
     const QUrl url(defaults.value(accountURLKey).toString(), QUrl::StrictMode);
@@ -39,9 +44,39 @@ makeConfiguration(const QUrl &accountBase, const QSettings &defaults, bool passk
         &appservices::UILanguage::isEnglish);
 }
 
+void configure(app::AppCoordinator &app, QSettings *defaults) {
+    if (configured)
+        return;
+    configured = true;
+    std::optional<QSettings> own;
+    if (!defaults)
+        defaults = &own.emplace();
+    auto &store = hqxauthkit::HQXAuthStore::shared();
+    // The kit keeps the transport it was made with.
+    store.configure(makeConfiguration(app.api().base(), *defaults, store.passkeysAvailable()));
+}
+
+bool isConfigured() {
+    return configured;
+}
+
 void applySession(const hqxauthkit::HQXAuthSession &session, app::AppCoordinator &app,
                   hqxauthkit::AuthSheetStore &store) {
     features::account::applySession(session, app, store);
+}
+
+void applySession(const hqxauthkit::HQXAuthSession &session, app::AppCoordinator &app) {
+    applySession(session, app, hqxauthkit::HQXAuthStore::shared());
+}
+
+AuthLaunchKit launchKit(const std::weak_ptr<app::AppCoordinator> &app) {
+    auto &store = hqxauthkit::HQXAuthStore::shared();
+    return {&store,
+            [app] {
+                if (const auto live = app.lock())
+                    configure(*live);
+            },
+            [&store] { return store.tryAutoPasskeySignIn(false); }};
 }
 
 } // namespace shell::QuenwickAuthBridge

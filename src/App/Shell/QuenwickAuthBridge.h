@@ -10,9 +10,15 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+
 #include "HQXAuthKit/HQXAuthConfiguration.h"
 
 class QSettings;
+
+namespace shell {
+struct AuthLaunchKit;
+}
 
 namespace app {
 class AppCoordinator;
@@ -45,10 +51,21 @@ inline const char *const benefitSummaryEn =
 hqxauthkit::HQXAuthConfiguration
 makeConfiguration(const QUrl &accountBase, const QSettings &defaults, bool passkeysAvailable);
 
+// Configures the program's sign-in store (HQXAuthStore::shared()) the first time; later calls do
+// nothing, whatever the settings say by then. `defaults` none: the application's settings. Main
+// thread only.
+void configure(app::AppCoordinator &app, QSettings *defaults = nullptr);
+bool isConfigured();
+
 // Signs the coordinator in with `session` (which stores it, closes the sign-in sheet and
 // starts a synchronisation), then refreshes the account's sign-in methods in `store` without
-// waiting for it. Main thread only.
+// waiting for it. Without a store: the program's. Main thread only.
+void applySession(const hqxauthkit::HQXAuthSession &session, app::AppCoordinator &app);
 void applySession(const hqxauthkit::HQXAuthSession &session, app::AppCoordinator &app,
                   hqxauthkit::AuthSheetStore &store);
+
+// The launch step's view of the program's store: `configure` with `app` and the application's
+// settings, and the silent passkey sign-in, never forced.
+AuthLaunchKit launchKit(const std::weak_ptr<app::AppCoordinator> &app);
 
 } // namespace shell::QuenwickAuthBridge

@@ -7,11 +7,13 @@
 
 #include "AppServices/UILanguage.h"
 #include "Coordinator/AppCoordinator.h"
+#include "HQXAuthKit/HQXAuthStore.h"
 #include "HQXThemeKit/ThemeEngine.h"
 #include "Localization/Localization.h"
 #include "Platform/SecretStore.h"
 #include "Program/CompositionRoot.h"
 #include "Program/InstanceLock.h"
+#include "Shell/QuenwickAuthBridge.h"
 
 namespace {
 
@@ -145,6 +147,11 @@ TEST_F(MakeModelTest, UnderATestHostEveryRunGetsItsOwnFolderAndNoCleanUp) {
     EXPECT_TRUE(defaults->contains("NSWindow Frame main"));
     EXPECT_EQ(theme->config().keyPrefix, QStringLiteral("quenwick"));
     EXPECT_EQ(theme->config().appFolderName, QStringLiteral("Quenwick"));
+    // The sign-in kit is configured at once, on the account client's address.
+    EXPECT_TRUE(shell::QuenwickAuthBridge::isConfigured());
+    const auto *auth = hqxauthkit::HQXAuthStore::shared().configuration();
+    ASSERT_NE(auth, nullptr);
+    EXPECT_EQ(auth->baseURL(), first->app->api().base());
     // Nothing of the real pack key was read or written.
     EXPECT_EQ(secrets.read("org.quenwick.Grove.packs", "pack-key").status,
               platform::SecretStore::Status::NotFound);

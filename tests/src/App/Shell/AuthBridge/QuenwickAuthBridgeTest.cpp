@@ -12,6 +12,7 @@
 #include "HQXAuthKit/AuthBottomPopup.h"
 #include "HQXAuthKit/AuthBottomPopupContent.h"
 #include "HQXAuthKit/AuthFutureWatch.h"
+#include "HQXAuthKit/HQXAuthStore.h"
 #include "HQXAuthKit/HTTPAuthTransport.h"
 #include "Localization/Localization.h"
 #include "Platform/SecretStore.h"
@@ -25,7 +26,6 @@
 #include "support/AccountServer.h"
 #include "support/AuthServer.h"
 #include "support/EventLoop.h"
-#include "support/TestAuthStore.h"
 #include "support/TestServer.h"
 
 namespace {
@@ -169,13 +169,13 @@ TEST(QuenwickAuthBridge, TheSheetsRadiiAreCappedButNotScaled) {
 
 // Both services on one local server: the account service under "/account", the sign-in
 // service at the root, named by "accountURL". The coordinator keeps its session in the secret
-// store given.
+// store given; the sheets run on a sign-in store of the kit over HTTP.
 struct AuthBridgeTest : shelltest::ShellFixture {
     testsupport::TestServer server;
     std::unique_ptr<testsupport::AccountServer> account;
     std::unique_ptr<testsupport::AuthServer> auth;
     QNetworkAccessManager network;
-    std::unique_ptr<testsupport::TestAuthStore> store;
+    std::unique_ptr<hqxauthkit::HQXAuthStore> store;
 
     void SetUp() override {
         ShellFixture::SetUp();
@@ -183,8 +183,9 @@ struct AuthBridgeTest : shelltest::ShellFixture {
         account = std::make_unique<testsupport::AccountServer>(server);
         auth = std::make_unique<testsupport::AuthServer>(server);
         defaults->setValue(Bridge::accountURLKey, auth->base().toString());
-        store = std::make_unique<testsupport::TestAuthStore>(
-            std::make_shared<hqxauthkit::HTTPAuthTransport>(&network), defaults.get());
+        // The platform's coordinator: no Apple, no passkeys.
+        store = std::make_unique<hqxauthkit::HQXAuthStore>(
+            std::make_shared<hqxauthkit::HTTPAuthTransport>(&network), nullptr, defaults.get());
         context.authStore = store.get();
     }
 
@@ -197,7 +198,7 @@ struct AuthBridgeTest : shelltest::ShellFixture {
         app.reset();
         app = app::AppCoordinator::create(o);
         context.app = app;
-        store->setConfiguration(
+        store->configure(
             Bridge::makeConfiguration(app->api().base(), *defaults, store->passkeysAvailable()));
     }
 
@@ -260,7 +261,6 @@ TEST_F(AuthBridgeTest, APasswordSignInThroughTheSheetIsKeptAndSynchronised) {
     ASSERT_TRUE(waitUntil([&] { return store->methodsSummary().has_value(); }));
     settle();
     EXPECT_EQ(server.count("/api/auth/list-accounts"), 1);
-    EXPECT_EQ(store->calls.filter("refreshMethods").size(), 1);
     // No offer to save a passkey on this platform.
     EXPECT_EQ(server.count("/api/auth/passkey/generate-register-options"), 0);
     keyring.remove(service, "session");
@@ -288,8 +288,24 @@ TEST_F(AuthBridgeTest, WithoutASecretServiceANoticeStandsInForTheSheet) {
     EXPECT_EQ(server.requests().size(), 0u);
 }
 
-// The launch step over the local sign-in service, with the silent passkey sign-in answered by
-// the test.
+TEST_F(AuthBridgeTest, TheProgramsStoreKeepsItsFirstConfiguration) {
+    platform::MemorySecretStore keyring;
+    useCoordinator(&keyring, "app.session");
+    Bridge::configure(*app, defaults.get());
+    ASSERT_TRUE(Bridge::isConfigured());
+    const auto *config = hqxauthkit::HQXAuthStore::shared().configuration();
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(config->baseURL(), auth->base());
+    EXPECT_EQ(config->relyingPartyIdentifier(), "127.0.0.1");
+    EXPECT_FALSE(config->enablePasskeyAutoPrompt());
+
+    defaults->setValue(Bridge::accountURLKey, "https://elsewhere.example/");
+    Bridge::configure(*app, defaults.get());
+    EXPECT_EQ(hqxauthkit::HQXAuthStore::shared().configuration()->baseURL(), auth->base());
+}
+
+// The launch step over the kit's store and the local sign-in service. The platform has no
+// passkeys; where a test scripts a passkey session, the silent sign-in finds that one.
 struct AuthLaunchTest : AuthBridgeTest {
     platform::MemorySecretStore keyring;
     int configured = 0;
@@ -305,7 +321,10 @@ struct AuthLaunchTest : AuthBridgeTest {
         return {store.get(), [this] { ++configured; },
                 [this] {
                     attempts << "auto";
-                    return hqxauthkit::readyFuture<std::optional<HQXAuthSession>>(passkeySession);
+                    if (passkeySession)
+                        return hqxauthkit::readyFuture<std::optional<HQXAuthSession>>(
+                            passkeySession);
+                    return store->tryAutoPasskeySignIn(false);
                 }};
     }
 
@@ -332,7 +351,6 @@ TEST_F(AuthLaunchTest, SignedInTheMethodsAreRefreshedOnceWithTheStoredToken) {
     auto *popup = new shell::QuenwickAuthPopup(kit(), app, &window);
     showAndWait(window, *popup);
     EXPECT_EQ(configured, 1);
-    EXPECT_EQ(store->calls, QStringList{"refreshMethods " + token});
     EXPECT_EQ(server.count("/api/auth/list-accounts"), 1);
     EXPECT_TRUE(store->methodsSummary().has_value());
     EXPECT_TRUE(attempts.isEmpty());
@@ -349,9 +367,9 @@ TEST_F(AuthLaunchTest, SignedOutTheSilentPasskeySignInWaitsForOnboarding) {
     showAndWait(window, *popup);
     EXPECT_EQ(configured, 1);
     EXPECT_TRUE(attempts.isEmpty()); // not onboarded yet
-    EXPECT_TRUE(store->calls.isEmpty());
 
-    // Finishing onboarding runs the step again: one attempt, which finds no passkey.
+    // Finishing onboarding runs the step again: one attempt, which on this platform asks the
+    // service nothing.
     bool finished = false;
     QObject::connect(popup, &shell::QuenwickAuthPopup::launchFinished,
                      [&finished] { finished = true; });
@@ -380,7 +398,7 @@ TEST_F(AuthLaunchTest, ASilentPasskeySessionSignsInAndRefreshesTheMethods) {
     EXPECT_EQ(app->account()->token, passkeySession->token);
     EXPECT_EQ(keyring.item("app.session", "session").has_value(), true);
     ASSERT_TRUE(waitUntil([&] { return store->methodsSummary().has_value(); }));
-    EXPECT_EQ(store->calls, QStringList{"refreshMethods " + passkeySession->token});
+    EXPECT_EQ(server.count("/api/auth/list-accounts"), 1);
 }
 
 TEST_F(AuthLaunchTest, UnderATestHostTheStepDoesNothing) {
@@ -396,7 +414,6 @@ TEST_F(AuthLaunchTest, UnderATestHostTheStepDoesNothing) {
     showAndWait(window, *popup);
     EXPECT_EQ(popup->runs(), 1);
     EXPECT_EQ(configured, 0);
-    EXPECT_TRUE(store->calls.isEmpty());
     EXPECT_TRUE(attempts.isEmpty());
     EXPECT_EQ(server.count("/api/auth/list-accounts"), 0);
 }
