@@ -1,6 +1,5 @@
 #include "Features/Study/Results/ResultCards.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -26,6 +25,25 @@ QString qs(const std::string &s) {
 int px(double points, double k) {
     return int(std::round(points * k));
 }
+
+QString css(const QColor &c) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(c.alpha());
+}
+
+// A one-point line in the theme's border colour, following the theme the card is shown in.
+class Divider : public hqxthemekit::ThemedWidget {
+public:
+    Divider() { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter(this).fillRect(rect(), theme().color.borderColor());
+    }
+};
 
 } // namespace
 
@@ -149,17 +167,12 @@ MasteryChangesCard::MasteryChangesCard(const ChangesCard &model, double k, QWidg
     header->addWidget(new ThemedLabel(
         qs(model.hint), TextStyle{12, QFont::Normal, ThemeFontRole::body, Token::textSecondary}));
     column()->addLayout(header);
-    const QColor divider = hqxthemekit::ThemeContext::of(this)->theme().color.borderColor();
     for (const ChangeRow &row : model.rows) {
         auto *button = new ChangeRowButton(row, model.showReason, k);
         const std::string ref = row.ref;
         connect(button, &QAbstractButton::clicked, this, [this, ref] { emit rowSelected(ref); });
         column()->addWidget(button);
-        auto *line = new QFrame;
-        line->setFrameShape(QFrame::HLine);
-        line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(divider.name()));
-        column()->addWidget(line);
+        column()->addWidget(new Divider);
     }
     if (model.quickFixLabel) {
         auto *fix = new QHBoxLayout;
@@ -176,10 +189,35 @@ MasteryChangesCard::MasteryChangesCard(const ChangesCard &model, double k, QWidg
             connect(button, &QPushButton::clicked, this,
                     [this, level] { emit levelRequested(level); });
             fix->addWidget(button);
+            quickFix_.push_back(button);
         }
         fix->addStretch(1);
         column()->addLayout(fix);
     }
+    styleQuickFix();
+}
+
+void MasteryChangesCard::themeChanged() {
+    ResultCard::themeChanged();
+    styleQuickFix();
+}
+
+// The small buttons in the theme's colours rather than the platform's light ones.
+void MasteryChangesCard::styleQuickFix() {
+    const hqxthemekit::ThemeColorTokens &c = theme().color;
+    const double k = uiScale();
+    const QString style =
+        QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3;"
+                       " border-radius: %4px; padding: %5px %6px; }"
+                       " QPushButton:hover { border-color: %7; }"
+                       " QPushButton:pressed { background: %3; }")
+            .arg(css(c.textColor()), css(c.surfaceAltColor()), css(c.borderColor()))
+            .arg(px(6, k))
+            .arg(px(3, k))
+            .arg(px(12, k))
+            .arg(css(c.accentColor()));
+    for (QPushButton *button : quickFix_)
+        button->setStyleSheet(style);
 }
 
 } // namespace studyresults

@@ -3,7 +3,10 @@
 // mastery changes card whose rows select an item and whose quick-fix buttons set its level.
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QVBoxLayout>
+
+#include <vector>
 
 #include "DesignSystem/ThemedText.h"
 #include "Features/Study/Results/ResultViewModel.h"
@@ -57,6 +60,14 @@ public:
 signals:
     void rowSelected(const std::string &ref);
     void levelRequested(int level);
+
+protected:
+    void themeChanged() override;
+
+private:
+    void styleQuickFix();
+
+    std::vector<QPushButton *> quickFix_;
 };
 
 } // namespace studyresults

@@ -43,8 +43,10 @@ ResultInputs resultInputs(app::AppCoordinator &app, const std::string &unitID, S
     const appqueries::ReviewSummary summary = app.reviewSummary(skill);
     in.due = summary.due;
     in.weak = summary.weak;
+    // Dates are told relative to the coordinator's clock, the one the rest of the screen reads.
+    const masteryv2::Date now = masteryv2::Date::fromUnixMs(app.nowMs());
     if (const auto date = app.nextReview(std::nullopt, skill))
-        in.skillNextReview = apptypes::inSentence(*date);
+        in.skillNextReview = apptypes::inSentence(*date, now);
     in.reviewLimit = app.activeReview().limit;
     if (skill != Skill::speaking)
         if (const auto target = app.nextLearnNewTarget(skill))
@@ -72,7 +74,7 @@ ResultInputs resultInputs(app::AppCoordinator &app, const std::string &unitID, S
                 in.memoryLevels[ref] = it->second.m;
         }
         if (const auto date = app.nextReview(in.recall->refs, std::nullopt))
-            in.recallNextReview = apptypes::inSentence(*date);
+            in.recallNextReview = apptypes::inSentence(*date, now);
     }
     in.baselineCpm = save.progress.baselineCpm;
     in.adaptiveHint = save.prefs.adaptiveHint;

@@ -18,6 +18,7 @@
 
 #include "Coordinator/AppCoordinator.h"
 #include "Features/Study/Results/ResultCards.h"
+#include "Features/Study/Results/ResultInputsFrom.h"
 #include "Features/Study/Results/ReviewPromptPolicy.h"
 #include "Features/Study/Results/SpeedChart.h"
 #include "Features/Study/StudyOpening.h"
@@ -183,6 +184,27 @@ TEST_F(ResultViewTest, ShowsTheTypedRoundsNumbersChartAndChanges) {
     EXPECT_TRUE(view->model().kpis[0].sub.has_value());
 }
 
+TEST_F(ResultViewTest, NextReviewDatesAreToldFromTheCoordinatorsClock) {
+    typeLesson("U03-v-u1");
+    const masteryv2::Date at = masteryv2::Date::fromUnixMs(now);
+    const studyresults::ResultInputs in =
+        studyresults::resultInputs(*app, "U03-v-u1", Skill::vocab, std::nullopt);
+    const auto skillDate = app->nextReview(std::nullopt, Skill::vocab);
+    ASSERT_TRUE(skillDate);
+    EXPECT_EQ(in.skillNextReview, apptypes::inSentence(*skillDate, at));
+    ASSERT_TRUE(in.recall);
+    const auto recallDate = app->nextReview(in.recall->refs, std::nullopt);
+    ASSERT_TRUE(recallDate);
+    EXPECT_EQ(in.recallNextReview, apptypes::inSentence(*recallDate, at));
+    // The fixed clock lies years before the machine's, whose words would differ.
+    EXPECT_NE(in.recallNextReview, apptypes::inSentence(*recallDate));
+
+    ResultView *view = show("U03-v-u1");
+    ASSERT_TRUE(view->model().outcome);
+    EXPECT_EQ(view->model().outcome->nextReview,
+              "Lần ôn tới: " + apptypes::inSentence(*recallDate, at));
+}
+
 TEST_F(ResultViewTest, AltDigitAndTheQuickFixButtonsSetTheSelectedItemsLevel) {
     typeLesson("U03-v-u1");
     ResultView *view = show("U03-v-u1");
@@ -211,6 +233,20 @@ TEST_F(ResultViewTest, AltDigitAndTheQuickFixButtonsSetTheSelectedItemsLevel) {
     EXPECT_EQ(app->lastRoundChanges()[1].toLevel, 5);
     auto *two = view->findChild<QPushButton *>("quickFix2");
     ASSERT_NE(two, nullptr);
+    // The buttons take the colours of the theme the screen is shown in, and follow it.
+    for (bool dark : {true, false}) {
+        const auto theme = hqxthemekit::AppThemeDefinition::classicFallback().resolved(dark, {});
+        context->setTheme(theme);
+        QCoreApplication::processEvents();
+        const QColor face = theme.color.surfaceAltColor();
+        two = view->findChild<QPushButton *>("quickFix2");
+        ASSERT_NE(two, nullptr);
+        EXPECT_TRUE(two->styleSheet().contains(QStringLiteral("background: rgba(%1, %2, %3,")
+                                                   .arg(face.red())
+                                                   .arg(face.green())
+                                                   .arg(face.blue())))
+            << (dark ? "dark: " : "light: ") << two->styleSheet().toStdString();
+    }
     two->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(app->lastRoundChanges()[1].toLevel, 2);
