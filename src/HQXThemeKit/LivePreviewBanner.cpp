@@ -8,6 +8,7 @@
 #include "HQXThemeKit/ThemedSurfaces.h"
 
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -72,7 +73,7 @@ PreviewBannerGeometry LivePreviewBanner::geometryNow() const {
     return previewBannerGeometry(m_live, size(), m_context->uiScale());
 }
 
-void LivePreviewBanner::paintEvent(QPaintEvent *) {
+void LivePreviewBanner::paintEvent(QPaintEvent *event) {
     const PreviewBannerGeometry g = geometryNow();
     const double k = m_context->uiScale();
     QPainter p(this);
@@ -81,8 +82,10 @@ void LivePreviewBanner::paintEvent(QPaintEvent *) {
         p.fillPath(*g.shadow, g.shadowColor);
     p.save();
     p.setClipPath(g.shape);
-    p.drawPixmap(g.card.topLeft(),
-                 m_background->renderLayer(g.card.size().toSize(), devicePixelRatioF()));
+    p.translate(g.card.topLeft());
+    m_background->paintLayer(
+        p, QPoint(0, 0), g.card.size().toSize(),
+        event->rect().translated(-g.card.topLeft().toPoint()).adjusted(-1, -1, 1, 1));
     p.restore();
     if (g.outlineWidth > 0)
         p.strokePath(g.shape, QPen(g.outline, g.outlineWidth));

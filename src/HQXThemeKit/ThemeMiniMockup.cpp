@@ -50,8 +50,37 @@ QSize ThemeMiniMockupView::minimumSizeHint() const {
 }
 
 void ThemeMiniMockupView::paintEvent(QPaintEvent *) {
-    const MiniMockupGeometry g = geometryNow();
+    const double dpr = devicePixelRatioF();
+    const QSize px(static_cast<int>(std::ceil(width() * dpr)),
+                   static_cast<int>(std::ceil(height() * dpr)));
+    qsizetype found = -1;
+    for (qsizetype i = 0; i < m_pictures.size() && found < 0; ++i) {
+        const Picture &pic = m_pictures[i];
+        if (pic.pixmap.size() == px && pic.dpr == dpr && pic.selected == m_selected &&
+            pic.scale == m_scale && pic.candidate == m_candidate)
+            found = i;
+    }
+    if (found < 0) {
+        QPixmap pm(px);
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::transparent);
+        {
+            QPainter pp(&pm);
+            paintMiniature(pp);
+        }
+        constexpr qsizetype kept = 4;
+        if (m_pictures.size() == kept)
+            m_pictures.removeLast();
+        m_pictures.prepend({m_candidate, m_selected, m_scale, dpr, pm});
+    } else if (found > 0) {
+        m_pictures.move(found, 0);
+    }
     QPainter p(this);
+    p.drawPixmap(0, 0, m_pictures.first().pixmap);
+}
+
+void ThemeMiniMockupView::paintMiniature(QPainter &p) const {
+    const MiniMockupGeometry g = geometryNow();
     p.setRenderHint(QPainter::Antialiasing);
     if (g.shadow)
         p.fillPath(g.shadow->path, g.shadow->fill);
@@ -59,20 +88,18 @@ void ThemeMiniMockupView::paintEvent(QPaintEvent *) {
     p.save();
     p.setClipPath(g.clip);
     p.fillRect(g.frame, colorFromHex(m_candidate.color.bg));
-    const double dpr = devicePixelRatioF();
-    const QSize px(static_cast<int>(std::ceil(g.frame.width() * dpr)),
-                   static_cast<int>(std::ceil(g.frame.height() * dpr)));
-    if (m_pattern.size() != px || m_pattern.devicePixelRatio() != dpr ||
-        !(m_patternTheme == m_candidate)) {
-        m_pattern = QPixmap(px);
-        m_pattern.setDevicePixelRatio(dpr);
-        m_pattern.fill(Qt::transparent);
-        QPainter pp(&m_pattern);
+    // The pattern is laid out from its own origin, as on a full-size background.
+    const double dpr = p.device()->devicePixelRatioF();
+    QPixmap pattern(static_cast<int>(std::ceil(g.frame.width() * dpr)),
+                    static_cast<int>(std::ceil(g.frame.height() * dpr)));
+    pattern.setDevicePixelRatio(dpr);
+    pattern.fill(Qt::transparent);
+    {
+        QPainter pp(&pattern);
         pp.setRenderHint(QPainter::Antialiasing);
         paintPattern(pp, patternShapes(m_candidate, g.frame.size()));
-        m_patternTheme = m_candidate;
     }
-    p.drawPixmap(g.frame.topLeft(), m_pattern);
+    p.drawPixmap(g.frame.topLeft(), pattern);
     for (const MiniShape &part : g.parts) {
         if (part.fill.isValid())
             p.fillPath(part.path, part.fill);

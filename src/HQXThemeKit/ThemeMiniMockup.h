@@ -2,6 +2,7 @@
 
 #include "HQXThemeKit/ThemeStudioGeometry.h"
 
+#include <QList>
 #include <QPixmap>
 #include <QWidget>
 
@@ -30,12 +31,21 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void paintMiniature(QPainter &p) const;
+
     AppThemeDefinition m_candidate;
     bool m_selected;
     double m_scale;
-    // The background pattern, redrawn only when the size or the candidate changes.
-    QPixmap m_pattern;
-    AppThemeDefinition m_patternTheme;
+    // The last few pictures drawn, so that a change of selection or of light and dark back to a
+    // look already shown is one copy.
+    struct Picture {
+        AppThemeDefinition candidate;
+        bool selected;
+        double scale;
+        double dpr;
+        QPixmap pixmap;
+    };
+    QList<Picture> m_pictures; // most recent first
 };
 
 } // namespace hqxthemekit

@@ -173,7 +173,8 @@ bool paintGridTiles(QPainter &p, const PatternShape &s, const QList<QRectF> &rec
 // colour on a layer laid down at the colour's opacity, so that no spot shows twice: the same
 // picture as filling or stroking the one path, far faster.
 bool paintManyParts(QPainter &p, const PatternShape &s) {
-    if (s.path.elementCount() < 200 || s.kind == PatternShape::Kind::radialFill || !p.device())
+    // A grid of a few dozen lines across a window already costs more as one stroke.
+    if (s.path.elementCount() < 20 || s.kind == PatternShape::Kind::radialFill || !p.device())
         return false;
     QList<QRectF> rects;       // stroke: the lines as rectangles
     QList<QPainterPath> parts; // fill

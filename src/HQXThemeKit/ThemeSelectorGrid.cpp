@@ -59,9 +59,11 @@ ThemeTile::ThemeTile(const QString &themeId, QWidget *parent)
 void ThemeTile::present(const AppThemeDefinition &resolved, bool selected,
                         const AppThemeDefinition &studio, double k) {
     const bool restyle = !(studio == m_studio) || selected != m_selected || k != m_k;
+    const bool rescale = k != m_k || !m_laidOut;
     m_selected = selected;
     m_studio = studio;
     m_k = k;
+    m_laidOut = true;
     m_mini->setCandidate(resolved, selected, k);
     m_dot->setSelected(selected);
     m_name->setText(resolved.localizedName());
@@ -69,28 +71,24 @@ void ThemeTile::present(const AppThemeDefinition &resolved, bool selected,
         resolved.fontSpec(15, k, QFont::Bold, std::nullopt, ThemeFontRole::title));
     m_tagline->setText(resolved.localizedTagline());
 
-    auto *column = static_cast<QVBoxLayout *>(layout());
-    column->setSpacing(px(10 * k));
-    column->setContentsMargins(px(10 * k), px(10 * k), px(10 * k), px(10 * k));
-    auto *row = static_cast<QHBoxLayout *>(column->itemAt(1)->layout());
-    row->setSpacing(px(9 * k));
-    row->setContentsMargins(px(4 * k), 0, px(4 * k), 0);
-    row->itemAt(0)->layout()->setContentsMargins(0, px(2 * k), 0, 0);
-    static_cast<QVBoxLayout *>(row->itemAt(1)->layout())->setSpacing(px(3 * k));
+    // Setting a spacing invalidates the layout even when it stays the same.
+    if (rescale) {
+        auto *column = static_cast<QVBoxLayout *>(layout());
+        column->setSpacing(px(10 * k));
+        column->setContentsMargins(px(10 * k), px(10 * k), px(10 * k), px(10 * k));
+        auto *row = static_cast<QHBoxLayout *>(column->itemAt(1)->layout());
+        row->setSpacing(px(9 * k));
+        row->setContentsMargins(px(4 * k), 0, px(4 * k), 0);
+        row->itemAt(0)->layout()->setContentsMargins(0, px(2 * k), 0, 0);
+        static_cast<QVBoxLayout *>(row->itemAt(1)->layout())->setSpacing(px(3 * k));
+    }
     if (restyle)
         update();
 }
 
 void ThemeTile::paintEvent(QPaintEvent *) {
-    const TileStyle st = themeTileStyle(m_studio, m_selected, m_k);
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double inset = st.lineWidth / 2;
-    const QRectF r = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    QPainterPath shape;
-    shape.addRoundedRect(r, st.radius, st.radius);
-    p.fillPath(shape, st.fill);
-    p.strokePath(shape, QPen(st.stroke, st.lineWidth));
+    paintTileFace(p, size(), themeTileStyle(m_studio, m_selected, m_k));
 }
 
 ThemeSelectorGrid::ThemeSelectorGrid(ThemeStudioView &studio, QWidget *parent)

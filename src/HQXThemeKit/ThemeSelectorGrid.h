@@ -43,6 +43,7 @@ private:
     bool m_selected = false;
     AppThemeDefinition m_studio;
     double m_k = 1;
+    bool m_laidOut = false;
     ThemeMiniMockupView *m_mini;
     RadioDot *m_dot;
     StudioText *m_name;

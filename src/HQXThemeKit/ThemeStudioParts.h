@@ -6,12 +6,14 @@
 
 #include <QAbstractButton>
 #include <QMarginsF>
+#include <QStaticText>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
 class QLayout;
+class QPainter;
 
 // Small building blocks of the theme studio and its previews.
 namespace hqxthemekit {
@@ -63,18 +65,24 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void themeChanged() override;
 
 private:
     struct Laid {
-        QStringList lines;
+        QList<QStaticText> lines;
         double lineHeight = 0;
     };
-    Laid layoutAt(double width) const;
+    // The lines at a width, shaped once per text, font and width: layout passes ask for the
+    // height at a few widths and every repaint draws the same lines again.
+    const Laid &layoutAt(double width) const;
+    void forgetLayout();
 
     QString m_text;
     Style m_style;
     std::optional<ThemeFontSpec> m_fontOverride;
     std::optional<QColor> m_colorOverride;
+    mutable std::optional<QFont> m_font;
+    mutable QList<QPair<double, Laid>> m_laid; // most recent first
 };
 
 // The studio's radio dot, in the accent and a border token of the theme in force.
@@ -95,6 +103,8 @@ protected:
 private:
     bool m_selected;
     QString ThemeColorTokens::*m_border;
+    QPixmap m_picture;
+    QString m_pictureKey;
 };
 
 // What a painted chip looks like in a theme at a scale.
@@ -129,6 +139,11 @@ private:
 // The accent chip: `size` semibold body text in onAccent on accent.
 PaintedChip::Look accentChipLook(double size, double padH, double padV,
                                  std::function<double(const AppThemeDefinition &, double)> radius);
+
+// Draws a tile's face (a rounded rectangle filled and outlined, the outline inside `size`) at the
+// painter's origin. The corners and one slice of each edge are drawn once per look and stretched,
+// so that a tile of any size costs a few copies.
+void paintTileFace(QPainter &p, const QSize &size, const TileStyle &style);
 
 // Keeps a layout's spacing and margins (points) times the UI scale of `owner`'s context.
 void scaleLayout(QWidget *owner, QLayout *layout, double spacing, QMarginsF margins = {});

@@ -112,8 +112,10 @@ ThemeStudioView::ThemeStudioView(ThemeEngine &engine, SystemColorScheme *systemS
     connect(&engine, &ThemeEngine::themesChanged, this, &ThemeStudioView::refresh);
     connect(&engine, &ThemeEngine::appearanceModeChanged, this, &ThemeStudioView::refresh);
     connect(&engine, &ThemeEngine::titleFontPresetChanged, this, &ThemeStudioView::refresh);
-    connect(&engine, &ThemeEngine::wallpaperDataChanged, this, &ThemeStudioView::refresh);
-    connect(&engine, &ThemeEngine::wallpaperScrimChanged, this, &ThemeStudioView::refresh);
+    // The wallpaper and its veil change no theme: only the wallpaper section's own state follows
+    // them (the backgrounds follow the engine themselves).
+    connect(&engine, &ThemeEngine::wallpaperDataChanged, m_wallpaper, &WallpaperSection::refresh);
+    connect(&engine, &ThemeEngine::wallpaperScrimChanged, m_wallpaper, &WallpaperSection::refresh);
     if (systemScheme)
         connect(systemScheme, &SystemColorScheme::schemeChanged, this, &ThemeStudioView::refresh);
     new ThemeContextTracker(this, [this](ThemeContext *) { refresh(); });

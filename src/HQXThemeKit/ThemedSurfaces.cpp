@@ -89,74 +89,90 @@ void ThemedBackgroundLayer::themeChanged() {
     update();
 }
 
-const QImage *ThemedBackgroundLayer::wallpaperImage() {
-    if (!m_allowWallpaper || !m_engine || !m_engine->wallpaperData())
-        return nullptr;
-    const QSize cover = m_decoded.isNull() ? QSize() : m_decoded.size();
-    return sharedWallpaper(*m_engine->wallpaperData(), cover);
+std::optional<QByteArray> ThemedBackgroundLayer::shownWallpaper() const {
+    if (!m_allowWallpaper || !m_engine)
+        return std::nullopt;
+    return m_engine->wallpaperData();
 }
 
-QPixmap ThemedBackgroundLayer::renderLayer(const QSize &size, double dpr) {
+const QPixmap &ThemedBackgroundLayer::base(const QSize &size, double dpr) {
     const AppThemeDefinition &t = theme();
-    const std::optional<QByteArray> wallpaper =
-        m_engine && m_allowWallpaper ? m_engine->wallpaperData() : std::nullopt;
-    const double scrim = m_engine ? m_engine->wallpaperScrim() : 0;
-    if (!m_cache.isNull() && m_cache.deviceIndependentSize().toSize() == size &&
-        m_cache.devicePixelRatio() == dpr && m_cacheTheme == t &&
-        sameWallpaper(m_cacheWallpaper, wallpaper) && m_cacheScrim == scrim)
-        return m_cache;
-
+    const std::optional<QByteArray> wallpaper = shownWallpaper();
     const QSize px(static_cast<int>(std::ceil(size.width() * dpr)),
                    static_cast<int>(std::ceil(size.height() * dpr)));
-    QPixmap pm(px);
+    // Under a picture only the background colour shows; the pattern needs the whole theme.
+    const bool sameTheme =
+        m_baseHasPicture && wallpaper ? m_baseTheme.color.bg == t.color.bg : m_baseTheme == t;
+    if (!m_base.isNull() && m_base.size() == px && m_base.devicePixelRatio() == dpr && sameTheme &&
+        sameWallpaper(m_baseWallpaper, wallpaper))
+        return m_base;
+
+    // Drawn again into the same buffer when its size stays: a fresh one costs a page fault for
+    // every 4 KiB of a window-sized picture.
+    QPixmap pm;
+    std::swap(pm, m_base);
+    if (pm.size() != px || !pm.isDetached())
+        pm = QPixmap(px);
     pm.setDevicePixelRatio(dpr);
     pm.fill(t.color.bgColor());
+    const QImage *img = wallpaper ? sharedWallpaper(*wallpaper, px) : nullptr;
     {
         QPainter p(&pm);
         const QRectF area(QPointF(0, 0), QSizeF(size));
-        // The picture at this size is kept in m_decoded (made from m_decodedFrom), so a step of
-        // the veil only fills the veil again.
-        const bool baseValid = !m_decoded.isNull() && m_decoded.size() == px &&
-                               m_decoded.devicePixelRatio() == dpr && wallpaper &&
-                               wallpaper->constData() == m_decodedFrom.constData() &&
-                               m_cacheTheme.color.bg == t.color.bg;
-        if (!baseValid && wallpaper) {
-            m_decoded = QImage();
-            m_decodedFrom = *wallpaper;
-            if (const QImage *img = sharedWallpaper(*wallpaper, px)) {
-                QImage base(px, QImage::Format_ARGB32_Premultiplied);
-                base.setDevicePixelRatio(dpr);
-                base.fill(t.color.bgColor());
-                QPainter bp(&base);
-                // Scaled to fill, centred, clipped to the area.
-                const QSizeF scaled =
-                    QSizeF(img->size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
-                const QRectF target(
-                    area.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled);
-                bp.setRenderHint(QPainter::SmoothPixmapTransform);
-                bp.setClipRect(area);
-                bp.drawImage(target, *img);
-                bp.end();
-                m_decoded = base;
-            }
-        }
-        if (wallpaper && !m_decoded.isNull()) {
-            p.drawImage(0, 0, m_decoded);
-            p.fillRect(area, tokenColor(t.color.bg, scrim));
+        if (img) {
+            // Scaled to fill, centred, clipped to the area.
+            const QSizeF scaled =
+                QSizeF(img->size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
+            const QRectF target(area.center() - QPointF(scaled.width() / 2, scaled.height() / 2),
+                                scaled);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.setClipRect(area);
+            p.drawImage(target, *img);
         } else {
             paintPattern(p, patternShapes(t, area.size()));
         }
     }
-    m_cache = pm;
-    m_cacheTheme = t;
-    m_cacheWallpaper = wallpaper;
-    m_cacheScrim = scrim;
-    return pm;
+    m_base = std::move(pm);
+    m_baseTheme = t;
+    m_baseWallpaper = wallpaper;
+    m_baseHasPicture = img != nullptr;
+    return m_base;
 }
 
-void ThemedBackgroundLayer::paintEvent(QPaintEvent *) {
+std::optional<QColor> ThemedBackgroundLayer::veil() const {
+    if (!m_baseHasPicture || !m_engine)
+        return std::nullopt;
+    return tokenColor(theme().color.bg, m_engine->wallpaperScrim());
+}
+
+void ThemedBackgroundLayer::paintLayer(QPainter &p, const QPoint &origin, const QSize &size,
+                                       const QRect &exposed) {
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QPixmap &pm = base(size, dpr);
+    const QRect area = QRect(origin, size).intersected(exposed);
+    if (area.isEmpty())
+        return;
+    const QRect local = area.translated(-origin);
+    p.drawPixmap(
+        area, pm,
+        QRectF(local.x() * dpr, local.y() * dpr, local.width() * dpr, local.height() * dpr));
+    if (const auto colour = veil())
+        p.fillRect(area, *colour);
+}
+
+QPixmap ThemedBackgroundLayer::renderLayer(const QSize &size, double dpr) {
+    QPixmap out = base(size, dpr);
+    if (const auto colour = veil()) {
+        out = out.copy();
+        QPainter p(&out);
+        p.fillRect(QRect(QPoint(0, 0), size), *colour);
+    }
+    return out;
+}
+
+void ThemedBackgroundLayer::paintEvent(QPaintEvent *event) {
     QPainter p(this);
-    p.drawPixmap(0, 0, renderLayer(size(), devicePixelRatioF()));
+    paintLayer(p, QPoint(0, 0), size(), event->rect());
 }
 
 // ---- Card ----
@@ -331,10 +347,9 @@ void AdaptiveScrollContainer::resizeEvent(QResizeEvent *event) {
     relayout();
 }
 
-void AdaptiveScrollContainer::paintEvent(QPaintEvent *) {
+void AdaptiveScrollContainer::paintEvent(QPaintEvent *event) {
     QPainter p(viewport());
-    p.drawPixmap(0, 0,
-                 m_background->renderLayer(viewport()->size(), viewport()->devicePixelRatioF()));
+    m_background->paintLayer(p, QPoint(0, 0), viewport()->size(), event->rect());
 }
 
 void AdaptiveScrollContainer::relayout() {

@@ -38,7 +38,8 @@ private:
 };
 
 // The window background: the theme's background colour with the user's wallpaper under its veil,
-// or the theme's pattern. Cached per size, pixel ratio, theme and wallpaper.
+// or the theme's pattern. The picture under the veil is cached per size, pixel ratio, theme and
+// wallpaper, so that a change of the veil only fills the veil again.
 class ThemedBackgroundLayer : public ThemedWidget {
     Q_OBJECT
 
@@ -46,7 +47,10 @@ public:
     // `engine` provides the wallpaper and its veil; none shows no wallpaper.
     explicit ThemedBackgroundLayer(ThemeEngine *engine, bool allowWallpaper = true,
                                    QWidget *parent = nullptr);
-    // Renders the layer at a size (used by paintEvent, the studio and benchmarks).
+    // Draws the layer as it looks at `size`, its top left at `origin`, where `exposed` (in the
+    // painter's coordinates) needs it.
+    void paintLayer(QPainter &p, const QPoint &origin, const QSize &size, const QRect &exposed);
+    // Renders the layer at a size (the studio's tests and benchmarks).
     QPixmap renderLayer(const QSize &size, double devicePixelRatio);
 
 protected:
@@ -54,16 +58,18 @@ protected:
     void themeChanged() override;
 
 private:
-    const QImage *wallpaperImage();
+    // The colour and the wallpaper or the pattern, without the veil.
+    const QPixmap &base(const QSize &size, double devicePixelRatio);
+    // The veil over the wallpaper; none when no wallpaper shows.
+    std::optional<QColor> veil() const;
+    std::optional<QByteArray> shownWallpaper() const;
 
     QPointer<ThemeEngine> m_engine;
     bool m_allowWallpaper;
-    QPixmap m_cache;
-    AppThemeDefinition m_cacheTheme;
-    std::optional<QByteArray> m_cacheWallpaper;
-    double m_cacheScrim = -1;
-    QByteArray m_decodedFrom;
-    QImage m_decoded;
+    QPixmap m_base;
+    AppThemeDefinition m_baseTheme;
+    std::optional<QByteArray> m_baseWallpaper;
+    bool m_baseHasPicture = false;
 };
 
 // The surface under every panel: radius, fill or glass, border, corner decoration and shadow of

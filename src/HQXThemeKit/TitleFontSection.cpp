@@ -8,7 +8,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -90,29 +89,29 @@ FontTile::FontTile(ThemeTitleFontPreset preset, QWidget *parent)
 
 void FontTile::present(bool selected, const QString &family, const AppThemeDefinition &studio,
                        double k) {
+    const bool restyle = selected != m_selected || !(studio == m_studio) || k != m_k;
+    const bool rescale = k != m_k || !m_laidOut;
     m_selected = selected;
     m_studio = studio;
     m_k = k;
+    m_laidOut = true;
     m_dot->setSelected(selected);
     m_sample->setFontOverride(titleFontSampleSpec(studio, family, k));
     m_sample->setColorOverride(colorFromHex(selected ? studio.color.accent : studio.color.text));
-    auto *column = static_cast<QVBoxLayout *>(layout());
-    column->setSpacing(px(6 * k));
-    column->setContentsMargins(px(12 * k), px(12 * k), px(12 * k), px(12 * k));
-    column->itemAt(1)->layout()->setSpacing(px(6 * k));
-    update();
+    // Setting a spacing invalidates the layout even when it stays the same.
+    if (rescale) {
+        auto *column = static_cast<QVBoxLayout *>(layout());
+        column->setSpacing(px(6 * k));
+        column->setContentsMargins(px(12 * k), px(12 * k), px(12 * k), px(12 * k));
+        column->itemAt(1)->layout()->setSpacing(px(6 * k));
+    }
+    if (restyle)
+        update();
 }
 
 void FontTile::paintEvent(QPaintEvent *) {
-    const TileStyle st = fontTileStyle(m_studio, m_selected, m_k);
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double inset = st.lineWidth / 2;
-    const QRectF r = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    QPainterPath shape;
-    shape.addRoundedRect(r, st.radius, st.radius);
-    p.fillPath(shape, st.fill);
-    p.strokePath(shape, QPen(st.stroke, st.lineWidth));
+    paintTileFace(p, size(), fontTileStyle(m_studio, m_selected, m_k));
 }
 
 TitleFontSection::TitleFontSection(ThemeStudioView &studio, QWidget *parent)

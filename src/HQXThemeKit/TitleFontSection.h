@@ -42,6 +42,7 @@ private:
     bool m_selected = false;
     AppThemeDefinition m_studio;
     double m_k = 1;
+    bool m_laidOut = false;
     StudioText *m_sample;
     RadioDot *m_dot;
     StudioText *m_name;

@@ -24,6 +24,7 @@ namespace hqxthemekit {
 WallpaperThumbnail::WallpaperThumbnail(ThemeEngine &engine, QWidget *parent)
     : ThemedWidget(parent), m_engine(engine) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(&engine, &ThemeEngine::wallpaperDataChanged, this, qOverload<>(&QWidget::update));
 }
 
 QSize WallpaperThumbnail::sizeHint() const {
@@ -189,7 +190,6 @@ void WallpaperSection::refresh() {
         const QSignalBlocker block(m_slider);
         m_slider->setValue(scrimToSlider(scrim));
     }
-    m_thumbnail->update();
 }
 
 } // namespace hqxthemekit
