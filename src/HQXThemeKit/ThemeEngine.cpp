@@ -270,6 +270,8 @@ void ThemeEngine::store(const QString &key, const QVariant &value) {
 void ThemeEngine::selectTheme(const QString &id) {
     for (const auto &t : m_themes) {
         if (t.id == id) {
+            if (!(t == m_current))
+                emit lookAboutToChange(lookFadeMs);
             setCurrent(t);
             store(key(selectedThemeSuffix), t.id);
             return;
@@ -278,11 +280,15 @@ void ThemeEngine::selectTheme(const QString &id) {
 }
 
 void ThemeEngine::setAppearanceMode(ThemeAppearanceMode mode) {
+    if (mode != m_appearanceMode)
+        emit lookAboutToChange(lookFadeMs);
     assignAppearanceMode(mode);
     store(key(appearanceSuffix), rawValue(mode));
 }
 
 void ThemeEngine::setTitleFontPreset(ThemeTitleFontPreset preset) {
+    if (preset != m_titleFontPreset)
+        emit lookAboutToChange(titleFontFadeMs);
     assignTitleFontPreset(preset);
     store(key(titleFontSuffix), rawValue(preset));
 }
@@ -298,6 +304,8 @@ WallpaperResult ThemeEngine::setWallpaper(const QByteArray &data) {
         qCWarning(lcThemeKit) << "cannot save the wallpaper to" << m_wallpaperFilePath << message;
         return foundation::fail(foundation::ErrorKind::Io, message.toStdString());
     }
+    if (data != m_wallpaperData)
+        emit lookAboutToChange(lookFadeMs);
     assignWallpaperData(data);
     return {};
 }
@@ -314,6 +322,8 @@ WallpaperResult ThemeEngine::clearWallpaper() {
             return foundation::fail(foundation::ErrorKind::Io, message.toStdString());
         }
     }
+    if (m_wallpaperData)
+        emit lookAboutToChange(lookFadeMs);
     assignWallpaperData(std::nullopt);
     return {};
 }

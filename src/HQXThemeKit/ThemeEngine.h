@@ -96,7 +96,14 @@ public:
     AppThemeDefinition resolvedTheme(const std::optional<AppThemeDefinition> &theme,
                                      ThemeColorScheme systemScheme) const;
 
+    // How long a change of look cross-fades.
+    static constexpr int lookFadeMs = 220;
+    static constexpr int titleFontFadeMs = 180;
+
 signals:
+    // Emitted just before a change of theme, appearance mode, title font or wallpaper is applied,
+    // while the old look still shows, with the length of its cross-fade.
+    void lookAboutToChange(int fadeMs);
     void themesChanged();
     void currentChanged();
     void appearanceModeChanged();

@@ -11,6 +11,9 @@
 #include "Coordinator/AppCoordinator.h"
 #include "Features/Feedback/QuenwickFeedbackBridge.h"
 #include "HQXThemeKit/SystemColorScheme.h"
+#include "HQXThemeKit/SystemReduceMotion.h"
+#include "HQXThemeKit/ThemeContext.h"
+#include "HQXThemeKit/ThemeCrossFade.h"
 #include "HQXThemeKit/ThemeEngine.h"
 #include "KQContent/ContentSettings.h"
 #include "KQProgress/AppUpdater.h"
@@ -69,6 +72,12 @@ Program::Program(Model &model, QSettings &defaults, const LaunchArguments &argum
     new shell::QuenwickAuthPopup(std::move(authKit), context_.app, window_);
     connect(window_, &shell::MainWindow::closed, this, &Program::windowClosed);
     connect(window_, &shell::MainWindow::firstPaint, this, &Program::firstPaint);
+    // Changes of look cross-fade over the window's content unless the desktop reduces motion.
+    auto *motion = new hqxthemekit::SystemReduceMotion(this);
+    auto *fade = new hqxthemekit::ThemeCrossFade(*context_.theme, window_->sceneHost());
+    fade->setReduceMotion(motion->isOn());
+    connect(motion, &hqxthemekit::SystemReduceMotion::changed, fade,
+            [fade, motion] { fade->setReduceMotion(motion->isOn()); });
     tray_ = new shell::TrayIcon(context_, *guard_, *window_, this);
     connect(tray_, &shell::TrayIcon::settingsRequested, this,
             [this] { shell::openSettingsWindow(context_); });

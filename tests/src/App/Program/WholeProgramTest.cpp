@@ -20,6 +20,8 @@
 #include "Coordinator/AppCoordinator.h"
 #include "ForceUpdate/ForceUpdateOverlay.h"
 #include "HQXThemeKit/ThemeContext.h"
+#include "HQXThemeKit/ThemeCrossFade.h"
+#include "HQXThemeKit/ThemeEngine.h"
 #include "KQProgress/AppUpdater.h"
 #include "KQProgress/RemoteConfigService.h"
 #include "Program/Program.h"
@@ -106,6 +108,27 @@ TEST(WholeProgram, PaneArgumentOpensTheMainScreenOnThatPane) {
         {QStringLiteral("-pane"), QStringLiteral("home")});
     EXPECT_EQ(code, 0);
     EXPECT_EQ(identity, "main");
+}
+
+// The program's main window cross-fades a change of theme; the theme is in force at once.
+TEST(WholeProgram, AChangeOfThemeCrossFadesOverTheMainWindow) {
+    int overlays = -1;
+    QString chosen, inForce;
+    const int code = runProgram([&](program::Program &p) {
+        hqxthemekit::ThemeEngine &engine = hqxthemekit::ThemeEngine::shared();
+        for (const auto &t : engine.themes())
+            if (t.id != engine.current().id)
+                chosen = t.id;
+        engine.selectTheme(chosen);
+        inForce = engine.current().id;
+        overlays = int(
+            p.mainWindow()->sceneHost()->findChildren<hqxthemekit::CrossFadeOverlay *>().size());
+        p.quitGuard().quit(shell::QuitGuard::Reason::user);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(chosen.isEmpty());
+    EXPECT_EQ(inForce, chosen);
+    EXPECT_EQ(overlays, 1);
 }
 
 // A study configuration whose application control asks this platform for at least `minVersion`.
