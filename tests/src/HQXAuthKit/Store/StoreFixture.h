@@ -20,6 +20,10 @@
 #include <ostream>
 #include <vector>
 
+inline void PrintTo(const QString &text, std::ostream *os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace hqxauthkit {
 inline void PrintTo(const HQXAuthError &e, std::ostream *os) {
     *os << "{" << e.status << ", \"" << e.code.toStdString() << "\"}";
