@@ -146,10 +146,11 @@ FeedbackAttachmentSection::FeedbackAttachmentSection(QWidget *parent)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
-    stripHost_->setAutoFillBackground(false);
     strip_ = new QHBoxLayout(stripHost_);
     strip_->setContentsMargins(0, 0, 0, 0);
     scroll->setWidget(stripHost_);
+    // setWidget turns the content's background filling on; the host's background shows instead.
+    stripHost_->setAutoFillBackground(false);
     column->addWidget(scroll);
     stripHost_ = scroll;
 

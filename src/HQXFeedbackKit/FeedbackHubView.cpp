@@ -41,7 +41,6 @@ FeedbackHubView::FeedbackHubView(FeedbackStore *store, bool embedded, QWidget *p
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
     auto *page = new QWidget;
-    page->setAutoFillBackground(false);
     auto *centre = new QHBoxLayout(page);
     centre->setContentsMargins(0, 0, 0, 0);
     column_ = new QWidget(page);
@@ -50,6 +49,8 @@ FeedbackHubView::FeedbackHubView(FeedbackStore *store, bool embedded, QWidget *p
     centre->addWidget(column_, 100);
     centre->addStretch(1);
     scroll->setWidget(page);
+    // setWidget turns the content's background filling on; the host's background shows instead.
+    page->setAutoFillBackground(false);
     columnLayout_ = new QVBoxLayout(column_);
 
     header_ = new FeedbackCard(column_);

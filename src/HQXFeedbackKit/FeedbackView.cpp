@@ -87,8 +87,9 @@ void FeedbackView::build() {
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->viewport()->setAutoFillBackground(false);
-        content->setAutoFillBackground(false);
         scroll->setWidget(content);
+        // setWidget turns the content's background filling on; the host's background shows instead.
+        content->setAutoFillBackground(false);
         outer->addWidget(scroll, 1);
     }
 
@@ -254,8 +255,13 @@ void FeedbackView::restyle() {
     static_cast<QBoxLayout *>(ratingSection_->layout()->itemAt(1)->layout())->setSpacing(app.px(8));
     auto *grid = static_cast<platform::AdaptiveGridLayout *>(chips_->layout());
     const double minWidth = 130 * app.scale, spacing = 8 * app.scale;
-    grid->setColumnsRule([minWidth, spacing](double width) {
-        return platform::adaptiveColumns(width, minWidth, spacing);
+    // Columns never narrower than the widest chip, so that no category name is cut short.
+    grid->setColumnsRule([grid, minWidth, spacing](double width) {
+        double widest = minWidth;
+        for (int i = 0; i < grid->count(); ++i)
+            if (QWidget *chip = grid->itemAt(i)->widget())
+                widest = std::max(widest, double(chip->sizeHint().width()));
+        return platform::adaptiveColumns(width, widest, spacing);
     });
     grid->setSpacings(app.px(8), app.px(8));
 

@@ -39,9 +39,10 @@ SurveyView::SurveyView(Survey survey, FeedbackStore *store, QWidget *parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
-    content->setAutoFillBackground(false);
     column_ = new QVBoxLayout(content);
     scroll->setWidget(content);
+    // setWidget turns the content's background filling on; the host's background shows instead.
+    content->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
 
     form_ = new QWidget(content);

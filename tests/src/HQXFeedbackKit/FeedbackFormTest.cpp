@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 
 using namespace hqxfeedbackkit;
 using feedbacktests::FeedbackViewFixture;
@@ -124,6 +125,35 @@ TEST_F(FeedbackFormTest, ConfiguredFormFillsContactAndMergesPreviewContext) {
     state.includeDiagnostics = false;
     EXPECT_FALSE(
         makeFeedbackFormViewModel(state, store->configuration(), false, false, {}).previewVisible);
+}
+
+TEST_F(FeedbackFormTest, ChipsAreNeverCutShort) {
+    configure(2, {{"bug", "Báo lỗi", "Bug report", "ladybug"},
+                  {"content", "Nội dung & Phát âm", "Content & Audio", "book.closed"},
+                  {"feature", "Đề xuất tính năng", "Feature idea", "lightbulb"},
+                  {"other", "Khác", "Other", "ellipsis.bubble"}});
+    // A smaller scale makes the 130-point columns narrower than the longer names.
+    FeedbackAppearance small = FeedbackAppearance::defaultAppearance();
+    small.scale = 0.9;
+    for (const int width : {420, 520, 620, 900}) {
+        SCOPED_TRACE(width);
+        QWidget frame;
+        FeedbackAppearanceContext context;
+        context.setAppearance(small);
+        context.attach(&frame);
+        auto *form = new FeedbackView(store.get(), std::nullopt, {}, true, &frame);
+        frame.resize(width, 900);
+        form->resize(width, 900);
+        frame.show();
+        QCoreApplication::processEvents();
+        const auto chips =
+            form->findChildren<FeedbackButton *>(QRegularExpression(QStringLiteral("^Chip_")));
+        ASSERT_EQ(chips.size(), 4);
+        for (FeedbackButton *chip : chips) {
+            SCOPED_TRACE(chip->text().toStdString());
+            EXPECT_GE(chip->width(), chip->sizeHint().width());
+        }
+    }
 }
 
 TEST_F(FeedbackFormTest, SendsStarsPictureAndScreenshotThenSendsAnother) {

@@ -1,13 +1,15 @@
 // The feedback hub over the real store: refreshes on showing and on its button, and what it shows
 // of the feed, the balance and the history.
-#include "HQXFeedbackKit/CreditHistoryList.h"
 #include "HQXFeedbackKit/FeedbackHubView.h"
+#include "HQXFeedbackKit/CreditHistoryList.h"
 #include "HQXFeedbackKit/FeedbackHubModel.h"
 #include "HQXFeedbackKit/FeedbackView.h"
+#include "HQXFeedbackKit/SurveyView.h"
 
 #include "FeedbackViewFixture.h"
 
 #include <QDialog>
+#include <QScrollArea>
 
 using namespace hqxfeedbackkit;
 using feedbacktests::FeedbackViewFixture;
@@ -101,6 +103,23 @@ TEST_F(FeedbackHubViewTest, AFailedSyncShowsInTheEmptyCard) {
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->text(), *store->lastSurveySyncError());
     EXPECT_EQ(hub.column()->property("outerPadding").toInt(), 24);
+}
+
+TEST_F(FeedbackHubViewTest, ScrolledContentLeavesTheBackgroundToTheHost) {
+    configure();
+    FeedbackHubView hub(store.get(), true);
+    FeedbackView form(store.get(), std::nullopt, {}, false);
+    SurveyView survey(Survey{}, store.get());
+    for (QWidget *view : std::initializer_list<QWidget *>{&hub, &form, &survey}) {
+        SCOPED_TRACE(view->metaObject()->className());
+        const auto areas = view->findChildren<QScrollArea *>();
+        ASSERT_FALSE(areas.isEmpty());
+        for (QScrollArea *area : areas) {
+            SCOPED_TRACE(area->objectName().toStdString());
+            EXPECT_FALSE(area->widget()->autoFillBackground());
+            EXPECT_FALSE(area->viewport()->autoFillBackground());
+        }
+    }
 }
 
 } // namespace
