@@ -5,6 +5,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "DesignSystem/SystemIcons.h"
 #include "Features/Settings/SettingsTabs.h"
 #include "HQXThemeKit/ThemeContext.h"
@@ -60,25 +62,50 @@ void SettingsView::restyleTabs() {
                                  QString::fromLatin1(tabs[std::size_t(i)].icon), side, color,
                                  devicePixelRatioF())));
     tabs_->setIconSize(QSize(side, side));
-    tabs_->setFont(c->sz(12.5, QFont::Normal, std::nullopt, hqxthemekit::ThemeFontRole::body));
+    tabs_->setFont(c->sz(12, QFont::Normal, std::nullopt, hqxthemekit::ThemeFontRole::body));
     // The tabs in the theme's colours; the pane stays transparent over the themed background.
     const auto &colors = c->theme().color;
     const double k = c->uiScale();
+    if (tabPadding_ == 0)
+        tabPadding_ = qRound(6 * k);
     tabs_->setStyleSheet(
         QStringLiteral("QTabWidget::pane { border: none; background: transparent; }"
                        "QTabWidget::tab-bar { alignment: center; }"
                        "QTabBar { background: transparent; }"
                        "QTabBar::tab { background: transparent; color: %1; border: none;"
-                       " padding: %3px %4px; margin: %5px 1px; border-radius: %6px; }"
+                       " padding: %3px %4px; margin: %5px 0px; border-radius: %6px; }"
                        "QTabBar::tab:selected { background: %2; color: %7; }"
                        "QTabBar::tab:hover:!selected { color: %7; }"
                        "QCheckBox { color: %8; }")
             .arg(colors.textSecondaryColor().name(), colors.surfaceColor().name())
             .arg(qRound(5 * k))
-            .arg(qRound(6 * k))
+            .arg(tabPadding_)
             .arg(qRound(6 * k))
             .arg(qRound(7 * k))
             .arg(colors.accentColor().name(), colors.textColor().name()));
+    fitTabs();
+}
+
+void SettingsView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    fitTabs();
+}
+
+void SettingsView::fitTabs() {
+    const auto *c = hqxthemekit::ThemeContext::of(this);
+    if (!c)
+        c = hqxthemekit::ThemeContext::defaultContext();
+    const int count = tabs_->count();
+    if (count == 0 || tabPadding_ == 0)
+        return;
+    // The bar's width less its padding is what the titles and icons need.
+    const int sides = 2 * count;
+    const int needed = tabs_->tabBar()->sizeHint().width() - sides * tabPadding_;
+    const int padding = std::clamp((width() - needed) / sides, 1, qRound(6 * c->uiScale()));
+    if (padding == tabPadding_)
+        return;
+    tabPadding_ = padding;
+    restyleTabs();
 }
 
 } // namespace settings

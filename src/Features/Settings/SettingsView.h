@@ -28,11 +28,17 @@ public:
 
     QSize sizeHint() const override { return {kIdealWidth, kIdealHeight}; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void restyleTabs();
+    // Narrows the tabs' side padding until every title fits the width, down to one pixel.
+    void fitTabs();
 
     SettingsContext context_;
     QTabWidget *tabs_;
+    int tabPadding_ = 0; // pixels each side of a tab's content; 0 until styled
 };
 
 } // namespace settings

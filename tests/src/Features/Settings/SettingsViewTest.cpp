@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimeEdit>
@@ -72,6 +73,21 @@ TEST_F(SettingsViewTest, TheWindowOpensAtTheFirstTabWithItsSizes) {
     EXPECT_EQ(again->view()->tabs()->currentIndex(), 0);
     again->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(SettingsViewTest, EveryTabTitleFitsWithoutScrollArrows) {
+    for (const int width : {SettingsView::kMinimumWidth, SettingsView::kIdealWidth}) {
+        SCOPED_TRACE(width);
+        SettingsView view(context());
+        view.resize(width, SettingsView::kMinimumHeight);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        const QTabBar *bar = view.tabs()->tabBar();
+        EXPECT_LE(bar->sizeHint().width(), view.width());
+        for (int i = 0; i < bar->count(); ++i)
+            EXPECT_TRUE(view.rect().contains(bar->mapTo(&view, bar->tabRect(i).bottomRight())))
+                << bar->tabText(i).toStdString();
+    }
 }
 
 TEST_F(SettingsViewTest, AChangeInTheWindowShowsAtOnceInThePane) {
