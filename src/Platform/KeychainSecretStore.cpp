@@ -24,20 +24,19 @@ SecretStore::Status statusOf(QKeychain::Error error) {
     }
 }
 
-// Runs a job to its end. Jobs never fall back to a plain settings file.
+// Runs a job to its end. Jobs never fall back to a plain settings file. Events are processed by
+// hand rather than through QEventLoop::exec, which returns at once once the application has been
+// asked to quit and would leave the job unfinished and its error unset.
 void run(QKeychain::Job &job, const QString &account) {
     job.setAutoDelete(false);
     job.setInsecureFallback(false);
     job.setKey(account);
-    QEventLoop loop;
     bool finished = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
+    QObject::connect(&job, &QKeychain::Job::finished, [&finished] { finished = true; });
     job.start();
-    if (!finished)
-        loop.exec();
+    QEventLoop loop;
+    while (!finished)
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace

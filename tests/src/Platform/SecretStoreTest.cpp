@@ -1,6 +1,7 @@
 #include "Platform/SecretStore.h"
 #include "support/EventLoop.h"
 
+#include <QCoreApplication>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,26 @@ TEST(KeychainSecretStore, StoresReadsAndRemovesBinarySecrets) {
     EXPECT_EQ(store.remove(service, account), Status::Ok);
     EXPECT_EQ(store.read(service, account).status, Status::NotFound);
     EXPECT_EQ(store.remove(service, account), Status::Ok);
+}
+
+// Once the application was asked to quit, nested event loops return at once; the store must
+// still wait for the service instead of reporting an unfinished job as done.
+TEST(KeychainSecretStore, StillReachesTheServiceAfterQuit) {
+    testsupport::ensureCoreApp();
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "no session bus: run through scripts/run-tests";
+
+    platform::KeychainSecretStore store;
+    const QString service =
+        "org.quenwick.test-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QCoreApplication::exit(0);
+
+    ASSERT_EQ(store.write(service, "after-quit", "kept"), Status::Ok);
+    const auto found = store.read(service, "after-quit");
+    ASSERT_EQ(found.status, Status::Ok) << found.message.toStdString();
+    EXPECT_EQ(found.data, QByteArray("kept"));
+    EXPECT_EQ(store.remove(service, "after-quit"), Status::Ok);
+    EXPECT_EQ(store.read(service, "after-quit").status, Status::NotFound);
 }
 
 } // namespace
