@@ -97,14 +97,17 @@ protected:
         p.save();
         p.setClipPath(clip);
         if (!image_.isNull()) {
-            const QImage scaled =
-                image_.scaled(box.size().toSize() * devicePixelRatioF(),
-                              Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            const QRectF source((scaled.width() - box.width() * devicePixelRatioF()) / 2,
-                                (scaled.height() - box.height() * devicePixelRatioF()) / 2,
-                                box.width() * devicePixelRatioF(),
-                                box.height() * devicePixelRatioF());
-            p.drawImage(box, scaled, source);
+            const qreal ratio = devicePixelRatioF();
+            // Scaled once per pixel ratio, not on every paint.
+            if (scaled_.isNull() || scaledRatio_ != ratio) {
+                scaled_ = image_.scaled(box.size().toSize() * ratio, Qt::KeepAspectRatioByExpanding,
+                                        Qt::SmoothTransformation);
+                scaledRatio_ = ratio;
+            }
+            const QRectF source((scaled_.width() - box.width() * ratio) / 2,
+                                (scaled_.height() - box.height() * ratio) / 2, box.width() * ratio,
+                                box.height() * ratio);
+            p.drawImage(box, scaled_, source);
         } else {
             p.fillPath(clip, withAlpha(app_.surfaceAlt, 0.6));
             const int s = app_.px(26);
@@ -121,6 +124,8 @@ private:
     FeedbackAppearance app_;
     int side_;
     QImage image_;
+    QImage scaled_;
+    qreal scaledRatio_ = 0;
     RemoveButton *remove_;
 };
 

@@ -32,6 +32,8 @@ ButtonLook borderedLook(const FeedbackAppearance &app) {
 FeedbackHubView::FeedbackHubView(FeedbackStore *store, bool embedded, QWidget *parent)
     : QWidget(parent), store_(store ? store : &FeedbackStore::shared()), embedded_(embedded) {
     setObjectName(QStringLiteral("FeedbackHubView"));
+    // Standalone it fills all of itself in paintEvent.
+    setAttribute(Qt::WA_OpaquePaintEvent, !embedded_);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);

@@ -36,6 +36,8 @@ FeedbackView::FeedbackView(FeedbackStore *store, std::optional<QString> initialC
       initialCategory_(std::move(initialCategory)), extraContext_(std::move(extraContext)),
       embedded_(embedded) {
     setObjectName(QStringLiteral("FeedbackView"));
+    // Standalone it fills all of itself in paintEvent.
+    setAttribute(Qt::WA_OpaquePaintEvent, !embedded_);
     build();
     connect(store_, &FeedbackStore::configurationChanged, this, &FeedbackView::refresh);
     connect(store_, &FeedbackStore::isSubmittingChanged, this, &FeedbackView::refresh);
