@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -49,7 +51,9 @@ TEST_F(FeedbackScreenshots, BannerSheetAndHubInTheProgram) {
     store.configure(config);
     testsupport::await(store.refreshSurveys(true));
     ASSERT_FALSE(store.surveys().empty());
-    testsupport::await(store.submitSurvey(store.surveys().back(), {}));
+    // One answered survey, so that the hub shows a balance and its history.
+    testsupport::await(store.submitSurvey(
+        store.surveys().front(), {{"q-single", hqxfeedbackkit::SurveyAnswerValue::choice("a")}}));
     testsupport::await(store.refreshCredits());
 
     app->setScreen(app::Screen::main());
@@ -83,6 +87,14 @@ TEST_F(FeedbackScreenshots, BannerSheetAndHubInTheProgram) {
         QTest::qWait(200);
         settingsWindow->grab().save(
             QDir(out).filePath(QStringLiteral("program-settings-feedback-%1.png").arg(look)));
+        // Scrolled to the end: the credit history.
+        auto *hub = settingsWindow->findChild<QWidget *>(QStringLiteral("FeedbackHubView"));
+        ASSERT_NE(hub, nullptr);
+        QScrollBar *bar = hub->findChild<QScrollArea *>()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QTest::qWait(50);
+        settingsWindow->grab().save(QDir(out).filePath(
+            QStringLiteral("program-settings-feedback-history-%1.png").arg(look)));
         settingsWindow->close();
         testsupport::settle(50);
     }
