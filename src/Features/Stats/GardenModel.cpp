@@ -69,6 +69,14 @@ std::vector<std::uint32_t> titleRanks(const std::vector<const QString *> &titles
     return order->ranks(titles);
 }
 
+// Plain code-unit ranks of titles, kept for the run like the A–Z ones.
+std::vector<std::uint32_t> plainTitleRanks(const std::vector<const QString *> &titles) {
+    static std::mutex mutex;
+    static TitleOrder order;
+    const std::lock_guard lock(mutex);
+    return order.ranks(titles);
+}
+
 bool isWordRecord(std::string_view ref) {
     return ref.starts_with("w:");
 }
@@ -86,8 +94,15 @@ struct SortFields {
     double difficulty;
 };
 
-// The positions of `fields` in `mode`'s order.
+// The positions of `fields` in `mode`'s order. Titles compare by rank: plain code-unit order for
+// the ties of the first two orders, the collator's for A–Z.
 std::vector<std::uint32_t> sortedOrder(const std::vector<SortFields> &fields, SortMode mode) {
+    std::vector<const QString *> titles;
+    titles.reserve(fields.size());
+    for (const SortFields &f : fields)
+        titles.push_back(f.title);
+    const std::vector<std::uint32_t> rank =
+        mode == SortMode::alpha ? titleRanks(titles) : plainTitleRanks(titles);
     std::vector<std::uint32_t> order(fields.size());
     switch (mode) {
     case SortMode::weakFirst:
@@ -101,7 +116,7 @@ std::vector<std::uint32_t> sortedOrder(const std::vector<SortFields> &fields, So
             const double db = sortableDifficulty(b.difficulty);
             if (da != db)
                 return da > db;
-            return *a.title < *b.title;
+            return rank[ia] < rank[ib];
         });
         break;
     case SortMode::dueFirst:
@@ -113,19 +128,14 @@ std::vector<std::uint32_t> sortedOrder(const std::vector<SortFields> &fields, So
                 return a.isDue;
             if (a.level != b.level)
                 return a.level < b.level;
-            return *a.title < *b.title;
+            return rank[ia] < rank[ib];
         });
         break;
     case SortMode::alpha: {
         // By title rank; titles the collator holds equal keep their order.
-        std::vector<const QString *> titles;
-        titles.reserve(fields.size());
-        for (const SortFields &f : fields)
-            titles.push_back(f.title);
-        const std::vector<std::uint32_t> ranks = titleRanks(titles);
         std::vector<std::uint64_t> keyed(fields.size());
         for (std::size_t i = 0; i < fields.size(); ++i)
-            keyed[i] = std::uint64_t(ranks[i]) << 32 | i;
+            keyed[i] = std::uint64_t(rank[i]) << 32 | i;
         std::sort(keyed.begin(), keyed.end());
         for (std::size_t i = 0; i < fields.size(); ++i)
             order[i] = std::uint32_t(keyed[i]);

@@ -4,8 +4,14 @@
 
 namespace features::stats {
 
-TitleOrder::TitleOrder(const QLocale &locale) : collator_(locale) {
-    collator_.setCaseSensitivity(Qt::CaseInsensitive);
+TitleOrder::TitleOrder(const QLocale &locale) : collator_(std::in_place, locale) {
+    collator_->setCaseSensitivity(Qt::CaseInsensitive);
+}
+
+TitleOrder::TitleOrder() = default;
+
+bool TitleOrder::before(std::uint32_t a, std::uint32_t b) const {
+    return collator_ ? keys_[a].compare(keys_[b]) < 0 : titles_[a] < titles_[b];
 }
 
 std::vector<std::uint32_t> TitleOrder::ranks(const std::vector<const QString *> &titles) {
@@ -53,7 +59,8 @@ std::uint32_t TitleOrder::idOf(const QString &title, std::size_t &cursor) {
     } else {
         id = std::uint32_t(titles_.size());
         titles_.push_back(title);
-        keys_.push_back(collator_.sortKey(title));
+        if (collator_)
+            keys_.push_back(collator_->sortKey(title));
         rank_.push_back(0);
         unplaced_.push_back(id);
         byText_.emplace(title, id);
@@ -68,9 +75,7 @@ std::uint32_t TitleOrder::idOf(const QString &title, std::size_t &cursor) {
 void TitleOrder::placeNewTitles() {
     if (unplaced_.empty())
         return;
-    const auto before = [this](std::uint32_t a, std::uint32_t b) {
-        return keys_[a].compare(keys_[b]) < 0;
-    };
+    const auto before = [this](std::uint32_t a, std::uint32_t b) { return this->before(a, b); };
     std::sort(unplaced_.begin(), unplaced_.end(), before);
     const auto placed = std::ptrdiff_t(order_.size());
     order_.insert(order_.end(), unplaced_.begin(), unplaced_.end());

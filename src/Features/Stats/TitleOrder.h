@@ -1,5 +1,6 @@
 #pragma once
-// The A–Z order of item titles under one case-insensitive collator, as integer ranks.
+// The order of item titles as integer ranks: the A–Z order under one case-insensitive collator,
+// or plain UTF-16 code-unit order.
 //
 // Making a collation key costs far more than comparing two, and comparing two keys costs far
 // more than comparing two integers. Titles change rarely, so the distinct titles are sorted once
@@ -14,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -21,10 +23,13 @@ namespace features::stats {
 
 class TitleOrder {
 public:
+    // Collated under `locale`.
     explicit TitleOrder(const QLocale &locale);
+    // Plain code-unit order, as QString's operator<.
+    TitleOrder();
 
-    // One rank per title, in the order given: the collator puts `a` before `b` exactly when
-    // a's rank is lower, and titles it holds equal share a rank.
+    // One rank per title, in the order given: the order puts `a` before `b` exactly when a's
+    // rank is lower, and titles it holds equal share a rank.
     std::vector<std::uint32_t> ranks(const std::vector<const QString *> &titles);
 
     // The distinct titles known so far.
@@ -51,9 +56,11 @@ private:
     std::uint32_t idOf(const QString &title, std::size_t &cursor);
     void placeNewTitles();
 
-    QCollator collator_;
+    bool before(std::uint32_t a, std::uint32_t b) const;
+
+    std::optional<QCollator> collator_;   // none: plain order
     std::vector<QString> titles_;         // by id
-    std::vector<QCollatorSortKey> keys_;  // by id
+    std::vector<QCollatorSortKey> keys_;  // by id, when collated
     std::vector<std::uint32_t> order_;    // the ids in collation order
     std::vector<std::uint32_t> rank_;     // by id
     std::vector<std::uint32_t> unplaced_; // ids not yet in `order_`

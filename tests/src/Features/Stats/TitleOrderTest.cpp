@@ -73,6 +73,19 @@ TEST(TitleOrder, TitlesMetLaterArePlacedAmongTheKnownOnes) {
     EXPECT_EQ(order.size(), all.size());
 }
 
+TEST(TitleOrder, PlainOrderFollowsCodeUnitsAcrossCalls) {
+    TitleOrder order;
+    const std::vector<QString> all = sampleTitles();
+    const std::vector<QString> first(all.begin() + 10, all.end());
+    order.ranks(pointers(first));
+    const auto ranks = order.ranks(pointers(all));
+    ASSERT_EQ(ranks.size(), all.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        for (std::size_t j = 0; j < all.size(); ++j)
+            EXPECT_EQ(ranks[i] < ranks[j], all[i] < all[j])
+                << all[i].toStdString() << " / " << all[j].toStdString();
+}
+
 TEST(TitleOrder, AChangedStringIsRankedByItsNewText) {
     const QLocale en{QStringLiteral("en")};
     TitleOrder order(en);
