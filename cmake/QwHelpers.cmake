@@ -56,9 +56,14 @@ endfunction()
 
 # qw_add_bench(NAME SOURCES a.cpp LIBS lib1): a Google Benchmark executable, run by `make bench`.
 function(qw_add_bench name)
-    cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(B "WIDGETS" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${B_SOURCES})
-    target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+    if(B_WIDGETS)
+        # Runs inside an offscreen QApplication.
+        target_link_libraries(${name} PRIVATE ${B_LIBS} QwWidgetsBenchMain)
+    else()
+        target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+    endif()
     set_property(GLOBAL APPEND PROPERTY QW_BENCHMARKS ${name})
 endfunction()
 

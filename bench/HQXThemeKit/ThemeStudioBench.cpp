@@ -113,11 +113,3 @@ void BM_ScrimStep24Megapixels(benchmark::State &state) {
 BENCHMARK(BM_ScrimStep24Megapixels)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -164,12 +164,3 @@ void BM_StateToRepaint(benchmark::State &state) {
 BENCHMARK(BM_StateToRepaint)->Arg(25)->Arg(50)->Unit(benchmark::kMicrosecond)->Iterations(1000);
 
 } // namespace
-
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -11,15 +11,21 @@ namespace {
 using Status = platform::SecretStore::Status;
 
 // The test runner provides a session bus with an unlocked keyring; the Secret Service is the
-// real one, so each run uses its own service name and cleans up after itself.
-TEST(KeychainSecretStore, StoresReadsAndRemovesBinarySecrets) {
-    testsupport::ensureCoreApp();
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        GTEST_SKIP() << "no session bus: run through scripts/run-tests";
+// real one, so each test uses its own service name and cleans up after itself.
+class KeychainSecretStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::ensureCoreApp();
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            GTEST_SKIP() << "no session bus: run through scripts/run-tests";
+    }
 
     platform::KeychainSecretStore store;
     const QString service =
         "org.quenwick.test-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+};
+
+TEST_F(KeychainSecretStore, StoresReadsAndRemovesBinarySecrets) {
     const QString account = "pack-key";
 
     EXPECT_EQ(store.read(service, account).status, Status::NotFound);
@@ -43,14 +49,7 @@ TEST(KeychainSecretStore, StoresReadsAndRemovesBinarySecrets) {
 
 // Once the application was asked to quit, nested event loops return at once; the store must
 // still wait for the service instead of reporting an unfinished job as done.
-TEST(KeychainSecretStore, StillReachesTheServiceAfterQuit) {
-    testsupport::ensureCoreApp();
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        GTEST_SKIP() << "no session bus: run through scripts/run-tests";
-
-    platform::KeychainSecretStore store;
-    const QString service =
-        "org.quenwick.test-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+TEST_F(KeychainSecretStore, StillReachesTheServiceAfterQuit) {
     QCoreApplication::exit(0);
 
     ASSERT_EQ(store.write(service, "after-quit", "kept"), Status::Ok);

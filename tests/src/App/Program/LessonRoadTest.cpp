@@ -24,6 +24,7 @@
 #include "KQContent/SampleDataset.h"
 #include "LocalDB/LocalDB.h"
 #include "Program/Program.h"
+#include "ProgramRoad.h"
 #include "Shell/MainWindow.h"
 #include "Shell/QuitGuard.h"
 #include "Shell/RootView.h"
@@ -33,29 +34,11 @@
 
 namespace {
 
-QTemporaryDir *home = nullptr;
+using roadtest::home;
+using roadtest::runProgram;
 
 QString storePath() {
     return QDir(home->path()).filePath(QStringLiteral(".local/share/Quenwick/vocab.sqlite"));
-}
-
-int runProgram(const std::function<void(program::Program &)> &whileRunning) {
-    QByteArray name("quenwick");
-    char *argv[] = {name.data(), nullptr};
-    int argc = 1;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        program::Program *p = program::Program::current();
-        if (!p)
-            return;
-        poll.stop();
-        QObject::connect(
-            p, &program::Program::firstPaint, p, [p, &whileRunning] { whileRunning(*p); },
-            Qt::SingleShotConnection);
-    });
-    poll.start();
-    return program::run(argc, argv);
 }
 
 // Rows of a query's first column, as text.
@@ -210,18 +193,3 @@ TEST(LessonRoad, HomeToFirstUnitTypedToTheResultScreenQuitAndStored) {
 }
 
 } // namespace
-
-int main(int argc, char **argv) {
-    QTemporaryDir dir;
-    home = &dir;
-    const QString h = dir.path();
-    qputenv("HOME", h.toUtf8());
-    qputenv("XDG_DATA_HOME", (h + "/.local/share").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (h + "/.config").toUtf8());
-    qputenv("XDG_CACHE_HOME", (h + "/.cache").toUtf8());
-    qunsetenv("XCTestConfigurationFilePath");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -24,6 +24,7 @@
 #include "HQXThemeKit/Segmented.h"
 #include "Localization/Localization.h"
 #include "Program/Program.h"
+#include "ProgramRoad.h"
 #include "Shell/MainWindow.h"
 #include "Shell/QuitGuard.h"
 #include "Shell/RootView.h"
@@ -33,31 +34,8 @@
 
 namespace {
 
-QTemporaryDir *home = nullptr;
-
-int runProgram(const std::function<void(program::Program &)> &whileRunning) {
-    QByteArray name("quenwick");
-    char *argv[] = {name.data(), nullptr};
-    int argc = 1;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        program::Program *p = program::Program::current();
-        if (!p)
-            return;
-        poll.stop();
-        const QWindow *window = p->mainWindow()->windowHandle();
-        if (window && window->isExposed()) {
-            QTimer::singleShot(0, p, [p, &whileRunning] { whileRunning(*p); });
-            return;
-        }
-        QObject::connect(
-            p, &program::Program::firstPaint, p, [p, &whileRunning] { whileRunning(*p); },
-            Qt::SingleShotConnection);
-    });
-    poll.start();
-    return program::run(argc, argv);
-}
+using roadtest::home;
+using roadtest::runProgram;
 
 struct SavedOnboarding {
     bool onboarded = false;
@@ -195,18 +173,3 @@ TEST(OnboardingRoad, ANewLearnerTakesTheTryOutAndIsPlacedAndTheStoreKeepsIt) {
 }
 
 } // namespace
-
-int main(int argc, char **argv) {
-    QTemporaryDir dir;
-    home = &dir;
-    const QString h = dir.path();
-    qputenv("HOME", h.toUtf8());
-    qputenv("XDG_DATA_HOME", (h + "/.local/share").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (h + "/.config").toUtf8());
-    qputenv("XDG_CACHE_HOME", (h + "/.cache").toUtf8());
-    qunsetenv("XCTestConfigurationFilePath");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -15,6 +15,7 @@
 #include "Coordinator/AppCoordinator.h"
 #include "Features/Study/TypingView.h"
 #include "Program/Program.h"
+#include "ProgramRoad.h"
 #include "Shell/MainWindow.h"
 #include "Shell/QuitGuard.h"
 #include "Shell/RootView.h"
@@ -24,26 +25,8 @@
 
 namespace {
 
-QTemporaryDir *home = nullptr;
-
-int runProgram(const std::function<void(program::Program &)> &whileRunning) {
-    QByteArray name("quenwick");
-    char *argv[] = {name.data(), nullptr};
-    int argc = 1;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        program::Program *p = program::Program::current();
-        if (!p)
-            return;
-        poll.stop();
-        QObject::connect(
-            p, &program::Program::firstPaint, p, [p, &whileRunning] { whileRunning(*p); },
-            Qt::SingleShotConnection);
-    });
-    poll.start();
-    return program::run(argc, argv);
-}
+using roadtest::home;
+using roadtest::runProgram;
 
 long long attempts(const QString &path) {
     sqlite3 *db = nullptr;
@@ -111,18 +94,3 @@ TEST(StudyRoad, ALessonTypedInTheProgramEndsOnTheResultScreenAndIsStored) {
 }
 
 } // namespace
-
-int main(int argc, char **argv) {
-    QTemporaryDir dir;
-    home = &dir;
-    const QString h = dir.path();
-    qputenv("HOME", h.toUtf8());
-    qputenv("XDG_DATA_HOME", (h + "/.local/share").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (h + "/.config").toUtf8());
-    qputenv("XDG_CACHE_HOME", (h + "/.cache").toUtf8());
-    qunsetenv("XCTestConfigurationFilePath");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

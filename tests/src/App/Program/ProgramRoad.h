@@ -1,0 +1,23 @@
+// Runs the whole program in-process for a road test, in a temporary home that the shared main
+// sets up before anything reads a setting or a folder.
+#pragma once
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace program {
+class Program;
+}
+
+namespace roadtest {
+
+// The temporary home of this test process.
+extern QTemporaryDir *home;
+
+// Runs the program with `extra` arguments; `whileRunning` is called once its first page is
+// painted. Gives the program's exit code.
+int runProgram(const std::function<void(program::Program &)> &whileRunning, QStringList extra = {});
+
+} // namespace roadtest
