@@ -1,9 +1,7 @@
 #include "HQXThemeKit/SystemColorScheme.h"
 
-#include "HQXThemeKit/ThemeLog.h"
+#include "HQXThemeKit/DesktopPortalSettings.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QEvent>
 #include <QGuiApplication>
@@ -11,38 +9,19 @@
 namespace hqxthemekit {
 namespace {
 
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString appearanceGroup = QStringLiteral("org.freedesktop.appearance");
 const QString colorSchemeKey = QStringLiteral("color-scheme");
 
-// The portal wraps the value in one or two variants depending on its version.
-std::optional<uint> unwrapUint(QVariant v) {
-    for (int depth = 0; depth < 3 && v.canConvert<QDBusVariant>() &&
-                        v.metaType() == QMetaType::fromType<QDBusVariant>();
-         ++depth)
-        v = v.value<QDBusVariant>().variant();
+std::optional<uint> asUint(const QVariant &v) {
     bool ok = false;
     const uint u = v.toUInt(&ok);
     return ok ? std::optional<uint>(u) : std::nullopt;
 }
 
 std::optional<ThemeColorScheme> readPortal() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return std::nullopt;
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
-                                                       QStringLiteral("Read"));
-    call << appearanceGroup << colorSchemeKey;
-    // Short timeout: a missing portal must not hold up start-up.
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 500);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        qCDebug(lcThemeKit) << "no colour scheme from the desktop portal:" << reply.errorMessage();
-        return std::nullopt;
-    }
-    const auto value = unwrapUint(reply.arguments().first());
-    return value ? colorSchemeFromPortal(*value) : std::nullopt;
+    const auto value = portal::readSetting(appearanceGroup, colorSchemeKey);
+    const auto u = value ? asUint(*value) : std::nullopt;
+    return u ? colorSchemeFromPortal(*u) : std::nullopt;
 }
 
 } // namespace
@@ -64,10 +43,7 @@ ThemeColorScheme colorSchemeFromPalette(const QPalette &palette) {
 SystemColorScheme::SystemColorScheme(QObject *parent) : QObject(parent) {
     m_portal = readPortal();
     m_last = scheme();
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected())
-        bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"),
-                    this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    portal::watchSettings(this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
     if (qApp)
         qApp->installEventFilter(this);
 }
@@ -88,7 +64,7 @@ void SystemColorScheme::onSettingChanged(const QString &group, const QString &ke
                                          const QDBusVariant &value) {
     if (group != appearanceGroup || key != colorSchemeKey)
         return;
-    const auto u = unwrapUint(value.variant());
+    const auto u = asUint(portal::unwrap(value.variant()));
     update(u ? colorSchemeFromPortal(*u) : std::nullopt);
 }
 
