@@ -1,7 +1,7 @@
 #include "Shell/MainWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QTimer>
 #include <QWindow>
 
@@ -32,6 +32,8 @@ MainWindow::MainWindow(ShellContext &context, QuitGuard &guard, QWidget *parent)
     resize(defaultWindowSize());
     connect(context_.app.get(), &app::AppCoordinator::saveChanged, this, &MainWindow::followScale);
     followScale();
+    connect(host_->context(), &hqxthemekit::ThemeContext::changed, this, &MainWindow::followTheme);
+    followTheme();
     connect(&context_.app->remoteConfigService(),
             &kqprogress::RemoteConfigService::appControlChanged, this,
             &MainWindow::followUpdateGate);
@@ -42,6 +44,16 @@ void MainWindow::followScale() {
     // The whole window's scale: the desktop's text size and the learner's preference.
     host_->setUiScale(designsystem::SystemScale::effective(designsystem::SystemScale::kBaseBodySize,
                                                            context_.app->save().prefs.scale));
+}
+
+void MainWindow::followTheme() {
+    // The application's palette, so that what the scene host's palette does not reach follows the
+    // theme too: the menu bar and its menus, other windows, and widgets under a style sheet
+    // (those take the application's palette, not their parent's).
+    const QPalette palette =
+        hqxthemekit::themePalette(host_->context()->theme(), QApplication::palette());
+    if (palette != QApplication::palette())
+        QApplication::setPalette(palette);
 }
 
 forceupdate::ForceUpdateOverlay *MainWindow::forceUpdateOverlay() const {

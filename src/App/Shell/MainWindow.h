@@ -3,7 +3,8 @@
 // 960 × 640, first shown at the default size for the screen. Closing it asks the close guard
 // first; `closed` then tells the program, which decides whether that ends the run. While the
 // remote configuration requires a newer version than this one, the force-update overlay covers
-// the content and the root view takes no input.
+// the content and the root view takes no input. The application's palette follows the window's
+// theme.
 
 #include <QMainWindow>
 #include <QPointer>
@@ -50,6 +51,7 @@ protected:
 
 private:
     void followScale();
+    void followTheme();
     void followUpdateGate();
 
     ShellContext &context_;
