@@ -6,6 +6,8 @@
 #include "Features/Feedback/QuenwickFeedbackBridge.h"
 #include "HQXFeedbackKit/FeedbackStore.h"
 #include "HQXFeedbackKit/SurveyPromptBanner.h"
+#include "HQXThemeKit/ThemeContext.h"
+#include "HQXThemeKit/ThemeGeometry.h"
 
 #include <QTimer>
 #include <QVBoxLayout>
@@ -30,8 +32,14 @@ QuenwickHomeFeedbackBanner::QuenwickHomeFeedbackBanner(app::AppCoordinator &app,
           &FeedbackStore::shared(), hqxfeedbackkit::SurveyPlacement::homeBanner, false, this)) {
     setObjectName(QStringLiteral("HomeFeedbackBanner"));
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(banner_);
+    // Inset like the page's cards, whose faces sit inside their shadows and decorations.
+    new hqxthemekit::ThemeContextTracker(this, [layout](hqxthemekit::ThemeContext *c) {
+        const double k = c->uiScale();
+        const QMarginsF out = hqxthemekit::cardOutsets(
+            c->theme(), k, hqxthemekit::cardStyle(c->theme(), k, std::nullopt, false));
+        layout->setContentsMargins(out.toMargins());
+    });
     applyQuenwickFeedbackAppearance(this);
     userId_ = userIdOf(app);
     // Connected after the banner's own connections, so the banner has already followed.

@@ -1,9 +1,10 @@
 #pragma once
 // The survey banner of the home page: the kit's banner for the home placement without the
-// quick-feedback shortcut, in the application's theme. Each time it shows, and whenever another
-// user signs in, it configures the kit and refreshes the survey feed (the store skips a refresh
-// within a minute of the last one); under a test host it does neither. Hidden while the banner
-// has nothing to show; the first fetch runs once the event loop turns after construction.
+// quick-feedback shortcut, in the application's theme, inset like the home page's cards. Each time
+// it shows, and whenever another user signs in, it configures the kit and refreshes the survey feed
+// (the store skips a refresh within a minute of the last one); under a test host it does neither.
+// Hidden while the banner has nothing to show; the first fetch runs once the event loop turns after
+// construction.
 
 #include <QPointer>
 #include <QWidget>

@@ -5,9 +5,11 @@
 
 #include "Coordinator/AppCoordinator.h"
 #include "HQXFeedbackKit/FeedbackStore.h"
+#include "HQXThemeKit/ThemedSurfaces.h"
 #include "support/EventLoop.h"
 
 #include <QDir>
+#include <QLayout>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -47,6 +49,18 @@ TEST_F(BridgeTest, UnderATestHostTheHomeBannerNeitherConfiguresNorFetches) {
         EXPECT_FALSE(hqxfeedbackkit::FeedbackStore::shared().configuration());
     }
     qunsetenv("XCTestConfigurationFilePath");
+}
+
+TEST_F(BridgeTest, HomeBannerIsInsetLikeTheCards) {
+    hqxthemekit::ThemedCard card;
+    card.resize(600, 200);
+    const QRectF face = card.faceRect();
+    ASSERT_GT(face.left(), 0) << "the theme's cards keep room around their faces";
+    features::feedback::QuenwickHomeFeedbackBanner banner(*app);
+    const QMargins margins = banner.layout()->contentsMargins();
+    EXPECT_EQ(margins.left(), qRound(face.left()));
+    EXPECT_EQ(margins.right(), qRound(card.width() - face.right()));
+    EXPECT_EQ(margins.top(), qRound(face.top()));
 }
 
 TEST_F(BridgeTest, ConfiguresOncePerProcess) {
