@@ -200,6 +200,10 @@ void SurveyPromptBanner::refresh() {
 }
 
 void SurveyPromptBanner::openSurvey() {
+    if (survey_ && presenter_) {
+        presenter_(*survey_);
+        return;
+    }
     if (!survey_ || sheet_)
         return;
     sheet_ = SurveyView::presentSheet(this, *survey_, store_);

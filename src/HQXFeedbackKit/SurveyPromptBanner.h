@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 namespace hqxfeedbackkit {
 
 class FeedbackButton;
@@ -32,6 +34,12 @@ public:
     // The open sheet, if any.
     QDialog *sheet() const { return sheet_; }
 
+    // Where the survey button hands its survey; none (the default): the banner opens the
+    // survey's sheet itself.
+    void setSurveyPresenter(std::function<void(const Survey &)> presenter) {
+        presenter_ = std::move(presenter);
+    }
+
     void openSurvey();
     void dismissSurvey();
     void openFeedback();
@@ -49,6 +57,7 @@ private:
     std::optional<Survey> survey_;
     FeedbackAppearanceTracker *tracker_ = nullptr;
     QPointer<QDialog> sheet_;
+    std::function<void(const Survey &)> presenter_;
 
     QWidget *surveyVariant_;
     FeedbackButton *gift_;

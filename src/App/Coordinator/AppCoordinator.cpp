@@ -368,6 +368,13 @@ void AppCoordinator::setShowFeedback(bool shown) {
     emit showFeedbackChanged();
 }
 
+void AppCoordinator::setSurveyRequest(std::optional<std::string> id) {
+    if (surveyRequest_ == id)
+        return;
+    surveyRequest_ = std::move(id);
+    emit surveyRequestChanged();
+}
+
 void AppCoordinator::setLoadingUnit(std::optional<std::string> unit) {
     if (loadingUnit_ == unit)
         return;

@@ -150,6 +150,10 @@ public:
     // The feedback sheet is shown over the main window; closing it clears the flag.
     bool showFeedback() const { return showFeedback_; }
     void setShowFeedback(bool shown);
+    // The survey (its identifier) whose sheet is asked for over the main window; closing the
+    // sheet clears it.
+    const std::optional<std::string> &surveyRequest() const { return surveyRequest_; }
+    void setSurveyRequest(std::optional<std::string> id);
     const std::optional<appservices::Pending> &pending() const { return pending_; }
     const std::optional<apptypes::Attempt> &lastResult() const { return lastResult_; }
     const std::set<std::string> &doneSet() const { return doneSet_; }
@@ -412,6 +416,7 @@ signals:
     void lessonConfigSkillChanged();
     void showHintLevelsChanged();
     void showFeedbackChanged();
+    void surveyRequestChanged();
     void pendingChanged();
     void lastResultChanged();
     void doneSetChanged();
@@ -478,6 +483,7 @@ private:
     std::string lessonConfigSkill_ = "vocab";
     bool showHintLevels_ = false;
     bool showFeedback_ = false;
+    std::optional<std::string> surveyRequest_;
     std::optional<appservices::Pending> pending_;
     std::optional<apptypes::Attempt> lastResult_;
     std::set<std::string> doneSet_;

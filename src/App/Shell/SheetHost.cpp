@@ -5,6 +5,7 @@
 
 #include "Coordinator/AppCoordinator.h"
 #include "Features/Feedback/QuenwickFeedbackSheet.h"
+#include "Features/Feedback/QuenwickSurveySheet.h"
 #include "Features/Study/Sheets/HintLevelsSheet.h"
 #include "Features/Study/Sheets/LessonConfigSheet.h"
 #include "Features/Study/Sheets/ReviewSheet.h"
@@ -58,6 +59,12 @@ SheetHost::SheetHost(ShellContext &context, QWidget *over, QObject *parent)
         {Kind::feedback, [app] { return std::string(app->showFeedback() ? "shown" : ""); },
          [this, app] { return features::feedback::QuenwickFeedbackSheet::make(*app, over_); },
          [app] { app->setShowFeedback(false); }},
+        {Kind::survey, [app] { return app->surveyRequest().value_or(std::string()); },
+         [this, app] {
+             return features::feedback::QuenwickSurveySheet::make(*app, *app->surveyRequest(),
+                                                                  over_);
+         },
+         [app] { app->setSurveyRequest(std::nullopt); }},
     };
     connect(app, &AppCoordinator::lockedUnitChanged, this, &SheetHost::follow);
     connect(app, &AppCoordinator::showAuthChanged, this, &SheetHost::follow);
@@ -67,6 +74,7 @@ SheetHost::SheetHost(ShellContext &context, QWidget *over, QObject *parent)
     connect(app, &AppCoordinator::showLessonConfigChanged, this, &SheetHost::follow);
     connect(app, &AppCoordinator::showHintLevelsChanged, this, &SheetHost::follow);
     connect(app, &AppCoordinator::showFeedbackChanged, this, &SheetHost::follow);
+    connect(app, &AppCoordinator::surveyRequestChanged, this, &SheetHost::follow);
     follow();
 }
 
@@ -108,6 +116,11 @@ void SheetHost::openNext() {
         if (key.empty())
             continue;
         QDialog *sheet = e.make();
+        // Nothing to show (a survey the store no longer holds): the request ends.
+        if (!sheet) {
+            e.clear();
+            continue;
+        }
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->setWindowModality(Qt::WindowModal);
         connect(sheet, &QDialog::finished, this, [this, sheet] { finished(sheet); });

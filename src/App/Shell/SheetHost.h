@@ -1,7 +1,7 @@
 #pragma once
 // Presents the coordinator's sheets over the main window, one at a time: the locked-unit sheet,
 // the sign-in presentation, the start and review sheets, the shortcut sheet, the lesson step
-// editor, the hint levels editor and the feedback form. A sheet opens on
+// editor, the hint levels editor, the feedback form and a survey's form. A sheet opens on
 // the next turn of the event loop after its flag is raised (the next one in turn after the open
 // one closes), window-modal; clearing or changing its flag closes it, and dismissing it (Escape,
 // the close button) clears its flag.
@@ -37,7 +37,8 @@ public:
         shortcuts,
         lessonConfig,
         hintLevels,
-        feedback
+        feedback,
+        survey
     };
 
     // Sheets are children of `over`, so they take its window and its theme.

@@ -41,6 +41,11 @@ QuenwickHomeFeedbackBanner::QuenwickHomeFeedbackBanner(app::AppCoordinator &app,
         layout->setContentsMargins(out.toMargins());
     });
     applyQuenwickFeedbackAppearance(this);
+    // The survey's sheet opens through the main window's sheet host.
+    banner_->setSurveyPresenter([this](const hqxfeedbackkit::Survey &survey) {
+        if (app_)
+            app_->setSurveyRequest(survey.id.toStdString());
+    });
     userId_ = userIdOf(app);
     // Connected after the banner's own connections, so the banner has already followed.
     FeedbackStore &store = FeedbackStore::shared();

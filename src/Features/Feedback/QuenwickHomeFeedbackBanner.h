@@ -4,7 +4,8 @@
 // it shows, and whenever another user signs in, it configures the kit and refreshes the survey feed
 // (the store skips a refresh within a minute of the last one); under a test host it does neither.
 // Hidden while the banner has nothing to show; the first fetch runs once the event loop turns after
-// construction.
+// construction. Its survey button sets the coordinator's surveyRequest, so the survey's sheet opens
+// through the main window's sheet host.
 
 #include <QPointer>
 #include <QWidget>
