@@ -206,12 +206,11 @@ void GardenView::rebuildDetail() {
     note->setWordWrap(true);
     detail_->addWidget(note);
     if (d.manualButtons) {
+        // The label stands above the buttons: beside them the row is wider than the card.
+        detail_->addWidget(
+            new ThemedLabel(qs(d.manualLabel), body(12, QFont::Normal, Token::textSecondary)));
         auto *row = new QHBoxLayout;
         row->setSpacing(px(6, k));
-        auto *label =
-            new ThemedLabel(qs(d.manualLabel), body(12, QFont::Normal, Token::textSecondary));
-        label->setMinimumWidth(label->sizeHint().width());
-        row->addWidget(label);
         for (int n = 1; n <= 5; ++n) {
             auto *button = new QPushButton(QString::number(n));
             button->setObjectName(QStringLiteral("manualStage%1").arg(n));
