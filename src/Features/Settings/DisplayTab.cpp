@@ -83,8 +83,8 @@ DisplayTab::DisplayTab(const SettingsContext &context, QWidget *parent)
             context_.resetMainWindowSize();
     });
     connect(&app, &app::AppCoordinator::saveChanged, this, &DisplayTab::refresh);
-    refresh();
     readSelfRate();
+    refresh();
 }
 
 void DisplayTab::showEvent(QShowEvent *event) {

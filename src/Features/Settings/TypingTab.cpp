@@ -21,11 +21,6 @@ namespace {
 QString ltr(const char *key) {
     return QString::fromStdString(l10n::tr(key));
 }
-
-// A label, a flexible space and a button.
-QWidget *labelledButton(Form &form, const QString &label, QPushButton *button) {
-    return form.row(label, button);
-}
 } // namespace
 
 TypingTab::TypingTab(const SettingsContext &context, QWidget *parent)
@@ -36,8 +31,8 @@ TypingTab::TypingTab(const SettingsContext &context, QWidget *parent)
 
     section(ltr("Mức thuộc 1–5 và bước học"));
     value(ltr("Thang mức thuộc"), ltr("1–5 (Hạt → Ra quả)"));
-    labelledButton(*this, ltr("Bước học theo dạng bài"), stepTable_);
-    labelledButton(*this, ltr("4 mức gợi ý cố định (0–3)"), hintLevels_);
+    row(ltr("Bước học theo dạng bài"), stepTable_);
+    row(ltr("4 mức gợi ý cố định (0–3)"), hintLevels_);
     bindPref(toggle(ltr("Sửa mức thuộc bằng Alt+1–5")), pref(app, &Prefs::allowManualMastery));
     bindPref(toggle(ltr("Hiện lý do máy xếp mức")), pref(app, &Prefs::showMasteryReason));
 
