@@ -11,9 +11,6 @@
 namespace settings {
 
 namespace {
-QString ltr(const char *key) {
-    return QString::fromStdString(l10n::tr(key));
-}
 
 bool askWipe(QWidget *parent) {
     QMessageBox box(QMessageBox::Warning, ltr("Xoá tiến độ trên máy này?"), QString(),

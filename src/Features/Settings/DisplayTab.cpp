@@ -18,12 +18,6 @@ namespace settings {
 
 using apptypes::Prefs;
 
-namespace {
-QString ltr(const char *key) {
-    return QString::fromStdString(l10n::tr(key));
-}
-} // namespace
-
 DisplayTab::DisplayTab(const SettingsContext &context, QWidget *parent)
     : Form(parent), context_(context) {
     app::AppCoordinator &app = *context_.app;

@@ -20,9 +20,6 @@
 namespace settings {
 
 namespace {
-QString ltr(const char *key) {
-    return QString::fromStdString(l10n::tr(key));
-}
 const QStringList kLanguages = {QStringLiteral("vi"), QStringLiteral("en"),
                                 QStringLiteral("system")};
 } // namespace

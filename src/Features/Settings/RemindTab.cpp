@@ -8,6 +8,7 @@
 #include "Coordinator/AppCoordinator.h"
 #include "DesignSystem/ThemedText.h"
 #include "Features/Settings/Pref.h"
+#include "Features/Settings/SettingsModels.h"
 #include "KQProgress/ReminderPlan.h"
 #include "KQProgress/Reminders.h"
 #include "Localization/Localization.h"
@@ -15,12 +16,6 @@
 namespace settings {
 
 using apptypes::Prefs;
-
-namespace {
-QString ltr(const char *key) {
-    return QString::fromStdString(l10n::tr(key));
-}
-} // namespace
 
 RemindTab::RemindTab(const SettingsContext &context, QWidget *parent)
     : Form(parent), context_(context), remind_(new QCheckBox(ltr("Nhắc học mỗi ngày"))),

@@ -8,10 +8,14 @@
 namespace settings {
 
 namespace {
-QString ltr(const char *key, std::initializer_list<l10n::Arg> args = {}) {
+QString ltr(const char *key, std::initializer_list<l10n::Arg> args) {
     return QString::fromStdString(l10n::tr(key, args));
 }
 } // namespace
+
+QString ltr(const char *key) {
+    return QString::fromStdString(l10n::tr(key));
+}
 
 long long roundedHalfAway(double x) {
     return std::llround(x);

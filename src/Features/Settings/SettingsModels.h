@@ -9,6 +9,9 @@
 
 namespace settings {
 
+// The translation of `key` in the interface language.
+QString ltr(const char *key);
+
 // x rounded to the nearest integer, halves away from zero.
 long long roundedHalfAway(double x);
 

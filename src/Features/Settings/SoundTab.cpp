@@ -14,12 +14,6 @@ namespace settings {
 
 using apptypes::Prefs;
 
-namespace {
-QString ltr(const char *key) {
-    return QString::fromStdString(l10n::tr(key));
-}
-} // namespace
-
 SoundTab::SoundTab(const SettingsContext &context, QWidget *parent)
     : Form(parent), context_(context), voicePreview_(new QPushButton(ltr("Nghe thử"))),
       themePreview_(new QPushButton(ltr("Nghe thử âm chủ đề"))) {

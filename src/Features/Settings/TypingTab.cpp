@@ -17,12 +17,6 @@ namespace settings {
 
 using apptypes::Prefs;
 
-namespace {
-QString ltr(const char *key) {
-    return QString::fromStdString(l10n::tr(key));
-}
-} // namespace
-
 TypingTab::TypingTab(const SettingsContext &context, QWidget *parent)
     : Form(parent), context_(context), fixedHint_(new QComboBox),
       resetBaseline_(new QPushButton(ltr("Đặt lại tốc độ nền"))),
