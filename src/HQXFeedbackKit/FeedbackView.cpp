@@ -195,15 +195,8 @@ void FeedbackView::build() {
     connect(previewToggle_, &QAbstractButton::clicked, this, &FeedbackView::togglePreview);
 
     // Error line and send button.
-    errorRow_ = new QWidget(form_);
-    errorRow_->setObjectName(QStringLiteral("ErrorLine"));
-    auto *errorLayout = new QHBoxLayout(errorRow_);
-    errorLayout->setContentsMargins(0, 0, 0, 0);
-    errorIcon_ = new FeedbackIcon(errorRow_);
-    errorText_ = new FeedbackText(errorRow_);
-    errorLayout->addWidget(errorIcon_, 0, Qt::AlignTop);
-    errorLayout->addWidget(errorText_, 1);
-    formLayout_->addWidget(errorRow_);
+    errorLine_ = new FeedbackErrorLine(form_);
+    formLayout_->addWidget(errorLine_);
     send_ = new FeedbackButton(form_);
     send_->setObjectName(QStringLiteral("SendButton"));
     formLayout_->addWidget(send_);
@@ -296,8 +289,7 @@ void FeedbackView::restyle() {
     diagnosticsToggle_->setPalette(pal);
     preview_->layout()->setContentsMargins(0, app.px(6), 0, 0);
     preview_->layout()->setSpacing(app.px(4));
-    errorIcon_->setIcon(QStringLiteral("exclamationmark.triangle.fill"), app.px(14), app.danger);
-    errorText_->setLook(app.font(13, QFont::Normal), app.danger);
+    errorLine_->setLook(app);
 
     confirmation_->setLook(app.surface, app.border, app.cardRadius);
     const int pad24 = app.px(24);
@@ -453,8 +445,7 @@ void FeedbackView::refresh() {
     rebuildPreview();
     preview_->setVisible(model_.previewVisible && model_.previewExpanded);
 
-    errorRow_->setVisible(model_.errorText.has_value());
-    errorText_->setText(model_.errorText.value_or(QString()));
+    errorLine_->setError(model_.errorText);
 
     send_->setText(model_.sendText);
     ButtonLook sendLook;

@@ -24,6 +24,7 @@ namespace hqxfeedbackkit {
 class FeedbackAttachmentSection;
 class FeedbackButton;
 class FeedbackCard;
+class FeedbackErrorLine;
 class FeedbackIcon;
 
 class FeedbackText;
@@ -108,9 +109,7 @@ private:
     FeedbackButton *previewToggle_ = nullptr;
     QWidget *preview_ = nullptr;
     std::vector<std::pair<QString, QString>> shownPreview_;
-    QWidget *errorRow_ = nullptr;
-    FeedbackIcon *errorIcon_ = nullptr;
-    FeedbackText *errorText_ = nullptr;
+    FeedbackErrorLine *errorLine_ = nullptr;
     FeedbackButton *send_ = nullptr;
     FeedbackCard *confirmation_ = nullptr;
     FeedbackIcon *confirmationIcon_ = nullptr;

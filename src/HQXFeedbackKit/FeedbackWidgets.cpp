@@ -4,6 +4,7 @@
 #include "Platform/SystemIcons.h"
 
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -306,6 +307,25 @@ void FeedbackIcon::setIcon(const QString &name, int side, const QColor &color) {
     color_ = color;
     setFixedSize(side, side);
     update();
+}
+
+FeedbackErrorLine::FeedbackErrorLine(QWidget *parent)
+    : QWidget(parent), icon_(new FeedbackIcon(this)), text_(new FeedbackText(this)) {
+    setObjectName(QStringLiteral("ErrorLine"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(icon_, 0, Qt::AlignTop);
+    layout->addWidget(text_, 1);
+}
+
+void FeedbackErrorLine::setLook(const FeedbackAppearance &app) {
+    icon_->setIcon(QStringLiteral("exclamationmark.triangle.fill"), app.px(14), app.danger);
+    text_->setLook(app.font(13, QFont::Normal), app.danger);
+}
+
+void FeedbackErrorLine::setError(const std::optional<QString> &text) {
+    setVisible(text.has_value());
+    text_->setText(text.value_or(QString()));
 }
 
 void FeedbackIcon::paintEvent(QPaintEvent *) {

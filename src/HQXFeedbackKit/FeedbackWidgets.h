@@ -17,6 +17,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <utility>
 
 class QDialog;
@@ -144,6 +145,21 @@ private:
     QString name_;
     int side_ = 0;
     QColor color_;
+};
+
+// A form's error line ("ErrorLine"): a warning icon beside a wrapping text, both in the danger
+// colour, shown only while there is an error.
+class FeedbackErrorLine : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit FeedbackErrorLine(QWidget *parent = nullptr);
+    void setLook(const FeedbackAppearance &app);
+    void setError(const std::optional<QString> &text);
+
+private:
+    FeedbackIcon *icon_;
+    FeedbackText *text_;
 };
 
 // A plain-text editor on a rounded field, between a minimum and a maximum height.

@@ -73,15 +73,8 @@ SurveyView::SurveyView(Survey survey, FeedbackStore *store, QWidget *parent)
         cards_.push_back(card);
         form->addWidget(card);
     }
-    errorRow_ = new QWidget(form_);
-    errorRow_->setObjectName(QStringLiteral("ErrorLine"));
-    auto *errorLayout = new QHBoxLayout(errorRow_);
-    errorLayout->setContentsMargins(0, 0, 0, 0);
-    errorIcon_ = new FeedbackIcon(errorRow_);
-    errorText_ = new FeedbackText(errorRow_);
-    errorLayout->addWidget(errorIcon_, 0, Qt::AlignTop);
-    errorLayout->addWidget(errorText_, 1);
-    form->addWidget(errorRow_);
+    errorLine_ = new FeedbackErrorLine(form_);
+    form->addWidget(errorLine_);
     submit_ = new FeedbackButton(form_);
     submit_->setObjectName(QStringLiteral("SubmitButton"));
     form->addWidget(submit_);
@@ -177,10 +170,8 @@ void SurveyView::refresh() {
     for (std::size_t i = 0; i < cards_.size() && i < model_.cards.size(); ++i)
         cards_[i]->apply(model_.cards[i], app);
 
-    errorRow_->setVisible(model_.errorText.has_value());
-    errorIcon_->setIcon(QStringLiteral("exclamationmark.triangle.fill"), app.px(14), app.danger);
-    errorText_->setLook(app.font(13, QFont::Normal), app.danger);
-    errorText_->setText(model_.errorText.value_or(QString()));
+    errorLine_->setLook(app);
+    errorLine_->setError(model_.errorText);
 
     ButtonLook submitLook;
     submitLook.fill = model_.submitDimmed ? withAlpha(app.accent, 0.45) : app.accent;

@@ -19,6 +19,7 @@ namespace hqxfeedbackkit {
 
 class FeedbackButton;
 class FeedbackCard;
+class FeedbackErrorLine;
 class FeedbackIcon;
 
 class FeedbackText;
@@ -70,9 +71,7 @@ private:
     FeedbackText *title_;
     FeedbackText *description_;
     std::vector<SurveyQuestionCard *> cards_;
-    QWidget *errorRow_;
-    FeedbackIcon *errorIcon_;
-    FeedbackText *errorText_;
+    FeedbackErrorLine *errorLine_;
     FeedbackButton *submit_;
     FeedbackCard *success_;
     FeedbackIcon *successIcon_;
