@@ -207,6 +207,8 @@ SegmentCard::SegmentCard(SpeakingModel &model, QWidget *parent) : QWidget(parent
 
     for (QWidget *w : findChildren<QWidget *>())
         w->setFocusPolicy(Qt::NoFocus);
+    connect(&model_, &SpeakingModel::levelsChanged, this,
+            [this] { waveform_->setLevels(model_.levels(), model_.listening()); });
     new hqxthemekit::ThemeContextTracker(this, [this](ThemeContext *) {
         restyle();
         refresh();

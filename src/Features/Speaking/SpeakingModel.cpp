@@ -34,7 +34,7 @@ void SpeakingModel::show() {
     input_->setLevelHandler([this](double level) {
         std::shift_left(levels_.begin(), levels_.end(), 1);
         levels_.back() = std::clamp(level, 0.0, 1.0);
-        emit changed();
+        emit levelsChanged();
     });
     segs_.clear();
     if (const auto lesson = app_->lesson(unitID_, std::nullopt, std::nullopt, std::nullopt, true))

@@ -78,6 +78,8 @@ public:
 
 signals:
     void changed();
+    // A new microphone level; nothing else changed.
+    void levelsChanged();
 
 private:
     void finish(bool done);
