@@ -34,6 +34,12 @@ template <class T> QFuture<foundation::Result<T>> readyFuture(foundation::Result
     return promise.future();
 }
 
+// The failure of an operation asked of a store that has no configuration.
+template <class T> QFuture<foundation::Result<T>> notConfigured() {
+    return readyFuture<T>(
+        tl::unexpected(HQXAuthError{0, QStringLiteral("not_configured")}.toError()));
+}
+
 // The kit code of a failed result; empty for another kind of error.
 template <class T> QString failureCode(const foundation::Result<T> &result) {
     if (result)

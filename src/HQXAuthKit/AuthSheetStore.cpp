@@ -4,15 +4,6 @@
 
 namespace hqxauthkit {
 
-namespace {
-
-template <class T> AuthFuture<T> notConfigured() {
-    return readyFuture<T>(
-        tl::unexpected(HQXAuthError{0, QStringLiteral("not_configured")}.toError()));
-}
-
-} // namespace
-
 void UnconfiguredAuthStore::setErrorMessage(std::optional<QString> message) {
     if (error_ == message)
         return;

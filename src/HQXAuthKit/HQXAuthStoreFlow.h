@@ -6,11 +6,6 @@
 
 namespace hqxauthkit {
 
-template <class T> AuthFuture<T> notConfigured() {
-    return readyFuture<T>(
-        tl::unexpected(HQXAuthError{0, QStringLiteral("not_configured")}.toError()));
-}
-
 template <class T> AuthFuture<T> HQXAuthStore::runBusy(std::function<AuthFuture<T>()> body) {
     raiseBusy();
     setErrorMessage(std::nullopt);

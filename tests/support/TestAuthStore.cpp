@@ -49,8 +49,7 @@ void TestAuthStore::setBusy(int busy) {
 
 template <class T> AuthFuture<T> TestAuthStore::wrap(std::function<AuthFuture<T>()> call) {
     if (!configuration_)
-        return hqxauthkit::readyFuture<T>(
-            tl::unexpected(HQXAuthError{0, QStringLiteral("not_configured")}.toError()));
+        return hqxauthkit::notConfigured<T>();
     setBusy(busy_ + 1);
     setErrorMessage(std::nullopt);
     auto promise = std::make_shared<QPromise<foundation::Result<T>>>();
