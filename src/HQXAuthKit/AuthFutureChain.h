@@ -4,39 +4,22 @@
 
 #include "HQXAuthKit/AuthFutureWatch.h"
 #include "HQXAuthKit/AuthTransport.h"
+#include "HQXAuthKit/HTTPAuthSupport.h"
 
-#include <QPromise>
-
-#include <memory>
 #include <type_traits>
 #include <utility>
 
 namespace hqxauthkit {
-
-template <class T> using AuthPromise = std::shared_ptr<QPromise<foundation::Result<T>>>;
-
-template <class T> AuthPromise<T> startedPromise() {
-    auto promise = std::make_shared<QPromise<foundation::Result<T>>>();
-    promise->start();
-    return promise;
-}
-
-template <class T>
-void settle(QPromise<foundation::Result<T>> &promise, foundation::Result<T> value) {
-    promise.addResult(std::move(value));
-    promise.finish();
-}
 
 // Once `first` has finished on the context's thread: its failure as the result, or the result
 // of `next` called with its value (with nothing for a future of void). When the context is gone
 // before the chain ends, the returned future ends cancelled.
 template <class B, class A, class Next>
 AuthFuture<B> andThen(const AuthFuture<A> &first, QObject *context, Next next) {
-    auto promise = startedPromise<B>();
-    AuthFuture<B> out = promise->future();
-    whenFinished<A>(first, context, [promise, context, next](foundation::Result<A> result) {
+    auto [out, finish] = httpauth::promised<B>();
+    whenFinished<A>(first, context, [finish, context, next](foundation::Result<A> result) {
         if (!result) {
-            settle<B>(*promise, tl::unexpected(std::move(result.error())));
+            finish(tl::unexpected(std::move(result.error())));
             return;
         }
         AuthFuture<B> second;
@@ -44,9 +27,7 @@ AuthFuture<B> andThen(const AuthFuture<A> &first, QObject *context, Next next) {
             second = next();
         else
             second = next(std::move(*result));
-        whenFinished<B>(second, context, [promise](foundation::Result<B> last) {
-            settle<B>(*promise, std::move(last));
-        });
+        whenFinished<B>(second, context, finish);
     });
     return out;
 }

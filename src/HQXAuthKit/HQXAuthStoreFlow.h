@@ -9,13 +9,12 @@ namespace hqxauthkit {
 template <class T> AuthFuture<T> HQXAuthStore::runBusy(std::function<AuthFuture<T>()> body) {
     raiseBusy();
     setErrorMessage(std::nullopt);
-    auto promise = startedPromise<T>();
-    AuthFuture<T> out = promise->future();
-    whenFinished<T>(body(), this, [this, promise](foundation::Result<T> result) {
+    auto [out, finish] = httpauth::promised<T>();
+    whenFinished<T>(body(), this, [this, finish](foundation::Result<T> result) {
         if (!result && !isCancellation(result.error()))
             setErrorMessage(messageOf(result.error()));
         lowerBusy();
-        settle<T>(*promise, std::move(result));
+        finish(std::move(result));
     });
     return out;
 }

@@ -133,16 +133,15 @@ AuthFuture<std::optional<HQXAuthSession>> HQXAuthStore::performPasskeySignIn(boo
                 });
         });
 
-    auto promise = startedPromise<MaybeSession>();
-    AuthFuture<MaybeSession> out = promise->future();
+    auto [out, finish] = httpauth::promised<MaybeSession>();
     whenFinished<MaybeSession>(
         attempt, this,
-        [this, promise, preferImmediate, silentOnMissing](foundation::Result<MaybeSession> result) {
+        [this, finish, preferImmediate, silentOnMissing](foundation::Result<MaybeSession> result) {
             if (!result && !isCancellation(result.error()) && !silentOnMissing)
                 setErrorMessage(messageOf(result.error()));
             if (!preferImmediate)
                 lowerBusy();
-            settle<MaybeSession>(*promise, result ? std::move(*result) : MaybeSession());
+            finish(result ? std::move(*result) : MaybeSession());
         });
     return out;
 }
