@@ -21,12 +21,14 @@
 #include "Shell/RootView.h"
 #include "StudyHost/StudyHost.h"
 #include "support/EventLoop.h"
+#include "support/LearnerKeys.h"
 #include "support/ScriptedLearner.h"
 
 namespace {
 
 using roadtest::home;
 using roadtest::runProgram;
+using testsupport::keyFor;
 
 long long attempts(const QString &path) {
     sqlite3 *db = nullptr;
@@ -37,25 +39,6 @@ long long attempts(const QString &path) {
     sqlite3_finalize(st);
     sqlite3_close(db);
     return n;
-}
-
-// The key a learner presses for `input`.
-QKeyEvent keyFor(const qwcore::InputEvent &input) {
-    if (input.type == qwcore::InputEvent::Type::char_) {
-        const QString text = QString::fromStdString(input.text);
-        const QChar c = text.front().toLower();
-        const int key = text == QStringLiteral(" ")                ? Qt::Key_Space
-                        : text.size() == 1 && c >= 'a' && c <= 'z' ? Qt::Key_A + (c.unicode() - 'a')
-                                                                   : Qt::Key_unknown;
-        return {QEvent::KeyPress, key, Qt::NoModifier, text};
-    }
-    if (input.type == qwcore::InputEvent::Type::shortcut &&
-        input.shortcut.type == qwcore::ShortcutCmd::Type::choose)
-        return {QEvent::KeyPress, Qt::Key_0 + input.shortcut.value, Qt::NoModifier,
-                QString::number(input.shortcut.value)};
-    if (input.type == qwcore::InputEvent::Type::shortcut)
-        return {QEvent::KeyPress, Qt::Key_Return, Qt::ShiftModifier, QStringLiteral("\r")};
-    return {QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")};
 }
 
 TEST(StudyRoad, ALessonTypedInTheProgramEndsOnTheResultScreenAndIsStored) {
