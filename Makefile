@@ -27,16 +27,16 @@ test: build
 	scripts/run-tests $(BUILD)
 
 run: build
-	@test -x $(BUILD)/src/App/quenwick || { echo "the build made no $(BUILD)/src/App/quenwick" >&2; exit 1; }
-	$(BUILD)/src/App/quenwick
+	@test -x $(BUILD)/src/Program/quenwick || { echo "the build made no $(BUILD)/src/Program/quenwick" >&2; exit 1; }
+	$(BUILD)/src/Program/quenwick
 
 DATA_HOME := $(or $(XDG_DATA_HOME),$(HOME)/.local/share)
 APP_ID := org.quenwick.Grove
 
 install: build
-	@test -x $(BUILD)/src/App/quenwick || { echo "the build made no $(BUILD)/src/App/quenwick" >&2; exit 1; }
+	@test -x $(BUILD)/src/Program/quenwick || { echo "the build made no $(BUILD)/src/Program/quenwick" >&2; exit 1; }
 	install -d "$(DATA_HOME)/applications" "$(DATA_HOME)/icons/hicolor/scalable/apps"
-	sed 's|@EXEC@|$(abspath $(BUILD))/src/App/quenwick|' resources/desktop/$(APP_ID).desktop.in \
+	sed 's|@EXEC@|$(abspath $(BUILD))/src/Program/quenwick|' resources/desktop/$(APP_ID).desktop.in \
 		> "$(DATA_HOME)/applications/$(APP_ID).desktop"
 	install -m 644 resources/brand/BrandLogo.svg "$(DATA_HOME)/icons/hicolor/scalable/apps/$(APP_ID).svg"
 

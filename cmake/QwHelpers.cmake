@@ -82,16 +82,20 @@ function(qw_embed_file target symbol file)
 endfunction()
 
 # qw_module(TARGET LAYER n [KIT] USES a b c): declares an application module's layer and the
-# modules (and engine libraries) it may use. The test ModuleLayers fails when a module includes
-# ("Module/File.h") or links a module of a higher layer, or one not in its USES, and when a
-# library or program under src/ has no declaration. Layers, bottom up:
-#   0 Foundation
-#   1 Platform, PlatformAudio, Localization, KQTyping, KQCompete
-#   2 MasteryV2, KQContent, HQXThemeKit, QWCore, and the kits
-#   3 AppTypes, LocalDB
-#   4 Study and its views
-#   5 AppServices, StudyHost, DesignSystem
-#   6 the application and its features
+# modules (and engine libraries) it may use. The test ModuleLayers fails when a module's folder is
+# outside its layer's band, when a module includes ("Band/Module/File.h") or links a module of a
+# higher layer, or one not in its USES, and when a library or program under src/ has no
+# declaration. Layers, bottom up, with their folders under src/:
+#   0 Foundation                            Foundation
+#   1 the desktop services, Localization    Platform, Localization
+#   2 the kits and the engine's bridge      KQTyping, KQContent, KQProgress, KQCompete, KQSpeaking,
+#                                           HQXThemeKit, HQXAuthKit, HQXFeedbackKit, QWCore
+#   3 the learner's records and store       Learner
+#   4 the design system                     DesignSystem
+#   5 the study session and its pad         Study
+#   6 roles, coordinator, queries, speaker  App
+#   7 the screens                           Features
+#   8 the program and its shell             Program
 # A KIT (HQXAuthKit, HQXFeedbackKit) may use Foundation, Localization and Platform only, and the
 # engine's crypto wrapper qw_crypto (no Qt).
 function(qw_module target)

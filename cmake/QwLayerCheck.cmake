@@ -1,7 +1,8 @@
 # The layer test: cmake -DMANIFEST=<build>/qw_modules.cmake -P QwLayerCheck.cmake
 # Checks every library and program under src/ against its qw_module declaration (cmake/QwHelpers.cmake):
-# what it links and what its files include ("Module/File.h") must be a module of its own or a
-# lower layer, listed in its USES. Prints every breach and fails when there is one.
+# its folder must stand in its layer's band of folders, and what it links and what its files
+# include ("Band/Module/File.h") must be a module of its own or a lower layer, listed in its USES.
+# Prints every breach and fails when there is one.
 
 cmake_minimum_required(VERSION 3.25)
 include(${MANIFEST})
@@ -79,23 +80,44 @@ foreach(m IN LISTS QW_MODULES)
     endforeach()
 endforeach()
 
-# Includes of the form "Dir/.../File.h", resolved against src/ and its grouping folders.
-file(GLOB groups LIST_DIRECTORIES true ${QW_SRC}/*)
-set(roots ${QW_SRC})
-foreach(g IN LISTS groups)
-    if(IS_DIRECTORY ${g} AND NOT EXISTS ${g}/CMakeLists.txt)
-        list(APPEND roots ${g})
+# Folders: each layer has its band of folders under src/, bottom to top, so that every use runs
+# down the folder list or stays in its folder.
+set(band_0 Foundation Platform Localization)
+set(band_1 ${band_0})
+set(band_2 KQTyping KQContent KQProgress KQCompete KQSpeaking HQXThemeKit HQXAuthKit HQXFeedbackKit
+    QWCore)
+set(band_3 Learner)
+set(band_4 DesignSystem)
+set(band_5 Study)
+set(band_6 App)
+set(band_7 Features)
+set(band_8 Program)
+foreach(m IN LISTS QW_MODULES)
+    set(layer "${QW_${m}_LAYER}")
+    if("${layer}" STREQUAL "")
+        continue()
     endif()
-endforeach()
-foreach(g IN LISTS groups)
-    # Folders such as src/Core and src/App hold modules without being one.
-    if(IS_DIRECTORY ${g} AND EXISTS ${g}/CMakeLists.txt)
-        file(STRINGS ${g}/CMakeLists.txt lib REGEX "add_library")
-        if(NOT lib)
-            list(APPEND roots ${g})
+    rel(${QW_${m}_DIR} folder)
+    if(NOT DEFINED band_${layer})
+        breach("${folder}: ${m} declares LAYER ${layer}, which has no band of folders (0 to 8)")
+        continue()
+    endif()
+    set(in_band FALSE)
+    foreach(b IN LISTS band_${layer})
+        set(band_dir ${QW_SRC}/${b})
+        cmake_path(IS_PREFIX band_dir "${QW_${m}_DIR}" NORMALIZE inside)
+        if(inside)
+            set(in_band TRUE)
         endif()
+    endforeach()
+    if(NOT in_band)
+        list(JOIN band_${layer} ", src/" names)
+        breach("${folder}: ${m} is of layer ${layer}, whose modules live under src/${names}: "
+               "move its folder there, or declare the layer of its folder")
     endif()
 endforeach()
+
+# Includes of the form "Band/.../File.h", resolved against src/.
 file(GLOB_RECURSE files ${QW_SRC}/*.h ${QW_SRC}/*.cpp ${QW_SRC}/*.hpp)
 foreach(f IN LISTS files)
     owner_of(${f} m)
@@ -106,12 +128,9 @@ foreach(f IN LISTS files)
     foreach(line IN LISTS lines)
         string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" inc "${line}")
         set(target "")
-        foreach(root IN LISTS roots)
-            if(EXISTS ${root}/${inc})
-                owner_of(${root}/${inc} target)
-                break()
-            endif()
-        endforeach()
+        if(EXISTS ${QW_SRC}/${inc})
+            owner_of(${QW_SRC}/${inc} target)
+        endif()
         if(target)
             rel(${f} where)
             check_use(${m} ${target} "${where}: #include \"${inc}\"")

@@ -11,7 +11,7 @@
 #include "DesignSystem/ThemeFX.h"
 #include "DesignSystem/ThemeSound.h"
 #include "Platform/Audio/AudioOutput.h"
-#include "Study/Views/KeyClickPlayer.h"
+#include "DesignSystem/KeyClickPlayer.h"
 
 namespace ThemeSound = designsystem::ThemeSound;
 

@@ -3,8 +3,8 @@
 // copy read from its wire text, the merge, the wire text of the merge, and the merge of that
 // result into the progress saved meanwhile. The server holds what a device pushed: a compacted
 // copy of the same size, with rounds of its own.
-#include "AppTypes/ProgressMerge.h"
-#include "AppTypes/ProgressWire.h"
+#include "Learner/AppTypes/ProgressMerge.h"
+#include "Learner/AppTypes/ProgressWire.h"
 #include "support/LargeSaveData.h"
 
 #include <benchmark/benchmark.h>

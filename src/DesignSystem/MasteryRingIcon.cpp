@@ -9,7 +9,7 @@
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemeGeometry.h"
 #include "Localization/Localization.h"
-#include "MasteryV2/MasteryStage.h"
+#include "Learner/MasteryV2/MasteryStage.h"
 
 namespace designsystem {
 

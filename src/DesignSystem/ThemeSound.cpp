@@ -9,7 +9,7 @@
 #include <numbers>
 #include <sstream>
 
-#include "Study/Views/KeyClickPlayer.h"
+#include "DesignSystem/KeyClickPlayer.h"
 
 namespace designsystem::ThemeSound {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "AppTypes/SaveData.h"
+#include "Learner/AppTypes/SaveData.h"
 
 namespace testsupport {
 

@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "AppServices/ContentLookup.h"
-#include "AppServices/Mastery.h"
-#include "AppServices/Navigation.h"
-#include "AppServices/Reminders.h"
-#include "AppServices/RemoteConfig.h"
-#include "AppServices/RoundResults.h"
-#include "AppServices/SavedState.h"
-#include "AppServices/Settings.h"
-#include "AppServices/Speaker.h"
+#include "App/AppServices/ContentLookup.h"
+#include "App/AppServices/Mastery.h"
+#include "App/AppServices/Navigation.h"
+#include "App/AppServices/Reminders.h"
+#include "App/AppServices/RemoteConfig.h"
+#include "App/AppServices/RoundResults.h"
+#include "App/AppServices/SavedState.h"
+#include "App/AppServices/Settings.h"
+#include "App/AppServices/Speaker.h"
 #include "KQTyping/SegmentFlow.h"
-#include "LocalDB/LocalDB.h"
+#include "Learner/LocalDB/LocalDB.h"
 #include "Study/CoreBridge.h"
 #include "support/ManualTimers.h"
 

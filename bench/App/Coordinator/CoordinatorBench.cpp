@@ -4,7 +4,7 @@
 //   TurnWrite    one finished turn stored, then its background write awaited (target < 50 ms)
 //   RawSqlite    one-row transaction on the same kind of file, for comparison
 //   Startup      a coordinator made over the sample data in a fresh folder (target < 150 ms)
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "support/ManualTimers.h"
 
 #include <benchmark/benchmark.h>
@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "LocalDB/LocalDB.h"
+#include "Learner/LocalDB/LocalDB.h"
 #include "QWCore/Records.h"
-#include "StudyHost/StudyHost.h"
+#include "App/StudyHost/StudyHost.h"
 #include "support/LargeSaveData.h"
 
 namespace {

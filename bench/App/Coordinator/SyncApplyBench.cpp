@@ -2,9 +2,9 @@
 // thread, over a saved state of 20,000 item records of 12 sightings and 2,000 rounds (target
 // < 16 ms). The pushed progress is the compacted copy merged with a server copy alike; the store
 // write runs on the writer's thread and is waited for outside the measurement.
-#include "AppTypes/ProgressMerge.h"
-#include "Coordinator/AppCoordinator.h"
-#include "Coordinator/SyncSteps.h"
+#include "Learner/AppTypes/ProgressMerge.h"
+#include "App/Coordinator/AppCoordinator.h"
+#include "App/Coordinator/SyncSteps.h"
 #include "support/LargeSaveData.h"
 
 #include <benchmark/benchmark.h>
@@ -16,7 +16,7 @@
 
 #include <chrono>
 
-#include "LocalDB/LocalDB.h"
+#include "Learner/LocalDB/LocalDB.h"
 
 namespace {
 

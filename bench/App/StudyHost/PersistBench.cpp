@@ -5,7 +5,7 @@
 // Variants: the same state with five mastery-history entries per item, and the state without an
 // open store (the in-memory share of the cost).
 
-#include "StudyHost/StudyHost.h"
+#include "App/StudyHost/StudyHost.h"
 
 #include <benchmark/benchmark.h>
 

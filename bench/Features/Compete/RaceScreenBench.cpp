@@ -2,10 +2,10 @@
 // a key press to the chunk's repaint, and a received state (decoded, applied, ranked) to the
 // repaint of the race screen and the projector. Offscreen; medians and 99th percentiles.
 
-#include "Coordinator/AppCoordinator.h"
-#include "Features/Compete/RoomModel.h"
-#include "Features/Compete/Views/ProjectorWindow.h"
-#include "Features/Compete/Views/RaceView.h"
+#include "App/Coordinator/AppCoordinator.h"
+#include "App/Compete/RoomModel.h"
+#include "Features/Compete/ProjectorWindow.h"
+#include "Features/Compete/RaceView.h"
 #include "KQTyping/UnicodeText.h"
 #include "support/EventLoop.h"
 #include "support/RoomServer.h"

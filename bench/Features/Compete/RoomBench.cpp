@@ -1,6 +1,6 @@
 // The work done for each room state message: decoding, applying to the room model, ranking.
 
-#include "Features/Compete/RoomModel.h"
+#include "App/Compete/RoomModel.h"
 
 #include "KQTyping/UnicodeText.h"
 #include "support/EventLoop.h"

@@ -14,7 +14,7 @@
 
 #include <memory>
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "Features/Stats/GardenModel.h"
 #include "Features/Stats/StatsInputsFrom.h"
 #include "Features/Stats/StatsOverview.h"

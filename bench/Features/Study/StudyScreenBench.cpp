@@ -6,13 +6,13 @@
 //   GlossKeyToRepaint       a typed key on the word-gloss view of the grammar unit: the key event
 //                           through the pad, the engine and the store, and the repaint of what
 //                           changed (target p99 < 4 ms); keys that end a step are left out
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "Features/Study/StudyOpening.h"
 #include "Features/Study/StudyPanels.h"
 #include "Features/Study/TypingView.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
-#include "LocalDB/LocalDB.h"
-#include "StudyHost/StudyHost.h"
+#include "Learner/LocalDB/LocalDB.h"
+#include "App/StudyHost/StudyHost.h"
 #include "support/LargeSaveData.h"
 #include "support/ManualTimers.h"
 #include "support/ScriptedLearner.h"

@@ -1,4 +1,4 @@
-#include "AppServices/Mastery.h"
+#include "App/AppServices/Mastery.h"
 
 #include "Localization/Localization.h"
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "AppTypes/SaveData.h"
-#include "MasteryV2/MasteryStage.h"
+#include "Learner/AppTypes/SaveData.h"
+#include "Learner/MasteryV2/MasteryStage.h"
 
 namespace appservices {
 

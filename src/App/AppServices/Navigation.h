@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "AppTypes/Measure.h"
-#include "AppTypes/Skill.h"
+#include "Learner/AppTypes/Measure.h"
+#include "Learner/AppTypes/Skill.h"
 
 namespace appservices {
 

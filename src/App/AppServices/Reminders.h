@@ -1,7 +1,7 @@
 #pragma once
 // The daily study reminders. Main thread only.
 
-#include "AppTypes/SaveData.h"
+#include "Learner/AppTypes/SaveData.h"
 
 namespace appservices {
 

@@ -1,4 +1,4 @@
-#include "AppServices/SavedState.h"
+#include "App/AppServices/SavedState.h"
 
 #include <QDateTime>
 

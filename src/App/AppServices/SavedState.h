@@ -4,9 +4,9 @@
 #include <functional>
 #include <string>
 
-#include "AppServices/SaveTouch.h"
-#include "AppTypes/AttemptRecord.h"
-#include "AppTypes/SaveData.h"
+#include "App/AppServices/SaveTouch.h"
+#include "Learner/AppTypes/AttemptRecord.h"
+#include "Learner/AppTypes/SaveData.h"
 
 class QDateTime;
 

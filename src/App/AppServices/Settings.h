@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "AppTypes/Measure.h"
-#include "AppTypes/Skill.h"
+#include "Learner/AppTypes/Measure.h"
+#include "Learner/AppTypes/Skill.h"
 
 namespace appservices {
 

@@ -1,4 +1,4 @@
-#include "AppServices/UILanguage.h"
+#include "App/AppServices/UILanguage.h"
 
 #include <QLocale>
 #include <QSettings>

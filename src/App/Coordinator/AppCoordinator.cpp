@@ -1,4 +1,4 @@
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 
 #include <cmath>
 
@@ -10,18 +10,18 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-#include "Coordinator/ContentIds.h"
-#include "Coordinator/DesktopReminders.h"
-#include "Coordinator/LearnerOverrides.h"
-#include "Coordinator/LessonSource.h"
-#include "Coordinator/SaveWriter.h"
+#include "App/Coordinator/ContentIds.h"
+#include "App/Coordinator/DesktopReminders.h"
+#include "App/Coordinator/LearnerOverrides.h"
+#include "App/Coordinator/LessonSource.h"
+#include "App/Coordinator/SaveWriter.h"
 #include "KQContent/ContentResult.h"
 #include "KQProgress/PlatformName.h"
 #include "KQProgress/ServiceSettings.h"
-#include "LocalDB/LocalDB.h"
+#include "Learner/LocalDB/LocalDB.h"
 #include "Localization/Localization.h"
 #include "Platform/Notifications/DBusNotificationCenter.h"
-#include "Speaker/Speaker.h"
+#include "App/Speaker/Speaker.h"
 
 namespace app {
 

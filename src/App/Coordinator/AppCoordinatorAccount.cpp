@@ -1,7 +1,7 @@
 // The coordinator's account side: the signed-in session, the debounced synchronisation pass
 // (pull, merge, push, store, then the outbox in batches), sign-out, account deletion, the local
 // reset and the nickname.
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 
 #include <QFutureWatcher>
 #include <QPointer>
@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppTypes/ProgressMerge.h"
-#include "AppTypes/ProgressWire.h"
-#include "Coordinator/SyncSteps.h"
+#include "Learner/AppTypes/ProgressMerge.h"
+#include "Learner/AppTypes/ProgressWire.h"
+#include "App/Coordinator/SyncSteps.h"
 #include "KQProgress/FutureWatch.h"
 #include "KQProgress/ProgressSync.h"
 #include "KQProgress/ServiceSettings.h"

@@ -1,15 +1,15 @@
 // The coordinator's content side: lessons of units and reviews, the index of known items, unit
 // names, item images, and downloads of missing and upcoming packs and media.
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 
 #include <QFuture>
 #include <QNetworkAccessManager>
 #include <QSettings>
 
-#include "Coordinator/ContentIds.h"
-#include "Coordinator/LessonSource.h"
-#include "Coordinator/LoadErrors.h"
+#include "App/Coordinator/ContentIds.h"
+#include "App/Coordinator/LessonSource.h"
+#include "App/Coordinator/LoadErrors.h"
 #include "KQContent/CatalogClient.h"
 #include "KQContent/ContentResult.h"
 #include "KQContent/ContentSettings.h"

@@ -2,13 +2,13 @@
 // new items, text routes, reviews asked for and started, the next step, difficulty and hint
 // level, one-item reviews and the end of onboarding.
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 
 #include <QDateTime>
 
-#include "Coordinator/ContentIds.h"
-#include "Queries/Routes.h"
-#include "StudyHost/StudyHost.h"
+#include "App/Coordinator/ContentIds.h"
+#include "App/Queries/Routes.h"
+#include "App/StudyHost/StudyHost.h"
 
 namespace app {
 

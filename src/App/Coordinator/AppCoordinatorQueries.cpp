@@ -1,12 +1,12 @@
 // The coordinator's review, mastery, unit and statistics questions: thin wrappers over the free
 // functions of Queries, given the saved state, the items, the catalogs and the current time.
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 
-#include "Coordinator/ContentIds.h"
-#include "Queries/Confusions.h"
-#include "Queries/RoundQueries.h"
-#include "Queries/StatRows.h"
+#include "App/Coordinator/ContentIds.h"
+#include "App/Queries/Confusions.h"
+#include "App/Queries/RoundQueries.h"
+#include "App/Queries/StatRows.h"
 
 namespace app {
 

@@ -1,9 +1,9 @@
 // The coordinator's study settings: hint levels, step tables, the word glosses of a segment, and
 // the preference changes that controls and menus make, each one `update`.
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 
-#include "Queries/StudySettings.h"
+#include "App/Queries/StudySettings.h"
 
 namespace app {
 

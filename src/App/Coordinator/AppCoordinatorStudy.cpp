@@ -1,7 +1,7 @@
 // The coordinator's side of a lesson round: opening it in a session host, the start sheet's
 // choices, the self-rating log, the finished round and its attempt, and stages set by hand.
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "Coordinator/LearnerOverrides.h"
-#include "Queries/MasteryChanges.h"
-#include "StudyHost/StudyHost.h"
+#include "App/Coordinator/LearnerOverrides.h"
+#include "App/Queries/MasteryChanges.h"
+#include "App/StudyHost/StudyHost.h"
 
 namespace app {
 

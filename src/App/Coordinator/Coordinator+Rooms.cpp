@@ -1,14 +1,14 @@
 // The coordinator's room entry: joining a room as a player or a projector, creating a room from
 // a unit, and leaving.
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 
 #include <QPromise>
 #include <QSettings>
 #include <QStringList>
 #include <QUuid>
 
-#include "Features/Compete/RoomModel.h"
+#include "App/Compete/RoomModel.h"
 #include "KQCompete/RoomAPI.h"
 #include "KQCompete/RoomSettings.h"
 #include "KQProgress/APIError.h"

@@ -1,6 +1,6 @@
-#include "Coordinator/DesktopReminders.h"
+#include "App/Coordinator/DesktopReminders.h"
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 
 namespace app {
 

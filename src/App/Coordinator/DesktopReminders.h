@@ -3,7 +3,7 @@
 // read when reminders are scheduled and again when "later" asks for a reminder in an hour.
 #pragma once
 
-#include "AppServices/Reminders.h"
+#include "App/AppServices/Reminders.h"
 #include "Foundation/Clock.h"
 #include "Foundation/Scheduler.h"
 #include "KQProgress/Reminders.h"

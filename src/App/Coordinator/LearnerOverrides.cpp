@@ -1,6 +1,6 @@
-#include "Coordinator/LearnerOverrides.h"
+#include "App/Coordinator/LearnerOverrides.h"
 
-#include "Queries/StudySettings.h"
+#include "App/Queries/StudySettings.h"
 #include "Study/CoreBridge.h"
 
 namespace app {

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "AppServices/Settings.h"
-#include "AppTypes/SaveData.h"
+#include "App/AppServices/Settings.h"
+#include "Learner/AppTypes/SaveData.h"
 
 namespace app {
 

@@ -1,6 +1,6 @@
-#include "Coordinator/LessonSource.h"
+#include "App/Coordinator/LessonSource.h"
 
-#include "Coordinator/ContentIds.h"
+#include "App/Coordinator/ContentIds.h"
 #include "KQContent/ContentResult.h"
 
 namespace app {

@@ -1,4 +1,4 @@
-#include "Coordinator/LoadErrors.h"
+#include "App/Coordinator/LoadErrors.h"
 
 #include "KQContent/ContentError.h"
 #include "Localization/Localization.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "AppTypes/Skill.h"
-#include "Coordinator/AuthPage.h"
+#include "Learner/AppTypes/Skill.h"
+#include "App/Coordinator/AuthPage.h"
 
 namespace app {
 

@@ -1,8 +1,8 @@
-#include "Coordinator/PackCache.h"
+#include "App/Coordinator/PackCache.h"
 
 #include <algorithm>
 
-#include "Coordinator/ContentIds.h"
+#include "App/Coordinator/ContentIds.h"
 
 namespace app {
 

@@ -7,9 +7,9 @@
 #include <deque>
 #include <string>
 
-#include "AppServices/SaveTouch.h"
-#include "AppTypes/SaveData.h"
-#include "LocalDB/SavePatch.h"
+#include "App/AppServices/SaveTouch.h"
+#include "Learner/AppTypes/SaveData.h"
+#include "Learner/LocalDB/SavePatch.h"
 
 namespace app {
 

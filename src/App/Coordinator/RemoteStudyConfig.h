@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "AppServices/RemoteConfig.h"
+#include "App/AppServices/RemoteConfig.h"
 #include "KQProgress/RemoteConfigService.h"
 
 namespace app {

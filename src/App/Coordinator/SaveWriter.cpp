@@ -1,8 +1,8 @@
-#include "Coordinator/SaveWriter.h"
+#include "App/Coordinator/SaveWriter.h"
 
 #include <chrono>
 
-#include "LocalDB/LocalDB.h"
+#include "Learner/LocalDB/LocalDB.h"
 
 namespace app {
 

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "AppTypes/AttemptRecord.h"
-#include "AppTypes/SaveData.h"
-#include "LocalDB/SavePatch.h"
+#include "Learner/AppTypes/AttemptRecord.h"
+#include "Learner/AppTypes/SaveData.h"
+#include "Learner/LocalDB/SavePatch.h"
 
 namespace localdb {
 class LocalDB;

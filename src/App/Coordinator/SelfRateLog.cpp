@@ -1,4 +1,4 @@
-#include "Coordinator/SelfRateLog.h"
+#include "App/Coordinator/SelfRateLog.h"
 
 #include <QFile>
 

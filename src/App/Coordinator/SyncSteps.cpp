@@ -1,11 +1,11 @@
-#include "Coordinator/SyncSteps.h"
+#include "App/Coordinator/SyncSteps.h"
 
 #include <QString>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
 
-#include "AppTypes/ProgressMerge.h"
+#include "Learner/AppTypes/ProgressMerge.h"
 
 namespace app::sync {
 

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "AppServices/SaveTouch.h"
-#include "AppServices/SavedState.h"
-#include "AppTypes/SaveData.h"
+#include "App/AppServices/SaveTouch.h"
+#include "App/AppServices/SavedState.h"
+#include "Learner/AppTypes/SaveData.h"
 
 namespace app::sync {
 

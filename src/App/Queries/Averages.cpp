@@ -1,4 +1,4 @@
-#include "Queries/Averages.h"
+#include "App/Queries/Averages.h"
 
 namespace appqueries {
 

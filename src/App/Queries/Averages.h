@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "AppTypes/SaveData.h"
+#include "Learner/AppTypes/SaveData.h"
 
 namespace appqueries {
 

@@ -1,4 +1,4 @@
-#include "Queries/DayKeys.h"
+#include "App/Queries/DayKeys.h"
 
 #include <QDateTime>
 
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "AppServices/SavedState.h"
+#include "App/AppServices/SavedState.h"
 
 namespace appqueries {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "MasteryV2/Date.h"
+#include "Learner/MasteryV2/Date.h"
 
 namespace appqueries {
 

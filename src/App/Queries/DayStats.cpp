@@ -1,6 +1,6 @@
-#include "Queries/DayStats.h"
+#include "App/Queries/DayStats.h"
 
-#include "Queries/Averages.h"
+#include "App/Queries/Averages.h"
 
 namespace appqueries {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "AppTypes/Measure.h"
-#include "AppTypes/SaveData.h"
-#include "Queries/DayKeys.h"
+#include "Learner/AppTypes/Measure.h"
+#include "Learner/AppTypes/SaveData.h"
+#include "App/Queries/DayKeys.h"
 
 namespace appqueries {
 

@@ -1,10 +1,10 @@
-#include "Queries/MasteryChanges.h"
+#include "App/Queries/MasteryChanges.h"
 
 #include <algorithm>
 
-#include "AppServices/Mastery.h"
+#include "App/AppServices/Mastery.h"
 #include "Localization/Localization.h"
-#include "MasteryV2/MasteryReasonFormatter.h"
+#include "Learner/MasteryV2/MasteryReasonFormatter.h"
 
 namespace appqueries {
 

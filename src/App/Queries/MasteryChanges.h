@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "AppTypes/Measure.h"
-#include "AppTypes/SaveData.h"
-#include "MasteryV2/MasteryLog.h"
-#include "Queries/StudyData.h"
+#include "Learner/AppTypes/Measure.h"
+#include "Learner/AppTypes/SaveData.h"
+#include "Learner/MasteryV2/MasteryLog.h"
+#include "App/Queries/StudyData.h"
 
 namespace appqueries {
 

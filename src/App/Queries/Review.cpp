@@ -1,10 +1,10 @@
-#include "Queries/Review.h"
+#include "App/Queries/Review.h"
 
 #include <algorithm>
 #include <limits>
 #include <set>
 
-#include "AppServices/Mastery.h"
+#include "App/AppServices/Mastery.h"
 
 namespace appqueries {
 

@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "AppTypes/Skill.h"
+#include "Learner/AppTypes/Skill.h"
 #include "KQTyping/Memory.h"
-#include "MasteryV2/Date.h"
-#include "MasteryV2/MasteryStage.h"
-#include "Queries/StudyData.h"
+#include "Learner/MasteryV2/Date.h"
+#include "Learner/MasteryV2/MasteryStage.h"
+#include "App/Queries/StudyData.h"
 
 namespace appqueries {
 

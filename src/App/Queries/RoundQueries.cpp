@@ -1,4 +1,4 @@
-#include "Queries/RoundQueries.h"
+#include "App/Queries/RoundQueries.h"
 
 #include "Localization/Localization.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "AppTypes/SaveData.h"
+#include "Learner/AppTypes/SaveData.h"
 
 namespace appqueries {
 

@@ -1,4 +1,4 @@
-#include "Queries/Routes.h"
+#include "App/Queries/Routes.h"
 
 #include <utility>
 #include <vector>

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "AppTypes/Skill.h"
+#include "Learner/AppTypes/Skill.h"
 
 namespace appqueries {
 

@@ -1,8 +1,8 @@
-#include "Queries/StatRows.h"
+#include "App/Queries/StatRows.h"
 
 #include <map>
 
-#include "Queries/Averages.h"
+#include "App/Queries/Averages.h"
 
 namespace appqueries {
 

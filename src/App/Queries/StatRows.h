@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "AppTypes/Measure.h"
-#include "AppTypes/SaveData.h"
+#include "Learner/AppTypes/Measure.h"
+#include "Learner/AppTypes/SaveData.h"
 #include "KQContent/Catalog.h"
 
 namespace appqueries {

@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "AppTypes/SaveData.h"
-#include "AppTypes/Skill.h"
+#include "Learner/AppTypes/SaveData.h"
+#include "Learner/AppTypes/Skill.h"
 #include "KQContent/Catalog.h"
 #include "KQContent/LessonPack.h"
 #include "KQContent/SampleDataset.h"

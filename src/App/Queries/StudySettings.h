@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "AppTypes/Measure.h"
-#include "AppTypes/Prefs.h"
-#include "AppTypes/Skill.h"
-#include "MasteryV2/HintLevels.h"
+#include "Learner/AppTypes/Measure.h"
+#include "Learner/AppTypes/Prefs.h"
+#include "Learner/AppTypes/Skill.h"
+#include "Learner/MasteryV2/HintLevels.h"
 
 namespace appqueries {
 

@@ -1,10 +1,10 @@
-#include "Queries/UnitChoice.h"
+#include "App/Queries/UnitChoice.h"
 
 #include <algorithm>
 
-#include "AppServices/Mastery.h"
+#include "App/AppServices/Mastery.h"
 #include "HQXAuthKit/AuthServiceConstants.h"
-#include "Queries/Review.h"
+#include "App/Queries/Review.h"
 
 namespace appqueries {
 

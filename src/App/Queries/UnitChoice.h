@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "AppTypes/SaveData.h"
-#include "AppTypes/Skill.h"
+#include "Learner/AppTypes/SaveData.h"
+#include "Learner/AppTypes/Skill.h"
 #include "KQContent/Catalog.h"
 #include "KQTyping/Lesson.h"
-#include "Queries/StudyData.h"
+#include "App/Queries/StudyData.h"
 
 namespace appqueries {
 

@@ -1,4 +1,4 @@
-#include "StudyHost/SpeakerAudio.h"
+#include "App/StudyHost/SpeakerAudio.h"
 
 #include "KQTyping/SegmentFlow.h"
 

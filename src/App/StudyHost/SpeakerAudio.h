@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "AppServices/Speaker.h"
-#include "AppTypes/Prefs.h"
+#include "App/AppServices/Speaker.h"
+#include "Learner/AppTypes/Prefs.h"
 #include "Study/EffectRunner.h"
 
 namespace studyhost {

@@ -1,4 +1,4 @@
-#include "StudyHost/StudyHost.h"
+#include "App/StudyHost/StudyHost.h"
 
 #include <algorithm>
 #include <climits>
@@ -8,10 +8,10 @@
 #include <QLoggingCategory>
 #include <QUuid>
 
-#include "AppTypes/ProgressMerge.h"
+#include "Learner/AppTypes/ProgressMerge.h"
 #include "KQTyping/AdaptiveEngine.h"
 #include "Localization/Localization.h"
-#include "MasteryV2/MasteryReasonFormatter.h"
+#include "Learner/MasteryV2/MasteryReasonFormatter.h"
 #include "QWCore/Handles.h"
 #include "Study/CoreBridge.h"
 #include "Study/EngineSession.h"

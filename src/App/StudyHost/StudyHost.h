@@ -16,24 +16,24 @@
 #include <string>
 #include <vector>
 
-#include "AppServices/ContentLookup.h"
-#include "AppServices/Mastery.h"
-#include "AppServices/Navigation.h"
-#include "AppServices/Reminders.h"
-#include "AppServices/RemoteConfig.h"
-#include "AppServices/RoundResults.h"
-#include "AppServices/SavedState.h"
-#include "AppServices/Settings.h"
-#include "AppServices/Speaker.h"
-#include "AppTypes/Skill.h"
+#include "App/AppServices/ContentLookup.h"
+#include "App/AppServices/Mastery.h"
+#include "App/AppServices/Navigation.h"
+#include "App/AppServices/Reminders.h"
+#include "App/AppServices/RemoteConfig.h"
+#include "App/AppServices/RoundResults.h"
+#include "App/AppServices/SavedState.h"
+#include "App/AppServices/Settings.h"
+#include "App/AppServices/Speaker.h"
+#include "Learner/AppTypes/Skill.h"
 #include "Foundation/Clock.h"
 #include "Foundation/Result.h"
 #include "Foundation/Scheduler.h"
 #include "KQTyping/Lesson.h"
-#include "MasteryV2/MasteryLog.h"
+#include "Learner/MasteryV2/MasteryLog.h"
 #include "Study/EffectRunner.h"
 #include "Study/StudyStore.h"
-#include "StudyHost/SpeakerAudio.h"
+#include "App/StudyHost/SpeakerAudio.h"
 
 namespace studyhost {
 

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/BigButton.h"
 #include "DesignSystem/ThemedText.h"
 #include "Features/Account/AccountPanelSignOut.h"

@@ -9,10 +9,10 @@
 
 #include <memory>
 
-#include "Coordinator/AuthPage.h"
+#include "App/Coordinator/AuthPage.h"
 #include "Features/Account/AccountPanelExport.h"
 #include "Features/Account/AccountPanelModel.h"
-#include "Views/Page.h"
+#include "Features/Views/Page.h"
 
 class QLabel;
 class QLineEdit;

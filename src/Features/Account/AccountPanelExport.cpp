@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppTypes/ProgressWire.h"
+#include "Learner/AppTypes/ProgressWire.h"
 #include "Localization/Localization.h"
 
 namespace account {

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "AppTypes/SaveData.h"
+#include "Learner/AppTypes/SaveData.h"
 #include "Foundation/Result.h"
 
 class QWidget;

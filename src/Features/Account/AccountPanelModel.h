@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "Coordinator/SyncState.h"
+#include "App/Coordinator/SyncState.h"
 
 namespace account {
 

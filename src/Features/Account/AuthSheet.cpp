@@ -9,8 +9,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "AppTypes/AccountMessage.h"
-#include "Coordinator/AppCoordinator.h"
+#include "Learner/AppTypes/AccountMessage.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/SystemIcons.h"
 #include "HQXAuthKit/AuthFutureWatch.h"
 #include "HQXAuthKit/AuthSheetRules.h"

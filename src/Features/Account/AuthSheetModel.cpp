@@ -1,6 +1,6 @@
 #include "Features/Account/AuthSheetModel.h"
 
-#include "AppTypes/AccountMessage.h"
+#include "Learner/AppTypes/AccountMessage.h"
 #include "HQXAuthKit/AuthSheetRules.h"
 #include "HQXAuthKit/HQXAuthError.h"
 #include "KQProgress/APIError.h"

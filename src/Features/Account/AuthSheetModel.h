@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "Coordinator/Navigation.h"
+#include "App/Coordinator/Navigation.h"
 #include "Foundation/Result.h"
 
 namespace features::account {

@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "AppTypes/AccountMessage.h"
-#include "Coordinator/AppCoordinator.h"
+#include "Learner/AppTypes/AccountMessage.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "HQXAuthKit/AuthFutureWatch.h"
 #include "HQXAuthKit/AuthSheetRules.h"
 #include "HQXAuthKit/AuthSheetStore.h"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/BigButton.h"
 #include "DesignSystem/SystemIcons.h"
 #include "Localization/Localization.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "Coordinator/Navigation.h"
+#include "App/Coordinator/Navigation.h"
 #include "Features/Account/AccountDialog.h"
 #include "Foundation/Scheduler.h"
 

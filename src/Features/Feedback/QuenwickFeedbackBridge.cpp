@@ -1,7 +1,7 @@
 #include "Features/Feedback/QuenwickFeedbackBridge.h"
 
-#include "AppServices/UILanguage.h"
-#include "Coordinator/AppCoordinator.h"
+#include "App/AppServices/UILanguage.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "HQXFeedbackKit/FeedbackScreenshots.h"
 #include "HQXFeedbackKit/FeedbackStore.h"
 #include "HQXThemeKit/ThemeEngine.h"

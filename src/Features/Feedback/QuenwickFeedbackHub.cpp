@@ -1,6 +1,6 @@
 #include "Features/Feedback/QuenwickFeedbackHub.h"
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "Features/Feedback/QuenwickFeedbackAppearance.h"
 #include "Features/Feedback/QuenwickFeedbackBridge.h"
 #include "HQXFeedbackKit/FeedbackHubView.h"

@@ -1,7 +1,7 @@
 #include "Features/Feedback/QuenwickHomeFeedbackBanner.h"
 
-#include "AppServices/UILanguage.h"
-#include "Coordinator/AppCoordinator.h"
+#include "App/AppServices/UILanguage.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "Features/Feedback/QuenwickFeedbackAppearance.h"
 #include "Features/Feedback/QuenwickFeedbackBridge.h"
 #include "HQXFeedbackKit/FeedbackStore.h"

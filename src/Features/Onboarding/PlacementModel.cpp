@@ -1,6 +1,6 @@
 #include "Features/Onboarding/PlacementModel.h"
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "KQContent/Placement.h"
 #include "Localization/Localization.h"
 

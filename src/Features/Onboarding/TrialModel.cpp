@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "Study/TrialSession.h"
 
 namespace onboarding {

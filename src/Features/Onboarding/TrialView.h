@@ -9,7 +9,7 @@
 
 #include "Features/Onboarding/TrialModel.h"
 #include "Study/Views/Pad/StudyPadView.h"
-#include "Views/Page.h"
+#include "Features/Views/Page.h"
 
 class QLabel;
 class QPushButton;

@@ -1,7 +1,7 @@
 #include "Features/Onboarding/WelcomeModel.h"
 
-#include "AppServices/UILanguage.h"
-#include "Coordinator/AppCoordinator.h"
+#include "App/AppServices/UILanguage.h"
+#include "App/Coordinator/AppCoordinator.h"
 
 namespace onboarding {
 

@@ -3,7 +3,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/ThemedText.h"
 #include "Features/Settings/SettingsModels.h"
 #include "Localization/Localization.h"

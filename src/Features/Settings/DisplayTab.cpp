@@ -5,14 +5,14 @@
 #include <QFontDatabase>
 #include <QPushButton>
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/SystemScale.h"
 #include "DesignSystem/ThemedText.h"
 #include "Features/Settings/Pref.h"
 #include "Features/Settings/SettingsModels.h"
 #include "HQXThemeKit/Segmented.h"
 #include "Localization/Localization.h"
-#include "Speaker/Speaker.h"
+#include "App/Speaker/Speaker.h"
 
 namespace settings {
 

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-#include "AppServices/UILanguage.h"
-#include "Coordinator/AppCoordinator.h"
+#include "App/AppServices/UILanguage.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/ThemedText.h"
 #include "Features/Settings/Pref.h"
 #include "Features/Settings/SettingsModels.h"

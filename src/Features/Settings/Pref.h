@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "AppTypes/Prefs.h"
-#include "Coordinator/AppCoordinator.h"
+#include "Learner/AppTypes/Prefs.h"
+#include "App/Coordinator/AppCoordinator.h"
 
 class QAbstractButton;
 class QComboBox;

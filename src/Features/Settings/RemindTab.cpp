@@ -5,7 +5,7 @@
 #include <QSpinBox>
 #include <QTimeEdit>
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/ThemedText.h"
 #include "Features/Settings/Pref.h"
 #include "Features/Settings/SettingsModels.h"

@@ -1,7 +1,7 @@
 #include "Features/Settings/SettingsPlaceholder.h"
 
 #include "Localization/Localization.h"
-#include "Views/Placeholder.h"
+#include "Features/Views/Placeholder.h"
 
 namespace settings {
 

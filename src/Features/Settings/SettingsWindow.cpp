@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/SystemScale.h"
 #include "Features/Settings/SettingsView.h"
 #include "HQXThemeKit/ThemeContext.h"

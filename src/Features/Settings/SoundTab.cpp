@@ -4,11 +4,11 @@
 #include <QComboBox>
 #include <QPushButton>
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "Features/Settings/Pref.h"
 #include "Features/Settings/SettingsModels.h"
 #include "Localization/Localization.h"
-#include "Speaker/Speaker.h"
+#include "App/Speaker/Speaker.h"
 
 namespace settings {
 

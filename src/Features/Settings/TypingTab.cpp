@@ -5,13 +5,13 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/ThemedText.h"
 #include "Features/Settings/Pref.h"
 #include "Features/Settings/SettingsModels.h"
 #include "HQXThemeKit/Segmented.h"
 #include "Localization/Localization.h"
-#include "MasteryV2/HintLevels.h"
+#include "Learner/MasteryV2/HintLevels.h"
 
 namespace settings {
 

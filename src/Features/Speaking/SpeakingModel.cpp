@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <numeric>
 
-#include "AppServices/Speaker.h"
-#include "Coordinator/AppCoordinator.h"
+#include "App/AppServices/Speaker.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "Localization/Localization.h"
 
 namespace speaking {

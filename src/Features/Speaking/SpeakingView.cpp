@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Localization/Localization.h"
-#include "Views/Placeholder.h"
+#include "Features/Views/Placeholder.h"
 
 namespace speaking {
 

@@ -13,7 +13,7 @@
 
 #include "Features/Speaking/SegmentCard.h"
 #include "Features/Speaking/SpeakingModel.h"
-#include "Views/Page.h"
+#include "Features/Views/Page.h"
 
 class QLabel;
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "Queries/DayKeys.h"
+#include "App/Queries/DayKeys.h"
 
 namespace features::stats {
 

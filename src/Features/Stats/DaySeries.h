@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "AppTypes/Measure.h"
+#include "Learner/AppTypes/Measure.h"
 
 namespace features::stats {
 

@@ -14,9 +14,9 @@
 
 #include "Features/Stats/TitleOrder.h"
 #include "Localization/Localization.h"
-#include "MasteryV2/MasteryReasonFormatter.h"
-#include "MasteryV2/MasteryStage.h"
-#include "Queries/Review.h"
+#include "Learner/MasteryV2/MasteryReasonFormatter.h"
+#include "Learner/MasteryV2/MasteryStage.h"
+#include "App/Queries/Review.h"
 
 namespace features::stats {
 

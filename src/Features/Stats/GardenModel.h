@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "AppTypes/Skill.h"
-#include "Queries/StudyData.h"
+#include "Learner/AppTypes/Skill.h"
+#include "App/Queries/StudyData.h"
 
 namespace features::stats {
 

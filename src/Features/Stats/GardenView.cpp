@@ -15,8 +15,8 @@
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Localization/Localization.h"
-#include "Queries/Review.h"
-#include "Views/Placeholder.h"
+#include "App/Queries/Review.h"
+#include "Features/Views/Placeholder.h"
 
 namespace features::stats {
 

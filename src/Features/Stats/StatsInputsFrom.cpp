@@ -1,6 +1,6 @@
 #include "Features/Stats/StatsInputsFrom.h"
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 
 namespace features::stats {
 

@@ -18,7 +18,7 @@
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Localization/Localization.h"
-#include "Views/Placeholder.h"
+#include "Features/Views/Placeholder.h"
 
 namespace features::stats {
 

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/ThemedText.h"
 #include "Features/Stats/GardenView.h"
 #include "Features/Stats/StatsInputsFrom.h"

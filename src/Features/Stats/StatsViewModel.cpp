@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "Localization/Localization.h"
-#include "MasteryV2/HintLevels.h"
+#include "Learner/MasteryV2/HintLevels.h"
 
 namespace features::stats {
 

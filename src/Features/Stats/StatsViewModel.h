@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "AppTypes/Measure.h"
-#include "AppTypes/Skill.h"
+#include "Learner/AppTypes/Measure.h"
+#include "Learner/AppTypes/Skill.h"
 #include "Features/Stats/DaySeries.h"
 #include "KQTyping/Memory.h"
-#include "Queries/Review.h"
+#include "App/Queries/Review.h"
 
 namespace features::stats {
 

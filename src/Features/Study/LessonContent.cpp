@@ -1,8 +1,8 @@
 #include "Features/Study/LessonContent.h"
 
-#include "Coordinator/AppCoordinator.h"
-#include "Speaker/Speaker.h"
-#include "StudyHost/StudyHost.h"
+#include "App/Coordinator/AppCoordinator.h"
+#include "App/Speaker/Speaker.h"
+#include "App/StudyHost/StudyHost.h"
 
 namespace studyscreen {
 

@@ -13,7 +13,7 @@
 
 #include <QImage>
 
-#include "AppTypes/Prefs.h"
+#include "Learner/AppTypes/Prefs.h"
 #include "KQContent/SampleDataset.h"
 #include "KQTyping/Lesson.h"
 

@@ -7,10 +7,10 @@
 
 #include <cmath>
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "Features/Study/StudyScreenModel.h"
 #include "Localization/Localization.h"
-#include "StudyHost/StudyHost.h"
+#include "App/StudyHost/StudyHost.h"
 
 namespace studyscreen {
 

@@ -2,8 +2,8 @@
 
 #include <QtGlobal>
 
-#include "Coordinator/AppCoordinator.h"
-#include "StudyHost/StudyHost.h"
+#include "App/Coordinator/AppCoordinator.h"
+#include "App/StudyHost/StudyHost.h"
 
 namespace studyscreen {
 

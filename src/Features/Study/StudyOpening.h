@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "AppTypes/Skill.h"
+#include "Learner/AppTypes/Skill.h"
 #include "Foundation/Clock.h"
 #include "Foundation/Scheduler.h"
 #include "KQContent/SampleDataRecords.h"

@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QVariantAnimation>
 
-#include "AppTypes/Skill.h"
+#include "Learner/AppTypes/Skill.h"
 #include "Features/Study/StudyScreenModel.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Study/StudyStore.h"

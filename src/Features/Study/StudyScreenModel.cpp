@@ -5,7 +5,7 @@
 #include "Features/Study/WordGlossModel.h"
 #include "KQTyping/TypeText.h"
 #include "Localization/Localization.h"
-#include "MasteryV2/HintLevels.h"
+#include "Learner/MasteryV2/HintLevels.h"
 
 namespace studyscreen {
 

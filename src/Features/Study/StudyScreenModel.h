@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "AppTypes/Prefs.h"
-#include "AppTypes/Skill.h"
+#include "Learner/AppTypes/Prefs.h"
+#include "Learner/AppTypes/Skill.h"
 #include "KQContent/SampleDataRecords.h"
 #include "KQTyping/Lesson.h"
 #include "QWCore/Records.h"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/BigButton.h"
 #include "Features/Study/StudyBars.h"
 #include "Features/Study/StudyOpening.h"
@@ -17,8 +17,8 @@
 #include "Localization/Localization.h"
 #include "Study/Views/Pad/StudyLabels.h"
 #include "Study/Views/Pad/StudyPadView.h"
-#include "StudyHost/StudyHost.h"
-#include "Views/Placeholder.h"
+#include "App/StudyHost/StudyHost.h"
+#include "Features/Views/Placeholder.h"
 
 namespace studyscreen {
 

@@ -17,12 +17,12 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "AppTypes/Skill.h"
+#include "Learner/AppTypes/Skill.h"
 #include "Features/Study/LessonContent.h"
 #include "Features/Study/StudyBars.h"
 #include "Study/Views/Pad/StudyPadView.h"
-#include "Views/Page.h"
-#include "Views/Placeholder.h"
+#include "Features/Views/Page.h"
+#include "Features/Views/Placeholder.h"
 
 class QVBoxLayout;
 

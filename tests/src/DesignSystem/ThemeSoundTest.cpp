@@ -11,7 +11,7 @@
 
 #include "DesignSystem/ThemeFX.h"
 #include "Platform/Audio/SinkAudioOutput.h"
-#include "Study/Views/KeyClickPlayer.h"
+#include "DesignSystem/KeyClickPlayer.h"
 #include "support/AudioTestHelpers.h"
 #include "support/EventLoop.h"
 #include "support/FakeAudioOutput.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 
 namespace studyresults {
 

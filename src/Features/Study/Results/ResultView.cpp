@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/AdaptiveGridLayout.h"
 #include "DesignSystem/BigButton.h"
 #include "DesignSystem/SystemIcons.h"

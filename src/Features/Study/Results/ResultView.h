@@ -16,7 +16,7 @@
 #include <string>
 
 #include "Features/Study/Results/ResultViewModel.h"
-#include "Views/Page.h"
+#include "Features/Views/Page.h"
 
 class QSettings;
 class QShortcut;

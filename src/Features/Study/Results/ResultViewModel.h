@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "AppTypes/Measure.h"
-#include "AppTypes/SaveData.h"
-#include "AppTypes/Skill.h"
-#include "MasteryV2/MasteryLog.h"
+#include "Learner/AppTypes/Measure.h"
+#include "Learner/AppTypes/SaveData.h"
+#include "Learner/AppTypes/Skill.h"
+#include "Learner/MasteryV2/MasteryLog.h"
 
 namespace studyresults {
 

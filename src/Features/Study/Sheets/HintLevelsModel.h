@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "MasteryV2/HintLevels.h"
+#include "Learner/MasteryV2/HintLevels.h"
 
 namespace studysheets {
 

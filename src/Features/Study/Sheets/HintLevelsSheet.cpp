@@ -8,7 +8,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "Features/Study/Sheets/SheetParts.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "Localization/Localization.h"

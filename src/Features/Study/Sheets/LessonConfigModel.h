@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Features/Study/Sheets/Choice.h"
-#include "MasteryV2/HintLevels.h"
+#include "Learner/MasteryV2/HintLevels.h"
 
 namespace studysheets {
 

@@ -9,7 +9,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/PlantTreeIcon.h"
 #include "DesignSystem/SystemIcons.h"
 #include "Features/Study/Sheets/SheetParts.h"

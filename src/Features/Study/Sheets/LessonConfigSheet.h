@@ -10,7 +10,7 @@
 
 #include "Features/Study/Sheets/LessonConfigModel.h"
 #include "Features/Study/Sheets/SheetFrame.h"
-#include "MasteryV2/HintLevels.h"
+#include "Learner/MasteryV2/HintLevels.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,7 +1,7 @@
 #include "Features/Study/Sheets/QuickSettingsModel.h"
 
 #include "Localization/Localization.h"
-#include "Speaker/Speaker.h"
+#include "App/Speaker/Speaker.h"
 
 namespace studysheets {
 

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "Features/Settings/Pref.h"
 #include "Features/Study/Sheets/SheetParts.h"
 #include "HQXThemeKit/Segmented.h"

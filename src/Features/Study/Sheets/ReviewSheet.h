@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "Coordinator/Navigation.h"
+#include "App/Coordinator/Navigation.h"
 #include "Features/Study/Sheets/ReviewSheetModel.h"
 #include "Features/Study/Sheets/SheetFrame.h"
 

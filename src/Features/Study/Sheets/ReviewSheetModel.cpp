@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Localization/Localization.h"
-#include "SkillPage/SkillTexts.h"
+#include "Features/SkillPage/SkillTexts.h"
 
 namespace studysheets {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "AppTypes/Measure.h"
-#include "AppTypes/Prefs.h"
-#include "AppTypes/Skill.h"
+#include "Learner/AppTypes/Measure.h"
+#include "Learner/AppTypes/Prefs.h"
+#include "Learner/AppTypes/Skill.h"
 #include "Features/Study/Sheets/Choice.h"
-#include "Queries/Review.h"
+#include "App/Queries/Review.h"
 
 namespace studysheets {
 

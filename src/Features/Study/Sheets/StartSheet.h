@@ -8,7 +8,7 @@
 
 #include <QPointer>
 
-#include "Coordinator/Navigation.h"
+#include "App/Coordinator/Navigation.h"
 #include "Features/Study/Sheets/SheetFrame.h"
 #include "Features/Study/Sheets/StartSheetModel.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "Localization/Localization.h"
-#include "Queries/UnitChoice.h"
-#include "SkillPage/SkillTexts.h"
-#include "Speaker/Speaker.h"
+#include "App/Queries/UnitChoice.h"
+#include "Features/SkillPage/SkillTexts.h"
+#include "App/Speaker/Speaker.h"
 
 namespace studysheets {
 

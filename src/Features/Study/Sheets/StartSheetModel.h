@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "AppTypes/Prefs.h"
-#include "AppTypes/Skill.h"
+#include "Learner/AppTypes/Prefs.h"
+#include "Learner/AppTypes/Skill.h"
 #include "Features/Study/Sheets/Choice.h"
 
 namespace studysheets {

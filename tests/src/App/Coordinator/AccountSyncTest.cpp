@@ -4,7 +4,7 @@
 
 #include <QNetworkAccessManager>
 
-#include "Coordinator/SyncSteps.h"
+#include "App/Coordinator/SyncSteps.h"
 #include "Platform/SecretStore.h"
 #include "support/AccountServer.h"
 #include "support/ManualTimers.h"

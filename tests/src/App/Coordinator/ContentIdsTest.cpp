@@ -1,4 +1,4 @@
-#include "Coordinator/ContentIds.h"
+#include "App/Coordinator/ContentIds.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "support/EventLoop.h"
 
 namespace coordinatortest {

@@ -5,7 +5,7 @@
 
 #include "KQContent/LessonPack.h"
 #include "Localization/Localization.h"
-#include "Speaker/Speaker.h"
+#include "App/Speaker/Speaker.h"
 #include "support/ContentServer.h"
 #include "support/TestServer.h"
 

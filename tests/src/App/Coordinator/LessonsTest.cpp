@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "Coordinator/LessonSource.h"
+#include "App/Coordinator/LessonSource.h"
 #include "KQContent/ContentError.h"
 
 using apptypes::Skill;

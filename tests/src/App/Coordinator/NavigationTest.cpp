@@ -1,6 +1,6 @@
 #include "CoordinatorFixture.h"
 
-#include "StudyHost/StudyHost.h"
+#include "App/StudyHost/StudyHost.h"
 
 using apptypes::ReviewFocus;
 using apptypes::Skill;

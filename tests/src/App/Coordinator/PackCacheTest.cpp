@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "Coordinator/PackCache.h"
+#include "App/Coordinator/PackCache.h"
 #include "KQContent/ContentError.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Coordinator/PatchMaker.h"
+#include "App/Coordinator/PatchMaker.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Features/Compete/RoomModel.h"
+#include "App/Compete/RoomModel.h"
 #include "KQCompete/RoomAPI.h"
 #include "KQContent/LessonPack.h"
 #include "KQProgress/APIError.h"

@@ -3,9 +3,9 @@
 #include <QThread>
 #include <sqlite3.h>
 
-#include "LocalDB/LocalDB.h"
+#include "Learner/LocalDB/LocalDB.h"
 #include "QWCore/Records.h"
-#include "StudyHost/StudyHost.h"
+#include "App/StudyHost/StudyHost.h"
 #include "support/ManualTimers.h"
 #include "support/ScriptedLearner.h"
 

@@ -8,7 +8,7 @@
 
 #include <sqlite3.h>
 
-#include "LocalDB/LocalDB.h"
+#include "Learner/LocalDB/LocalDB.h"
 
 using coordinatortest::CoordinatorFixture;
 

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "StudyHost/StudyHost.h"
+#include "App/StudyHost/StudyHost.h"
 
 using apptypes::Skill;
 using coordinatortest::CoordinatorFixture;

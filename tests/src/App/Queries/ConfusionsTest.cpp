@@ -1,4 +1,4 @@
-#include "Queries/Confusions.h"
+#include "App/Queries/Confusions.h"
 
 #include <gtest/gtest.h>
 

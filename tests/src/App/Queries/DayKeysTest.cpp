@@ -1,4 +1,4 @@
-#include "Queries/DayKeys.h"
+#include "App/Queries/DayKeys.h"
 
 #include "QueryFixture.h"
 

@@ -1,4 +1,4 @@
-#include "Queries/DayStats.h"
+#include "App/Queries/DayStats.h"
 
 #include <vector>
 

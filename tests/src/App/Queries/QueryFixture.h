@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "AppTypes/SaveData.h"
+#include "Learner/AppTypes/SaveData.h"
 
 namespace queries_test {
 

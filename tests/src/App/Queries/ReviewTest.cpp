@@ -1,4 +1,4 @@
-#include "Queries/Review.h"
+#include "App/Queries/Review.h"
 
 #include <gtest/gtest.h>
 

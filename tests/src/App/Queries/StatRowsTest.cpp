@@ -1,4 +1,4 @@
-#include "Queries/StatRows.h"
+#include "App/Queries/StatRows.h"
 
 #include <map>
 

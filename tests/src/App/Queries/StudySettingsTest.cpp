@@ -1,4 +1,4 @@
-#include "Queries/StudySettings.h"
+#include "App/Queries/StudySettings.h"
 
 #include <gtest/gtest.h>
 

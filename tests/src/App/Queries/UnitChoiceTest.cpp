@@ -1,4 +1,4 @@
-#include "Queries/UnitChoice.h"
+#include "App/Queries/UnitChoice.h"
 
 #include <gtest/gtest.h>
 

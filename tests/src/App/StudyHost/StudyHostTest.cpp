@@ -1,4 +1,4 @@
-#include "StudyHost/StudyHost.h"
+#include "App/StudyHost/StudyHost.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -10,7 +10,7 @@
 #include <sqlite3.h>
 
 #include "KQContent/SampleDataset.h"
-#include "MasteryV2/MasteryReasonFormatter.h"
+#include "Learner/MasteryV2/MasteryReasonFormatter.h"
 #include "QWCore/Handles.h"
 #include "support/ManualTimers.h"
 #include "support/StudyHostFakes.h"

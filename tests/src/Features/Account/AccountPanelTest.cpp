@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "AppTypes/ProgressWire.h"
-#include "Coordinator/AppCoordinator.h"
+#include "Learner/AppTypes/ProgressWire.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "Features/Account/AccountPanelSignOut.h"
 #include "HQXAuthKit/AuthServiceConstants.h"
 #include "Platform/SecretStore.h"

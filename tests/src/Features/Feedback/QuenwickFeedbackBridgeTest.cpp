@@ -3,7 +3,7 @@
 #include "Features/Feedback/QuenwickFeedbackBridge.h"
 #include "Features/Feedback/QuenwickHomeFeedbackBanner.h"
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "HQXFeedbackKit/FeedbackStore.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "support/EventLoop.h"

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "AppServices/UILanguage.h"
-#include "Coordinator/AppCoordinator.h"
+#include "App/AppServices/UILanguage.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/BigButton.h"
 #include "HQXThemeKit/Segmented.h"
 

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 
 namespace settingstest {
 

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/BigButton.h"
 #include "Features/Speaking/SegmentCard.h"
 #include "HQXThemeKit/ThemeDefinition.h"

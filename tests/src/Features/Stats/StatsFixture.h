@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "HQXThemeKit/ThemeContext.h"
 
 namespace statstest {

@@ -12,13 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "Features/Study/StudyOpening.h"
 #include "Features/Study/StudyPanels.h"
 #include "Features/Study/WordGlossTypingView.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Study/CoreBridge.h"
-#include "StudyHost/StudyHost.h"
+#include "App/StudyHost/StudyHost.h"
 #include "support/EventLoop.h"
 #include "support/ManualTimers.h"
 #include "support/ScriptedLearner.h"

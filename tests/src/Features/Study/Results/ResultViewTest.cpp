@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "Features/Study/Results/ResultCards.h"
 #include "Features/Study/Results/ResultInputsFrom.h"
 #include "Features/Study/Results/ReviewPromptPolicy.h"
@@ -24,7 +24,7 @@
 #include "Features/Study/StudyOpening.h"
 #include "Features/Study/TypingView.h"
 #include "HQXThemeKit/ThemeContext.h"
-#include "StudyHost/StudyHost.h"
+#include "App/StudyHost/StudyHost.h"
 #include "support/ManualTimers.h"
 #include "support/ScriptedLearner.h"
 

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "HQXThemeKit/ThemeContext.h"
 
 namespace sheetstest {

@@ -1,0 +1,487 @@
+#include "Features/Compete/CompeteHub.h"
+
+#include "App/Coordinator/AppCoordinator.h"
+#include "DesignSystem/BigButton.h"
+#include "Features/Compete/CompeteHubModel.h"
+#include "Features/Compete/RaceViewModels.h"
+#include "Features/Compete/ThemedLabel.h"
+#include "HQXThemeKit/ThemeContext.h"
+#include "KQCompete/RoomAPI.h"
+#include "KQTyping/UnicodeText.h"
+#include "Localization/Localization.h"
+
+#include <QActionGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace features::compete {
+
+using hqxthemekit::ThemeColorTokens;
+using hqxthemekit::ThemeFontDesign;
+using hqxthemekit::ThemeFontRole;
+
+namespace {
+
+QString loc(std::string_view key) {
+    return QString::fromStdString(l10n::tr(key));
+}
+QString loc(std::string_view key, std::initializer_list<l10n::Arg> args) {
+    return QString::fromStdString(l10n::tr(key, args));
+}
+
+ThemedLabel *label(double size, QFont::Weight weight, ThemedLabel::Token color,
+                   const QString &text = {}, ThemeFontRole role = ThemeFontRole::body) {
+    auto *l = new ThemedLabel(size, weight, color, std::nullopt, role);
+    l->setText(text);
+    return l;
+}
+
+// A card: the theme's surface on rounded corners.
+class Card : public QFrame {
+public:
+    Card() {
+        new hqxthemekit::ThemeContextTracker(this, [this](hqxthemekit::ThemeContext *c) {
+            theme_ = c->theme();
+            update();
+        });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(theme_.color.borderColor(), std::max(theme_.border.width, 0.8)));
+        p.setBrush(theme_.color.surfaceColor());
+        const double r = theme_.radius.card;
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
+    }
+
+private:
+    hqxthemekit::AppThemeDefinition theme_ = hqxthemekit::AppThemeDefinition::classicFallback();
+};
+
+// One row of the weekly board.
+QWidget *boardRow(const kqcompete::BoardRow &row) {
+    auto *w = new QWidget;
+    auto *h = new QHBoxLayout(w);
+    h->setContentsMargins(8, 6, 8, 6);
+    h->setSpacing(10);
+    const auto medal = medalColor(row.rank);
+    auto *place =
+        label(14, QFont::Bold,
+              medal ? &ThemeColorTokens::onAccentColor : &ThemeColorTokens::textSecondaryColor,
+              QString::number(row.rank));
+    place->setAlignment(Qt::AlignCenter);
+    place->setFixedSize(26, 26);
+    if (medal)
+        place->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 13px;")
+                                 .arg(medal->name()));
+    auto *badge = new QWidget; // the place, centred in a box 36 wide
+    badge->setFixedWidth(36);
+    auto *b = new QHBoxLayout(badge);
+    b->setContentsMargins(0, 0, 0, 0);
+    b->addWidget(place, 0, Qt::AlignCenter);
+    h->addWidget(badge);
+    const auto chars = kqtyping::unicode::graphemes(row.name);
+    auto *initial =
+        label(13, QFont::Bold, &ThemeColorTokens::onAccentColor,
+              chars.empty() ? QString() : QString::fromStdString(chars.front()).toUpper());
+    initial->setAlignment(Qt::AlignCenter);
+    initial->setFixedSize(28, 28);
+    new hqxthemekit::ThemeContextTracker(initial, [initial, me = row.me](auto *c) {
+        QColor fill = c->theme().color.accentColor();
+        fill.setAlphaF(me ? 1.0f : 0.55f);
+        initial->setStyleSheet(
+            QStringLiteral("background: %1; border-radius: 14px;").arg(fill.name(QColor::HexArgb)));
+    });
+    h->addWidget(initial);
+    h->addWidget(label(15, row.me ? QFont::Bold : QFont::Normal, &ThemeColorTokens::textColor,
+                       QString::fromStdString(row.name)));
+    if (row.me)
+        h->addWidget(label(12, QFont::DemiBold, &ThemeColorTokens::accentColor, loc("bạn")));
+    h->addStretch();
+    h->addWidget(label(12, QFont::Normal, &ThemeColorTokens::textSecondaryColor,
+                       loc("%lld ván", {row.games})));
+    auto *score =
+        label(15, QFont::DemiBold, &ThemeColorTokens::textColor, loc("%lld điểm", {row.score}));
+    score->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    score->setFixedWidth(110);
+    h->addWidget(score);
+    return w;
+}
+
+} // namespace
+
+RoomCodeField::RoomCodeField(QWidget *parent) : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    setAccessibleName(loc("Mã phòng 6 số"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void RoomCodeField::setCode(const QString &typed) {
+    const QString code = normalizedRoomCode(typed);
+    if (code == code_)
+        return;
+    code_ = code;
+    update();
+    emit codeChanged();
+}
+
+QSize RoomCodeField::sizeHint() const {
+    return {6 * 44 + 5 * 8 + 4, 52 + 4};
+}
+
+void RoomCodeField::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Backspace) {
+        const auto chars = kqtyping::unicode::graphemes(code_.toStdString());
+        std::string shorter;
+        for (std::size_t i = 0; i + 1 < chars.size(); ++i)
+            shorter += chars[i];
+        setCode(QString::fromStdString(shorter));
+        return;
+    }
+    if (!event->text().isEmpty() && !(event->modifiers() & Qt::ControlModifier) &&
+        event->text().front().isPrint()) {
+        setCode(code_ + event->text());
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void RoomCodeField::focusInEvent(QFocusEvent *event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void RoomCodeField::focusOutEvent(QFocusEvent *event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void RoomCodeField::paintEvent(QPaintEvent *) {
+    const auto *context = hqxthemekit::ThemeContext::of(this);
+    const auto &theme =
+        context ? context->theme() : hqxthemekit::ThemeContext::defaultContext()->theme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto chars = kqtyping::unicode::graphemes(code_.toStdString());
+    const auto active = activeCodeBox(int(chars.size()), hasFocus());
+    p.setFont(
+        theme.scaledFont(24, 1, QFont::DemiBold, ThemeFontDesign::monospaced, ThemeFontRole::body));
+    for (int i = 0; i < 6; ++i) {
+        const QRectF box(2 + i * (44 + 8), 2, 44, 52);
+        const bool on = active && *active == i;
+        p.setPen(QPen(on ? theme.color.accentColor() : theme.color.borderColor(), on ? 2 : 1));
+        p.setBrush(theme.color.surfaceColor());
+        p.drawRoundedRect(box, 10, 10);
+        if (std::size_t(i) < chars.size()) {
+            p.setPen(theme.color.textColor());
+            p.drawText(box, Qt::AlignCenter, QString::fromStdString(chars[std::size_t(i)]));
+        }
+    }
+}
+
+CompeteHub::CompeteHub(std::shared_ptr<app::AppCoordinator> app, std::function<int(int, int)> draw,
+                       QWidget *parent)
+    : QWidget(parent), app_(std::move(app)) {
+    if (!draw)
+        draw = [](int low, int high) {
+            return int(QRandomGenerator::system()->bounded(low, high + 1));
+        };
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto *page = new QWidget;
+    page->setMaximumWidth(1000);
+    scroll->setWidget(page);
+    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    auto *v = new QVBoxLayout(page);
+    v->setContentsMargins(24, 24, 24, 24);
+    v->setSpacing(20);
+    v->addWidget(
+        label(30, QFont::Bold, &ThemeColorTokens::textColor, loc("Thi đấu"), ThemeFontRole::title));
+    v->addWidget(label(14, QFont::Normal, &ThemeColorTokens::textSecondaryColor,
+                       loc("Cả lớp gõ cùng một cụm, cùng lúc. Điểm tính theo độ chính xác, tốc độ "
+                           "và chuỗi cụm đúng liền. Phòng tối đa 25 người.")));
+
+    auto *cards = new QHBoxLayout;
+    cards->setSpacing(16);
+    // Join card.
+    auto *joinCard = new Card;
+    {
+        auto *c = new QVBoxLayout(joinCard);
+        c->setContentsMargins(18, 18, 18, 18);
+        c->setSpacing(12);
+        c->addWidget(label(17, QFont::DemiBold, &ThemeColorTokens::textColor, loc("Vào phòng"),
+                           ThemeFontRole::title));
+        code_ = new RoomCodeField;
+        c->addWidget(code_, 0, Qt::AlignHCenter);
+        password_ = new QLineEdit;
+        password_->setEchoMode(QLineEdit::Password);
+        password_->setPlaceholderText(loc("Mật khẩu phòng (nếu có)"));
+        hqxthemekit::sz(password_, 16, QFont::Normal);
+        c->addWidget(password_);
+        nameNote_ = label(12, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
+        c->addWidget(nameNote_);
+        c->addStretch();
+        join_ = new designsystem::BigButton(loc("Vào phòng (Enter)"), true);
+        c->addWidget(join_);
+    }
+    cards->addWidget(joinCard, 1, Qt::AlignTop);
+    // Create card.
+    auto *createCard = new Card;
+    {
+        auto *c = new QVBoxLayout(createCard);
+        c->setContentsMargins(18, 18, 18, 18);
+        c->setSpacing(12);
+        c->addWidget(label(17, QFont::DemiBold, &ThemeColorTokens::textColor, loc("Tạo phòng"),
+                           ThemeFontRole::title));
+        guest_ = new QWidget;
+        {
+            auto *g = new QVBoxLayout(guest_);
+            g->setContentsMargins(0, 0, 0, 0);
+            g->addWidget(label(13, QFont::Normal, &ThemeColorTokens::textSecondaryColor,
+                               loc("Tạo phòng cần tài khoản miễn phí. Vào phòng của người khác "
+                                   "thì không cần.")));
+            g->addStretch();
+            auto *signIn = new designsystem::BigButton(loc("Đăng nhập"), false);
+            connect(signIn, &QAbstractButton::clicked, this, [this] { app_->setShowAuth(true); });
+            g->addWidget(signIn);
+        }
+        c->addWidget(guest_);
+        host_ = new QWidget;
+        {
+            auto *g = new QVBoxLayout(host_);
+            g->setContentsMargins(0, 0, 0, 0);
+            g->setSpacing(10);
+            unitButton_ = new QToolButton;
+            unitButton_->setPopupMode(QToolButton::InstantPopup);
+            unitButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            unitMenu_ = new QMenu(unitButton_);
+            unitButton_->setMenu(unitMenu_);
+            g->addWidget(unitButton_);
+            const auto row = [&](const QString &caption, QLineEdit *field) {
+                auto *h = new QHBoxLayout;
+                h->setSpacing(10);
+                auto *l = label(12, QFont::Normal, &ThemeColorTokens::textSecondaryColor, caption);
+                l->setFixedWidth(96);
+                h->addWidget(l);
+                field->setPlaceholderText(caption);
+                h->addWidget(field, 1);
+                g->addLayout(h);
+            };
+            title_ = new QLineEdit;
+            row(loc("Tên phòng"), title_);
+            newPassword_ = new QLineEdit(proposedPassword(draw));
+            row(loc("Mật khẩu phòng"), newPassword_);
+            errorLabel_ = label(13, QFont::Normal, &ThemeColorTokens::dangerColor);
+            g->addWidget(errorLabel_);
+            g->addStretch();
+            create_ = new designsystem::BigButton(loc("Tạo phòng và vào sảnh"), true);
+            connect(create_, &QAbstractButton::clicked, this, &CompeteHub::create);
+            g->addWidget(create_);
+        }
+        c->addWidget(host_);
+    }
+    cards->addWidget(createCard, 1, Qt::AlignTop);
+    v->addLayout(cards);
+
+    auto *boardCard = new Card;
+    {
+        auto *c = new QVBoxLayout(boardCard);
+        c->setContentsMargins(18, 18, 18, 18);
+        c->setSpacing(8);
+        auto *h = new QHBoxLayout;
+        h->addWidget(label(17, QFont::DemiBold, &ThemeColorTokens::textColor,
+                           loc("Bảng xếp hạng tuần"), ThemeFontRole::title));
+        h->addStretch();
+        auto *reload = new QPushButton(loc("Tải lại"));
+        connect(reload, &QPushButton::clicked, this, &CompeteHub::load);
+        h->addWidget(reload);
+        c->addLayout(h);
+        c->addWidget(label(12, QFont::Normal, &ThemeColorTokens::textSecondaryColor,
+                           loc("Tính từ thứ Hai 00:00 giờ Việt Nam. Chỉ người đã đăng nhập có "
+                               "điểm trên bảng.")));
+        boardRows_ = new QVBoxLayout;
+        boardRows_->setSpacing(2);
+        c->addLayout(boardRows_);
+    }
+    v->addWidget(boardCard);
+    v->addStretch();
+
+    connect(code_, &RoomCodeField::codeChanged, this, &CompeteHub::refresh);
+    connect(join_, &QAbstractButton::clicked, this, &CompeteHub::enter);
+    connect(app_.get(), &app::AppCoordinator::accountChanged, this, &CompeteHub::refresh);
+    connect(app_.get(), &app::AppCoordinator::saveChanged, this, &CompeteHub::refresh);
+    refresh();
+    refreshBoard();
+}
+
+void CompeteHub::setUnit(const QString &unit) {
+    unit_ = unit;
+    // Every change of unit, by hand or picked, replaces the title.
+    title_->setText(QString::fromStdString(app_->unitTitle(unit_.toStdString())));
+    refresh();
+}
+
+void CompeteHub::pickDefaultUnit() {
+    if (!unit_.isEmpty())
+        return;
+    if (auto next = app_->next(apptypes::Skill::vocab)) {
+        setUnit(next->unit.id);
+        return;
+    }
+    const auto &catalog = app_->catalog();
+    if (catalog && !catalog->lessons.empty() && !catalog->lessons.front().units.empty())
+        setUnit(catalog->lessons.front().units.front().id);
+}
+
+void CompeteHub::refresh() {
+    nameNote_->showText(
+        loc("Bạn hiện là “%@”. Đổi biệt danh ở mục Tài khoản.", {app_->displayName()}));
+    join_->setEnabled(kqtyping::unicode::graphemes(code_->code().toStdString()).size() == 6);
+    const bool signedIn = app_->account().has_value();
+    guest_->setVisible(!signedIn);
+    host_->setVisible(signedIn);
+    unitButton_->setText(loc("Unit: %@", {app_->unitTitle(unit_.toStdString())}));
+    if (unitMenu_->isEmpty() && app_->catalog()) {
+        auto *group = new QActionGroup(unitMenu_);
+        group->setExclusive(true);
+        for (const auto &lesson : app_->catalog()->lessons)
+            for (const auto &unit : lesson.units) {
+                QAction *a = unitMenu_->addAction(
+                    loc("%@ · %@", {lesson.title.toStdString(), unit.title.toStdString()}));
+                a->setCheckable(true);
+                a->setData(unit.id);
+                group->addAction(a);
+                connect(a, &QAction::triggered, this, [this, id = unit.id] { setUnit(id); });
+            }
+    }
+    for (QAction *a : unitMenu_->actions())
+        a->setChecked(a->data().toString() == unit_);
+    errorLabel_->setVisible(error_.has_value());
+    if (error_)
+        errorLabel_->showText(QStringLiteral("⚠ ") + *error_);
+    create_->setText(busy_ ? loc("Đang tạo…") : loc("Tạo phòng và vào sảnh"));
+    create_->setEnabled(!busy_ && !unit_.isEmpty());
+}
+
+void CompeteHub::refreshBoard() {
+    while (QLayoutItem *item = boardRows_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (board_) {
+        if (board_->rows.empty())
+            boardRows_->addWidget(label(14, QFont::Normal, &ThemeColorTokens::textSecondaryColor,
+                                        loc("Tuần này chưa có ván nào.")));
+        for (const BoardLine &line : boardLines(*board_)) {
+            if (line.kind == BoardLine::Kind::divider) {
+                auto *rule = new QFrame;
+                rule->setFrameShape(QFrame::HLine);
+                boardRows_->addWidget(rule);
+            } else {
+                boardRows_->addWidget(boardRow(line.row));
+            }
+        }
+    } else if (boardError_) {
+        boardRows_->addWidget(label(14, QFont::Normal, &ThemeColorTokens::textSecondaryColor,
+                                    loc("Chưa tải được bảng. Kiểm tra mạng.")));
+    } else {
+        auto *busy = new QProgressBar;
+        busy->setRange(0, 0);
+        busy->setTextVisible(false);
+        busy->setMaximumWidth(200);
+        boardRows_->addWidget(busy);
+    }
+}
+
+void CompeteHub::load() {
+    std::optional<QString> token;
+    if (app_->account())
+        token = app_->account()->token;
+    QPointer<CompeteHub> self(this);
+    app_->roomAPI()
+        .board(token)
+        .then(this,
+              [self](const kqcompete::Board &board) {
+                  if (!self || !self->shown_)
+                      return; // the pane left the screen: the fetch counts as cancelled
+                  self->board_ = board;
+                  self->boardError_ = false;
+                  self->refreshBoard();
+              })
+        .onFailed(this, [self] {
+            if (!self)
+                return;
+            self->boardError_ = true;
+            self->refreshBoard();
+        });
+}
+
+void CompeteHub::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    shown_ = true;
+    pickDefaultUnit();
+    refresh();
+    load();
+}
+
+void CompeteHub::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    shown_ = false;
+}
+
+void CompeteHub::keyPressEvent(QKeyEvent *event) {
+    // Return anywhere in the pane joins, as the join button's shortcut.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        if (join_->isEnabled())
+            enter();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CompeteHub::enter() {
+    app_->enterRoom(code_->code(), password_->text());
+}
+
+void CompeteHub::create() {
+    busy_ = true;
+    error_.reset();
+    refresh();
+    QPointer<CompeteHub> self(this);
+    app_->createRoom(roomTitleToSend(title_->text()), roomPasswordToSend(newPassword_->text()),
+                     unit_.toStdString())
+        .then(this,
+              [self](const QString &) {
+                  if (!self)
+                      return;
+                  self->busy_ = false;
+                  self->refresh();
+              })
+        .onFailed(this, [self] {
+            if (!self)
+                return;
+            self->error_ = loc("Chưa tạo được phòng. Kiểm tra mạng hoặc đăng nhập lại.");
+            self->busy_ = false;
+            self->refresh();
+        });
+}
+
+} // namespace features::compete

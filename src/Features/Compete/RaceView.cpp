@@ -1,0 +1,529 @@
+#include "Features/Compete/RaceView.h"
+
+#include "App/Coordinator/AppCoordinator.h"
+#include "DesignSystem/BigButton.h"
+#include "App/Compete/RoomModel.h"
+#include "Features/Compete/ChunkLine.h"
+#include "Features/Compete/PlayerChips.h"
+#include "Features/Compete/ProjectorWindow.h"
+#include "Features/Compete/RaceBoards.h"
+#include "Features/Compete/RaceTimers.h"
+#include "Features/Compete/RaceViewModels.h"
+#include "Features/Compete/ThemedLabel.h"
+#include "HQXThemeKit/ThemeContext.h"
+#include "KQTyping/UnicodeText.h"
+#include "Localization/Localization.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace features::compete {
+
+using hqxthemekit::ThemeColorTokens;
+using hqxthemekit::ThemeFontDesign;
+using hqxthemekit::ThemeFontRole;
+using Phase = kqcompete::RoomState::Phase;
+
+namespace {
+
+QString loc(std::string_view key) {
+    return QString::fromStdString(l10n::tr(key));
+}
+QString loc(std::string_view key, std::initializer_list<l10n::Arg> args) {
+    return QString::fromStdString(l10n::tr(key, args));
+}
+
+ThemedLabel *label(double size, QFont::Weight weight, ThemedLabel::Token color,
+                   std::optional<ThemeFontDesign> design = std::nullopt,
+                   ThemeFontRole role = ThemeFontRole::body) {
+    auto *l = new ThemedLabel(size, weight, color, design, role);
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+// A 1-point rule in the border colour.
+QWidget *rule(Qt::Orientation orientation) {
+    auto *line = new QWidget;
+    line->setAutoFillBackground(true);
+    auto *tracker =
+        new hqxthemekit::ThemeContextTracker(line, [line](hqxthemekit::ThemeContext *c) {
+            QPalette p = line->palette();
+            p.setColor(QPalette::Window, c->theme().color.borderColor());
+            line->setPalette(p);
+        });
+    Q_UNUSED(tracker);
+    if (orientation == Qt::Horizontal)
+        line->setFixedHeight(1);
+    else
+        line->setFixedWidth(1);
+    return line;
+}
+
+// A title over a text, centred: what stands where there is nothing else to show.
+QWidget *placeholder(const QString &title, ThemedLabel **text = nullptr) {
+    auto *box = new QWidget;
+    auto *v = new QVBoxLayout(box);
+    v->addStretch();
+    auto *t = label(20, QFont::DemiBold, &ThemeColorTokens::textColor, std::nullopt,
+                    ThemeFontRole::title);
+    t->setText(title);
+    v->addWidget(t);
+    auto *body = label(14, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
+    v->addWidget(body);
+    v->addStretch();
+    if (text)
+        *text = body;
+    return box;
+}
+
+void setShown(QWidget *w, bool shown) {
+    if (w->isVisibleTo(w->parentWidget()) != shown)
+        w->setVisible(shown);
+}
+
+} // namespace
+
+RaceView::RaceView(std::shared_ptr<app::AppCoordinator> app,
+                   std::shared_ptr<appservices::Speaker> speaker,
+                   std::shared_ptr<foundation::Scheduler> scheduler, QWidget *parent)
+    : QWidget(parent), app_(std::move(app)),
+      speaker_(speaker ? std::move(speaker) : app_->speaker()), scheduler_(std::move(scheduler)) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled, false); // the room takes characters as typed
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    top_ = new QStackedWidget;
+    outer->addWidget(top_);
+
+    none_ = placeholder(loc("Chưa vào phòng nào"));
+    top_->addWidget(none_);
+
+    main_ = new QWidget;
+    auto *mainLayout = new QVBoxLayout(main_);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->setSpacing(0);
+    auto *header = new QWidget;
+    header->setAutoFillBackground(true);
+    new hqxthemekit::ThemeContextTracker(header, [header](hqxthemekit::ThemeContext *c) {
+        QColor surface = c->theme().color.surfaceColor();
+        surface.setAlphaF(0.72f);
+        QPalette p = header->palette();
+        p.setColor(QPalette::Window, surface);
+        header->setPalette(p);
+    });
+    auto *h = new QHBoxLayout(header);
+    h->setContentsMargins(14, 14, 14, 14);
+    h->setSpacing(16);
+    title_ = label(16, QFont::DemiBold, &ThemeColorTokens::textColor);
+    title_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    title_->setWordWrap(false);
+    code_ = label(15, QFont::DemiBold, &ThemeColorTokens::textSecondaryColor,
+                  ThemeFontDesign::monospaced);
+    code_->setWordWrap(false);
+    projector_ = new QPushButton(loc("Mở màn chiếu"));
+    projector_->setFlat(true);
+    projector_->setFocusPolicy(Qt::NoFocus);
+    auto *leave = new QPushButton(loc("Rời phòng"));
+    leave->setFlat(true);
+    leave->setFocusPolicy(Qt::NoFocus);
+    h->addWidget(title_);
+    h->addWidget(code_);
+    h->addStretch();
+    h->addWidget(projector_);
+    h->addWidget(leave);
+    mainLayout->addWidget(header);
+    mainLayout->addWidget(rule(Qt::Horizontal));
+    content_ = new QStackedWidget;
+    mainLayout->addWidget(content_, 1);
+    top_->addWidget(main_);
+
+    errorPage_ = new QWidget;
+    {
+        auto *v = new QVBoxLayout(errorPage_);
+        v->setSpacing(16);
+        v->addStretch();
+        QWidget *p = placeholder(loc("Không vào được phòng"), &errorText_);
+        p->setFixedHeight(160);
+        v->addWidget(p);
+        auto *back = new designsystem::BigButton(loc("Về Thi đấu"), true);
+        back->setFocusPolicy(Qt::NoFocus);
+        connect(back, &QAbstractButton::clicked, this, [this] { app_->leaveRoom(); });
+        v->addWidget(back, 0, Qt::AlignHCenter);
+        v->addStretch();
+    }
+    content_->addWidget(errorPage_);
+
+    connectingPage_ = new QWidget;
+    {
+        auto *v = new QVBoxLayout(connectingPage_);
+        v->setSpacing(12);
+        v->addStretch();
+        auto *busy = new QProgressBar;
+        busy->setRange(0, 0);
+        busy->setTextVisible(false);
+        busy->setMaximumWidth(200);
+        v->addWidget(busy, 0, Qt::AlignHCenter);
+        connectingText_ = label(15, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
+        v->addWidget(connectingText_);
+        v->addStretch();
+    }
+    content_->addWidget(connectingPage_);
+
+    lobbyPage_ = buildLobby();
+    content_->addWidget(lobbyPage_);
+    countdownPage_ = new QWidget;
+    {
+        auto *v = new QVBoxLayout(countdownPage_);
+        countdown_ = new Countdown(nullptr, 0, 160, {}, scheduler_);
+        v->addWidget(countdown_, 1);
+    }
+    content_->addWidget(countdownPage_);
+    runPage_ = buildRun();
+    content_->addWidget(runPage_);
+    betweenPage_ = buildBetween();
+    content_->addWidget(betweenPage_);
+    podiumPage_ = buildPodium();
+    content_->addWidget(podiumPage_);
+
+    connect(projector_, &QPushButton::clicked, this, &RaceView::openProjector);
+    connect(leave, &QPushButton::clicked, this, [this] { app_->leaveRoom(); });
+    connect(app_.get(), &app::AppCoordinator::roomChanged, this, &RaceView::bind);
+    connect(app_.get(), &app::AppCoordinator::accountChanged, this, &RaceView::refresh);
+    bind();
+}
+
+QWidget *RaceView::buildLobby() {
+    auto *page = new QWidget;
+    auto *v = new QVBoxLayout(page);
+    v->setContentsMargins(30, 30, 30, 30);
+    v->setSpacing(22);
+    v->addStretch();
+    auto *title =
+        label(30, QFont::Bold, &ThemeColorTokens::textColor, std::nullopt, ThemeFontRole::title);
+    title->setText(loc("Sảnh chờ"));
+    v->addWidget(title);
+    auto *codeCaption = label(14, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
+    codeCaption->setText(loc("Mã phòng"));
+    v->addWidget(codeCaption);
+    lobbyCode_ = label(64, QFont::Bold, &ThemeColorTokens::textColor, ThemeFontDesign::monospaced);
+    v->addWidget(lobbyCode_);
+    lobbyCount_ = label(15, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
+    v->addWidget(lobbyCount_);
+    lobbyChips_ = new PlayerChips;
+    v->addWidget(lobbyChips_);
+    startButton_ = new designsystem::BigButton(loc("Bắt đầu (Enter)"), true);
+    startButton_->setFocusPolicy(Qt::NoFocus);
+    connect(startButton_, &QAbstractButton::clicked, this, &RaceView::sendStart);
+    v->addWidget(startButton_, 0, Qt::AlignHCenter);
+    lobbyWaiting_ = label(17, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
+    lobbyWaiting_->setText(loc("Chờ chủ phòng bắt đầu…"));
+    v->addWidget(lobbyWaiting_);
+    v->addStretch();
+    return page;
+}
+
+QWidget *RaceView::buildRun() {
+    auto *page = new QWidget;
+    auto *h = new QHBoxLayout(page);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    auto *left = new QWidget;
+    auto *v = new QVBoxLayout(left);
+    v->setContentsMargins(30, 30, 30, 30);
+    v->setSpacing(24);
+    runProgress_ = label(15, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
+    v->addWidget(runProgress_);
+    runTimeBar_ = new TimeBar(nullptr, 0, 15000, scheduler_);
+    v->addWidget(runTimeBar_);
+    runChunk_ = new ChunkLine(48);
+    v->addWidget(runChunk_);
+    runDone_ = label(17, QFont::Normal, &ThemeColorTokens::positiveColor);
+    runDone_->setText(QStringLiteral("✓ ") + loc("Xong cụm này. Chờ người khác…"));
+    v->addWidget(runDone_);
+    runWatching_ = label(40, QFont::Medium, &ThemeColorTokens::textSecondaryColor,
+                         ThemeFontDesign::monospaced);
+    v->addWidget(runWatching_);
+    runLate_ = label(16, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
+    runLate_->setText(loc("Bạn vào giữa ván. Ván sau bạn sẽ được thi."));
+    v->addWidget(runLate_);
+    v->addStretch();
+    h->addWidget(left, 1);
+    h->addWidget(rule(Qt::Vertical));
+    auto *right = new QWidget;
+    auto *rv = new QVBoxLayout(right);
+    rv->setContentsMargins(16, 16, 16, 16);
+    runRanking_ = new Ranking(true);
+    rv->addWidget(runRanking_);
+    rv->addStretch();
+    right->setFixedWidth(320 + 32);
+    h->addWidget(right);
+    return page;
+}
+
+QWidget *RaceView::buildBetween() {
+    auto *page = new QWidget;
+    auto *v = new QVBoxLayout(page);
+    v->setContentsMargins(30, 30, 30, 30);
+    v->setSpacing(18);
+    v->addStretch();
+    betweenTitle_ =
+        label(28, QFont::Bold, &ThemeColorTokens::textColor, std::nullopt, ThemeFontRole::title);
+    v->addWidget(betweenTitle_);
+    betweenText_ = label(22, QFont::Normal, &ThemeColorTokens::textSecondaryColor,
+                         ThemeFontDesign::monospaced);
+    v->addWidget(betweenText_);
+    betweenMe_ = label(20, QFont::DemiBold, &ThemeColorTokens::textColor);
+    v->addWidget(betweenMe_);
+    betweenCheat_ = label(14, QFont::Normal, &ThemeColorTokens::warningColor);
+    betweenCheat_->setText(loc("Tốc độ vượt giới hạn: cụm này 0 điểm."));
+    v->addWidget(betweenCheat_);
+    betweenRanking_ = new Ranking(false);
+    betweenRanking_->setMaximumWidth(560);
+    v->addWidget(betweenRanking_, 0, Qt::AlignHCenter);
+    betweenRanking_->setMinimumWidth(480);
+    betweenCountdown_ = new Countdown(nullptr, 0, 22, loc("Cụm kế sau "), scheduler_);
+    v->addWidget(betweenCountdown_);
+    v->addStretch();
+    return page;
+}
+
+QWidget *RaceView::buildPodium() {
+    auto *page = new QWidget;
+    auto *v = new QVBoxLayout(page);
+    v->setContentsMargins(30, 30, 30, 30);
+    v->setSpacing(20);
+    v->addStretch();
+    auto *title =
+        label(32, QFont::Bold, &ThemeColorTokens::textColor, std::nullopt, ThemeFontRole::title);
+    title->setText(loc("Kết quả"));
+    v->addWidget(title);
+    podium_ = new Podium;
+    v->addWidget(podium_);
+    podiumRanking_ = new Ranking(false);
+    podiumRanking_->setMaximumWidth(560);
+    podiumRanking_->setMinimumWidth(480);
+    v->addWidget(podiumRanking_, 0, Qt::AlignHCenter);
+    podiumHostRow_ = new QWidget;
+    auto *row = new QHBoxLayout(podiumHostRow_);
+    row->setSpacing(14);
+    row->addStretch();
+    auto *again = new designsystem::BigButton(loc("Chơi lại (Enter)"), true);
+    auto *lobby = new designsystem::BigButton(loc("Về sảnh"), false);
+    again->setFocusPolicy(Qt::NoFocus);
+    lobby->setFocusPolicy(Qt::NoFocus);
+    connect(again, &QAbstractButton::clicked, this, &RaceView::sendStart);
+    connect(lobby, &QAbstractButton::clicked, this, &RaceView::sendLobby);
+    row->addWidget(again);
+    row->addWidget(lobby);
+    row->addStretch();
+    v->addWidget(podiumHostRow_);
+    podiumWaiting_ = label(15, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
+    podiumWaiting_->setText(loc("Chờ chủ phòng mở ván mới…"));
+    v->addWidget(podiumWaiting_);
+    podiumSignIn_ = label(13, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
+    podiumSignIn_->setText(loc("Đăng nhập để điểm của bạn vào bảng xếp hạng tuần."));
+    v->addWidget(podiumSignIn_);
+    v->addStretch();
+    return page;
+}
+
+void RaceView::bind() {
+    for (auto &c : roomConnections_)
+        disconnect(c);
+    room_ = app_->room();
+    // The timers of the pages follow the room's server clock.
+    countdown_->setRoom(room_);
+    runTimeBar_->setRoom(room_);
+    betweenCountdown_->setRoom(room_);
+    if (room_) {
+        const auto schedule = [this] {
+            // One refresh per turn of the event loop, however many values changed.
+            if (refreshQueued_)
+                return;
+            refreshQueued_ = true;
+            QMetaObject::invokeMethod(
+                this, [this] { refresh(); }, Qt::QueuedConnection);
+        };
+        roomConnections_[0] = connect(room_, &RoomModel::stateChanged, this, schedule);
+        roomConnections_[1] = connect(room_, &RoomModel::errorChanged, this, schedule);
+        // The typed line follows every key at once.
+        roomConnections_[2] = connect(room_, &RoomModel::posChanged, this, &RaceView::refresh);
+        roomConnections_[3] = connect(room_, &RoomModel::badChanged, this, &RaceView::refresh);
+        roomConnections_[4] = connect(room_, &RoomModel::wrongNowChanged, this, &RaceView::refresh);
+    }
+    refresh();
+}
+
+bool RaceView::isHost() const {
+    const auto *me = room_ ? room_->me() : nullptr;
+    return me && me->host;
+}
+
+QString RaceView::page() const {
+    if (top_->currentWidget() == none_)
+        return QStringLiteral("none");
+    QWidget *w = content_->currentWidget();
+    return w == errorPage_        ? QStringLiteral("error")
+           : w == connectingPage_ ? QStringLiteral("connecting")
+           : w == lobbyPage_      ? QStringLiteral("lobby")
+           : w == countdownPage_  ? QStringLiteral("countdown")
+           : w == runPage_        ? QStringLiteral("run")
+           : w == betweenPage_    ? QStringLiteral("between")
+                                  : QStringLiteral("podium");
+}
+
+void RaceView::refresh() {
+    refreshQueued_ = false;
+    if (!room_) {
+        top_->setCurrentWidget(none_);
+        return;
+    }
+    top_->setCurrentWidget(main_);
+    const auto &state = room_->state();
+    const std::optional<std::string> me = room_->pid().toStdString();
+    title_->showText(state ? QString::fromStdString(state->title) : loc("Phòng thi"));
+    code_->showText(loc("Mã ") + room_->code());
+    setShown(projector_, isHost());
+    if (room_->error()) {
+        errorText_->showText(*room_->error());
+        content_->setCurrentWidget(errorPage_);
+        return;
+    }
+    if (!state) {
+        connectingText_->showText(loc("Đang vào phòng ") + room_->code() + QStringLiteral("…"));
+        content_->setCurrentWidget(connectingPage_);
+        return;
+    }
+    const auto *mine = room_->me();
+    const bool host = mine && mine->host;
+    const QString progress = loc("Cụm %lld/%lld", {state->i + 1, state->n});
+    switch (state->phase) {
+    case Phase::lobby:
+        lobbyCode_->showText(room_->code());
+        lobbyCount_->showText(
+            loc("%lld cụm · %lld/25 người", {state->n, std::int64_t(state->players.size())}));
+        lobbyChips_->setPlayers(state->players, me);
+        setShown(startButton_, host);
+        startButton_->setEnabled(!state->players.empty());
+        setShown(lobbyWaiting_, !host);
+        content_->setCurrentWidget(lobbyPage_);
+        break;
+    case Phase::countdown:
+        countdown_->setEnd(state->endsAt);
+        content_->setCurrentWidget(countdownPage_);
+        break;
+    case Phase::run: {
+        runProgress_->showText(progress);
+        runTimeBar_->setEnd(state->endsAt);
+        runTimeBar_->setTotal(chunkBudgetMs(state->text));
+        const bool playing = mine && mine->playing;
+        setShown(runChunk_, playing);
+        setShown(runDone_, playing && mine->done);
+        setShown(runWatching_, !playing);
+        setShown(runLate_, !playing);
+        if (playing)
+            runChunk_->setCells(
+                chunkCells(state->text, room_->pos(), room_->bad(), room_->wrongNow()));
+        else
+            runWatching_->showText(state->text ? QString::fromStdString(*state->text) : QString());
+        runRanking_->setState(*state, me);
+        content_->setCurrentWidget(runPage_);
+        break;
+    }
+    case Phase::between: {
+        betweenTitle_->showText(loc("Xong cụm %lld/%lld", {state->i + 1, state->n}));
+        setShown(betweenText_, state->text.has_value());
+        if (state->text)
+            betweenText_->showText(QString::fromStdString(*state->text));
+        const bool playing = mine && mine->playing;
+        setShown(betweenMe_, playing);
+        setShown(betweenCheat_, playing && mine->cheat);
+        if (playing) {
+            QString line = loc("Bạn: +%lld điểm · tổng %lld", {mine->last, mine->score});
+            if (mine->streak >= 2)
+                line += loc(" · chuỗi ") + QString::number(mine->streak);
+            betweenMe_->showText(line);
+        }
+        betweenRanking_->setState(*state, me);
+        betweenCountdown_->setEnd(state->endsAt);
+        content_->setCurrentWidget(betweenPage_);
+        break;
+    }
+    case Phase::podium:
+        podium_->setPlayers(state->ranked());
+        podiumRanking_->setState(*state, me);
+        setShown(podiumHostRow_, host);
+        setShown(podiumWaiting_, !host);
+        setShown(podiumSignIn_, !app_->account().has_value());
+        content_->setCurrentWidget(podiumPage_);
+        break;
+    }
+}
+
+void RaceView::sendStart() {
+    if (room_)
+        room_->client().send({{"t", "start"}});
+}
+
+void RaceView::sendLobby() {
+    if (room_)
+        room_->client().send({{"t", "lobby"}});
+}
+
+void RaceView::openProjector() {
+    if (room_)
+        ProjectorWindow::open(app_, {room_->code(), room_->password()});
+}
+
+void RaceView::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    setFocus(Qt::OtherFocusReason);
+}
+
+bool RaceView::event(QEvent *event) {
+    // Claim plain characters before menu shortcuts see them; Ctrl+ stays the window's.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (room_ && !(key->modifiers() & Qt::ControlModifier) && !key->text().isEmpty()) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void RaceView::keyPressEvent(QKeyEvent *event) {
+    if (!room_) {
+        event->ignore();
+        return;
+    }
+    if (event->isAutoRepeat()) {
+        event->accept(); // a held key counts once
+        return;
+    }
+    const auto &state = room_->state();
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (isReturn && isHost() && state &&
+        (state->phase == Phase::lobby || state->phase == Phase::podium)) {
+        sendStart();
+        event->accept();
+        return;
+    }
+    const QString text = event->text();
+    if (text.isEmpty() || kqtyping::unicode::graphemes(text.toStdString()).size() != 1 ||
+        (event->modifiers() & Qt::ControlModifier)) {
+        event->ignore();
+        return;
+    }
+    const bool right = room_->key(text);
+    if (!right && state && state->phase == Phase::run && app_->save().prefs.sounds && speaker_)
+        speaker_->sfx("wrong");
+    event->accept();
+}
+
+} // namespace features::compete

@@ -1,0 +1,44 @@
+#pragma once
+// The home pane over the coordinator: rebuilds its view model through one coalescing slot when
+// the coordinator's state changes, and turns the learner's presses into coordinator calls.
+
+#include <QWidget>
+
+#include <memory>
+
+#include "Features/Home/HomeView.h"
+
+namespace app {
+class AppCoordinator;
+}
+namespace kqprogress {
+class AppUpdater;
+}
+
+namespace home {
+
+class HomePage : public QWidget {
+    Q_OBJECT
+
+public:
+    HomePage(std::shared_ptr<app::AppCoordinator> app, hqxthemekit::ThemeEngine *engine,
+             QWidget *parent = nullptr);
+
+    HomeView *view() const { return view_; }
+    // The update card follows `updater`: shown while an update is available, on its way or
+    // failed.
+    void setUpdater(kqprogress::AppUpdater *updater);
+    QWidget *updateCard() const { return updateCard_; }
+    // Builds the model now (the coalesced refresh runs on the next turn of the event loop).
+    void refresh();
+
+private:
+    void scheduleRefresh();
+
+    std::shared_ptr<app::AppCoordinator> app_;
+    HomeView *view_;
+    QWidget *updateCard_ = nullptr;
+    bool pending_ = false;
+};
+
+} // namespace home

@@ -1,0 +1,327 @@
+#include "Features/Home/HomeView.h"
+
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "DesignSystem/AdaptiveGridLayout.h"
+#include "DesignSystem/BigButton.h"
+#include "DesignSystem/FlowLayout.h"
+#include "DesignSystem/Pill.h"
+#include "DesignSystem/ThemedText.h"
+#include "HQXThemeKit/ThemeContext.h"
+#include "HQXThemeKit/ThemedSurfaces.h"
+#include "Features/Home/HomeParts.h"
+#include "Localization/Localization.h"
+
+namespace home {
+
+using designsystem::IconLabel;
+using designsystem::TextStyle;
+using designsystem::ThemedLabel;
+using designsystem::Token;
+using hqxthemekit::ThemeFontRole;
+
+namespace {
+
+QString qs(const std::string &s) {
+    return QString::fromStdString(s);
+}
+
+int px(double points, double k) {
+    return int(std::round(points * k));
+}
+
+TextStyle ts(double size, QFont::Weight weight, ThemeFontRole role, Token color) {
+    return TextStyle{size, weight, role, color};
+}
+
+QVBoxLayout *column(QWidget *parent, int spacing) {
+    auto *box = new QVBoxLayout(parent);
+    box->setSpacing(spacing);
+    return box;
+}
+
+// Clears a layout and deletes the widgets it held.
+void clear(QLayout *layout) {
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            delete w;
+        else if (QLayout *inner = item->layout())
+            clear(inner);
+        delete item;
+    }
+}
+
+double widest(const std::vector<QWidget *> &widgets) {
+    int w = 0;
+    for (QWidget *widget : widgets)
+        w = std::max(w, widget->sizeHint().width());
+    return w;
+}
+
+} // namespace
+
+HomeView::HomeView(hqxthemekit::ThemeEngine *engine, QWidget *parent)
+    : QWidget(parent), content_(new QWidget) {
+    column(content_, 0)->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new hqxthemekit::AdaptiveScrollContainer(980, content_, engine, this);
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(scroll_);
+    setFocusPolicy(Qt::StrongFocus);
+    // Return (without modifiers) starts the proposed batch of new items.
+    auto startLearnNew = [this] {
+        if (model_.learnNew.offer)
+            emit learnNewRequested(model_.learnNew.offer->skill);
+    };
+    returnKey_ = new QShortcut(QKeySequence(Qt::Key_Return), this, startLearnNew);
+    enterKey_ = new QShortcut(QKeySequence(Qt::Key_Enter), this, startLearnNew);
+    returnKey_->setContext(Qt::WidgetWithChildrenShortcut);
+    enterKey_->setContext(Qt::WidgetWithChildrenShortcut);
+    new hqxthemekit::ThemeContextTracker(this, [this](hqxthemekit::ThemeContext *) {
+        if (built_)
+            rebuild();
+    });
+}
+
+void HomeView::setModel(const HomeViewModel &model) {
+    if (built_ && model == model_)
+        return;
+    model_ = model;
+    rebuild();
+}
+
+void HomeView::setBanner(QWidget *banner) {
+    banner_ = banner;
+    banner->setParent(content_);
+    if (built_)
+        rebuild();
+}
+
+void HomeView::setUpdateCard(QWidget *card) {
+    updateCard_ = card;
+    card->setParent(content_);
+    if (built_)
+        rebuild();
+}
+
+void HomeView::rebuild() {
+    built_ = true;
+    const double k = hqxthemekit::ThemeContext::of(this)->uiScale();
+    auto *box = static_cast<QVBoxLayout *>(content_->layout());
+    for (QWidget *kept : {banner_.data(), updateCard_.data()})
+        if (kept)
+            box->removeWidget(kept);
+    clear(box);
+    box->setSpacing(px(16, k));
+
+    box->addWidget(new ThemedLabel(qs(model_.greeting),
+                                   ts(30, QFont::Bold, ThemeFontRole::title, Token::text)));
+    if (updateCard_)
+        box->addWidget(updateCard_);
+    if (banner_)
+        box->addWidget(banner_);
+    box->addWidget(new CardPair(learnNewCard(k), reviewCard(k), 400, 360, 16));
+    box->addWidget(tiles(k));
+    box->addWidget(gardenCard(k));
+    box->addWidget(new ThemedLabel(qs(l10n::tr("Kỹ năng")),
+                                   ts(18, QFont::DemiBold, ThemeFontRole::title, Token::text)));
+    box->addWidget(skillGrid(k));
+    box->addStretch(1);
+}
+
+QWidget *HomeView::learnNewCard(double k) {
+    const LearnNewCard &m = model_.learnNew;
+    auto *card = new hqxthemekit::ThemedCard(std::nullopt, true);
+    card->setObjectName("learnNewCard");
+    auto *box = column(card, px(10, k));
+    box->addWidget(new IconLabel("sparkles", qs(l10n::tr("Học mới hoàn toàn")),
+                                 ts(13, QFont::DemiBold, ThemeFontRole::body, Token::accent)));
+    if (m.kind == LearnNewCard::Kind::offer) {
+        auto *title = new ThemedLabel(qs(m.title),
+                                      ts(22, QFont::DemiBold, ThemeFontRole::title, Token::text));
+        title->setWordWrap(true);
+        box->addWidget(title);
+        auto *detail = new ThemedLabel(
+            qs(m.detail), ts(13, QFont::Normal, ThemeFontRole::body, Token::textSecondary));
+        detail->setWordWrap(true);
+        box->addWidget(detail);
+        auto *chips = new QWidget;
+        auto *flow = new designsystem::FlowLayout(chips, px(8, k));
+        for (const SkillChip &chip : m.chips) {
+            auto *pill = new designsystem::Pill(qs(chip.label));
+            pill->setIconName(qs(chip.icon));
+            const apptypes::Skill skill = chip.skill;
+            connect(pill, &QAbstractButton::clicked, this,
+                    [this, skill] { emit learnNewRequested(skill); });
+            flow->addWidget(pill);
+        }
+        box->addWidget(chips);
+        box->addStretch(1);
+        auto *button = new designsystem::BigButton(qs(m.buttonTitle), true);
+        button->setObjectName("learnNewButton");
+        const apptypes::Skill skill = m.offer->skill;
+        connect(button, &QAbstractButton::clicked, this,
+                [this, skill] { emit learnNewRequested(skill); });
+        box->addWidget(button, 0, Qt::AlignLeft);
+    } else {
+        const bool allSeen = m.kind == LearnNewCard::Kind::allSeen;
+        auto *title = new ThemedLabel(
+            qs(m.title), allSeen ? ts(20, QFont::DemiBold, ThemeFontRole::title, Token::text)
+                                 : ts(16, QFont::Normal, ThemeFontRole::body, Token::text));
+        title->setWordWrap(true);
+        box->addWidget(title);
+        if (allSeen) {
+            auto *detail = new ThemedLabel(
+                qs(m.detail), ts(14, QFont::Normal, ThemeFontRole::body, Token::textSecondary));
+            detail->setWordWrap(true);
+            box->addWidget(detail);
+        }
+        box->addStretch(1);
+    }
+    return card;
+}
+
+QWidget *HomeView::reviewCard(double k) {
+    const ReviewCard &m = model_.review;
+    auto *card = new OutlinedCard(m.outlined);
+    card->setObjectName("reviewCard");
+    auto *box = column(card, px(10, k));
+    box->addWidget(new IconLabel("arrow.counterclockwise", qs(l10n::tr("Ôn tập theo nhóm")),
+                                 ts(13, QFont::Normal, ThemeFontRole::body, Token::textSecondary)));
+    box->addWidget(
+        new ThemedLabel(qs(m.heading), ts(22, QFont::DemiBold, ThemeFontRole::title, Token::text)));
+    auto secondary = [&](const std::string &text, double size) {
+        auto *label = new ThemedLabel(
+            qs(text), ts(size, QFont::Normal, ThemeFontRole::body, Token::textSecondary));
+        label->setWordWrap(true);
+        box->addWidget(label);
+    };
+    if (m.nextReviewLine)
+        secondary(*m.nextReviewLine, 13);
+    if (m.chipsIntro) {
+        secondary(*m.chipsIntro, 12);
+        auto *chips = new QWidget;
+        auto *flow = new designsystem::FlowLayout(chips, px(8, k));
+        for (const DueChip &chip : m.chips) {
+            auto *pill = new designsystem::Pill(qs(chip.label));
+            pill->setIconName(qs(chip.icon));
+            const apptypes::ReviewConfig review = chip.review;
+            connect(pill, &QAbstractButton::clicked, this,
+                    [this, review] { emit dueReviewRequested(review); });
+            flow->addWidget(pill);
+        }
+        box->addWidget(chips);
+    }
+    if (m.explanation)
+        secondary(*m.explanation, 13);
+    box->addStretch(1);
+    auto *button = new designsystem::BigButton(qs(l10n::tr("Ôn linh hoạt…")), false);
+    button->setObjectName("flexibleReviewButton");
+    button->setEnabled(m.flexibleEnabled);
+    connect(button, &QAbstractButton::clicked, this, &HomeView::flexibleReviewRequested);
+    box->addWidget(button, 0, Qt::AlignLeft);
+    return card;
+}
+
+QWidget *HomeView::tiles(double k) {
+    auto *holder = new QWidget;
+    std::vector<QWidget *> cards;
+    for (const Tile &tile : model_.tiles) {
+        auto *card = new hqxthemekit::ThemedCard;
+        auto *box = column(card, px(4, k));
+        box->addWidget(
+            new IconLabel(qs(tile.icon), qs(tile.title),
+                          ts(13, QFont::Normal, ThemeFontRole::body, Token::textSecondary)));
+        box->addWidget(new ThemedLabel(qs(tile.value),
+                                       ts(22, QFont::Bold, ThemeFontRole::title, Token::text)));
+        cards.push_back(card);
+    }
+    // At least 150 wide, and never narrower than what a tile needs to show.
+    const double spacing = 14 * k, minWidth = std::max(150 * k, widest(cards));
+    auto *grid = new designsystem::AdaptiveGridLayout(
+        [=](double w) {
+            return designsystem::firstFitColumns(w, minWidth, spacing, {4, 2});
+        },
+        px(14, k), px(14, k), holder);
+    for (QWidget *card : cards)
+        grid->addWidget(card);
+    return holder;
+}
+
+QWidget *HomeView::gardenCard(double k) {
+    auto *card = new hqxthemekit::ThemedCard;
+    auto *box = column(card, px(12, k));
+    auto *header = new QHBoxLayout;
+    header->setSpacing(px(8, k));
+    header->addWidget(new ThemedLabel(qs(l10n::tr("Vườn từ của bạn")),
+                                      ts(16, QFont::DemiBold, ThemeFontRole::title, Token::text)));
+    header->addStretch(1);
+    header->addWidget(
+        new ThemedLabel(qs(l10n::tr("Mỗi cụm là 1 cây, 5 mức thuộc")),
+                        ts(12, QFont::Normal, ThemeFontRole::body, Token::textSecondary)));
+    box->addLayout(header);
+    auto *stages = new QWidget;
+    std::vector<QWidget *> buttons;
+    for (const GardenStage &stage : model_.garden) {
+        auto *button = new GardenStageButton(stage.stage, qs(stage.countText), qs(stage.caption));
+        const int n = stage.stage;
+        connect(button, &QAbstractButton::clicked, this,
+                [this, n] { emit gardenStageRequested(n); });
+        buttons.push_back(button);
+    }
+    // One row of five (each at least 120) when it fits, else columns of at least 135.
+    const double spacing = 10 * k, need = widest(buttons);
+    const double rowMin = std::max(120 * k, need), gridMin = std::max(135 * k, need);
+    auto *grid = new designsystem::AdaptiveGridLayout(
+        [=](double w) {
+            if (5 * rowMin + 4 * spacing <= w)
+                return 5;
+            return designsystem::adaptiveColumns(w, gridMin, spacing);
+        },
+        px(10, k), px(10, k), stages);
+    for (QWidget *button : buttons)
+        grid->addWidget(button);
+    box->addWidget(stages);
+    return card;
+}
+
+QWidget *HomeView::skillGrid(double k) {
+    auto *holder = new QWidget;
+    const double spacing = 14 * k, minWidth = 245 * k;
+    auto *grid = new designsystem::AdaptiveGridLayout(
+        [=](double w) { return designsystem::adaptiveColumns(w, minWidth, spacing); }, px(14, k),
+        px(14, k), holder);
+    for (const SkillCard &skill : model_.skills) {
+        auto *card = new PressableCard;
+        card->setObjectName(QStringLiteral("skillCard-") + qs(std::string(skill.skill.rawValue())));
+        auto *box = column(card, px(8, k));
+        box->addWidget(new IconLabel(qs(skill.icon), qs(skill.title),
+                                     ts(17, QFont::DemiBold, ThemeFontRole::title, Token::text)));
+        auto *blurb = new ThemedLabel(
+            qs(skill.blurb), ts(12, QFont::Normal, ThemeFontRole::body, Token::textSecondary));
+        blurb->setWordWrap(true);
+        blurb->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // Room for two lines always, so the cards of a row line up.
+        blurb->setMinimumHeight(2 * blurb->fontMetrics().lineSpacing());
+        box->addWidget(blurb);
+        box->addWidget(new hqxthemekit::ThemedProgressBar(skill.done, skill.barTotal, 6));
+        auto *row = new QHBoxLayout;
+        row->addWidget(new ThemedLabel(
+            qs(skill.unitsText), ts(12, QFont::Normal, ThemeFontRole::body, Token::textSecondary)));
+        row->addStretch(1);
+        row->addWidget(new ThemedLabel(
+            qs(skill.percentText), ts(12, QFont::DemiBold, ThemeFontRole::body, Token::accent)));
+        box->addLayout(row);
+        const apptypes::Skill s = skill.skill;
+        connect(card, &PressableCard::clicked, this, [this, s] { emit skillRequested(s); });
+        grid->addWidget(card);
+    }
+    return holder;
+}
+
+} // namespace home

@@ -1,0 +1,61 @@
+#pragma once
+// The home pane: shows a HomeViewModel and reports what the learner pressed. It holds no state
+// of its own; setModel rebuilds the content only when the model differs, inside the same
+// scrolling container, so the scroll position stays.
+
+#include <QPointer>
+#include <QWidget>
+
+#include "Learner/AppTypes/Measure.h"
+#include "Learner/AppTypes/Skill.h"
+#include "Features/Home/HomeViewModel.h"
+
+class QShortcut;
+
+namespace hqxthemekit {
+class AdaptiveScrollContainer;
+class ThemeEngine;
+} // namespace hqxthemekit
+
+namespace home {
+
+class HomeView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit HomeView(hqxthemekit::ThemeEngine *engine, QWidget *parent = nullptr);
+
+    void setModel(const HomeViewModel &model);
+    // Shown under the greeting and kept across rebuilds (the survey banner).
+    void setBanner(QWidget *banner);
+    // Shown right under the greeting and kept across rebuilds (the update card).
+    void setUpdateCard(QWidget *card);
+    const HomeViewModel &model() const { return model_; }
+    hqxthemekit::AdaptiveScrollContainer *scrollArea() const { return scroll_; }
+
+signals:
+    void learnNewRequested(apptypes::Skill skill);
+    void dueReviewRequested(apptypes::ReviewConfig review);
+    void flexibleReviewRequested();
+    void gardenStageRequested(int stage);
+    void skillRequested(apptypes::Skill skill);
+
+private:
+    void rebuild();
+    QWidget *learnNewCard(double k);
+    QWidget *reviewCard(double k);
+    QWidget *tiles(double k);
+    QWidget *gardenCard(double k);
+    QWidget *skillGrid(double k);
+
+    HomeViewModel model_;
+    bool built_ = false;
+    hqxthemekit::AdaptiveScrollContainer *scroll_;
+    QWidget *content_;
+    QPointer<QWidget> banner_;
+    QPointer<QWidget> updateCard_;
+    QShortcut *returnKey_;
+    QShortcut *enterKey_;
+};
+
+} // namespace home

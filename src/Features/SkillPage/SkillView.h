@@ -1,0 +1,75 @@
+#pragma once
+// The page of one skill: shows a SkillViewModel and reports what the learner pressed. When only
+// the figures of the rows and lesson headers change, they are updated in place; any other
+// change rebuilds the content inside the same scrolling container, so the scroll position stays.
+
+#include <QWidget>
+
+#include <vector>
+
+#include "Features/SkillPage/SkillViewModel.h"
+
+class QShortcut;
+
+namespace hqxthemekit {
+class AdaptiveScrollContainer;
+class ThemeEngine;
+class ThemedProgressBar;
+} // namespace hqxthemekit
+
+namespace designsystem {
+class ThemedLabel;
+}
+
+namespace skillpage {
+
+class UnitRowWidget;
+
+class SkillView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SkillView(hqxthemekit::ThemeEngine *engine, QWidget *parent = nullptr);
+
+    void setModel(const SkillViewModel &model);
+    const SkillViewModel &model() const { return model_; }
+    hqxthemekit::AdaptiveScrollContainer *scrollArea() const { return scroll_; }
+    // The row widgets in page order (the sample row first when shown).
+    const std::vector<UnitRowWidget *> &rowWidgets() const { return rows_; }
+
+signals:
+    void rowPressed(const std::string &unitID);
+    void dueReviewRequested(int limit);
+    void learnNewRequested();
+    void continueRequested(const std::string &unitID);
+    void flexibleReviewRequested();
+    void trackChosen(skillpage::CurriculumTrack track);
+    void difficultyChosen(int value);
+    void hintLevelsRequested();
+    void stepEditorRequested();
+
+private:
+    struct BlockHeader {
+        designsystem::ThemedLabel *count = nullptr;
+        hqxthemekit::ThemedProgressBar *bar = nullptr;
+    };
+
+    void rebuild();
+    void addHeader(double k);
+    void addSkillBlock(double k);
+    void addLessons(double k);
+    UnitRowWidget *addRow(QLayout *layout, const UnitRow &row);
+    void startFromKeyboard();
+
+    SkillViewModel model_;
+    bool built_ = false;
+    hqxthemekit::AdaptiveScrollContainer *scroll_;
+    QWidget *content_;
+    std::vector<UnitRowWidget *> rows_;
+    std::vector<BlockHeader> headers_;
+};
+
+// Whether two models differ only in the figures of rows and lesson headers.
+bool sameShape(const SkillViewModel &a, const SkillViewModel &b);
+
+} // namespace skillpage

@@ -1,0 +1,67 @@
+#pragma once
+// One unit row of the skill page, painted from its figures: status symbol, title, progress,
+// the plants of its first eight items, the fruit count, the best round and the next marker.
+// The whole row is one button.
+
+#include <QAbstractButton>
+#include <QFont>
+#include <QRectF>
+
+#include <vector>
+
+#include "Features/SkillPage/SkillViewModel.h"
+
+namespace hqxthemekit {
+class ThemeContextTracker;
+}
+
+namespace skillpage {
+
+struct RowFonts {
+    QFont title;    // 15 regular
+    QFont progress; // 12 regular
+    QFont more;     // 10 regular
+    QFont fruit;    // 12 regular
+    QFont best;     // 13 regular
+    QFont next;     // 12 semibold
+};
+
+// Where each part of a row sits in a W × H row at UI scale k; parts that are absent are empty.
+struct RowGeometry {
+    QRectF status;
+    QRectF title;
+    QRectF progress;
+    std::vector<QRectF> plants;
+    QRectF more;
+    QRectF fruit;
+    QRectF best;
+    QRectF nextIcon;
+    QRectF nextText;
+};
+RowGeometry rowGeometry(const UnitRow &row, double width, double height, double k,
+                        const RowFonts &fonts);
+// The row's height at scale k: at least 42, or the tallest part.
+double rowHeight(double k, const RowFonts &fonts);
+
+class UnitRowWidget : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit UnitRowWidget(const UnitRow &row, QWidget *parent = nullptr);
+    void setRow(const UnitRow &row);
+    const UnitRow &row() const { return row_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    RowFonts fonts() const;
+
+    UnitRow row_;
+    hqxthemekit::ThemeContextTracker *tracker_;
+};
+
+} // namespace skillpage

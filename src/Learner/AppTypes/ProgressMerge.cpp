@@ -1,0 +1,130 @@
+#include "Learner/AppTypes/ProgressMerge.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace apptypes {
+
+namespace {
+
+void keepLast(std::vector<Attempt> &history, std::size_t limit) {
+    if (history.size() > limit)
+        history.erase(history.begin(),
+                      history.begin() + static_cast<std::ptrdiff_t>(history.size() - limit));
+}
+
+double lastSeen(const kqtyping::Stat &stat) {
+    return stat.h.empty() ? 0.0 : stat.h.back().at;
+}
+
+// Sort key that keeps a time that is not a number from breaking the ordering.
+double sortTime(const Attempt &a) {
+    return std::isnan(a.at.sinceReference) ? -std::numeric_limits<double>::infinity()
+                                           : a.at.sinceReference;
+}
+
+} // namespace
+
+std::map<std::string, std::int64_t>
+compactConfusions(const std::map<std::string, std::int64_t> &confusions, std::size_t limit) {
+    if (confusions.size() <= limit)
+        return confusions;
+    std::vector<std::pair<std::string, std::int64_t>> entries(confusions.begin(), confusions.end());
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto &a, const auto &b) { return a.second > b.second; });
+    entries.resize(limit);
+    return {entries.begin(), entries.end()};
+}
+
+Progress compacted(const Progress &progress, const LessonLookup &lookup) {
+    Progress out;
+    const std::size_t rounds = std::min(progress.history.size(), kHistoryLimit);
+    out.history.assign(progress.history.end() - static_cast<std::ptrdiff_t>(rounds),
+                       progress.history.end());
+    // Each record copied with only the sightings it keeps: a learner's records hold many more.
+    for (const auto &[ref, stat] : progress.memory) {
+        const std::size_t keep =
+            std::min<std::size_t>(stat.h.size(), lookup.lessons(ref).empty() ? 3 : 1);
+        out.memory.emplace_hint(
+            out.memory.end(), ref,
+            kqtyping::Stat{stat.n, stat.m, stat.d, stat.low, stat.fluency, stat.targetHint,
+                           stat.nextAt, stat.intervalDays, stat.lastGrade,
+                           std::vector<kqtyping::Seen>(
+                               stat.h.end() - static_cast<std::ptrdiff_t>(keep), stat.h.end())});
+    }
+    out.nickname = progress.nickname;
+    out.startLevel = progress.startLevel;
+    out.baselineCpm = progress.baselineCpm;
+    out.keyConfusions = compactConfusions(progress.keyConfusions, kConfusionLimit);
+    return out;
+}
+
+Progress merge(const Progress &first, const Progress &second) {
+    Progress out;
+
+    // Rounds by id: the second side first, so that the first side's round replaces it whole.
+    std::unordered_map<std::string_view, std::size_t> slot;
+    for (const auto *side : {&second.history, &first.history})
+        for (const auto &a : *side) {
+            if (auto it = slot.find(a.id); it != slot.end()) {
+                out.history[it->second] = a;
+            } else {
+                slot.emplace(a.id, out.history.size());
+                out.history.push_back(a);
+            }
+        }
+    std::stable_sort(out.history.begin(), out.history.end(),
+                     [](const Attempt &a, const Attempt &b) { return sortTime(a) < sortTime(b); });
+    keepLast(out.history, kHistoryLimit);
+
+    // Both memories are ordered by reference: one walk side by side, each record copied once.
+    auto mine = first.memory.begin();
+    auto theirs = second.memory.begin();
+    while (mine != first.memory.end() || theirs != second.memory.end()) {
+        const kqtyping::Stat *pick;
+        const std::string *ref;
+        if (theirs == second.memory.end() ||
+            (mine != first.memory.end() && mine->first < theirs->first)) {
+            ref = &mine->first;
+            pick = &(mine++)->second;
+        } else if (mine == first.memory.end() || theirs->first < mine->first) {
+            ref = &theirs->first;
+            pick = &(theirs++)->second;
+        } else {
+            const double a = lastSeen(mine->second);
+            const double b = lastSeen(theirs->second);
+            // Comparisons with NaN are false, so a time that is not a number keeps the first
+            // side's.
+            const bool theirsWins = b > a || (b == a && theirs->second.n > mine->second.n);
+            ref = &mine->first;
+            pick = theirsWins ? &theirs->second : &mine->second;
+            ++mine;
+            ++theirs;
+        }
+        out.memory.emplace_hint(out.memory.end(), *ref, *pick);
+    }
+
+    out.nickname = first.nickname ? first.nickname : second.nickname;
+    out.startLevel = first.startLevel ? first.startLevel : second.startLevel;
+
+    if (first.baselineCpm == Progress::kUnmeasuredCpm)
+        out.baselineCpm = second.baselineCpm;
+    else if (second.baselineCpm == Progress::kUnmeasuredCpm)
+        out.baselineCpm = first.baselineCpm;
+    else
+        out.baselineCpm = std::round((first.baselineCpm + second.baselineCpm) * 0.5 * 10) / 10;
+
+    out.keyConfusions = first.keyConfusions;
+    for (const auto &[pair, count] : second.keyConfusions) {
+        auto [it, added] = out.keyConfusions.emplace(pair, count);
+        if (!added)
+            it->second = std::max(it->second, count);
+    }
+    return out;
+}
+
+} // namespace apptypes

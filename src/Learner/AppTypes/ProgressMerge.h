@@ -1,0 +1,35 @@
+#pragma once
+
+// Progress records for synchronisation: the trimmed copy sent to the server and the merge of the
+// local and the server copy. Pure functions.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "Learner/AppTypes/LessonLookup.h"
+#include "Learner/AppTypes/SaveData.h"
+
+namespace apptypes {
+
+inline constexpr std::size_t kHistoryLimit = 2000;
+inline constexpr std::size_t kConfusionLimit = 40;
+
+// The `limit` most frequent key confusions (all of them when there are no more than `limit`).
+// Among equal counts, which pairs survive at the cut is not defined.
+std::map<std::string, std::int64_t>
+compactConfusions(const std::map<std::string, std::int64_t> &confusions, std::size_t limit);
+
+// A trimmed copy: an item's sightings are cut to the newest 1 when `lookup` knows a lesson for it,
+// else to the newest 3; the history to its last 2000 rounds; key confusions to the 40 most
+// frequent. Everything else is copied.
+Progress compacted(const Progress &progress, const LessonLookup &lookup);
+
+// `first` (local) and `second` (server) united: rounds by id (the first side's wins whole), the
+// latest 2000 by time; each item's record taken whole from the side seen last (ties: more
+// sightings, then the first side); nickname and start level from the first side when present;
+// the baseline speed averaged unless one side is unmeasured; key confusions by the larger count.
+Progress merge(const Progress &first, const Progress &second);
+
+} // namespace apptypes

@@ -1,0 +1,602 @@
+#include "Learner/AppTypes/ProgressWire.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <exception>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "Learner/MasteryV2/JsonRead.h"
+
+namespace apptypes {
+
+using foundation::json::Json;
+using foundation::json::ReadError;
+using kqtyping::Seen;
+using kqtyping::Stat;
+
+// ---- Writing
+
+namespace {
+
+class Writer {
+public:
+    std::string out;
+
+    void raw(std::string_view s) { out.append(s); }
+
+    void integer(std::int64_t v) {
+        char buffer[24];
+        const char *end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+        out.append(buffer, static_cast<std::size_t>(end - buffer));
+    }
+
+    // As nlohmann's serializer writes a double: the shortest text that reads back exactly.
+    void number(double v) {
+        if (!std::isfinite(v)) {
+            raw("null");
+            return;
+        }
+        char buffer[64];
+        const char *end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, v);
+        out.append(buffer, static_cast<std::size_t>(end - buffer));
+    }
+
+    void boolean(bool v) { raw(v ? "true" : "false"); }
+
+    void text(std::string_view s) {
+        const bool plain = std::all_of(s.begin(), s.end(), [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return u >= 0x20 && u < 0x7f && c != '"' && c != '\\';
+        });
+        if (plain) {
+            out.push_back('"');
+            out.append(s);
+            out.push_back('"');
+        } else {
+            out.append(Json(std::string(s)).dump()); // escapes, and refuses invalid UTF-8
+        }
+    }
+
+    void key(std::string_view k, bool first) {
+        if (!first)
+            out.push_back(',');
+        text(k);
+        out.push_back(':');
+    }
+
+    template <class T> void optionalMember(std::string_view k, const std::optional<T> &v) {
+        if (!v)
+            return;
+        key(k, false);
+        if constexpr (std::same_as<T, double>)
+            number(*v);
+        else if constexpr (std::same_as<T, std::string>)
+            text(*v);
+        else
+            integer(*v);
+    }
+
+    void seen(const Seen &s) {
+        key("at", true);
+        number(s.at);
+        key("hint", false);
+        integer(s.hint);
+        key("errs", false);
+        integer(s.errs);
+        key("skipped", false);
+        boolean(s.skipped);
+        optionalMember("ms", s.ms);
+        optionalMember("firstMs", s.firstMs);
+        optionalMember("wpm", s.wpm);
+    }
+
+    void stat(const Stat &s) {
+        key("n", true);
+        integer(s.n);
+        key("m", false);
+        integer(s.m);
+        key("d", false);
+        number(s.d);
+        optionalMember("low", s.low);
+        optionalMember("fluency", s.fluency);
+        optionalMember("targetHint", s.targetHint);
+        optionalMember("nextAt", s.nextAt);
+        optionalMember("intervalDays", s.intervalDays);
+        optionalMember("lastGrade", s.lastGrade);
+        key("h", false);
+        out.push_back('[');
+        for (std::size_t i = 0; i < s.h.size(); ++i) {
+            if (i)
+                out.push_back(',');
+            out.push_back('{');
+            seen(s.h[i]);
+            out.push_back('}');
+        }
+        out.push_back(']');
+    }
+
+    void attempt(const Attempt &a) {
+        key("id", true);
+        text(a.id);
+        key("unit", false);
+        text(a.unit);
+        key("skill", false);
+        text(a.skill.rawValue());
+        key("wpm", false);
+        integer(a.wpm);
+        key("acc", false);
+        integer(a.acc);
+        key("seconds", false);
+        integer(a.seconds);
+        key("at", false);
+        number(std::isfinite(a.at.sinceReference) ? a.at.sinceReference : 0.0);
+        key("done", false);
+        boolean(a.done);
+    }
+};
+
+bool finite(const std::optional<double> &v) {
+    return !v || std::isfinite(*v);
+}
+
+bool isFinite(const Stat &s) {
+    if (!std::isfinite(s.d) || !finite(s.low) || !finite(s.fluency) || !finite(s.nextAt) ||
+        !finite(s.intervalDays))
+        return false;
+    return std::all_of(s.h.begin(), s.h.end(),
+                       [](const Seen &seen) { return std::isfinite(seen.at); });
+}
+
+} // namespace
+
+std::string progressText(const Progress &p) {
+    Writer w;
+    std::size_t size = 256 + p.history.size() * 128;
+    for (const auto &[ref, stat] : p.memory)
+        size += ref.size() + 160 + stat.h.size() * 96;
+    w.out.reserve(size);
+    w.raw("{");
+    w.key("history", true);
+    w.raw("[");
+    for (std::size_t i = 0; i < p.history.size(); ++i) {
+        if (i)
+            w.raw(",");
+        w.raw("{");
+        w.attempt(p.history[i]);
+        w.raw("}");
+    }
+    w.raw("]");
+    w.key("memory", false);
+    w.raw("{");
+    bool first = true;
+    for (const auto &[ref, stat] : p.memory) {
+        w.key(ref, first);
+        first = false;
+        w.raw("{");
+        if (isFinite(stat)) {
+            w.stat(stat);
+        } else {
+            Stat clean = stat;
+            sanitize(clean);
+            w.stat(clean);
+        }
+        w.raw("}");
+    }
+    w.raw("}");
+    if (p.nickname) {
+        w.key("nickname", false);
+        w.text(*p.nickname);
+    }
+    if (p.startLevel) {
+        w.key("startLevel", false);
+        w.text(*p.startLevel);
+    }
+    w.key("baselineCpm", false);
+    w.number(std::isfinite(p.baselineCpm) ? p.baselineCpm : Progress::kUnmeasuredCpm);
+    w.key("keyConfusions", false);
+    w.raw("{");
+    first = true;
+    for (const auto &[pair, count] : p.keyConfusions) {
+        w.key(pair, first);
+        first = false;
+        w.integer(count);
+    }
+    w.raw("}}");
+    return std::move(w.out);
+}
+
+// ---- Reading
+
+namespace {
+
+// One record's members as they came, scalars as JSON values; a nested value other than a
+// record's list of sightings is kept as an empty container of its kind (its content is not
+// needed to read or to refuse the record). Later members win over earlier ones of the same key,
+// as in a parsed tree.
+struct Flat {
+    struct Member {
+        std::string key;
+        Json value;
+        int list = -1; // the index in `lists` when the member is a list of records
+    };
+    struct Element {
+        Json value; // a scalar, or an empty container
+        int record = -1;
+    };
+    std::vector<Member> members;
+    // Lists and records are pooled across records: only the first `listCount` and
+    // `recordCount` are in use.
+    std::vector<std::vector<Element>> lists;
+    std::vector<Flat> records;
+    std::size_t listCount = 0;
+    std::size_t recordCount = 0;
+
+    void clear() {
+        members.clear();
+        listCount = recordCount = 0;
+    }
+
+    int addList() {
+        if (listCount == lists.size())
+            lists.emplace_back();
+        lists[listCount].clear();
+        return static_cast<int>(listCount++);
+    }
+    int addRecord() {
+        if (recordCount == records.size())
+            records.emplace_back();
+        records[recordCount].clear();
+        return static_cast<int>(recordCount++);
+    }
+
+    const Member *find(std::string_view key) const {
+        for (auto it = members.rbegin(); it != members.rend(); ++it)
+            if (it->key == key)
+                return &*it;
+        return nullptr;
+    }
+};
+
+// Reads a record's `jsonFields` from a Flat, with the rules of foundation::json::FieldReader.
+class FlatReader {
+public:
+    explicit FlatReader(const Flat &flat) : flat_(flat) {}
+
+    template <class T> void required(std::string_view key, T &member) const {
+        const Flat::Member *m = flat_.find(key);
+        if (!m)
+            throw ReadError(std::string(key), "missing");
+        at(key, [&] { read(*m, member); });
+    }
+    template <class T> void optional(std::string_view key, T &member) const {
+        if (const Flat::Member *m = flat_.find(key))
+            at(key, [&] { read(*m, member); });
+    }
+
+private:
+    template <class T> void read(const Flat::Member &m, T &member) const {
+        if constexpr (std::same_as<T, std::vector<Seen>>) {
+            if (m.list >= 0) {
+                member = readList(flat_.lists[static_cast<std::size_t>(m.list)]);
+                return;
+            }
+        }
+        foundation::json::readValue(m.value, member);
+    }
+
+    std::vector<Seen> readList(const std::vector<Flat::Element> &elements) const {
+        std::vector<Seen> out;
+        out.reserve(elements.size());
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            try {
+                const Flat::Element &e = elements[i];
+                if (e.record < 0) {
+                    out.push_back(foundation::json::read<Seen>(e.value));
+                } else {
+                    Seen seen;
+                    FlatReader inner(flat_.records[static_cast<std::size_t>(e.record)]);
+                    jsonFields(inner, seen);
+                    out.push_back(std::move(seen));
+                }
+            } catch (const ReadError &error) {
+                throw error.within(i);
+            }
+        }
+        return out;
+    }
+
+    template <class F> static void at(std::string_view key, F &&read) {
+        try {
+            read();
+        } catch (const ReadError &e) {
+            throw e.within(key);
+        }
+    }
+
+    const Flat &flat_;
+};
+
+// Builds a small tree of one value from parse events.
+class TreeBuilder {
+public:
+    void clear() {
+        root_ = Json();
+        stack_.clear();
+        pendingKey_.clear();
+    }
+    bool done() const { return stack_.empty(); }
+    Json &root() { return root_; }
+
+    void value(Json v) { *slot() = std::move(v); }
+    void startObject() { open(Json::object()); }
+    void startArray() { open(Json::array()); }
+    void key(std::string k) { pendingKey_ = std::move(k); }
+    void end() { stack_.pop_back(); }
+
+private:
+    Json *slot() {
+        if (stack_.empty())
+            return &root_;
+        Json &top = *stack_.back();
+        if (top.is_array()) {
+            top.push_back(Json());
+            return &top.back();
+        }
+        return &top[pendingKey_];
+    }
+    void open(Json container) {
+        Json *s = slot();
+        *s = std::move(container);
+        stack_.push_back(s);
+    }
+
+    Json root_;
+    std::vector<Json *> stack_;
+    std::string pendingKey_;
+};
+
+class ProgressReader final : public nlohmann::json_sax<Json> {
+public:
+    Progress progress;
+    std::exception_ptr failure;
+
+    void finish() const {
+        if (failure)
+            std::rethrow_exception(failure);
+        for (const char *key : {"history", "memory", "baselineCpm", "keyConfusions"})
+            if (!seen_.contains(key))
+                throw ReadError("\"" + std::string(key) + "\" is missing");
+    }
+
+    bool null() override { return scalar(Json(nullptr)); }
+    bool boolean(bool v) override { return scalar(Json(v)); }
+    bool number_integer(number_integer_t v) override { return scalar(Json(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return scalar(Json(v)); }
+    bool number_float(number_float_t v, const string_t &) override { return scalar(Json(v)); }
+    bool string(string_t &v) override { return scalar(Json(std::move(v))); }
+    bool binary(binary_t &) override { return fail(ReadError("unexpected binary value")); }
+    bool start_object(std::size_t) override { return open(true); }
+    bool start_array(std::size_t) override { return open(false); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool key(string_t &k) override {
+        if (skip_ > 0)
+            return true;
+        if (state_ == State::attempt) {
+            tree_.key(std::move(k));
+            return true;
+        }
+        key_ = std::move(k);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string &,
+                     const nlohmann::detail::exception &e) override {
+        failure = std::make_exception_ptr(ReadError(e.what()));
+        return false;
+    }
+
+private:
+    // Where the parser is: the state is that of the innermost open container.
+    enum class State { root, top, history, attempt, memory, stat, seenList, seen, confusions };
+
+    bool fail(const ReadError &e) {
+        failure = std::make_exception_ptr(e);
+        return false;
+    }
+
+    template <class F> bool guarded(F &&step) {
+        try {
+            step();
+            return true;
+        } catch (const ReadError &e) {
+            return fail(e);
+        } catch (const nlohmann::json::exception &e) {
+            return fail(ReadError(e.what()));
+        }
+    }
+
+    bool scalar(Json v) {
+        if (skip_ > 0)
+            return true;
+        return guarded([&] {
+            using namespace masteryv2::jsonread;
+            switch (state_) {
+            case State::root:
+                throw ReadError("\"progress\": expected an object");
+            case State::top:
+                seen_.insert(key_);
+                if (key_ == "history")
+                    throw ReadError("\"history\": expected a list");
+                if (key_ == "memory" || key_ == "keyConfusions")
+                    throw ReadError("\"" + key_ + "\": expected an object");
+                if (key_ == "nickname")
+                    progress.nickname =
+                        v.is_null() ? std::nullopt : std::optional(text(v, "nickname"));
+                else if (key_ == "startLevel")
+                    progress.startLevel =
+                        v.is_null() ? std::nullopt : std::optional(text(v, "startLevel"));
+                else if (key_ == "baselineCpm")
+                    progress.baselineCpm = number(v, "baselineCpm");
+                return;
+            case State::history:
+                progress.history.push_back(attemptFromJson(v));
+                return;
+            case State::attempt:
+                tree_.value(std::move(v));
+                return;
+            case State::memory:
+                progress.memory.insert_or_assign(key_, foundation::json::read<Stat>(v));
+                return;
+            case State::stat:
+                stat_.members.push_back({key_, std::move(v), -1});
+                return;
+            case State::seenList:
+                stat_.lists[stat_.listCount - 1].push_back({std::move(v), -1});
+                return;
+            case State::seen:
+                stat_.records[stat_.recordCount - 1].members.push_back({key_, std::move(v), -1});
+                return;
+            case State::confusions:
+                progress.keyConfusions.insert_or_assign(key_, integer(v, "keyConfusions"));
+                return;
+            }
+        });
+    }
+
+    bool open(bool object) {
+        if (skip_ > 0) {
+            ++skip_;
+            return true;
+        }
+        return guarded([&] {
+            const State parent = state_;
+            std::optional<State> next;
+            switch (parent) {
+            case State::root:
+                if (!object)
+                    throw ReadError("\"progress\": expected an object");
+                next = State::top;
+                break;
+            case State::top:
+                seen_.insert(key_);
+                if (key_ == "history") {
+                    if (object)
+                        throw ReadError("\"history\": expected a list");
+                    progress.history.clear();
+                    next = State::history;
+                } else if (key_ == "memory" || key_ == "keyConfusions") {
+                    if (!object)
+                        throw ReadError("\"" + key_ + "\": expected an object");
+                    if (key_ == "memory") {
+                        progress.memory.clear();
+                        next = State::memory;
+                    } else {
+                        progress.keyConfusions.clear();
+                        next = State::confusions;
+                    }
+                } else if (key_ == "nickname" || key_ == "startLevel" || key_ == "baselineCpm") {
+                    throw ReadError("\"" + key_ + "\": expected a single value");
+                }
+                break;
+            case State::history:
+                tree_.clear();
+                object ? tree_.startObject() : tree_.startArray();
+                next = State::attempt;
+                break;
+            case State::attempt:
+                object ? tree_.startObject() : tree_.startArray();
+                stack_.push_back(State::attempt);
+                return;
+            case State::memory:
+                if (!object)
+                    throw ReadError(key_, "expected an object");
+                stat_.clear();
+                statKey_ = key_;
+                next = State::stat;
+                break;
+            case State::stat:
+                if (key_ == "h" && !object) {
+                    stat_.members.push_back({key_, Json(), stat_.addList()});
+                    next = State::seenList;
+                } else {
+                    stat_.members.push_back({key_, object ? Json::object() : Json::array(), -1});
+                }
+                break;
+            case State::seenList:
+                if (object) {
+                    const int record = stat_.addRecord();
+                    stat_.lists[stat_.listCount - 1].push_back({Json(), record});
+                    next = State::seen;
+                } else {
+                    stat_.lists[stat_.listCount - 1].push_back({Json::array(), -1});
+                }
+                break;
+            case State::seen:
+                stat_.records[stat_.recordCount - 1].members.push_back(
+                    {key_, object ? Json::object() : Json::array(), -1});
+                break;
+            case State::confusions:
+                throw ReadError(key_, "expected a whole number");
+            }
+            if (!next) {
+                skip_ = 1; // a value whose content is not needed
+                return;
+            }
+            stack_.push_back(state_);
+            state_ = *next;
+        });
+    }
+
+    bool close() {
+        if (skip_ > 0) {
+            --skip_;
+            return true;
+        }
+        return guarded([&] {
+            const State closing = state_;
+            state_ = stack_.back();
+            stack_.pop_back();
+            if (closing == State::attempt) {
+                tree_.end();
+                if (tree_.done())
+                    progress.history.push_back(attemptFromJson(tree_.root()));
+                else
+                    state_ = State::attempt; // an inner container of the attempt closed
+            } else if (closing == State::stat) {
+                Stat stat;
+                FlatReader reader(stat_);
+                try {
+                    jsonFields(reader, stat);
+                } catch (const ReadError &e) {
+                    throw e.within(statKey_);
+                }
+                progress.memory.insert_or_assign(statKey_, std::move(stat));
+            }
+        });
+    }
+
+    State state_ = State::root;
+    std::vector<State> stack_;
+    std::string key_;
+    std::string statKey_;
+    std::set<std::string> seen_;
+    int skip_ = 0;
+    Flat stat_;
+    TreeBuilder tree_;
+};
+
+} // namespace
+
+Progress progressFromText(std::string_view text) {
+    ProgressReader reader;
+    const bool ok = Json::sax_parse(text, &reader);
+    if (!ok && !reader.failure)
+        throw ReadError("the progress does not read");
+    reader.finish();
+    return std::move(reader.progress);
+}
+
+} // namespace apptypes

@@ -1,0 +1,22 @@
+#pragma once
+
+// The progress document's wire text, written and read without building a JSON tree of the whole
+// document: a learner's progress can hold tens of thousands of item records, and a tree of them
+// costs far more in allocations than the text itself. The results are exactly those of the tree
+// path: `progressText(p)` is the text `nlohmann::ordered_json(p).dump()` gives, and
+// `progressFromText(t)` reads what `progressFromJson(nlohmann::json::parse(t))` reads, with the
+// same rules, and fails where it fails.
+
+#include <string>
+#include <string_view>
+
+#include "Learner/AppTypes/SaveData.h"
+
+namespace apptypes {
+
+std::string progressText(const Progress &progress);
+
+// Throws nlohmann::json::exception (a parse error, or the strict reader's ReadError).
+Progress progressFromText(std::string_view text);
+
+} // namespace apptypes

@@ -1,0 +1,774 @@
+#include "Learner/LocalDB/LocalDB.h"
+#include "Learner/LocalDB/MemoryDiff.h"
+#include "Learner/LocalDB/SideBySide.h"
+
+#include <QDateTime>
+#include <QtGlobal>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <tuple>
+#include <variant>
+#include <vector>
+
+namespace localdb {
+
+using apptypes::Attempt;
+using apptypes::SaveData;
+using kqtyping::Stat;
+
+namespace {
+
+// `at` counts seconds from 2001-01-01; attempt_record is the engine's turn log, including
+// half-finished turns stored when the window is closed during a lesson. Version 1 is the schema
+// of the files written before the version was kept, so their step is the same as a new file's.
+constexpr std::string_view kTablesV1 =
+    "CREATE TABLE IF NOT EXISTS attempt(id TEXT PRIMARY KEY, unit TEXT NOT NULL, skill TEXT NOT "
+    "NULL,\n"
+    "    wpm INTEGER NOT NULL, acc INTEGER NOT NULL, seconds INTEGER NOT NULL, at REAL NOT NULL, "
+    "done INTEGER NOT NULL); -- at: seconds since 2001-01-01\n"
+    "CREATE TABLE IF NOT EXISTS item_stat(ref TEXT PRIMARY KEY, data TEXT NOT NULL);\n"
+    "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);\n"
+    "CREATE TABLE IF NOT EXISTS attempt_record(id INTEGER PRIMARY KEY AUTOINCREMENT, item_ref "
+    "TEXT NOT NULL, step TEXT NOT NULL,\n"
+    "    at_ms REAL NOT NULL, hint INTEGER NOT NULL, errs INTEGER NOT NULL, skipped INTEGER NOT "
+    "NULL, typing_ms REAL NOT NULL,\n"
+    "    grade TEXT, self_rate INTEGER, config_version TEXT NOT NULL, device TEXT NOT NULL); -- "
+    "engine turn log, half-finished turns included\n";
+
+// The outbox and the mastery history leave the save document for tables of their own, where a
+// turn adds a row instead of rewriting the whole document. A document that is not valid JSON, or
+// a list that is not of the expected shape, stays where it is: loading sets the document aside as
+// before. CASE keeps the JSON functions away from text that is not JSON.
+#define QW_OUTBOX_MOVES                                                                            \
+    "CASE WHEN json_valid(value) THEN json_type(value, '$.outbox') = 'array' ELSE 0 END"
+#define QW_HISTORY_MOVES                                                                           \
+    "CASE WHEN NOT json_valid(value) THEN 0 WHEN json_type(value, '$.masteryHistory') IS NOT "     \
+    "'object' THEN 0 ELSE NOT EXISTS (SELECT 1 FROM json_each(meta.value, '$.masteryHistory') AS " \
+    "h WHERE h.type != 'array') END"
+constexpr std::string_view kListTablesV2 =
+    "CREATE TABLE outbox(seq INTEGER PRIMARY KEY AUTOINCREMENT, data TEXT NOT NULL);\n"
+    "CREATE TABLE mastery_log(seq INTEGER PRIMARY KEY AUTOINCREMENT, ref TEXT NOT NULL, data TEXT "
+    "NOT NULL);\n"
+    "CREATE INDEX mastery_log_by_ref ON mastery_log(ref, seq);\n"
+    "INSERT INTO outbox(data) SELECT e.value FROM (SELECT value FROM meta WHERE key = 'save' "
+    "AND " QW_OUTBOX_MOVES ") AS m, json_each(m.value, '$.outbox') AS e ORDER BY e.key;\n"
+    "UPDATE meta SET value = json_remove(value, '$.outbox') WHERE key = 'save' AND " QW_OUTBOX_MOVES
+    ";\n"
+    "INSERT INTO mastery_log(ref, data) SELECT h.key, e.value FROM (SELECT value FROM meta WHERE "
+    "key = 'save' AND " QW_HISTORY_MOVES ") AS m, json_each(m.value, '$.masteryHistory') AS h, "
+    "json_each(h.value) AS e ORDER BY h.key, e.key DESC;\n"
+    "UPDATE meta SET value = json_remove(value, '$.masteryHistory') WHERE key = 'save' "
+    "AND " QW_HISTORY_MOVES ";\n";
+#undef QW_OUTBOX_MOVES
+#undef QW_HISTORY_MOVES
+
+constexpr std::array<std::string_view, 2> kMigrations{kTablesV1, kListTablesV2};
+
+constexpr const char *kBegin = "BEGIN IMMEDIATE";
+constexpr const char *kCommit = "COMMIT";
+constexpr const char *kRollback = "ROLLBACK";
+constexpr const char *kDeleteAttempt = "DELETE FROM attempt WHERE id=?";
+constexpr const char *kPutAttempt = "INSERT OR REPLACE INTO attempt VALUES(?,?,?,?,?,?,?,?)";
+constexpr const char *kDeleteItem = "DELETE FROM item_stat WHERE ref=?";
+constexpr const char *kPutItem = "INSERT OR REPLACE INTO item_stat VALUES(?,?)";
+constexpr const char *kPutSave = "INSERT OR REPLACE INTO meta VALUES('save',?)";
+constexpr const char *kPutEvent = "INSERT INTO outbox(data) VALUES(?)";
+constexpr const char *kDropEvents =
+    "DELETE FROM outbox WHERE seq IN (SELECT seq FROM outbox ORDER BY seq LIMIT ?)";
+constexpr const char *kClearOutbox = "DELETE FROM outbox";
+constexpr const char *kPutLogEntry = "INSERT INTO mastery_log(ref,data) VALUES(?,?)";
+constexpr const char *kKeepLogEntries =
+    "DELETE FROM mastery_log WHERE ref=?1 AND seq NOT IN (SELECT seq FROM mastery_log WHERE "
+    "ref=?1 ORDER BY seq DESC LIMIT ?2)";
+constexpr const char *kClearLog = "DELETE FROM mastery_log";
+constexpr const char *kSelectEvents = "SELECT data FROM outbox ORDER BY seq";
+constexpr const char *kSelectLog = "SELECT ref,data FROM mastery_log ORDER BY ref,seq DESC";
+constexpr const char *kAppend =
+    "INSERT INTO attempt_record(item_ref,step,at_ms,hint,errs,skipped,typing_ms,grade,self_rate,"
+    "config_version,device) VALUES(?,?,?,?,?,?,?,?,?,?,?)";
+constexpr const char *kSelectSave = "SELECT value FROM meta WHERE key='save'";
+constexpr const char *kSelectAttempts =
+    "SELECT id,unit,skill,wpm,acc,seconds,at,done FROM attempt ORDER BY at";
+constexpr const char *kSelectItems = "SELECT ref,data FROM item_stat";
+constexpr const char *kMetaKeyExists = "SELECT 1 FROM meta WHERE key=?";
+constexpr const char *kPutMeta = "INSERT INTO meta VALUES(?,?)";
+
+void log(const std::string &message) {
+    qWarning("LocalDB: %s", message.c_str());
+}
+
+std::string columnText(sqlite3_stmt *st, int i) {
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+    return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(st, i))) : std::string();
+}
+
+// True when every number the encoders would write is finite (they replace the others, which
+// would silently store a different value).
+bool finite(const Stat &stat) {
+    Stat clean = stat;
+    apptypes::sanitize(clean);
+    return clean == stat;
+}
+
+constexpr std::size_t kRowsWorthThreads = 4096;
+constexpr std::size_t kLoadThreads = 4;
+
+// One item memory row; nothing when it does not read.
+std::optional<Stat> readStat(const std::string &text) {
+    auto j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded())
+        return std::nullopt;
+    try {
+        return j.get<Stat>();
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+// The saved state without the rows that live in their own tables.
+SaveData documentOf(const SaveData &s) {
+    SaveData rest;
+    documentFields(rest) = documentFields(s);
+    return rest;
+}
+
+// The position in `now` (newest first) from which it continues the start of `old`: the entries
+// before it are new. `now.size()` when nothing of `old` is kept in order.
+std::size_t newEntries(const std::vector<masteryv2::MasteryLogEntry> &old,
+                       const std::vector<masteryv2::MasteryLogEntry> &now) {
+    for (std::size_t a = 0; a < now.size(); ++a)
+        if (now.size() - a <= old.size() &&
+            std::equal(now.begin() + std::ptrdiff_t(a), now.end(), old.begin()))
+            return a;
+    return now.size();
+}
+
+// Resets a cached statement when the scope ends, so that it holds no lock.
+struct Reset {
+    sqlite3_stmt *st;
+    ~Reset() {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
+};
+
+} // namespace
+
+struct LocalDB::Value {
+    std::variant<std::nullptr_t, std::int64_t, double, std::string_view> v;
+    Value(std::nullptr_t) : v(nullptr) {}
+    Value(std::int64_t i) : v(i) {}
+    Value(int i) : v(std::int64_t{i}) {}
+    Value(double d) : v(d) {}
+    Value(std::string_view s) : v(s) {}
+    Value(const std::string &s) : v(std::string_view(s)) {}
+    template <class T> Value(const std::optional<T> &o) : v(nullptr) {
+        if (o)
+            *this = Value(*o);
+    }
+};
+
+std::span<const std::string_view> LocalDB::migrations() {
+    return kMigrations;
+}
+
+LocalDB::LocalDB(const std::string &path, int busyTimeoutMs)
+    : LocalDB(path, migrations(), busyTimeoutMs) {}
+
+foundation::Result<std::unique_ptr<LocalDB>> LocalDB::open(const std::string &path,
+                                                           int busyTimeoutMs) {
+    try {
+        return std::make_unique<LocalDB>(path, busyTimeoutMs);
+    } catch (const OpenError &e) {
+        return foundation::fail(foundation::ErrorKind::Io, e.what(), e);
+    }
+}
+
+LocalDB::LocalDB(const std::string &path, std::span<const std::string_view> steps,
+                 int busyTimeoutMs) {
+    const int rc = sqlite3_open_v2(
+        path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+        nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        log(message + " (" + path + ")");
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw OpenError(message);
+    }
+    sqlite3_busy_timeout(db_, busyTimeoutMs);
+    schemaReady_ = migrate(path, steps);
+    // With WAL, NORMAL keeps the file consistent on a crash and skips the flush at every commit;
+    // only a power loss can drop the last commits.
+    if (schemaReady_ && !readOnly_)
+        schemaReady_ = exec("PRAGMA journal_mode=WAL;") && exec("PRAGMA synchronous=NORMAL;");
+}
+
+bool LocalDB::commitDurably() {
+    return schemaReady_ && exec("PRAGMA synchronous=FULL;");
+}
+
+// Brings the schema to the last version of `steps` in one transaction; a newer file is reopened
+// read-only. Nothing in the file changes before the version is known.
+bool LocalDB::migrate(const std::string &path, std::span<const std::string_view> steps) {
+    std::int64_t version = -1;
+    if (sqlite3_stmt *st = prepare("PRAGMA user_version")) {
+        Reset reset{st};
+        if (sqlite3_step(st) == SQLITE_ROW)
+            version = sqlite3_column_int64(st, 0);
+        else
+            logError();
+    }
+    if (version < 0)
+        return false;
+    const auto target = static_cast<std::int64_t>(steps.size());
+    if (version > target) {
+        log("\"" + path + "\" has schema version " + std::to_string(version) +
+            ", newer than this program's " + std::to_string(target) +
+            "; opened read-only, nothing will be written to it");
+        for (auto &[sql, st] : statements_)
+            sqlite3_finalize(st);
+        statements_.clear();
+        sqlite3_close(db_);
+        db_ = nullptr;
+        const int rc = sqlite3_open_v2(path.c_str(), &db_,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            log(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+            return false;
+        }
+        readOnly_ = true;
+        return true;
+    }
+    if (version == target)
+        return true;
+    if (!exec("BEGIN IMMEDIATE;"))
+        return false;
+    for (auto v = version; v < target; ++v) {
+        if (!exec(steps[static_cast<std::size_t>(v)]) ||
+            !exec("PRAGMA user_version=" + std::to_string(v + 1) + ";")) {
+            log("schema step from version " + std::to_string(v) + " failed; the file is unchanged");
+            exec("ROLLBACK;");
+            return false;
+        }
+    }
+    return exec("COMMIT;");
+}
+
+// Logs and refuses a write to a store that cannot take one.
+bool LocalDB::writable(const char *what) {
+    if (!schemaReady_) {
+        log(std::string("the store is not usable; ") + what);
+        return false;
+    }
+    if (readOnly_) {
+        log(std::string("the store is from a newer program and is read-only; ") + what);
+        return false;
+    }
+    return true;
+}
+
+LocalDB::~LocalDB() {
+    for (auto &[sql, st] : statements_)
+        sqlite3_finalize(st);
+    sqlite3_close(db_);
+}
+
+void LocalDB::logError() {
+    log(sqlite3_errmsg(db_));
+}
+
+std::int64_t LocalDB::totalChanges() const {
+    return sqlite3_total_changes64(db_);
+}
+
+// Runs every statement of `sql` in turn; stops at the first that fails.
+bool LocalDB::exec(std::string_view sql) {
+    const char *tail = sql.data();
+    const char *end = sql.data() + sql.size();
+    while (tail < end) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &st, &tail) != SQLITE_OK) {
+            logError();
+            return false;
+        }
+        if (!st) // only white space or comments left
+            break;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            logError();
+            sqlite3_finalize(st);
+            return false;
+        }
+        sqlite3_finalize(st);
+    }
+    return true;
+}
+
+sqlite3_stmt *LocalDB::prepare(const char *sql) {
+    if (auto it = statements_.find(sql); it != statements_.end())
+        return it->second;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+        logError();
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    statements_.emplace(sql, st);
+    return st;
+}
+
+bool LocalDB::run(const char *sql, std::initializer_list<Value> values) {
+    sqlite3_stmt *st = prepare(sql);
+    if (!st)
+        return false;
+    Reset reset{st};
+    int i = 1;
+    for (const Value &value : values) {
+        int rc = SQLITE_OK;
+        if (auto *text = std::get_if<std::string_view>(&value.v))
+            rc = sqlite3_bind_text64(st, i, text->data(), text->size(), SQLITE_STATIC, SQLITE_UTF8);
+        else if (auto *n = std::get_if<std::int64_t>(&value.v))
+            rc = sqlite3_bind_int64(st, i, *n);
+        else if (auto *d = std::get_if<double>(&value.v))
+            rc = sqlite3_bind_double(st, i, *d);
+        else
+            rc = sqlite3_bind_null(st, i);
+        if (rc != SQLITE_OK) {
+            logError();
+            return false;
+        }
+        ++i;
+    }
+    if (sqlite3_step(st) != SQLITE_DONE) {
+        logError();
+        return false;
+    }
+    return true;
+}
+
+// ---- Loading
+
+LocalDB::Loaded LocalDB::load() {
+    Loaded out;
+    if (!schemaReady_) {
+        log("the store is not usable; nothing loaded");
+        out.ok = false;
+        return out;
+    }
+    std::optional<std::string> text;
+    {
+        sqlite3_stmt *st = prepare(kSelectSave);
+        if (!st) {
+            out.ok = false;
+            return out;
+        }
+        Reset reset{st};
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            text = columnText(st, 0);
+        } else if (rc != SQLITE_DONE) {
+            logError();
+            out.ok = false;
+            return out;
+        }
+    }
+    if (!text)
+        return out;
+
+    SaveData save =
+        SaveData::load(*text, [this](std::string_view unreadable) { return setAside(unreadable); });
+
+    save.progress.history.clear();
+    if (sqlite3_stmt *st = prepare(kSelectAttempts)) {
+        Reset reset{st};
+        int rc;
+        size_t unknownSkills = 0;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const auto skill = apptypes::Skill::fromRaw(columnText(st, 2));
+            if (!skill) {
+                ++unknownSkills;
+                continue;
+            }
+            save.progress.history.push_back(Attempt{
+                .id = columnText(st, 0),
+                .unit = columnText(st, 1),
+                .skill = *skill,
+                .wpm = static_cast<int>(sqlite3_column_int64(st, 3)),
+                .acc = static_cast<int>(sqlite3_column_int64(st, 4)),
+                .seconds = static_cast<int>(sqlite3_column_int64(st, 5)),
+                .at = apptypes::Date{sqlite3_column_double(st, 6)},
+                .done = sqlite3_column_int64(st, 7) != 0,
+            });
+        }
+        if (rc != SQLITE_DONE) {
+            logError();
+            out.ok = false;
+        }
+        if (unknownSkills)
+            log(std::to_string(unknownSkills) + " attempt rows with an unknown skill left out");
+    } else {
+        out.ok = false;
+    }
+
+    save.progress.memory.clear();
+    if (sqlite3_stmt *st = prepare(kSelectItems)) {
+        Reset reset{st};
+        std::vector<std::pair<std::string, std::string>> rows;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            rows.emplace_back(columnText(st, 0), columnText(st, 1));
+        if (rc != SQLITE_DONE) {
+            logError();
+            out.ok = false;
+        }
+        // Reading the records is most of the time of a load: share it out.
+        std::vector<std::optional<Stat>> stats(rows.size());
+        const std::size_t parts = rows.size() < kRowsWorthThreads ? 1 : kLoadThreads;
+        runSideBySide(parts, [&](std::size_t part) {
+            const std::size_t end = rows.size() * (part + 1) / parts;
+            for (std::size_t i = rows.size() * part / parts; i < end; ++i)
+                stats[i] = readStat(rows[i].second);
+        });
+        size_t unreadable = 0;
+        auto &memory = save.progress.memory;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (stats[i])
+                memory.emplace_hint(memory.end(), std::move(rows[i].first), std::move(*stats[i]));
+            else
+                ++unreadable;
+        }
+        if (unreadable)
+            log(std::to_string(unreadable) + " item memory rows that do not read left out");
+    } else {
+        out.ok = false;
+    }
+    if (!loadLists(save))
+        out.ok = false;
+    out.save = std::move(save);
+    return out;
+}
+
+// The outbox and the mastery history, from their tables; rows that do not read are left out.
+bool LocalDB::loadLists(SaveData &save) {
+    bool ok = true;
+    std::size_t unreadable = 0;
+    save.outbox.clear();
+    if (sqlite3_stmt *st = prepare(kSelectEvents)) {
+        Reset reset{st};
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            auto j = nlohmann::json::parse(columnText(st, 0), nullptr, false);
+            try {
+                save.outbox.push_back(apptypes::attemptEventFromJson(j));
+            } catch (const std::exception &) {
+                ++unreadable;
+            }
+        }
+        if (rc != SQLITE_DONE) {
+            logError();
+            ok = false;
+        }
+    } else {
+        ok = false;
+    }
+    save.masteryHistory.clear();
+    if (sqlite3_stmt *st = prepare(kSelectLog)) {
+        Reset reset{st};
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            auto j = nlohmann::json::parse(columnText(st, 1), nullptr, false);
+            try {
+                save.masteryHistory[columnText(st, 0)].push_back(
+                    j.get<masteryv2::MasteryLogEntry>());
+            } catch (const std::exception &) {
+                ++unreadable;
+            }
+        }
+        if (rc != SQLITE_DONE) {
+            logError();
+            ok = false;
+        }
+    } else {
+        ok = false;
+    }
+    if (unreadable)
+        log(std::to_string(unreadable) +
+            " outbox or mastery history rows that do not read left out");
+    return ok;
+}
+
+std::string LocalDB::setAside(std::string_view text) {
+    if (readOnly_)
+        return {};
+    const std::string stamp =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
+    sqlite3_stmt *exists = prepare(kMetaKeyExists);
+    if (!exists)
+        return {};
+    for (int n = 1; n < 1000; ++n) {
+        std::string key = "save-unreadable-" + stamp;
+        if (n > 1)
+            key += "-" + std::to_string(n);
+        int rc;
+        {
+            Reset reset{exists};
+            sqlite3_bind_text(exists, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+            rc = sqlite3_step(exists);
+        }
+        if (rc == SQLITE_ROW)
+            continue;
+        if (rc != SQLITE_DONE) {
+            logError();
+            return {};
+        }
+        if (!run(kPutMeta, {key, text}))
+            return {};
+        return "meta key \"" + key + "\"";
+    }
+    return {};
+}
+
+// ---- Writing
+
+// What a write lays over the state written, by reference: the parts a patch holds, or every part
+// of a whole state (which is then never copied).
+struct LocalDB::Parts {
+    using Log = std::vector<masteryv2::MasteryLogEntry>;
+    const SaveData *document = nullptr;
+    const std::vector<Attempt> *history = nullptr;
+    const std::deque<apptypes::AttemptEvent> *outbox = nullptr;
+    const std::vector<apptypes::AttemptEvent> *outboxAdded = &kNoEvents;
+    std::size_t outboxDropped = 0;
+    const std::map<std::string, Stat> *allMemory = nullptr;
+    const std::map<std::string, std::optional<Stat>> *memory = &kNoItems;
+    const std::map<std::string, Log> *allMasteryHistory = nullptr;
+    const std::map<std::string, std::optional<Log>> *masteryHistory = &kNoLogs;
+
+    static inline const std::vector<apptypes::AttemptEvent> kNoEvents;
+    static inline const std::map<std::string, std::optional<Stat>> kNoItems;
+    static inline const std::map<std::string, std::optional<Log>> kNoLogs;
+
+    static Parts of(const SavePatch &p) {
+        const auto ptr = [](const auto &optional) { return optional ? &*optional : nullptr; };
+        return {ptr(p.document), ptr(p.history),           ptr(p.outbox),
+                &p.outboxAdded,  p.outboxDropped,          ptr(p.allMemory),
+                &p.memory,       ptr(p.allMasteryHistory), &p.masteryHistory};
+    }
+    static Parts of(const SaveData &s) {
+        Parts parts;
+        parts.document = &s;
+        parts.history = &s.progress.history;
+        parts.outbox = &s.outbox;
+        parts.allMemory = &s.progress.memory;
+        parts.allMasteryHistory = &s.masteryHistory;
+        return parts;
+    }
+};
+
+bool LocalDB::write(const SaveData *old, const SaveData &now) {
+    return write(old, Parts::of(now));
+}
+
+bool LocalDB::write(const SaveData *written, const SavePatch &patch) {
+    return write(written, Parts::of(patch));
+}
+
+bool LocalDB::write(const SaveData *written, const Parts &parts) {
+    if (!writable("nothing written"))
+        return false;
+    if (!run(kBegin, {}))
+        return false;
+    if (!writeRows(written, parts)) {
+        if (!sqlite3_get_autocommit(db_) && !run(kRollback, {}))
+            log("rollback failed");
+        return false;
+    }
+    if (!run(kCommit, {})) {
+        if (!sqlite3_get_autocommit(db_))
+            run(kRollback, {});
+        return false;
+    }
+    return true;
+}
+
+bool LocalDB::writeRows(const SaveData *written, const Parts &parts) {
+    if (parts.history && !writeHistory(written, *parts.history))
+        return false;
+
+    // Item memory: the whole map in one pass over both maps in key order, or the entries named.
+    static const std::map<std::string, Stat> kNoMemory;
+    const auto &oldMemory = written ? written->progress.memory : kNoMemory;
+    if (parts.allMemory) {
+        // No whole-map comparison first: the walk compares every entry once anyway.
+        for (const MemoryChange &change : diffMemory(oldMemory, *parts.allMemory, memorySplits_)) {
+            if (change.stat ? !putItem(*change.ref, *change.stat)
+                            : !run(kDeleteItem, {*change.ref}))
+                return false;
+        }
+    }
+    for (const auto &[ref, stat] : *parts.memory) {
+        const auto before = oldMemory.find(ref);
+        const bool had = before != oldMemory.end();
+        if (!stat) {
+            if ((had || !written) && !run(kDeleteItem, {ref}))
+                return false;
+        } else if (!had || !(before->second == *stat)) {
+            if (!putItem(ref, *stat))
+                return false;
+        }
+    }
+
+    // Mastery history, item by item.
+    using Log = std::vector<masteryv2::MasteryLogEntry>;
+    static const std::map<std::string, Log> kNoHistory;
+    const auto &oldHistory = written ? written->masteryHistory : kNoHistory;
+    const auto oldLog = [&](const std::string &ref) -> const Log * {
+        const auto it = oldHistory.find(ref);
+        return it == oldHistory.end() ? nullptr : &it->second;
+    };
+    if (!written && (parts.allMasteryHistory || !parts.masteryHistory->empty()) &&
+        !run(kClearLog, {}))
+        return false;
+    if (parts.allMasteryHistory) {
+        for (const auto &[ref, log] : oldHistory)
+            if (!parts.allMasteryHistory->count(ref) && !writeMasteryHistory(ref, &log, nullptr))
+                return false;
+        for (const auto &[ref, log] : *parts.allMasteryHistory)
+            if (!writeMasteryHistory(ref, oldLog(ref), &log))
+                return false;
+    }
+    for (const auto &[ref, log] : *parts.masteryHistory)
+        if (!writeMasteryHistory(ref, oldLog(ref), log ? &*log : nullptr))
+            return false;
+
+    if (!writeOutbox(written, parts))
+        return false;
+
+    // Everything else, as the save document; compared in place, copied only to be written.
+    if (parts.document &&
+        (!written || !(documentFields(*written) == documentFields(*parts.document)))) {
+        SaveData rest = documentOf(*parts.document);
+        apptypes::sanitize(rest);
+        if (!(documentFields(rest) == documentFields(*parts.document))) {
+            log("the saved state holds a number that is not finite");
+            return false;
+        }
+        if (!run(kPutSave, {apptypes::encode(rest)}))
+            return false;
+    }
+    return true;
+}
+
+bool LocalDB::writeHistory(const SaveData *written, const std::vector<Attempt> &now) {
+    if (written && written->progress.history == now)
+        return true;
+    std::unordered_map<std::string_view, const Attempt *> before;
+    if (written)
+        for (const auto &a : written->progress.history)
+            before[a.id] = &a; // the later duplicate wins
+    std::unordered_map<std::string_view, bool> ids;
+    for (const auto &a : now)
+        ids.emplace(a.id, true);
+    for (const auto &[id, a] : before)
+        if (!ids.count(id) && !run(kDeleteAttempt, {id}))
+            return false;
+    for (const auto &a : now) {
+        if (auto it = before.find(a.id); it != before.end() && *it->second == a)
+            continue;
+        if (!std::isfinite(a.at.sinceReference)) {
+            log("attempt \"" + a.id + "\" has a time that is not a finite number");
+            return false;
+        }
+        if (!run(kPutAttempt, {a.id, a.unit, a.skill.rawValue(), a.wpm, a.acc, a.seconds,
+                               a.at.sinceReference, a.done ? 1 : 0}))
+            return false;
+    }
+    return true;
+}
+
+bool LocalDB::putItem(const std::string &ref, const Stat &stat) {
+    if (!finite(stat)) {
+        log("item memory of \"" + ref + "\" holds a number that is not finite");
+        return false;
+    }
+    nlohmann::ordered_json j = stat;
+    return run(kPutItem, {ref, j.dump()});
+}
+
+// Rows are kept oldest first: the entries new at the front of `now` are added, and only the newest
+// rows of the item that `now` holds stay.
+bool LocalDB::writeMasteryHistory(const std::string &ref,
+                                  const std::vector<masteryv2::MasteryLogEntry> *old,
+                                  const std::vector<masteryv2::MasteryLogEntry> *now) {
+    static const std::vector<masteryv2::MasteryLogEntry> kNone;
+    const auto &before = old ? *old : kNone;
+    const auto &after = now ? *now : kNone;
+    if (old && before == after)
+        return true;
+    const std::size_t added = newEntries(before, after);
+    for (std::size_t i = added; i-- > 0;) {
+        const auto &entry = after[i];
+        if (!std::isfinite(entry.at.sinceReference)) {
+            log("mastery history of \"" + ref + "\" holds a time that is not a finite number");
+            return false;
+        }
+        nlohmann::ordered_json j = entry;
+        if (!run(kPutLogEntry, {ref, j.dump()}))
+            return false;
+    }
+    if (after.size() - added < before.size())
+        return run(kKeepLogEntries, {ref, static_cast<std::int64_t>(after.size())});
+    return true;
+}
+
+template <class It> bool LocalDB::putEvents(It first, It last) {
+    for (; first != last; ++first) {
+        nlohmann::ordered_json j = *first;
+        if (!run(kPutEvent, {j.dump()}))
+            return false;
+    }
+    return true;
+}
+
+bool LocalDB::writeOutbox(const SaveData *written, const Parts &parts) {
+    if (parts.outbox) {
+        if (written && written->outbox == *parts.outbox)
+            return true;
+        if (!run(kClearOutbox, {}) || !putEvents(parts.outbox->begin(), parts.outbox->end()))
+            return false;
+    } else if (!written && (!parts.outboxAdded->empty() || parts.outboxDropped)) {
+        // Without the state it is laid over, the change is the whole outbox.
+        std::deque<apptypes::AttemptEvent> outbox;
+        applyOutboxChange(outbox, *parts.outboxAdded, parts.outboxDropped);
+        if (!run(kClearOutbox, {}) || !putEvents(outbox.begin(), outbox.end()))
+            return false;
+        return true;
+    }
+    if (!putEvents(parts.outboxAdded->begin(), parts.outboxAdded->end()))
+        return false;
+    if (parts.outboxDropped && !run(kDropEvents, {static_cast<std::int64_t>(parts.outboxDropped)}))
+        return false;
+    return true;
+}
+
+// ---- Turn log
+
+bool LocalDB::append(const apptypes::AttemptRecord &r) {
+    if (!writable("turn not recorded"))
+        return false;
+    if (!std::isfinite(r.atMs) || !std::isfinite(r.typingMs)) {
+        log("turn of \"" + r.itemRef + "\" has a time that is not a finite number");
+        return false;
+    }
+    return run(kAppend, {r.itemRef, r.step, r.atMs, r.hint, r.errs, r.skipped ? 1 : 0, r.typingMs,
+                         r.grade, r.selfRate, r.configVersion, r.device});
+}
+
+} // namespace localdb

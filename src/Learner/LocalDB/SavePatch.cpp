@@ -1,0 +1,106 @@
+#include "Learner/LocalDB/SavePatch.h"
+
+#include <algorithm>
+
+namespace localdb {
+
+using apptypes::AttemptEvent;
+using apptypes::SaveData;
+
+namespace {
+
+template <class Map, class Part> void layEntries(Part &&part, Map &into) {
+    for (auto &[key, value] : part) {
+        if (value)
+            into[key] = std::move(*value);
+        else
+            into.erase(key);
+    }
+}
+
+// Entries of `newer` replace those of `older`; a whole map replaces every entry.
+template <class All, class Part>
+void mergeEntries(std::optional<All> &all, Part &part, std::optional<All> &&newerAll,
+                  Part &&newerPart) {
+    if (newerAll) {
+        all = std::move(newerAll);
+        part.clear();
+    }
+    for (auto &[key, value] : newerPart) {
+        if (all) {
+            if (value)
+                (*all)[key] = std::move(*value);
+            else
+                all->erase(key);
+        } else {
+            part[key] = std::move(value);
+        }
+    }
+}
+
+} // namespace
+
+void applyOutboxChange(std::deque<AttemptEvent> &outbox, std::vector<AttemptEvent> added,
+                       std::size_t dropped) {
+    outbox.insert(outbox.end(), std::make_move_iterator(added.begin()),
+                  std::make_move_iterator(added.end()));
+    outbox.erase(outbox.begin(),
+                 outbox.begin() + static_cast<std::ptrdiff_t>(std::min(dropped, outbox.size())));
+}
+
+SavePatch SavePatch::whole(const SaveData &state) {
+    SavePatch p;
+    p.document.emplace();
+    documentFields(*p.document) = documentFields(state);
+    p.history = state.progress.history;
+    p.outbox = state.outbox;
+    p.allMemory = state.progress.memory;
+    p.allMasteryHistory = state.masteryHistory;
+    return p;
+}
+
+bool SavePatch::empty() const {
+    return !document && !history && !outbox && outboxAdded.empty() && outboxDropped == 0 &&
+           !allMemory && memory.empty() && !allMasteryHistory && masteryHistory.empty();
+}
+
+void SavePatch::merge(SavePatch &&newer) {
+    if (newer.document)
+        document = std::move(newer.document);
+    if (newer.history)
+        history = std::move(newer.history);
+    if (newer.outbox) {
+        outbox = std::move(newer.outbox);
+        outboxAdded.clear();
+        outboxDropped = 0;
+    }
+    if (outbox) {
+        applyOutboxChange(*outbox, std::move(newer.outboxAdded), newer.outboxDropped);
+    } else {
+        // (B ++ A1)[d1..] ++ A2, less d2 at the front, is (B ++ A1 ++ A2)[d1 + d2..].
+        outboxAdded.insert(outboxAdded.end(), std::make_move_iterator(newer.outboxAdded.begin()),
+                           std::make_move_iterator(newer.outboxAdded.end()));
+        outboxDropped += newer.outboxDropped;
+    }
+    mergeEntries(allMemory, memory, std::move(newer.allMemory), std::move(newer.memory));
+    mergeEntries(allMasteryHistory, masteryHistory, std::move(newer.allMasteryHistory),
+                 std::move(newer.masteryHistory));
+}
+
+void SavePatch::applyTo(SaveData &state) && {
+    if (document)
+        documentFields(state) = documentFields(*document);
+    if (history)
+        state.progress.history = std::move(*history);
+    if (outbox)
+        state.outbox = std::move(*outbox);
+    applyOutboxChange(state.outbox, std::move(outboxAdded), outboxDropped);
+    if (allMemory)
+        state.progress.memory = std::move(*allMemory);
+    layEntries(std::move(memory), state.progress.memory);
+    if (allMasteryHistory)
+        state.masteryHistory = std::move(*allMasteryHistory);
+    layEntries(std::move(masteryHistory), state.masteryHistory);
+}
+
+} // namespace localdb

@@ -1,0 +1,124 @@
+#include "Program/CompositionRoot.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include "App/AppServices/UILanguage.h"
+#include "App/Coordinator/AppCoordinator.h"
+#include "DesignSystem/ThemeFX.h"
+#include "HQXThemeKit/ThemeEngine.h"
+#include "KQContent/PackStore.h"
+#include "KQProgress/TokenStore.h"
+#include "Program/Shell/QuenwickAuthBridge.h"
+#include "App/Speaker/Speaker.h"
+
+namespace program {
+
+namespace {
+constexpr const char *kFramesFlag = "qw.windowSizeMigratedV3";
+constexpr const char *kFramePrefix = "NSWindow Frame ";
+} // namespace
+
+QString dataFolder(QSettings &defaults) {
+    const QString set = defaults.value(QStringLiteral("dataDir")).toString();
+    if (!set.isEmpty())
+        return set;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("Quenwick"));
+}
+
+void cleanUpWindowFrames(QSettings &defaults) {
+    if (defaults.value(QLatin1String(kFramesFlag)).toBool())
+        return;
+    defaults.setValue(QLatin1String(kFramesFlag), true);
+    for (const QString &key : defaults.allKeys())
+        if (key.startsWith(QLatin1String(kFramePrefix)))
+            defaults.remove(key);
+}
+
+void openRoute(app::AppCoordinator &app, const QString &route) {
+    app.setScreen(app::Screen::main());
+    const QStringList parts = route.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (parts.size() != 1)
+        return;
+    using Kind = app::Pane::Kind;
+    const QString &name = parts.first();
+    static const std::pair<const char *, Kind> panes[] = {
+        {"home", Kind::home},        {"stats", Kind::stats}, {"garden", Kind::stats},
+        {"compete", Kind::compete},  {"theme", Kind::theme}, {"account", Kind::account},
+        {"settings", Kind::settings}};
+    for (const auto &[text, kind] : panes)
+        if (name == QLatin1String(text)) {
+            if (kind == Kind::stats)
+                app.setStatsTab(name == QLatin1String("garden") ? app::StatsTab::garden
+                                                                : app::StatsTab::overview);
+            app.setSection(app::Pane{kind});
+            return;
+        }
+    if (const auto skill = apptypes::Skill::fromRaw(name.toStdString()))
+        app.setSection(app::Pane{Kind::skill, *skill});
+}
+
+foundation::Result<Model> makeModel(const ModelInputs &in) {
+    // 1. The theme engine: its folder and keys, and the language of its texts.
+    in.theme->configure(
+        std::nullopt,
+        hqxthemekit::ThemeEngineConfig{QStringLiteral("Quenwick"), QStringLiteral("quenwick"), {}},
+        &appservices::UILanguage::isEnglish);
+    // 2.
+    QSettings &defaults = *in.defaults;
+    const bool testHost = appservices::UILanguage::underTestHost();
+    // 3.
+    if (!testHost)
+        cleanUpWindowFrames(defaults);
+
+    // 4. Storage and credentials; the lock before anything opens the store.
+    app::AppCoordinator::Options options;
+    options.defaults = &defaults;
+    QString folder;
+    const QString appId = QString::fromLatin1(kApplicationId);
+    if (testHost) {
+        folder = QDir(QDir::tempPath())
+                     .filePath(QStringLiteral("qw-host-") +
+                               QUuid::createUuid().toString(QUuid::WithoutBraces));
+        options.dir = folder;
+    } else {
+        folder = dataFolder(defaults);
+        if (!defaults.value(QStringLiteral("dataDir")).toString().isEmpty())
+            options.dir = folder;
+    }
+    auto lock = InstanceLock::acquire(folder, in.lockWaitMs);
+    if (!lock)
+        return tl::unexpected(lock.error());
+    if (!testHost && in.secrets)
+        options.packKey = kqcontent::PackKey::load(*in.secrets, kqcontent::PackKey::service(appId));
+    // The coordinator loads the stored session from it.
+    options.tokens.emplace(in.secrets, kqprogress::TokenStore::serviceFor(appId));
+
+    // 5.
+    std::shared_ptr<app::AppCoordinator> app = app::AppCoordinator::create(std::move(options));
+    // The sign-in kit, on every launch (a test host's included).
+    shell::QuenwickAuthBridge::configure(*app, &defaults);
+
+    // 6.
+    if (in.pane && !in.pane->isEmpty())
+        openRoute(*app, *in.pane);
+
+    // 7. The theme's sound voice, while the learner keeps theme sounds on.
+    if (auto speaker = std::dynamic_pointer_cast<speaker::Speaker>(app->speaker())) {
+        std::weak_ptr<app::AppCoordinator> weak = app;
+        hqxthemekit::ThemeEngine *theme = in.theme;
+        speaker->themeVoice = [weak, theme]() -> std::optional<designsystem::ThemeSound::Voice> {
+            const auto live = weak.lock();
+            if (!live || !live->save().prefs.themeSounds)
+                return std::nullopt;
+            return designsystem::ThemeFX::of(theme->current().id.toStdString()).sound;
+        };
+    }
+
+    return Model{std::move(app), std::move(*lock), folder};
+}
+
+} // namespace program

@@ -1,0 +1,224 @@
+#include "Program/Program.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSessionManager>
+
+#include <cstdio>
+
+#include "App/AppServices/UILanguage.h"
+#include "App/Coordinator/AppCoordinator.h"
+#include "Features/Feedback/QuenwickFeedbackBridge.h"
+#include "HQXThemeKit/SystemColorScheme.h"
+#include "HQXThemeKit/SystemReduceMotion.h"
+#include "HQXThemeKit/ThemeContext.h"
+#include "HQXThemeKit/ThemeCrossFade.h"
+#include "HQXThemeKit/ThemeEngine.h"
+#include "KQContent/ContentSettings.h"
+#include "KQProgress/AppUpdater.h"
+#include "KQProgress/Reminders.h"
+#include "Localization/Localization.h"
+#include "Platform/SecretStore.h"
+#include "Platform/Update/PackageInstaller.h"
+#include "Program/TerminationSignals.h"
+#include "Program/Shell/MainWindow.h"
+#include "Program/Shell/QuenwickAuthBridge.h"
+#include "Program/Shell/QuenwickAuthPopup.h"
+#include "Program/Shell/QuitGuard.h"
+#include "Program/Shell/SettingsEntry.h"
+#include "Program/Shell/TrayIcon.h"
+#include "Program/Shell/WindowSize.h"
+
+namespace program {
+
+namespace {
+Program *running = nullptr;
+} // namespace
+
+LaunchArguments::LaunchArguments(const QStringList &arguments) : arguments_(arguments) {}
+
+std::optional<QString> LaunchArguments::value(const QString &name) const {
+    const QString flag = QLatin1Char('-') + name;
+    for (qsizetype i = 1; i + 1 < arguments_.size(); ++i)
+        if (arguments_[i] == flag)
+            return arguments_[i + 1];
+    return std::nullopt;
+}
+
+Program::Program(Model &model, QSettings &defaults, const LaunchArguments &arguments)
+    : model_(model), defaults_(defaults), arguments_(arguments),
+      colorScheme_(new hqxthemekit::SystemColorScheme(this)),
+      guard_(new shell::QuitGuard(model.app, this)), signals_(new TerminationSignals(this)) {
+    running = this;
+    context_.app = model.app;
+    context_.theme = &hqxthemekit::ThemeEngine::shared();
+    context_.colorScheme = colorScheme_;
+    context_.defaults = &defaults;
+
+    // Every end of the run goes through the guard.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    connect(signals_, &TerminationSignals::terminate, this,
+            [this] { guard_->quit(shell::QuitGuard::Reason::signal); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager &) { guard_->quit(shell::QuitGuard::Reason::sessionEnd); });
+
+    features::feedback::QuenwickFeedbackBridge::configure(*context_.app);
+    // The sign-in sheets run on the kit's one store; its launch step follows the main window.
+    shell::AuthLaunchKit authKit = shell::QuenwickAuthBridge::launchKit(context_.app);
+    context_.authStore = authKit.store;
+    setUpUpdates();
+    window_ = new shell::MainWindow(context_, *guard_);
+    new shell::QuenwickAuthPopup(std::move(authKit), context_.app, window_);
+    connect(window_, &shell::MainWindow::closed, this, &Program::windowClosed);
+    connect(window_, &shell::MainWindow::firstPaint, this, &Program::firstPaint);
+    // Changes of look cross-fade over the window's content unless the desktop reduces motion.
+    auto *motion = new hqxthemekit::SystemReduceMotion(this);
+    auto *fade = new hqxthemekit::ThemeCrossFade(*context_.theme, window_->sceneHost());
+    fade->setReduceMotion(motion->isOn());
+    connect(motion, &hqxthemekit::SystemReduceMotion::changed, fade,
+            [fade, motion] { fade->setReduceMotion(motion->isOn()); });
+    tray_ = new shell::TrayIcon(context_, *guard_, *window_, this);
+    connect(tray_, &shell::TrayIcon::settingsRequested, this,
+            [this] { shell::openSettingsWindow(context_); });
+    connect(&appservices::UILanguage::requests(), &appservices::RelaunchRequests::relaunchRequested,
+            this, &Program::relaunch);
+    setUpReminders();
+}
+
+void Program::setUpUpdates() {
+    kqprogress::AppUpdater::Options options;
+    options.manifestURL = kqprogress::AppUpdater::defaultManifestURL();
+    // After the swap the new copy is already starting; this one ends like any other quit.
+    options.onTerminate = [this] { guard_->quit(shell::QuitGuard::Reason::relaunch); };
+    updater_ = new kqprogress::AppUpdater(std::move(options), this);
+    context_.updater = updater_;
+    // The launch task: a silent update check, then the pack refresh, one after the other. Each
+    // server is reached only once its address is set.
+    const auto refreshPacks = [this] {
+        if (defaults_.contains(kqcontent::ContentSettings::baseKey))
+            model_.app->refreshPacks();
+    };
+    if (defaults_.contains(QLatin1String(kqprogress::AppUpdater::kFeedSetting))) {
+        connect(updater_, &kqprogress::AppUpdater::checked, this, refreshPacks,
+                Qt::SingleShotConnection);
+        updater_->check(true);
+    } else {
+        refreshPacks();
+    }
+}
+
+void Program::setUpReminders() {
+    // A click on a reminder or its "learn" action brings the main window forward.
+    connect(&model_.app->reminderService(), &kqprogress::Reminders::learnRequested, this, [this] {
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+        model_.app->startNext();
+    });
+    model_.app->reminders().schedule(model_.app->save());
+}
+
+Program::~Program() {
+    delete tray_;
+    delete window_;
+    if (running == this)
+        running = nullptr;
+}
+
+Program *Program::current() {
+    return running;
+}
+
+void Program::start() {
+    // For the cold-start benchmark: report the first paint, then quit.
+    if (arguments_.value(QStringLiteral("exitAfterFirstPaint")) == QStringLiteral("1"))
+        connect(this, &Program::firstPaint, this, [this] {
+            std::fputs("first paint\n", stdout);
+            std::fflush(stdout);
+            guard_->quit(shell::QuitGuard::Reason::user);
+        });
+    window_->show();
+    if (const auto size = arguments_.value(QStringLiteral("windowSize")))
+        if (const auto parsed = shell::parseWindowSize(*size))
+            window_->applyContentSize(*parsed);
+}
+
+void Program::windowClosed() {
+    // With the tray icon shown the program keeps running without its window.
+    if (!tray_->isShown())
+        guard_->quit(shell::QuitGuard::Reason::lastWindow);
+}
+
+void Program::relaunch() {
+    if (guard_->quit(shell::QuitGuard::Reason::relaunch))
+        relaunch_ = true;
+}
+
+namespace {
+
+void configureApplication() {
+    QCoreApplication::setOrganizationName(QStringLiteral("Quenwick"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quenwick"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QW_VERSION));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quenwick Grove"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+}
+
+} // namespace
+
+int run(int &argc, char **argv) {
+    std::unique_ptr<QApplication> own;
+    if (!QCoreApplication::instance())
+        own = std::make_unique<QApplication>(argc, argv);
+    configureApplication();
+    QSettings defaults;
+    appservices::UILanguage::apply(defaults);
+    QStringList argumentList;
+    for (int i = 0; i < argc; ++i)
+        argumentList << QString::fromLocal8Bit(argv[i]);
+    const LaunchArguments arguments(argumentList);
+
+    platform::KeychainSecretStore secrets;
+    ModelInputs inputs;
+    inputs.theme = &hqxthemekit::ThemeEngine::shared();
+    inputs.defaults = &defaults;
+    inputs.secrets = &secrets;
+    inputs.pane = arguments.value(QStringLiteral("pane"));
+    if (argumentList.contains(QLatin1String(platformupdate::kAfterUpdateArgument)))
+        inputs.lockWaitMs = platformupdate::kAfterUpdateLockWaitMs;
+    if (!inputs.pane && defaults.contains(QStringLiteral("pane")))
+        inputs.pane = defaults.value(QStringLiteral("pane")).toString();
+    auto model = makeModel(inputs);
+    if (!model) {
+        std::fprintf(stderr, "Quenwick Grove: %s\n", model.error().describe().c_str());
+        if (model.error().kind == foundation::ErrorKind::Closed)
+            QMessageBox::information(
+                nullptr, QString::fromStdString(l10n::tr("Quenwick Grove")),
+                QString::fromStdString(l10n::tr("Quenwick Grove đang mở trong một cửa sổ khác.")));
+        return 1;
+    }
+
+    int code = 0;
+    bool relaunch = false;
+    {
+        Program program(*model, defaults, arguments);
+        program.start();
+        code = QApplication::exec();
+        relaunch = program.relaunchRequested();
+    }
+    // The last writes, then the lock: only then may another copy open the store.
+    model->app->flush();
+    model->app.reset();
+    model->lock->release();
+    if (relaunch) {
+        QStringList rest = argumentList;
+        rest.removeFirst();
+        if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), rest))
+            std::fprintf(stderr, "Quenwick Grove: could not start again\n");
+    }
+    return code;
+}
+
+} // namespace program

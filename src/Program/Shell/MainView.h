@@ -1,0 +1,49 @@
+#pragma once
+// What the main window shows on the main screen: the sidebar on the left and, beside it, the pane
+// that the coordinator's `section` selects (a skill's pane is rebuilt when the skill changes).
+
+#include <QPointer>
+#include <QWidget>
+
+#include <string>
+
+#include "App/Coordinator/Navigation.h"
+#include "Program/Shell/ShellContext.h"
+
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace shell {
+
+class Sidebar;
+
+// Two pane values with the same identity keep one page.
+std::string paneIdentity(const app::Pane &pane);
+
+class MainView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MainView(ShellContext &context, QWidget *parent = nullptr);
+    ~MainView() override;
+
+    Sidebar *sidebar() const { return sidebar_; }
+    QWidget *pane() const { return pane_; }
+
+signals:
+    void feedbackRequested();
+
+private:
+    void follow();
+    void restyle();
+
+    ShellContext &context_;
+    QWidget *sidebarBox_;
+    Sidebar *sidebar_;
+    QWidget *rule_;
+    QVBoxLayout *paneLayout_;
+    QPointer<QWidget> pane_;
+    std::string identity_;
+};
+
+} // namespace shell

@@ -1,0 +1,119 @@
+#include "Program/Shell/MainWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QTimer>
+#include <QWindow>
+
+#include "App/Coordinator/AppCoordinator.h"
+#include "DesignSystem/SystemScale.h"
+#include "Features/ForceUpdate/ForceUpdateOverlay.h"
+#include "HQXThemeKit/ThemeContext.h"
+#include "KQProgress/PlatformName.h"
+#include "KQProgress/RemoteConfigService.h"
+#include "Localization/Localization.h"
+#include "Program/Shell/BrandLogoMark.h"
+#include "Program/Shell/Menus.h"
+#include "Program/Shell/QuitGuard.h"
+#include "Program/Shell/RootView.h"
+#include "Program/Shell/WindowSize.h"
+
+namespace shell {
+
+MainWindow::MainWindow(ShellContext &context, QuitGuard &guard, QWidget *parent)
+    : QMainWindow(parent), context_(context), guard_(guard), root_(new RootView(context)),
+      host_(new hqxthemekit::ThemedSceneHost(*context.theme, context.colorScheme, root_)),
+      menus_(new Menus(context, guard, menuBar(), this)) {
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(QString::fromStdString(l10n::tr("Quenwick Grove")));
+    setWindowIcon(brandIcon());
+    setCentralWidget(host_);
+    setMinimumSize(kMinimumWindowSize);
+    resize(defaultWindowSize());
+    connect(context_.app.get(), &app::AppCoordinator::saveChanged, this, &MainWindow::followScale);
+    followScale();
+    connect(host_->context(), &hqxthemekit::ThemeContext::changed, this, &MainWindow::followTheme);
+    followTheme();
+    connect(&context_.app->remoteConfigService(),
+            &kqprogress::RemoteConfigService::appControlChanged, this,
+            &MainWindow::followUpdateGate);
+    followUpdateGate();
+}
+
+void MainWindow::followScale() {
+    // The whole window's scale: the desktop's text size and the learner's preference.
+    host_->setUiScale(designsystem::SystemScale::effective(designsystem::SystemScale::kBaseBodySize,
+                                                           context_.app->save().prefs.scale));
+}
+
+void MainWindow::followTheme() {
+    // The application's palette, so that what the scene host's palette does not reach follows the
+    // theme too: the menu bar and its menus, other windows, and widgets under a style sheet
+    // (those take the application's palette, not their parent's).
+    const QPalette palette =
+        hqxthemekit::themePalette(host_->context()->theme(), QApplication::palette());
+    if (palette != QApplication::palette())
+        QApplication::setPalette(palette);
+}
+
+forceupdate::ForceUpdateOverlay *MainWindow::forceUpdateOverlay() const {
+    return forceUpdate_;
+}
+
+void MainWindow::followUpdateGate() {
+    const kqprogress::UpdateRequirement need =
+        context_.app->remoteConfigService().updateRequirement(
+            QCoreApplication::applicationVersion(), QString::fromLatin1(kqprogress::kPlatformName));
+    const bool required = need.kind == kqprogress::UpdateRequirement::Kind::required;
+    if (forceUpdate_ &&
+        (!required ||
+         forceUpdate_->model() != forceupdate::ForceUpdateViewModel::make(need.version, need.url)))
+        delete forceUpdate_;
+    // Over the content only: the menu bar, with Quit, stays usable.
+    if (required && !forceUpdate_) {
+        forceUpdate_ = new forceupdate::ForceUpdateOverlay(need.version, need.url, host_);
+        forceUpdate_->show();
+        forceUpdate_->raise();
+    }
+    root_->setEnabled(!required);
+}
+
+void MainWindow::showEvent(QShowEvent *event) {
+    QMainWindow::showEvent(event);
+    if (!painted_ && windowHandle())
+        windowHandle()->installEventFilter(this);
+}
+
+void MainWindow::applyContentSize(const QSize &size) {
+    QTimer::singleShot(0, this, [this, size] {
+        if (!isVisible())
+            return;
+        // The content is the central widget; the menu bar sits above it.
+        resize(size.width(),
+               size.height() + (menuWidget() ? menuWidget()->sizeHint().height() : 0));
+    });
+}
+
+void MainWindow::closeEvent(QCloseEvent *event) {
+    if (!guard_.confirmClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit closed();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
+    // The window paints its widgets while it handles its first expose; right after it the
+    // first page is on screen.
+    if (!painted_ && watched == windowHandle() &&
+        (event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest) &&
+        windowHandle()->isExposed()) {
+        painted_ = true;
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, this, &MainWindow::firstPaint);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace shell

@@ -1,0 +1,63 @@
+#pragma once
+// The one way the program ends normally. Every quit (Ctrl+Q, the tray's "Thoát", the last window
+// closed, the language relaunch, the end of the desktop session, SIGTERM) comes here: a half-done
+// round is saved (after asking the learner, except at the session's end and on a signal), the
+// coordinator's writes are flushed, and only then does the event loop end. The close guard of the
+// main window asks the same way before the window closes.
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "App/AppServices/RoundResults.h"
+
+namespace app {
+class AppCoordinator;
+}
+
+namespace shell {
+
+class QuitGuard : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Reason { user, lastWindow, relaunch, sessionEnd, signal };
+    // Shows the alert for a pending round with the title and the action button; true when the
+    // learner chose the action.
+    using Confirm = std::function<bool(const appservices::Pending &, const QString &title,
+                                       const QString &action)>;
+
+    explicit QuitGuard(std::weak_ptr<app::AppCoordinator> app, QObject *parent = nullptr);
+
+    // Quits unless the learner chooses to stay; false when the program keeps running.
+    bool quit(Reason reason);
+    // Whether the window may close: asks about a pending round and saves it when confirmed.
+    bool confirmClose();
+    // A quit is under way (the event loop is ending).
+    bool quitting() const { return quitting_; }
+    // What the last flush reported (true when nothing was left unwritten).
+    bool flushed() const { return flushed_; }
+
+    // Replaces the modal alert (tests).
+    void setConfirm(Confirm confirm) { confirm_ = std::move(confirm); }
+    // The program's modal alert: "Ở lại" (the default) and the action, marked destructive.
+    static bool alert(const appservices::Pending &pending, const QString &title,
+                      const QString &action);
+    // "Đã làm %lld/%lld cụm. Tiến độ đã học vẫn được lưu."
+    static QString warning(const appservices::Pending &pending);
+
+signals:
+    // The flush is done and the event loop was asked to end.
+    void quitRequested(Reason reason);
+
+private:
+    std::weak_ptr<app::AppCoordinator> app_;
+    Confirm confirm_ = &QuitGuard::alert;
+    bool quitting_ = false;
+    bool asking_ = false;
+    bool flushed_ = false;
+};
+
+} // namespace shell

@@ -1,0 +1,262 @@
+#include "Program/Shell/Sidebar.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "App/Coordinator/AppCoordinator.h"
+#include "DesignSystem/SystemIcons.h"
+#include "HQXThemeKit/ThemeContext.h"
+#include "Localization/Localization.h"
+#include "Program/Shell/BrandLogoMark.h"
+#include "Program/Shell/NavRow.h"
+#include "Features/SkillPage/SkillTexts.h"
+
+namespace shell {
+
+using app::Pane;
+using apptypes::Skill;
+using hqxthemekit::ThemeContext;
+using hqxthemekit::ThemeFontRole;
+
+namespace {
+
+QString ltr(const char *key) {
+    return QString::fromStdString(l10n::tr(key));
+}
+
+// The account chip: a rounded, outlined button-like box.
+class Chip : public QWidget {
+public:
+    explicit Chip(QWidget *parent) : QWidget(parent) { setCursor(Qt::PointingHandCursor); }
+    std::function<void()> onClick;
+    bool selected = false;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onClick)
+            onClick();
+    }
+    void paintEvent(QPaintEvent *) override {
+        const ThemeContext *c = ThemeContext::of(this);
+        const auto &t = c->theme();
+        const double k = c->uiScale();
+        const double r = std::min(14.0, t.radius.button) * k;
+        const double line = std::max(0.8 * t.border.width, 0.8);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(selected ? t.color.accentColor() : t.color.surfaceAltColor());
+        QPen pen(selected ? t.color.accentColor() : t.color.borderColor(), line);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        p.setPen(pen);
+        p.drawRoundedRect(QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2), r, r);
+    }
+};
+
+} // namespace
+
+QString syncText(const app::SyncState &state) {
+    switch (state.kind) {
+    case app::SyncState::Kind::idle:
+    case app::SyncState::Kind::ok:
+        return ltr("Đã đồng bộ");
+    case app::SyncState::Kind::syncing:
+        return ltr("Đang đồng bộ…");
+    case app::SyncState::Kind::failed:
+        return ltr("Chưa đồng bộ");
+    }
+    return {};
+}
+
+AccountChipModel AccountChipModel::of(const app::AppCoordinator &app) {
+    AccountChipModel m;
+    m.name = QString::fromStdString(app.displayName());
+    if (!app.account()) {
+        m.icon = QStringLiteral("person.crop.circle");
+        m.status = ltr("Khách · đăng nhập");
+        return m;
+    }
+    switch (app.syncState().kind) {
+    case app::SyncState::Kind::idle:
+    case app::SyncState::Kind::ok:
+        m.icon = QStringLiteral("checkmark.icloud");
+        break;
+    case app::SyncState::Kind::syncing:
+        m.icon = QStringLiteral("arrow.triangle.2.circlepath.icloud");
+        break;
+    case app::SyncState::Kind::failed:
+        m.icon = QStringLiteral("exclamationmark.icloud");
+        break;
+    }
+    m.status = syncText(app.syncState());
+    return m;
+}
+
+Sidebar::Sidebar(ShellContext &context, QWidget *parent) : QWidget(parent), context_(context) {
+    setObjectName(QStringLiteral("Sidebar"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    auto *listHost = new QWidget(this);
+    auto *list = new QVBoxLayout(listHost);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setAlignment(Qt::AlignTop);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidget(listHost);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    listHost->setAutoFillBackground(false);
+    outer->addWidget(scroll, 1);
+
+    auto *header = new SidebarBrandHeader(listHost);
+    list->addWidget(header);
+
+    NavRow *home = addEntry(list, ltr("Học tiếp"), "house", Pane{Pane::Kind::home});
+    skillsHeading_ = new QLabel(listHost);
+    list->addWidget(skillsHeading_);
+    for (Skill s : Skill::allCases)
+        addEntry(list, QString::fromStdString(s.title()), skillpage::skillIcon(s).c_str(),
+                 Pane{Pane::Kind::skill, s});
+    ruleHost_ = new QWidget(listHost);
+    auto *ruleBox = new QVBoxLayout(ruleHost_);
+    rule_ = new QFrame(ruleHost_);
+    rule_->setFixedHeight(1); // one point, whatever the scale
+    ruleBox->addWidget(rule_);
+    list->addWidget(ruleHost_);
+    NavRow *garden = addEntry(list, ltr("Vườn từ"), "leaf", Pane{Pane::Kind::stats});
+    NavRow *compete = addEntry(list, ltr("Thi đấu"), "flag.checkered", Pane{Pane::Kind::compete});
+    NavRow *stats = addEntry(list, ltr("Thống kê"), "chart.bar", Pane{Pane::Kind::stats});
+    // Both open the statistics pane, each on its own tab.
+    connect(garden, &NavRow::clicked, this,
+            [this] { context_.app->setStatsTab(app::StatsTab::garden); });
+    connect(stats, &NavRow::clicked, this,
+            [this] { context_.app->setStatsTab(app::StatsTab::overview); });
+    NavRow *theme = addEntry(list, ltr("Chủ đề"), "paintpalette", Pane{Pane::Kind::theme});
+    addEntry(list, ltr("Cài đặt"), "gearshape", Pane{Pane::Kind::settings});
+    NavRow *feedback = addEntry(list, ltr("Góp ý & Báo lỗi"), "text.bubble", std::nullopt);
+    feedback->setNeverSelected(true);
+    feedback->setToolTip(ltr("Gặp lỗi hoặc có ý tưởng mới? Gửi nhanh cho đội phát triển."));
+    connect(feedback, &NavRow::clicked, this, &Sidebar::feedbackRequested);
+
+    // The sidebar's own shortcuts: Ctrl stands for the Command key.
+    const std::pair<NavRow *, int> keys[] = {
+        {home, Qt::Key_1}, {compete, Qt::Key_2}, {stats, Qt::Key_3}, {theme, Qt::Key_4}};
+    for (auto [row, key] : keys) {
+        auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, row, &NavRow::click);
+    }
+
+    // Account chip.
+    auto *chip = new Chip(this);
+    chip_ = chip;
+    chip_->setObjectName(QStringLiteral("AccountChip"));
+    auto *chipRow = new QHBoxLayout(chip_);
+    chipIcon_ = new QLabel(chip_);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    chipName_ = new QLabel(chip_);
+    chipStatus_ = new QLabel(chip_);
+    texts->addWidget(chipName_);
+    texts->addWidget(chipStatus_);
+    chipRow->addWidget(chipIcon_);
+    chipRow->addLayout(texts, 1);
+    chip->onClick = [this] { context_.app->setSection(Pane{Pane::Kind::account}); };
+    outer->addWidget(chip_);
+
+    app::AppCoordinator *app = context_.app.get();
+    connect(app, &app::AppCoordinator::sectionChanged, this, &Sidebar::followSection);
+    connect(app, &app::AppCoordinator::accountChanged, this, &Sidebar::followAccount);
+    connect(app, &app::AppCoordinator::syncStateChanged, this, &Sidebar::followAccount);
+    connect(app, &app::AppCoordinator::saveChanged, this, &Sidebar::followAccount);
+    new hqxthemekit::ThemeContextTracker(this, [this](ThemeContext *) { restyle(); });
+    followSection();
+}
+
+NavRow *Sidebar::addEntry(QVBoxLayout *list, const QString &title, const char *icon,
+                          std::optional<Pane> pane) {
+    auto *row = new NavRow(title, icon, list->parentWidget());
+    list->addWidget(row);
+    rows_.push_back(row);
+    if (pane) {
+        entries_.push_back({row, *pane});
+        connect(row, &NavRow::clicked, this, [this, p = *pane] { context_.app->setSection(p); });
+    }
+    return row;
+}
+
+NavRow *Sidebar::row(const Pane &pane) const {
+    // The statistics row, not the garden's, stands for the stats pane.
+    NavRow *found = nullptr;
+    for (const Entry &e : entries_)
+        if (e.pane == pane)
+            found = e.row;
+    return found;
+}
+
+void Sidebar::followSection() {
+    const Pane &section = context_.app->section();
+    NavRow *selected = row(section);
+    for (const Entry &e : entries_)
+        e.row->setSelected(e.row == selected);
+    followAccount();
+}
+
+void Sidebar::followAccount() {
+    const ThemeContext *c = ThemeContext::of(this);
+    const auto &t = c->theme();
+    const bool selected = context_.app->section().kind == Pane::Kind::account;
+    static_cast<Chip *>(chip_)->selected = selected;
+    const QColor content = selected ? t.color.onAccentColor() : t.color.textColor();
+    QColor secondary = selected ? t.color.onAccentColor() : t.color.textSecondaryColor();
+    if (selected)
+        secondary.setAlphaF(0.85);
+    const AccountChipModel model = AccountChipModel::of(*context_.app);
+    chipIcon_->setPixmap(designsystem::SystemIcons::pixmap(model.icon, qRound(18 * c->uiScale()),
+                                                           content, devicePixelRatioF()));
+    chipName_->setText(model.name);
+    chipStatus_->setText(model.status);
+    QPalette p = chipName_->palette();
+    p.setColor(QPalette::WindowText, content);
+    chipName_->setPalette(p);
+    p.setColor(QPalette::WindowText, secondary);
+    chipStatus_->setPalette(p);
+    chip_->update();
+}
+
+void Sidebar::restyle() {
+    const ThemeContext *c = ThemeContext::of(this);
+    const auto &t = c->theme();
+    const double k = c->uiScale();
+    layout()->setSpacing(qRound(4 * k));
+    skillsHeading_->setText(t.font.uppercaseLabels ? ltr("KỸ NĂNG") : ltr("Kỹ năng"));
+    skillsHeading_->setFont(c->sz(11, QFont::Bold, std::nullopt, ThemeFontRole::body));
+    skillsHeading_->setContentsMargins(qRound(12 * k), qRound(14 * k), 0, 0);
+    QPalette p = skillsHeading_->palette();
+    p.setColor(QPalette::WindowText, t.color.textSecondaryColor());
+    skillsHeading_->setPalette(p);
+    QColor line = t.color.borderColor();
+    line.setAlphaF(line.alphaF() * 0.75);
+    rule_->setStyleSheet(
+        QStringLiteral("background: %1; border: none;").arg(line.name(QColor::HexArgb)));
+    ruleHost_->layout()->setContentsMargins(0, qRound(8 * k), 0, qRound(8 * k));
+    chipName_->setFont(c->sz(13, QFont::DemiBold, std::nullopt, ThemeFontRole::body));
+    chipStatus_->setFont(c->sz(11, QFont::Normal, std::nullopt, ThemeFontRole::body));
+    chip_->layout()->setContentsMargins(qRound(10 * k), qRound(10 * k), qRound(10 * k),
+                                        qRound(10 * k));
+    chip_->layout()->setSpacing(qRound(10 * k));
+    followAccount();
+}
+
+} // namespace shell

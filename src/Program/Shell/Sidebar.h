@@ -1,0 +1,80 @@
+#pragma once
+// The main window's sidebar: the brand header, "Học tiếp", the skills, the garden, rooms,
+// statistics, themes and settings, the feedback entry and the account chip. It holds no state: a
+// click sets the coordinator's `section`, and the highlight follows `section` wherever it changes.
+// Ctrl+1 to Ctrl+4 select home, rooms, statistics and themes.
+
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+#include "App/Coordinator/Navigation.h"
+#include "Program/Shell/ShellContext.h"
+
+class QFrame;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace app {
+class AppCoordinator;
+struct SyncState;
+} // namespace app
+
+namespace shell {
+
+class NavRow;
+
+// The status line of the account chip: "Đã đồng bộ", "Đang đồng bộ…" or "Chưa đồng bộ".
+QString syncText(const app::SyncState &state);
+
+// What the account chip shows: the learner's name, the status line and its icon.
+struct AccountChipModel {
+    QString icon;
+    QString name;
+    QString status;
+
+    static AccountChipModel of(const app::AppCoordinator &app);
+    bool operator==(const AccountChipModel &) const = default;
+};
+
+class Sidebar : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Sidebar(ShellContext &context, QWidget *parent = nullptr);
+
+    // The row of a pane (the statistics row for `stats`), for tests and screenshots.
+    NavRow *row(const app::Pane &pane) const;
+    const std::vector<NavRow *> &rows() const { return rows_; }
+    QWidget *accountChip() const { return chip_; }
+
+signals:
+    void feedbackRequested();
+
+private:
+    struct Entry {
+        NavRow *row;
+        app::Pane pane;
+    };
+
+    NavRow *addEntry(QVBoxLayout *list, const QString &title, const char *icon,
+                     std::optional<app::Pane> pane);
+    void followSection();
+    void followAccount();
+    void restyle();
+
+    ShellContext &context_;
+    std::vector<Entry> entries_;
+    std::vector<NavRow *> rows_;
+    QLabel *skillsHeading_ = nullptr;
+    QWidget *ruleHost_ = nullptr;
+    QFrame *rule_ = nullptr;
+    QWidget *chip_ = nullptr;
+    QLabel *chipIcon_ = nullptr;
+    QLabel *chipName_ = nullptr;
+    QLabel *chipStatus_ = nullptr;
+};
+
+} // namespace shell

@@ -1,0 +1,159 @@
+#include "Learner/AppTypes/ProgressWire.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using apptypes::Attempt;
+using apptypes::Progress;
+using kqtyping::Seen;
+using kqtyping::Stat;
+
+namespace {
+
+Progress sample() {
+    Progress p;
+    p.history.push_back(
+        {"r-1", "U01", apptypes::Skill::vocab, 31, 92, 60, apptypes::Date{1.5e8}, true});
+    p.history.push_back({"r-\"2\"\n", "Bài đọc", apptypes::Skill::reading, 0, 0, 7,
+                         apptypes::Date{std::numeric_limits<double>::quiet_NaN()}, false});
+    Stat full;
+    full.n = 4;
+    full.m = 2;
+    full.d = 0.125;
+    full.low = 1.5e8;
+    full.fluency = 0.5;
+    full.targetHint = 2;
+    full.nextAt = 1.7e12;
+    full.intervalDays = 3;
+    full.lastGrade = "steady";
+    full.h = {Seen{.at = 1.5e8,
+                   .hint = 1,
+                   .errs = 0,
+                   .skipped = false,
+                   .ms = 900,
+                   .firstMs = 300,
+                   .wpm = 28},
+              Seen{.at = 1.6e8 + 0.25, .hint = 3, .errs = 2, .skipped = true}};
+    p.memory["t1-1"] = full;
+    Stat bare;
+    bare.n = 1;
+    bare.d = 1.0 / 3.0;
+    p.memory["w:đà_nẵng"] = bare;
+    Stat notFinite = bare;
+    notFinite.d = std::numeric_limits<double>::infinity();
+    notFinite.fluency = std::numeric_limits<double>::quiet_NaN();
+    p.memory["z"] = notFinite;
+    p.nickname = "Lan \\ \t";
+    p.startLevel = "A2";
+    p.baselineCpm = 212.5;
+    p.keyConfusions = {{"a→s", 3}, {"e→r", 12}};
+    return p;
+}
+
+// The tree path the wire functions stand in for.
+std::optional<Progress> treeRead(const std::string &text) {
+    try {
+        return apptypes::progressFromJson(nlohmann::json::parse(text));
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Progress> wireRead(const std::string &text) {
+    try {
+        return apptypes::progressFromText(text);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+TEST(ProgressWire, WritesTheTextOfTheTree) {
+    for (const Progress &p : {Progress{}, sample()}) {
+        EXPECT_EQ(apptypes::progressText(p), nlohmann::ordered_json(p).dump());
+        const auto back = wireRead(apptypes::progressText(p));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back, treeRead(nlohmann::ordered_json(p).dump()));
+    }
+}
+
+TEST(ProgressWire, ReadsAndRefusesWhatTheTreeReadsAndRefuses) {
+    const std::string stat =
+        R"({"n": 2, "m": 1, "d": 0.5, "h": [{"at": 1, "hint": 0, "errs": 0, "skipped": false}]})";
+    const auto doc = [&](const std::string &memory, const std::string &rest = "") {
+        return R"({"history": [], "memory": )" + memory +
+               R"(, "baselineCpm": 180, "keyConfusions": {})" + rest + "}";
+    };
+    struct Case {
+        const char *name;
+        std::string text;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"a plain record", doc(R"({"a": )" + stat + "}"), true},
+        {"whole numbers written as reals", doc(R"({"a": {"n": 2.0, "m": 1, "d": 1, "h": []}})"),
+         true},
+        {"a real where a whole number belongs",
+         doc(R"({"a": {"n": 2.5, "m": 1, "d": 1, "h": []}})"), false},
+        {"a record without its sightings", doc(R"({"a": {"n": 2, "m": 1, "d": 1}})"), false},
+        {"sightings null", doc(R"({"a": {"n": 2, "m": 1, "d": 1, "h": null}})"), false},
+        {"sightings an object", doc(R"({"a": {"n": 2, "m": 1, "d": 1, "h": {}}})"), false},
+        {"a sighting that is not an object", doc(R"({"a": {"n": 2, "m": 1, "d": 1, "h": [3]}})"),
+         false},
+        {"a sighting with a nested value",
+         doc(R"({"a": {"n": 2, "m": 1, "d": 1, "h": [{"at": [1], "hint": 0, "errs": 0, "skipped": false}]}})"),
+         false},
+        {"a sighting's unknown nested key",
+         doc(R"({"a": {"n": 2, "m": 1, "d": 1, "h": [{"at": 1, "hint": 0, "errs": 0, "skipped": false, "x": {"y": [1]}}]}})"),
+         true},
+        {"skipped as a number",
+         doc(R"({"a": {"n": 2, "m": 1, "d": 1, "h": [{"at": 1, "hint": 0, "errs": 0, "skipped": 0}]}})"),
+         false},
+        {"optional members null",
+         doc(R"({"a": {"n": 2, "m": 1, "d": 1, "low": null, "lastGrade": null, "h": []}})"), true},
+        {"a required member null", doc(R"({"a": {"n": null, "m": 1, "d": 1, "h": []}})"), false},
+        {"a grade that is not text",
+         doc(R"({"a": {"n": 2, "m": 1, "d": 1, "lastGrade": 3, "h": []}})"), false},
+        {"unknown keys, nested",
+         doc(R"({"a": {"n": 2, "m": 1, "d": 1, "manual": {"k": [1, {"z": 2}]}, "h": []}})"), true},
+        {"a repeated member: the last wins",
+         doc(R"({"a": {"n": "x", "n": 3, "m": 1, "d": 1, "h": []}})"), true},
+        {"a repeated record: the last wins",
+         doc(R"({"a": )" + stat + R"(, "a": {"n": 9, "m": 1, "d": 1, "h": []}})"), true},
+        {"a whole number out of range",
+         doc(R"({"a": {"n": 18446744073709551615, "m": 1, "d": 1, "h": []}})"), false},
+        {"a record that is a number", doc(R"({"a": 3})"), false},
+        {"a record that is a list", doc(R"({"a": []})"), false},
+        {"memory a list", doc("[]"), false},
+        {"memory missing", R"({"history": [], "baselineCpm": 180, "keyConfusions": {}})", false},
+        {"history missing", R"({"memory": {}, "baselineCpm": 180, "keyConfusions": {}})", false},
+        {"history an object",
+         R"({"history": {}, "memory": {}, "baselineCpm": 180, "keyConfusions": {}})", false},
+        {"a round that is not an object",
+         R"({"history": [1], "memory": {}, "baselineCpm": 180, "keyConfusions": {}})", false},
+        {"a round with an unknown skill",
+         R"({"history": [{"id": "a", "unit": "u", "skill": "x", "wpm": 1, "acc": 1, "seconds": 1, "at": 1, "done": true}], "memory": {}, "baselineCpm": 180, "keyConfusions": {}})",
+         false},
+        {"a round with nested extras",
+         R"({"history": [{"id": "a", "unit": "u", "skill": "vocab", "wpm": 1, "acc": 1, "seconds": 1, "at": 1, "done": true, "x": [{"y": []}]}], "memory": {}, "baselineCpm": 180, "keyConfusions": {}})",
+         true},
+        {"nickname null", doc("{}", R"(, "nickname": null)"), true},
+        {"nickname a number", doc("{}", R"(, "nickname": 5)"), false},
+        {"baseline missing", R"({"history": [], "memory": {}, "keyConfusions": {}})", false},
+        {"baseline text", doc("{}", R"(, "baselineCpm": "x")"), false},
+        {"a confusion count that is real", doc("{}", R"(, "keyConfusions": {"a": 1.5})"), false},
+        {"unknown top-level keys", doc("{}", R"(, "extra": {"memory": 1}, "more": [1, 2])"), true},
+        {"not an object", "[]", false},
+        {"not JSON", "{\"history\": [", false},
+        {"trailing text", doc("{}") + " x", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto tree = treeRead(c.text);
+        ASSERT_EQ(tree.has_value(), c.reads) << "the tree path itself";
+        EXPECT_EQ(wireRead(c.text), tree);
+    }
+}
+
+} // namespace

@@ -1,0 +1,65 @@
+#include "ProgramRoad.h"
+
+#include "Program/Program.h"
+#include "Program/Shell/MainWindow.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace roadtest {
+
+QTemporaryDir *home = nullptr;
+
+int runProgram(const std::function<void(program::Program &)> &whileRunning, QStringList extra) {
+    QStringList args{QStringLiteral("quenwick")};
+    args += extra;
+    std::vector<QByteArray> bytes;
+    for (const QString &a : args)
+        bytes.push_back(a.toUtf8());
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    int argc = int(bytes.size());
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        program::Program *p = program::Program::current();
+        if (!p)
+            return;
+        poll.stop();
+        // The first paint can come before this poll sees the program.
+        const QWindow *window = p->mainWindow()->windowHandle();
+        if (window && window->isExposed()) {
+            QTimer::singleShot(0, p, [p, &whileRunning] { whileRunning(*p); });
+            return;
+        }
+        QObject::connect(
+            p, &program::Program::firstPaint, p, [p, &whileRunning] { whileRunning(*p); },
+            Qt::SingleShotConnection);
+    });
+    poll.start();
+    return program::run(argc, argv.data());
+}
+
+} // namespace roadtest
+
+int main(int argc, char **argv) {
+    QTemporaryDir dir;
+    roadtest::home = &dir;
+    const QString h = dir.path();
+    qputenv("HOME", h.toUtf8());
+    qputenv("XDG_DATA_HOME", (h + "/.local/share").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (h + "/.config").toUtf8());
+    qputenv("XDG_CACHE_HOME", (h + "/.cache").toUtf8());
+    qunsetenv("XCTestConfigurationFilePath");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,205 @@
+#include <QApplication>
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "App/AppServices/UILanguage.h"
+#include "App/Coordinator/AppCoordinator.h"
+#include "HQXAuthKit/HQXAuthStore.h"
+#include "HQXThemeKit/ThemeEngine.h"
+#include "Localization/Localization.h"
+#include "Platform/SecretStore.h"
+#include "Program/CompositionRoot.h"
+#include "Program/InstanceLock.h"
+#include "Program/Shell/QuenwickAuthBridge.h"
+
+namespace {
+
+using appservices::UILanguage;
+
+// Sets or clears the test-host variable for one scope.
+struct TestHost {
+    explicit TestHost(bool on) {
+        if (on)
+            qputenv("XCTestConfigurationFilePath", "x");
+        else
+            qunsetenv("XCTestConfigurationFilePath");
+    }
+    ~TestHost() {
+        qunsetenv("XCTestConfigurationFilePath");
+        l10n::setLanguage("vi");
+    }
+};
+
+TEST(UILanguage, TheStoredChoiceDecidesUnlessUnderATestHost) {
+    QTemporaryDir dir;
+    const struct {
+        const char *name;
+        std::optional<const char *> stored;
+        bool testHost;
+        std::string launched;
+        bool english;
+    } cases[] = {
+        {"first launch", std::nullopt, false, "vi", false},
+        {"english", "en", false, "en", true},
+        {"vietnamese", "vi", false, "vi", false},
+        {"another language", "fr", false, "fr", false},
+        {"empty text", "", false, "vi", false},
+        {"test host", "en", true, "vi", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHost host(c.testHost);
+        QSettings defaults(dir.filePath("d.ini"), QSettings::IniFormat);
+        defaults.clear();
+        if (c.stored)
+            defaults.setValue("uiLanguage", QString::fromUtf8(*c.stored));
+        UILanguage::apply(defaults);
+        EXPECT_EQ(UILanguage::launched(), c.launched);
+        EXPECT_EQ(UILanguage::isEnglish(), c.english);
+        EXPECT_EQ(l10n::isEnglish(), c.english);
+    }
+}
+
+TEST(UILanguage, SystemFollowsTheFirstLanguageTheProgramSpeaks) {
+    const struct {
+        QStringList languages;
+        bool english;
+    } cases[] = {
+        {{"en-US", "vi-VN"}, true},
+        {{"vi-VN", "en-US"}, false},
+        {{"fr-FR", "en-GB"}, true},
+        {{"fr-FR", "vi"}, false},
+        {{}, false},
+        {{"en_AU"}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.languages.join(',').toStdString());
+        EXPECT_EQ(UILanguage::prefersEnglish(c.languages), c.english);
+    }
+}
+
+TEST(UILanguage, RelaunchIsAskedOfWhoeverListens) {
+    int heard = 0;
+    QObject receiver;
+    QObject::connect(&UILanguage::requests(), &appservices::RelaunchRequests::relaunchRequested,
+                     &receiver, [&] { ++heard; });
+    UILanguage::relaunch();
+    EXPECT_EQ(heard, 1);
+}
+
+TEST(InstanceLock, OneCopyPerDataFolder) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("data");
+    auto first = program::InstanceLock::acquire(folder);
+    ASSERT_TRUE(first.has_value());
+    auto second = program::InstanceLock::acquire(folder);
+    ASSERT_FALSE(second.has_value());
+    EXPECT_EQ(second.error().kind, foundation::ErrorKind::Closed);
+    // Another folder is another store.
+    EXPECT_TRUE(program::InstanceLock::acquire(dir.filePath("other")).has_value());
+    (*first)->release();
+    EXPECT_TRUE(program::InstanceLock::acquire(folder).has_value());
+}
+
+TEST(InstanceLock, ALockLeftByAGoneProcessIsTakenOver) {
+    QTemporaryDir dir;
+    QFile stale(QDir(dir.path()).filePath(QLatin1String(program::InstanceLock::kFileName)));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    // A process id that cannot be running.
+    stale.write("2147483646\nquenwick\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    stale.close();
+    EXPECT_TRUE(program::InstanceLock::acquire(dir.path()).has_value());
+}
+
+struct MakeModelTest : ::testing::Test {
+    QTemporaryDir dir;
+    std::unique_ptr<QSettings> defaults;
+    std::unique_ptr<hqxthemekit::ThemeEngine> theme;
+    platform::MemorySecretStore secrets;
+
+    void SetUp() override {
+        defaults = std::make_unique<QSettings>(dir.filePath("d.ini"), QSettings::IniFormat);
+        theme = std::make_unique<hqxthemekit::ThemeEngine>(
+            std::nullopt, hqxthemekit::ThemeEngineConfig{}, defaults.get(), dir.filePath("theme"));
+    }
+    program::ModelInputs inputs() {
+        program::ModelInputs in;
+        in.theme = theme.get();
+        in.defaults = defaults.get();
+        in.secrets = &secrets;
+        return in;
+    }
+};
+
+TEST_F(MakeModelTest, UnderATestHostEveryRunGetsItsOwnFolderAndNoCleanUp) {
+    TestHost host(true);
+    defaults->setValue("NSWindow Frame main", "0 0 10 10");
+    auto first = program::makeModel(inputs());
+    auto second = program::makeModel(inputs());
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(QFileInfo(first->dataDir).fileName().startsWith("qw-host-"));
+    EXPECT_NE(first->dataDir, second->dataDir);
+    EXPECT_EQ(first->app->dataDir(), first->dataDir);
+    EXPECT_FALSE(defaults->contains("qw.windowSizeMigratedV3"));
+    EXPECT_TRUE(defaults->contains("NSWindow Frame main"));
+    EXPECT_EQ(theme->config().keyPrefix, QStringLiteral("quenwick"));
+    EXPECT_EQ(theme->config().appFolderName, QStringLiteral("Quenwick"));
+    // The sign-in kit is configured at once, on the account client's address.
+    EXPECT_TRUE(shell::QuenwickAuthBridge::isConfigured());
+    const auto *auth = hqxauthkit::HQXAuthStore::shared().configuration();
+    ASSERT_NE(auth, nullptr);
+    EXPECT_EQ(auth->baseURL(), first->app->api().base());
+    // Nothing of the real pack key was read or written.
+    EXPECT_EQ(secrets.read("org.quenwick.Grove.packs", "pack-key").status,
+              platform::SecretStore::Status::NotFound);
+    QDir(first->dataDir).removeRecursively();
+    QDir(second->dataDir).removeRecursively();
+}
+
+TEST_F(MakeModelTest, DataFolderIsLockedAndThePaneOpens) {
+    TestHost host(false);
+    const QString folder = dir.filePath("data");
+    defaults->setValue("dataDir", folder);
+    defaults->setValue("NSWindow Frame main", "0 0 10 10");
+    defaults->setValue("keep", 1);
+    auto in = inputs();
+    in.pane = QStringLiteral("stats");
+    auto model = program::makeModel(in);
+    ASSERT_TRUE(model.has_value());
+    EXPECT_EQ(model->dataDir, folder);
+    EXPECT_EQ(model->app->dataDir(), folder);
+    EXPECT_EQ(model->app->screen(), app::Screen::main());
+    EXPECT_EQ(model->app->section().kind, app::Pane::Kind::stats);
+    // The frames were cleared once, the flag set, other keys kept.
+    EXPECT_TRUE(defaults->value("qw.windowSizeMigratedV3").toBool());
+    EXPECT_FALSE(defaults->contains("NSWindow Frame main"));
+    EXPECT_TRUE(defaults->contains("keep"));
+    // A pack key was made for this device.
+    EXPECT_EQ(secrets.read("org.quenwick.Grove.packs", "pack-key").status,
+              platform::SecretStore::Status::Ok);
+
+    // A second copy on the same folder is refused before it opens the store.
+    auto again = program::makeModel(inputs());
+    ASSERT_FALSE(again.has_value());
+    EXPECT_EQ(again.error().kind, foundation::ErrorKind::Closed);
+
+    // Second launch: the clean-up does not run again.
+    model->app.reset();
+    model->lock->release();
+    defaults->setValue("NSWindow Frame main", "0 0 10 10");
+    auto later = program::makeModel(inputs());
+    ASSERT_TRUE(later.has_value());
+    EXPECT_TRUE(defaults->contains("NSWindow Frame main"));
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

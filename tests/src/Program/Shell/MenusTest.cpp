@@ -1,0 +1,154 @@
+#include <QAction>
+#include <QApplication>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "Features/Settings/SettingsView.h"
+#include "Features/Settings/SettingsWindow.h"
+#include "Features/Study/ShortcutsSheet.h"
+#include "KQProgress/AppUpdater.h"
+#include "Program/Shell/MainWindow.h"
+#include "Program/Shell/Menus.h"
+#include "Program/Shell/QuitGuard.h"
+#include "ShellFixture.h"
+#include "support/EventLoop.h"
+#include "support/ReleaseServer.h"
+
+namespace {
+
+struct MenusTest : shelltest::ShellFixture {};
+
+TEST_F(MenusTest, ItemsFollowTheLearnersStateAndTogglesAreStored) {
+    QMenuBar bar;
+    shell::QuitGuard guard(app);
+    shell::Menus menus(context, guard, &bar);
+    app->update([](apptypes::SaveData &s) {
+        s.prefs.sayShow = false;
+        s.prefs.showKeyboard = true;
+    });
+    QAction *sayShow = menus.action("sayShow");
+    ASSERT_NE(sayShow, nullptr);
+    EXPECT_EQ(sayShow->text(), QStringLiteral("Chuyển sang Nghe rồi gõ"));
+    EXPECT_EQ(sayShow->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+    sayShow->trigger();
+    EXPECT_TRUE(app->save().prefs.sayShow);
+    EXPECT_EQ(sayShow->text(), QStringLiteral("Chuyển sang Nhìn rồi gõ"));
+
+    QAction *keyboard = menus.action("keyboard");
+    EXPECT_EQ(keyboard->text(), QStringLiteral("Ẩn bàn phím ảo"));
+    keyboard->trigger();
+    EXPECT_FALSE(app->save().prefs.showKeyboard);
+    EXPECT_EQ(keyboard->text(), QStringLiteral("Hiện bàn phím ảo"));
+
+    // A guest cannot sync; study items wait for a pending round.
+    EXPECT_FALSE(menus.action("sync")->isEnabled());
+    EXPECT_TRUE(menus.action("next")->isEnabled());
+    appservices::Pending p;
+    p.done = 1;
+    p.total = 2;
+    app->setPending(p);
+    EXPECT_FALSE(menus.action("next")->isEnabled());
+    EXPECT_FALSE(menus.action("review")->isEnabled());
+    app->setPending(std::nullopt);
+    EXPECT_TRUE(menus.action("review")->isEnabled());
+}
+
+TEST_F(MenusTest, HintItemsNameTheirLevelAndWaitForATypingScreen) {
+    QMenuBar bar;
+    shell::QuitGuard guard(app);
+    shell::Menus menus(context, guard, &bar);
+    for (int n = 0; n < 4; ++n) {
+        SCOPED_TRACE(n);
+        QAction *hint = menus.action(QStringLiteral("hint%1").arg(n));
+        ASSERT_NE(hint, nullptr);
+        EXPECT_EQ(hint->shortcut(), QKeySequence(Qt::CTRL | (Qt::Key_0 + n)));
+        EXPECT_TRUE(hint->text().startsWith(QStringLiteral("Gợi ý %1 · ").arg(n)));
+        EXPECT_GT(hint->text().size(), QStringLiteral("Gợi ý 0 · ").size());
+        EXPECT_FALSE(hint->isEnabled());
+    }
+    app->setScreen(app::Screen::typing("unit-1", apptypes::Skill::vocab));
+    EXPECT_TRUE(menus.action("hint2")->isEnabled());
+    app->setScreen(app::Screen::main());
+    EXPECT_FALSE(menus.action("hint2")->isEnabled());
+}
+
+TEST_F(MenusTest, UpdateItemShowsSettingsAndChecksAloudDisabledWhileBusy) {
+    testsupport::ReleaseServer release;
+    ASSERT_TRUE(release.start());
+    release.manifestStatus = 404;
+    kqprogress::AppUpdater::Options o;
+    o.currentVersion = "1.0.0";
+    o.manifestURL = release.manifestURL();
+    kqprogress::AppUpdater updater(o);
+    context.updater = &updater;
+    QMenuBar bar;
+    shell::QuitGuard guard(app);
+    shell::Menus menus(context, guard, &bar);
+
+    QAction *item = menus.action("checkForUpdates");
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_EQ(app->section().kind, app::Pane::Kind::settings);
+    EXPECT_EQ(app->screen().kind, app::Screen::Kind::main);
+    EXPECT_EQ(updater.state().kind, kqprogress::AppUpdater::State::Kind::checking);
+    EXPECT_FALSE(item->isEnabled());
+    // Not silent: a failed feed shows as a failure, and the item is usable again.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !updater.state().busy(); }, 10000));
+    EXPECT_EQ(updater.state().kind, kqprogress::AppUpdater::State::Kind::failed);
+    EXPECT_TRUE(item->isEnabled());
+    context.updater = nullptr;
+}
+
+TEST_F(MenusTest, QuitGoesThroughTheGuard) {
+    QMenuBar bar;
+    shell::QuitGuard guard(app);
+    shell::Menus menus(context, guard, &bar);
+    QAction *quit = menus.action("quit");
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->trigger();
+    EXPECT_TRUE(guard.quitting());
+}
+
+TEST_F(MenusTest, SettingsOpenInTheirOwnWindowAtTheFirstTab) {
+    QMenuBar bar;
+    shell::QuitGuard guard(app);
+    shell::Menus menus(context, guard, &bar);
+    QAction *item = menus.action("settings");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    item->trigger();
+    settings::SettingsWindow *window = settings::SettingsWindow::current();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->view()->tabs()->currentIndex(), 0);
+    EXPECT_EQ(app->section().kind, app::Pane::Kind::home); // the main window stays where it was
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(MenusTest, ShortcutSheetOpensFromTheMenuAndItsCloseButtonClearsTheFlag) {
+    shell::QuitGuard guard(app);
+    shell::MainWindow window(context, guard);
+    window.show();
+    QAction *item = window.menus()->action("shortcuts");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Slash));
+    item->trigger();
+    EXPECT_TRUE(app->showShortcuts());
+    studyscreen::ShortcutsSheet *sheet = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        sheet = window.findChild<studyscreen::ShortcutsSheet *>();
+        return sheet && sheet->isVisible();
+    }));
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    item->trigger(); // already shown: no second sheet
+    testsupport::settle();
+    EXPECT_EQ(window.findChildren<studyscreen::ShortcutsSheet *>().size(), 1);
+    sheet->closeButton()->click();
+    EXPECT_FALSE(app->showShortcuts());
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+// The program's sign-in sheet, started through `program::run` in a temporary home whose settings
+// name a local sign-in service under "accountURL": the sheet runs on the kit's own store, and
+// asking for an e-mail code reaches that service. A new learner's launch asks it nothing.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "App/Coordinator/AppCoordinator.h"
+#include "HQXAuthKit/AuthBottomPopup.h"
+#include "HQXAuthKit/AuthBottomPopupContent.h"
+#include "HQXAuthKit/HQXAuthStore.h"
+#include "Program/Program.h"
+#include "ProgramRoad.h"
+#include "Program/Shell/MainWindow.h"
+#include "Program/Shell/QuitGuard.h"
+#include "Program/Shell/RootView.h"
+#include "support/AuthServer.h"
+#include "support/EventLoop.h"
+#include "support/TestServer.h"
+
+namespace {
+
+using roadtest::home;
+using roadtest::runProgram;
+
+TEST(SignInRoad, TheProgramsSheetTalksToTheConfiguredService) {
+    testsupport::TestServer server;
+    ASSERT_TRUE(server.start());
+    testsupport::AuthServer auth(server);
+    {
+        QSettings defaults(
+            QDir(home->path()).filePath(QStringLiteral(".config/Quenwick/Quenwick.ini")),
+            QSettings::IniFormat);
+        defaults.setValue("accountURL", auth.base().toString());
+    }
+    const int code = runProgram([&](program::Program &p) {
+        auto &store = hqxauthkit::HQXAuthStore::shared();
+        EXPECT_EQ(p.context().authStore, &store);
+        ASSERT_NE(store.configuration(), nullptr);
+        EXPECT_EQ(store.configuration()->baseURL(), auth.base());
+        testsupport::settle();
+        EXPECT_TRUE(server.requests().empty()); // signed out and not onboarded: nothing asked
+
+        p.context().app->setShowAuth(true);
+        hqxauthkit::AuthBottomPopup *sheet = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            sheet = qobject_cast<hqxauthkit::AuthBottomPopup *>(p.mainWindow()->root()->sheet());
+            return sheet && sheet->isVisible();
+        }));
+        auto &content = *sheet->content();
+        content.part<QAbstractButton>(QStringLiteral("emailButton"))->click();
+        content.part<QLineEdit>(QStringLiteral("emailField"))->setText("lan@vi.du");
+        content.part<QAbstractButton>(QStringLiteral("primaryButton"))->click();
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            return server.count("/api/auth/email-otp/send-verification-otp") == 1 &&
+                   !store.isBusy();
+        }));
+        sheet->reject();
+        EXPECT_FALSE(p.context().app->showAuth());
+        p.quitGuard().quit(shell::QuitGuard::Reason::user);
+    });
+    EXPECT_EQ(code, 0);
+}
+
+} // namespace

@@ -1,0 +1,226 @@
+// Starts the program through `program::run` (what `main` calls) with a temporary HOME and XDG
+// folders inside it, sees its first page, quits through the guarded quit, and finds the store.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+
+#include "App/Coordinator/AppCoordinator.h"
+#include "Features/ForceUpdate/ForceUpdateOverlay.h"
+#include "HQXThemeKit/ThemeContext.h"
+#include "HQXThemeKit/ThemeCrossFade.h"
+#include "HQXThemeKit/ThemeEngine.h"
+#include "KQProgress/AppUpdater.h"
+#include "KQProgress/RemoteConfigService.h"
+#include "Program/Program.h"
+#include "ProgramRoad.h"
+#include "Program/Shell/MainWindow.h"
+#include "Program/Shell/QuitGuard.h"
+#include "Program/Shell/RootView.h"
+#include "support/ConfigServer.h"
+#include "support/EventLoop.h"
+
+namespace {
+
+using roadtest::home;
+using roadtest::runProgram;
+
+QString dataFolder() {
+    return QDir(home->path()).filePath(QStringLiteral(".local/share/Quenwick"));
+}
+
+TEST(WholeProgram, OpensTheFirstPageQuitsThroughTheGuardAndKeepsTheStore) {
+    std::string identity;
+    bool painted = false;
+    const int code = runProgram([&](program::Program &p) {
+        painted = true;
+        identity = p.mainWindow()->root()->identity();
+        const QImage shot = p.mainWindow()->grab().toImage();
+        EXPECT_FALSE(shot.isNull());
+        shot.save(QDir(home->path()).filePath(QStringLiteral("main-window.png")));
+        if (qEnvironmentVariableIsSet("QW_SCREENSHOT"))
+            shot.save(qEnvironmentVariable("QW_SCREENSHOT"));
+        EXPECT_TRUE(p.quitGuard().quit(shell::QuitGuard::Reason::user));
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(painted);
+    EXPECT_EQ(identity, "welcome"); // a new learner starts on the welcome screen
+    EXPECT_TRUE(QFileInfo::exists(QDir(dataFolder()).filePath(QStringLiteral("vocab.sqlite"))));
+    // The lock went with the program.
+    EXPECT_FALSE(QFileInfo::exists(QDir(dataFolder()).filePath(QStringLiteral("quenwick.lock"))));
+    EXPECT_EQ(program::Program::current(), nullptr);
+}
+
+TEST(WholeProgram, PaneArgumentOpensTheMainScreenOnThatPane) {
+    std::string identity;
+    const int code = runProgram(
+        [&](program::Program &p) {
+            identity = p.mainWindow()->root()->identity();
+            const QImage shot = p.mainWindow()->grab().toImage();
+            if (qEnvironmentVariableIsSet("QW_SCREENSHOT_MAIN"))
+                shot.save(qEnvironmentVariable("QW_SCREENSHOT_MAIN"));
+            p.quitGuard().quit(shell::QuitGuard::Reason::user);
+        },
+        {QStringLiteral("-pane"), QStringLiteral("home")});
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(identity, "main");
+}
+
+// The program's main window cross-fades a change of theme; the theme is in force at once.
+TEST(WholeProgram, AChangeOfThemeCrossFadesOverTheMainWindow) {
+    int overlays = -1;
+    QString chosen, inForce;
+    const int code = runProgram([&](program::Program &p) {
+        hqxthemekit::ThemeEngine &engine = hqxthemekit::ThemeEngine::shared();
+        for (const auto &t : engine.themes())
+            if (t.id != engine.current().id)
+                chosen = t.id;
+        engine.selectTheme(chosen);
+        inForce = engine.current().id;
+        overlays = int(
+            p.mainWindow()->sceneHost()->findChildren<hqxthemekit::CrossFadeOverlay *>().size());
+        p.quitGuard().quit(shell::QuitGuard::Reason::user);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(chosen.isEmpty());
+    EXPECT_EQ(inForce, chosen);
+    EXPECT_EQ(overlays, 1);
+}
+
+// A study configuration whose application control asks this platform for at least `minVersion`.
+QByteArray configDocument(const std::string &minVersion) {
+    const nlohmann::json doc{{"schemaVersion", 2},
+                             {"configVersion", "gate-" + minVersion},
+                             {"appControl",
+                              {{"minSupportedVersion", {{"linux", minVersion}}},
+                               {"recommendedVersion", {{"linux", ""}}},
+                               {"updateUrl", {{"linux", "https://example.vn/download"}}},
+                               {"featureFlags", nlohmann::json::object()}}}};
+    return QByteArray::fromStdString(doc.dump());
+}
+
+QString configCache() {
+    return QDir(dataFolder())
+        .filePath(QString::fromLatin1(kqprogress::RemoteConfigService::kCacheFile));
+}
+
+// The configuration as an earlier run accepted and kept it.
+void keepConfig(const std::string &minVersion) {
+    QDir().mkpath(dataFolder());
+    QFile f(configCache());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const nlohmann::json cache{{"json", configDocument(minVersion).toStdString()}};
+    f.write(QByteArray::fromStdString(cache.dump()));
+}
+
+// Whether the update overlay covers the window's content and the pages take no input.
+void expectGate(program::Program &p, bool required, const std::string &minVersion = {}) {
+    shell::MainWindow *w = p.mainWindow();
+    forceupdate::ForceUpdateOverlay *overlay = w->forceUpdateOverlay();
+    EXPECT_EQ(overlay != nullptr, required);
+    EXPECT_EQ(w->root()->isEnabled(), !required);
+    if (!overlay)
+        return;
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->parentWidget(), w->sceneHost());
+    EXPECT_EQ(overlay->geometry(), w->sceneHost()->rect());
+    EXPECT_TRUE(overlay->model().message.contains(QString::fromStdString(minVersion)));
+    ASSERT_NE(overlay->updateButton(), nullptr);
+    // Nothing under the overlay is reachable with the pointer.
+    const QPoint centre = w->sceneHost()->rect().center();
+    QWidget *hit = w->sceneHost()->childAt(centre);
+    EXPECT_TRUE(hit == overlay || overlay->isAncestorOf(hit));
+}
+
+TEST(WholeProgram, AKeptMinimumAboveThisVersionCoversTheWindowAndOneBelowDoesNot) {
+    struct Case {
+        std::string minVersion;
+        bool required;
+    };
+    for (const Case &c : {Case{"99.0.0", true}, Case{"0.0.1", false}}) {
+        SCOPED_TRACE(c.minVersion);
+        keepConfig(c.minVersion);
+        bool ran = false;
+        const int code = runProgram([&](program::Program &p) {
+            ran = true;
+            expectGate(p, c.required, c.minVersion);
+            if (c.required && qEnvironmentVariableIsSet("QW_SCREENSHOT_FORCE_UPDATE"))
+                p.mainWindow()->grab().toImage().save(
+                    qEnvironmentVariable("QW_SCREENSHOT_FORCE_UPDATE"));
+            p.quitGuard().quit(shell::QuitGuard::Reason::user);
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(ran);
+    }
+    QFile::remove(configCache());
+}
+
+TEST(WholeProgram, AnAcceptedRefreshRaisingTheMinimumShowsTheOverlayAtOnceAndLoweringItLiftsIt) {
+    keepConfig("0.0.1");
+    testsupport::TestServer server;
+    ASSERT_TRUE(server.start());
+    testsupport::ConfigServer content(server);
+    QNetworkAccessManager nam;
+    bool ran = false;
+    const int code = runProgram([&](program::Program &p) {
+        ran = true;
+        kqprogress::RemoteConfigService &remote = p.context().app->remoteConfigService();
+        expectGate(p, false);
+        content.serve(configDocument("99.0.0"), "\"up\"");
+        testsupport::await(remote.refresh(content.base(), &nam));
+        expectGate(p, true, "99.0.0");
+        content.serve(configDocument("0.0.2"), "\"down\"");
+        testsupport::await(remote.refresh(content.base(), &nam));
+        expectGate(p, false);
+        p.quitGuard().quit(shell::QuitGuard::Reason::user);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(ran);
+    QFile::remove(configCache());
+}
+
+// The settings file the program reads in the temporary home.
+QSettings userDefaults() {
+    return QSettings(QDir(home->path()).filePath(QStringLiteral(".config/Quenwick/Quenwick.ini")),
+                     QSettings::IniFormat);
+}
+TEST(WholeProgram, LaunchChecksForAnUpdateSilentlyThenRefreshesThePacks) {
+    testsupport::TestServer server;
+    ASSERT_TRUE(server.start());
+    {
+        QSettings defaults = userDefaults();
+        defaults.setValue("updateFeedURL", server.url("/feed/linux-release.json").toString());
+        defaults.setValue("contentURL", server.url("/content/api/app").toString());
+    }
+    const int code = runProgram([&](program::Program &p) {
+        // Both servers answer 404: the silent check shows nothing and the refresh ends quietly.
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            for (const auto &r : server.requests())
+                if (r.path.startsWith("/content/"))
+                    return true;
+            return false;
+        }));
+        ASSERT_FALSE(server.requests().empty());
+        EXPECT_EQ(server.requests().front().path, QStringLiteral("/feed/linux-release.json"));
+        EXPECT_EQ(p.context().updater->state().kind, kqprogress::AppUpdater::State::Kind::idle);
+        p.quitGuard().quit(shell::QuitGuard::Reason::user);
+    });
+    EXPECT_EQ(code, 0);
+    QSettings defaults = userDefaults();
+    defaults.remove("updateFeedURL");
+    defaults.remove("contentURL");
+}
+
+} // namespace
