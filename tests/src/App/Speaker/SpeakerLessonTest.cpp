@@ -1,6 +1,6 @@
 // A sample lesson typed through the study session host over the real speaker: every key click
 // and reading the engine asks for reaches the sound output.
-#include "Core/Speaker/Speaker.h"
+#include "App/Speaker/Speaker.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The speaker over the real sound output, speech synthesizer and decoders, heard on a null
 // sink of the test's own.
-#include "Core/Speaker/Speaker.h"
+#include "App/Speaker/Speaker.h"
 
 #include <QDir>
 #include <QElapsedTimer>

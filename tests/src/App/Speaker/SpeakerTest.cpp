@@ -1,4 +1,4 @@
-#include "Core/Speaker/Speaker.h"
+#include "App/Speaker/Speaker.h"
 
 #include <QDir>
 #include <QFile>
