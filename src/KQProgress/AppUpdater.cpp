@@ -10,7 +10,6 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
-#include <QUuid>
 
 #include <openssl/evp.h>
 
@@ -38,6 +37,10 @@ QString unreachable() {
 
 QString generalFailure(const QString &description) {
     return text("Cập nhật không thành công: %@", {description.toStdString()});
+}
+
+QString tooLarge() {
+    return text("Cập nhật không thành công: tệp tải về lớn hơn kích thước đã báo.");
 }
 
 QString installFailure(const platformupdate::InstallError &e) {
@@ -72,17 +75,6 @@ std::optional<int> httpStatus(QNetworkReply *reply) {
 
 bool outside2xx(std::optional<int> status) {
     return status && (*status < 200 || *status > 299);
-}
-
-// Only these characters of the version go into the package file's name.
-QString fileSafe(const QString &version) {
-    QString out;
-    for (QChar c : version) {
-        if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
-            c == u'.' || c == u'_' || c == u'-')
-            out += c;
-    }
-    return out;
 }
 
 QList<long long> versionParts(const QString &v) {
@@ -175,14 +167,28 @@ std::optional<QUrl> AppUpdater::resolvedURL(const QString &dmg) const {
         return std::nullopt;
     const QUrl direct(trimmed, QUrl::StrictMode);
     if (direct.isValid() && !direct.scheme().isEmpty())
-        return direct;
+        return samePlace(direct) ? std::optional<QUrl>(direct) : std::nullopt;
     const QUrl relative(trimmed, QUrl::StrictMode);
     if (!relative.isValid())
         return std::nullopt;
     const QUrl resolved = manifestURL_.resolved(relative);
-    if (!resolved.isValid() || resolved.isRelative())
+    if (!resolved.isValid() || resolved.isRelative() || !samePlace(resolved))
         return std::nullopt;
     return resolved;
+}
+
+bool AppUpdater::samePlace(const QUrl &url) const {
+    const QString https = QStringLiteral("https");
+    const QString scheme = url.scheme().toLower();
+    const QString feedScheme = manifestURL_.scheme().toLower();
+    if (scheme != https && !(scheme == QLatin1String("http") && feedScheme == scheme))
+        return false;
+    const auto port = [](const QUrl &u) {
+        return u.port(u.scheme().toLower() == "https" ? 443 : 80);
+    };
+    return url.userInfo().isEmpty() && !url.host().isEmpty() &&
+           url.host().compare(manifestURL_.host(), Qt::CaseInsensitive) == 0 &&
+           port(url) == port(manifestURL_);
 }
 
 void AppUpdater::setState(State value) {
@@ -241,6 +247,11 @@ void AppUpdater::install(const ReleaseInfo &release) {
             State::failed(text("Cập nhật không thành công: địa chỉ tệp cài đặt không hợp lệ.")));
         return;
     }
+    if (release.sizeBytes <= 0 || release.sizeBytes > kMaxPackageBytes) {
+        setState(
+            State::failed(text("Cập nhật không thành công: kích thước tệp cài đặt không hợp lệ.")));
+        return;
+    }
     auto tree = installer_.locate();
     if (!tree) {
         setState(State::failed(installFailure(tree.error())));
@@ -253,10 +264,8 @@ void AppUpdater::install(const ReleaseInfo &release) {
     d.version = QString::fromStdString(release.version);
     d.tree = *tree;
     d.buffer.reserve(kPieceSize);
-    d.file.setFileName(QDir(downloadDir_)
-                           .filePath(QStringLiteral("Quenwick-%1-%2.tar.gz")
-                                         .arg(fileSafe(d.version),
-                                              QUuid::createUuid().toString(QUuid::WithoutBraces))));
+    d.file.setFileName(
+        QDir(downloadDir_).filePath(platformupdate::PackageInstaller::downloadName(d.version)));
     setState(State::downloading(0, d.version));
 
     if (!d.digest || EVP_DigestInit_ex(d.digest.get(), EVP_sha256(), nullptr) != 1) {
@@ -267,7 +276,12 @@ void AppUpdater::install(const ReleaseInfo &release) {
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(kDownloadTimeoutMs);
+    // A redirect must not lead the download to another place.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::SameOriginRedirectPolicy);
     d.reply = session_->get(request);
+    // Read as it comes, so that a reply past the size is stopped before much of it is held.
+    d.reply->setReadBufferSize(4 * kPieceSize);
     connect(d.reply, &QNetworkReply::readyRead, this, [this] { readPieces(false); });
     connect(d.reply, &QNetworkReply::finished, this, &AppUpdater::finishDownload);
 }
@@ -279,11 +293,12 @@ void AppUpdater::readPieces(bool atEnd) {
         if (outside2xx(httpStatus(reply)))
             return; // reported when the reply finishes
         d.started = true;
-        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).isValid()
-                                  ? reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()
-                                  : -1;
-        d.total = d.release.sizeBytes ? std::max<qint64>(length, *d.release.sizeBytes)
-                                      : (length < 1 ? 0 : length);
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        d.total = d.release.sizeBytes;
+        if (length.isValid() && length.toLongLong() > d.total) {
+            endInstall(tooLarge());
+            return;
+        }
         if (!d.file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             const QString why = d.file.errorString();
             endInstall(generalFailure(why));
@@ -298,15 +313,17 @@ void AppUpdater::readPieces(bool atEnd) {
         return true;
     };
     d.buffer += reply->readAll();
+    if (d.written + d.buffer.size() > d.total) {
+        endInstall(tooLarge());
+        return;
+    }
     while (d.buffer.size() >= kPieceSize) {
         if (!writePiece(d.buffer.first(kPieceSize))) {
             endInstall(generalFailure(d.file.errorString()));
             return;
         }
         d.buffer.remove(0, kPieceSize);
-        if (d.total > 0)
-            setState(
-                State::downloading(std::min(1.0, double(d.written) / double(d.total)), d.version));
+        setState(State::downloading(double(d.written) / double(d.total), d.version));
     }
     if (atEnd) {
         if (!d.buffer.isEmpty() && !writePiece(d.buffer)) {
@@ -319,8 +336,7 @@ void AppUpdater::readPieces(bool atEnd) {
             return;
         }
         d.file.close();
-        if (d.total > 0)
-            setState(State::downloading(1.0, d.version));
+        setState(State::downloading(1.0, d.version));
     }
 }
 

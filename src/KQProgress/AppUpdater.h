@@ -82,6 +82,8 @@ public:
     static constexpr int kCheckTimeoutMs = 15 * 1000;
     static constexpr int kDownloadTimeoutMs = 120 * 1000;
     static constexpr qint64 kPieceSize = 64 * 1024;
+    // No manifest may announce a larger package.
+    static constexpr qint64 kMaxPackageBytes = qint64(256) * 1024 * 1024;
 
     struct Options {
         QString currentVersion;                   // empty: the application's version, else "0.0.0"
@@ -111,7 +113,9 @@ public:
     // True when `a` is newer than `b`: the part before the first "-", dot-separated decimal
     // numbers (unreadable ones 0, missing ones 0), compared in order.
     static bool isNewer(const QString &a, const QString &b);
-    // The package location: `dmg` itself when it has a scheme, else relative to the manifest.
+    // The package location: `dmg` itself when it has a scheme, else relative to the manifest;
+    // none unless it is https (or http, when the manifest itself is http, as a test feed is),
+    // on the manifest's host and port, without user information.
     std::optional<QUrl> resolvedURL(const QString &dmg) const;
 
 signals:
@@ -121,6 +125,8 @@ signals:
 
 private:
     struct Download;
+
+    bool samePlace(const QUrl &url) const;
 
     void setState(State value);
     void readPieces(bool atEnd);

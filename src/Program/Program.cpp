@@ -1,6 +1,7 @@
 #include "Program/Program.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSessionManager>
@@ -199,6 +200,8 @@ int run(int &argc, char **argv) {
                 QString::fromStdString(l10n::tr("Quenwick Grove đang mở trong một cửa sổ khác.")));
         return 1;
     }
+    // What an update stopped half-way left behind; with the lock held, no update runs now.
+    platformupdate::PackageInstaller().repair(QDir::tempPath());
 
     int code = 0;
     bool relaunch = false;

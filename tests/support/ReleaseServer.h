@@ -1,5 +1,6 @@
 // The release feed on a local TestServer: "/feed/linux-release.json" and the package under
-// "/feed/packages/", served with or without a length, missing (404) or cut short.
+// "/feed/packages/", served with or without a length, missing (404), cut short, or redirected
+// to the same server under the name "localhost" (another host, as far as the client can tell).
 #pragma once
 
 #include "support/TestServer.h"
@@ -11,7 +12,7 @@ namespace testsupport {
 
 class ReleaseServer {
 public:
-    enum class PackageReply { withLength, withoutLength, missing, cutShort };
+    enum class PackageReply { withLength, withoutLength, missing, cutShort, redirectElsewhere };
 
     ReleaseServer();
     bool start() { return server.start(); }
@@ -19,8 +20,8 @@ public:
     QUrl manifestURL() const { return server.url(QStringLiteral("/feed/linux-release.json")); }
 
     // Serves `package` as version `version`, signed by `key`; the manifest names it relatively
-    // ("packages/quenwick-<version>.tar.gz"). Returns the manifest, which tests may change
-    // before setting it back.
+    // ("packages/quenwick-<version>.tar.gz") with its size. Returns the manifest, which tests
+    // may change before setting it back.
     nlohmann::json publish(const QString &version, const QByteArray &package,
                            const ReleaseKey &key);
     void setManifest(const nlohmann::json &manifest) { this->manifest = manifest.dump(); }

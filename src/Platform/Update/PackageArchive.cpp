@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -43,19 +44,41 @@ std::optional<QStringList> memberPath(const QString &name) {
     return out;
 }
 
-// True when a link at `at` (components inside the stage) pointing to `target` stays inside.
-bool linkStaysInside(const QStringList &at, const QString &target) {
+bool isLink(const QString &path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// A link's target as written in it.
+QString readLink(const QString &path) {
+    QByteArray buffer(4096, '\0');
+    const ssize_t n =
+        ::readlink(QFile::encodeName(path).constData(), buffer.data(), size_t(buffer.size()));
+    return n < 0 || n >= buffer.size() ? QString() : QFile::decodeName(buffer.left(n));
+}
+
+// True when a link at `at` (components inside the stage) pointing to `target` stays inside:
+// the target is walked from the link's folder against the stage as it is now, and no component
+// of the walk but the last may be a link already there, so ".." always means the folder the walk
+// came from. A component that does not exist (yet) is taken as a folder; the walk after
+// unpacking catches one that a later member made a link.
+bool linkStaysInside(const QString &stage, const QStringList &at, const QString &target) {
     if (target.isEmpty() || target.startsWith(QLatin1Char('/')))
         return false;
+    QStringList parts = target.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    parts.removeAll(QStringLiteral("."));
     QStringList where = at.mid(0, at.size() - 1);
-    for (const QString &part : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (part == QLatin1String("..")) {
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (parts[i] == QLatin1String("..")) {
             if (where.isEmpty())
                 return false;
             where.removeLast();
-        } else if (part != QLatin1String(".")) {
-            where << part;
+            continue;
         }
+        where << parts[i];
+        // The last component may be a link (a chain, each link checked on its own).
+        if (i + 1 < parts.size() && isLink(stage + QLatin1Char('/') + where.join(QLatin1Char('/'))))
+            return false;
     }
     return true;
 }
@@ -66,7 +89,7 @@ bool throughLink(const QString &stage, const QStringList &parts) {
     QString path = stage;
     for (const QString &part : parts) {
         path += QLatin1Char('/') + part;
-        if (QFileInfo(path).isSymLink())
+        if (isLink(path))
             return true;
     }
     return false;
@@ -76,7 +99,9 @@ bool setMode(const QString &path, mode_t mode) {
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
 
-tl::expected<void, UnpackError> writeFile(archive *a, const QString &path, mode_t mode) {
+// Writes the current member to `path`, counting its bytes (holes included) against `budget`.
+tl::expected<void, UnpackError> writeFile(archive *a, const QString &path, mode_t mode,
+                                          qint64 &budget) {
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return fault(Kind::write, path + QStringLiteral(": ") + out.errorString());
@@ -90,6 +115,10 @@ tl::expected<void, UnpackError> writeFile(archive *a, const QString &path, mode_
         if (r != ARCHIVE_OK)
             return fault(Kind::unreadable, QString::fromUtf8(archive_error_string(a)));
         // Sparse members leave holes: seek to where the block belongs.
+        const qint64 end = qint64(offset) + qint64(size);
+        if (offset < 0 || end > out.pos() + budget)
+            return fault(Kind::tooLarge, path);
+        budget -= std::max<qint64>(0, end - out.pos());
         if (out.pos() != offset && !out.seek(offset))
             return fault(Kind::write, path + QStringLiteral(": ") + out.errorString());
         if (out.write(static_cast<const char *>(block), qint64(size)) != qint64(size))
@@ -100,26 +129,26 @@ tl::expected<void, UnpackError> writeFile(archive *a, const QString &path, mode_
     return {};
 }
 
-// After unpacking, every link must resolve inside the stage (a chain of links can leave it even
-// when each one alone stays inside).
+// After unpacking, every link is walked again against the finished stage.
 tl::expected<void, UnpackError> checkLinks(const QString &stage) {
-    const QString root = QFileInfo(stage).canonicalFilePath() + QLatin1Char('/');
+    const QDir root(stage);
     QDirIterator it(stage, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        if (!info.isSymLink())
+        const QString path = it.next();
+        if (!isLink(path))
             continue;
-        const QString resolved = info.canonicalFilePath();
-        if (!resolved.isEmpty() && !resolved.startsWith(root))
-            return fault(Kind::unsafe, info.filePath() + QStringLiteral(" leads out"));
+        const QStringList at = root.relativeFilePath(path).split(QLatin1Char('/'));
+        if (!linkStaysInside(stage, at, readLink(path)))
+            return fault(Kind::unsafe, path + QStringLiteral(" leads out"));
     }
     return {};
 }
 
 } // namespace
 
-tl::expected<void, UnpackError> unpackPackage(const QString &package, const QString &stage) {
+tl::expected<void, UnpackError> unpackPackage(const QString &package, const QString &stage,
+                                              const UnpackLimits &limits) {
     std::unique_ptr<archive, ReadFree> a(archive_read_new());
     archive_read_support_filter_gzip(a.get());
     archive_read_support_format_tar(a.get());
@@ -129,7 +158,12 @@ tl::expected<void, UnpackError> unpackPackage(const QString &package, const QStr
 
     archive_entry *entry = nullptr;
     int r = ARCHIVE_OK;
+    qint64 budget = limits.totalBytes;
+    qint64 members = 0;
     while ((r = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK) {
+        if (++members > limits.members)
+            return fault(Kind::tooLarge,
+                         QStringLiteral("more than %1 members").arg(limits.members));
         const char *rawName = archive_entry_pathname_utf8(entry);
         const QString name =
             rawName ? QString::fromUtf8(rawName) : QFile::decodeName(archive_entry_pathname(entry));
@@ -155,8 +189,12 @@ tl::expected<void, UnpackError> unpackPackage(const QString &package, const QStr
             if (!source || source->isEmpty() || throughLink(stage, *source))
                 return fault(Kind::unsafe, name);
             const QString from = stage + QLatin1Char('/') + source->join(QLatin1Char('/'));
-            if (!QFileInfo(from).isFile())
+            const QFileInfo copied(from);
+            if (!copied.isFile())
                 return fault(Kind::unsafe, name);
+            if (copied.size() > budget)
+                return fault(Kind::tooLarge, name);
+            budget -= copied.size();
             QFile::remove(path);
             if (!QFile::copy(from, path) || !setMode(path, (mode & 0755) | 0600))
                 return fault(Kind::write, path);
@@ -168,13 +206,15 @@ tl::expected<void, UnpackError> unpackPackage(const QString &package, const QStr
                 return fault(Kind::write, path);
             break;
         case AE_IFREG:
-            if (auto written = writeFile(a.get(), path, mode); !written)
+            if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > budget)
+                return fault(Kind::tooLarge, name);
+            if (auto written = writeFile(a.get(), path, mode, budget); !written)
                 return written;
             break;
         case AE_IFLNK: {
             const char *rawTarget = archive_entry_symlink(entry);
             const QString target = rawTarget ? QString::fromUtf8(rawTarget) : QString();
-            if (!linkStaysInside(*parts, target))
+            if (!linkStaysInside(stage, *parts, target))
                 return fault(Kind::unsafe, name + QStringLiteral(" -> ") + target);
             QFile::remove(path);
             if (::symlink(QFile::encodeName(target).constData(),

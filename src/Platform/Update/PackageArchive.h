@@ -1,8 +1,12 @@
 // Unpacking an update package, a gzip tar of the installed tree, into a stage folder. Members are
-// taken only as plain relative paths: an absolute path, a ".." component, a link that leads out
-// of the stage, a write through a link, and device, pipe or socket members refuse the package.
-// Owners are not restored and only the read, write and execute bits of a mode are kept (no
-// setuid, setgid or sticky bit).
+// taken only as plain relative paths: an absolute path, a ".." component, a write through a link,
+// and device, pipe or socket members refuse the package. A link's target is walked component by
+// component against what is already in the stage: one that leaves the stage or passes through
+// another link is refused, whether or not its final target exists (a link as the last component
+// makes a chain, each link checked alone); every link is walked again once all members are in
+// place, as a later member may turn a component into a link. Owners are not restored and only
+// the read, write and execute bits of a mode are kept (no setuid, setgid or sticky bit). The
+// unpacked bytes and the number of members are capped.
 #pragma once
 
 #include <QString>
@@ -15,14 +19,21 @@ struct UnpackError {
     enum class Kind {
         unreadable, // not a gzip tar, or cut short
         unsafe,     // a member the rules above refuse
+        tooLarge,   // past one of the caps
         write,      // the stage could not be written
     };
     Kind kind;
     QString detail; // for logs
 };
 
+struct UnpackLimits {
+    qint64 totalBytes = qint64(512) * 1024 * 1024; // the sum of the members' sizes, holes included
+    qint64 members = 20000;
+};
+
 // Unpacks `package` into the existing folder `stage`. On failure the stage may hold part of the
 // package; the caller removes it.
-tl::expected<void, UnpackError> unpackPackage(const QString &package, const QString &stage);
+tl::expected<void, UnpackError> unpackPackage(const QString &package, const QString &stage,
+                                              const UnpackLimits &limits = {});
 
 } // namespace platformupdate

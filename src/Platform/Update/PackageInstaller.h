@@ -5,12 +5,17 @@
 //  - the release signature is checked before anything is unpacked;
 //  - the package is unpacked into a stage folder beside the install, which must hold the
 //    program at the running one's path inside the tree;
-//  - the install is renamed to "<install>-backup-<unix seconds>" and the stage to the install,
-//    each step undone when a later one fails;
+//  - the stage and the install trade places in one atomic exchange, so the install is always
+//    one whole tree, old or new; the old tree then becomes "<install>-backup-<unix seconds>",
+//    the one backup kept (older ones are removed);
 //  - the new program is started directly (no shell) with kAfterUpdateArgument, so that it waits
-//    for the running copy to let go of the data folder.
+//    for the running copy to let go of the data folder; when it cannot start, the old tree is
+//    exchanged back.
 // The caller then quits. A program run from its build tree has no marker and does not update.
+// Each start repairs what a stopped update left behind (repair()).
 #pragma once
+
+#include "Platform/Update/PackageArchive.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,6 +24,7 @@
 #include <tl/expected.hpp>
 
 #include <functional>
+#include <optional>
 
 namespace platformupdate {
 
@@ -28,6 +34,14 @@ inline constexpr const char *kInstallMarker = "share/quenwick/install-tree";
 inline constexpr const char *kAfterUpdateArgument = "--after-update";
 // How long that program waits for the old copy to let the data folder go.
 inline constexpr int kAfterUpdateLockWaitMs = 10 * 1000;
+
+// The points between the steps of a swap.
+enum class SwapStep {
+    exchanged,    // the new tree is the install; the old one still has the stage's name
+    installMoved, // without the exchange only: the old tree is the backup, no install yet
+    backedUp,     // the old tree is the backup, the new one the install
+    started,      // the new program was started
+};
 
 struct InstallError {
     enum class Kind {
@@ -60,6 +74,13 @@ public:
         std::function<bool(const QString &program, const QStringList &arguments)>
             start;                          // none: QProcess::startDetached
         std::function<qint64()> nowSeconds; // none: the system clock
+        // Asked after each step of a swap; false stops the swap there and then, as a kill would
+        // (tests). None: always go on.
+        std::function<bool(SwapStep)> goOn;
+        // As on a file system without the atomic exchange (tests): the swap falls back to two
+        // renames, with a moment without an install that repair() mends.
+        bool noExchange = false;
+        UnpackLimits limits;
     };
 
     PackageInstaller();
@@ -80,7 +101,21 @@ public:
     // On failure the install is as it was and the stage is removed.
     InstallResult<void> swapAndStart(const QString &stage, const InstallTree &tree) const;
 
+    // What an update stopped half-way leaves, mended at start while no update runs: a missing
+    // install is restored from the newest backup, stages are removed, one backup is kept, and
+    // this user's downloaded packages in `downloads` are removed. The running tree is never
+    // removed. Nothing happens outside an install.
+    void repair(const QString &downloads) const;
+
+    // The name of a downloaded package of `version`, unique, for repair() to recognise.
+    static QString downloadName(const QString &version);
+    // Removes this user's downloaded packages (named by downloadName()) from `folder`.
+    static void removeStaleDownloads(const QString &folder);
+
 private:
+    // The marked tree holding the running program, wherever it lies.
+    std::optional<InstallTree> runningTree() const;
+
     Options options_;
 };
 

@@ -122,6 +122,13 @@ TEST_F(AppUpdaterTest, ChecksSetTheStateSilentOnesOnlyForANewerRelease) {
         {"not a manifest", "{\"version\": 2}", 200, false,
          State::failed("Không kết nối được máy chủ cập nhật. Thử lại sau.")},
         {"not a manifest, silent", "{}", 200, true, State::idle()},
+        {"no package size",
+         [&] {
+             nlohmann::json m = nlohmann::json::parse(newer);
+             m.erase("sizeBytes");
+             return m.dump();
+         }(),
+         200, false, State::failed("Không kết nối được máy chủ cập nhật. Thử lại sau.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,30 +207,16 @@ TEST_F(AppUpdaterTest, InstallSwapsTheTreeStartsTheNewCopyAndTerminatesOnce) {
     EXPECT_TRUE(QDir(downloads()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
-TEST_F(AppUpdaterTest, ProgressIsPublishedOnlyWhenTheTotalIsKnown) {
-    struct Case {
-        const char *name;
-        Reply reply;
-        std::optional<std::int64_t> sizeBytes;
-        std::vector<double> progress;
-    } cases[] = {
-        {"small package with a length", Reply::withLength, std::nullopt, {0, 1.0}},
-        {"no length, no size", Reply::withoutLength, std::nullopt, {0}},
-        {"no length, size in the manifest", Reply::withoutLength, 1, {0, 1.0}},
-    };
+TEST_F(AppUpdaterTest, ProgressGoesFromZeroToOneForASmallPackageWithOrWithoutALength) {
     std::vector<std::unique_ptr<testsupport::TemporaryInstall>> installs;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const Reply reply : {Reply::withLength, Reply::withoutLength}) {
+        SCOPED_TRACE(int(reply));
         // Each case installs into its own tree, kept until the stand-in programs are done.
         installs.push_back(std::make_unique<testsupport::TemporaryInstall>());
         program = installs.back()->program;
         terminated = 0;
-        nlohmann::json m =
-            release.publish("1.1.0", testsupport::makePackage(testsupport::newTree()), key);
-        if (c.sizeBytes)
-            m["sizeBytes"] = *c.sizeBytes;
-        release.setManifest(m);
-        release.packageReply = c.reply;
+        release.publish("1.1.0", testsupport::makePackage(testsupport::newTree()), key);
+        release.packageReply = reply;
         states.clear();
         auto u = updater();
         u->install(manifest());
@@ -233,10 +226,124 @@ TEST_F(AppUpdaterTest, ProgressIsPublishedOnlyWhenTheTotalIsKnown) {
         for (const State &s : states)
             if (s.kind == State::Kind::downloading)
                 progress.push_back(s.progress);
-        EXPECT_EQ(progress, c.progress);
+        EXPECT_EQ(progress, std::vector<double>({0, 1.0}));
         EXPECT_TRUE(testsupport::waitUntil(
             [&] { return QFileInfo::exists(installs.back()->root + "/version"); }));
     }
+}
+
+TEST_F(AppUpdaterTest, ADownloadStopsPastTheAnnouncedSize) {
+    // Random bytes do not compress: the package is as large as its content.
+    QByteArray big(4 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char((i * 7919 + (i >> 7) * 104729) & 0xff);
+    auto members = testsupport::newTree();
+    members.push_back({"share/quenwick/big.bin", PackageMember::Type::file, big});
+    const QByteArray package = testsupport::makePackage(members);
+    const QString tooLarge = "Cập nhật không thành công: tệp tải về lớn hơn kích thước đã báo.";
+    const QString badSize = "Cập nhật không thành công: kích thước tệp cài đặt không hợp lệ.";
+    struct Case {
+        const char *name;
+        std::int64_t sizeBytes;
+        Reply reply;
+        QString message;
+        bool requested;
+    } cases[] = {
+        {"a longer reply with its length", 1000, Reply::withLength, tooLarge, true},
+        {"a longer reply without a length", 1000, Reply::withoutLength, tooLarge, true},
+        {"no size", 0, Reply::withLength, badSize, false},
+        {"a negative size", -1, Reply::withLength, badSize, false},
+        {"a size past the cap", AppUpdater::kMaxPackageBytes + 1, Reply::withLength, badSize,
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        nlohmann::json m = release.publish("1.1.0", package, key);
+        m["sizeBytes"] = c.sizeBytes;
+        release.setManifest(m);
+        release.packageReply = c.reply;
+        release.server.clearRequests();
+        auto u = updater();
+        u->install(manifest());
+        ASSERT_TRUE(settled(*u));
+        EXPECT_EQ(u->state(), State::failed(c.message));
+        EXPECT_EQ(release.server.count("/feed/packages/quenwick-1.1.0.tar.gz"),
+                  c.requested ? 1 : 0);
+        expectUntouched();
+    }
+}
+
+TEST_F(AppUpdaterTest, ThePackageComesOnlyFromTheFeedsHost) {
+    const QString port = QString::number(release.server.port());
+    const QString path = "/feed/packages/quenwick-1.1.0.tar.gz";
+    struct Where {
+        QString manifest;
+        QString dmg;
+        std::optional<QString> resolved;
+    } table[] = {
+        {"https://releases.example/feed/linux-release.json", "packages/q.tar.gz",
+         "https://releases.example/feed/packages/q.tar.gz"},
+        {"https://releases.example/feed/linux-release.json", "HTTPS://Releases.Example/q.tar.gz",
+         "https://releases.example/q.tar.gz"},
+        {"https://releases.example/feed/linux-release.json", "https://releases.example:443/q",
+         "https://releases.example:443/q"},
+        {"https://releases.example/feed/linux-release.json", "http://releases.example/q", {}},
+        {"https://releases.example/feed/linux-release.json", "https://releases.example:8443/q", {}},
+        {"https://releases.example/feed/linux-release.json", "https://other.example/q", {}},
+        {"https://releases.example/feed/linux-release.json", "//other.example/q", {}},
+        {"https://releases.example/feed/linux-release.json", "https://u:pw@releases.example/q", {}},
+        {"https://releases.example/feed/linux-release.json", "file:///etc/passwd", {}},
+        {"https://releases.example/feed/linux-release.json",
+         "data:application/gzip;base64,AA==",
+         {}},
+        {"https://releases.example/feed/linux-release.json", "ftp://releases.example/q", {}},
+        // A test feed on http may name http packages on its own host and port.
+        {"http://127.0.0.1:" + port + "/feed/linux-release.json", "packages/q.tar.gz",
+         "http://127.0.0.1:" + port + "/feed/packages/q.tar.gz"},
+        {"http://127.0.0.1:" + port + "/feed/linux-release.json",
+         "http://localhost:" + port + path,
+         {}},
+        {"http://127.0.0.1:" + port + "/feed/linux-release.json", "http://127.0.0.1:1" + path, {}},
+    };
+    for (const Where &w : table) {
+        SCOPED_TRACE((w.manifest + " + " + w.dmg).toStdString());
+        AppUpdater::Options o;
+        o.manifestURL = QUrl(w.manifest);
+        o.session = &nam;
+        const auto got = AppUpdater(o).resolvedURL(w.dmg);
+        ASSERT_EQ(got.has_value(), w.resolved.has_value());
+        if (got) {
+            EXPECT_EQ(got->toString(), *w.resolved);
+        }
+    }
+
+    // An install refused its location asks for nothing; a redirect elsewhere is not followed.
+    const QByteArray good = testsupport::makePackage(testsupport::newTree());
+    for (const QString &dmg : {"file://" + install.dir.filePath("package.tar.gz"),
+                               "http://user:pw@127.0.0.1:" + port + path}) {
+        SCOPED_TRACE(dmg.toStdString());
+        testsupport::writeFile(install.dir.filePath("package.tar.gz"), good);
+        nlohmann::json m = release.publish("1.1.0", good, key);
+        m["dmg"] = dmg.toStdString();
+        release.setManifest(m);
+        release.server.clearRequests();
+        auto u = updater();
+        u->install(manifest());
+        ASSERT_TRUE(settled(*u));
+        EXPECT_EQ(u->state(),
+                  State::failed("Cập nhật không thành công: địa chỉ tệp cài đặt không hợp lệ."));
+        EXPECT_EQ(release.server.count(path), 0);
+        QFile::remove(install.dir.filePath("package.tar.gz"));
+        expectUntouched();
+    }
+    release.publish("1.1.0", good, key);
+    release.packageReply = Reply::redirectElsewhere;
+    auto u = updater();
+    u->install(manifest());
+    ASSERT_TRUE(settled(*u));
+    EXPECT_EQ(u->state().kind, State::Kind::failed);
+    EXPECT_EQ(release.server.count(path), 1);
+    expectUntouched();
 }
 
 TEST_F(AppUpdaterTest, FailedInstallsLeaveTheInstallAndNoPackageBehind) {
@@ -269,7 +376,8 @@ TEST_F(AppUpdaterTest, FailedInstallsLeaveTheInstallAndNoPackageBehind) {
         {"digest mismatch",
          [&] {
              release.publish("1.1.0", good, key);
-             release.package = testsupport::makePackage(climbing);
+             release.package[release.package.size() / 2] =
+                 char(release.package[release.package.size() / 2] ^ 1);
          },
          "Tệp tải về không khớp mã kiểm tra SHA-256."},
         {"member climbing out",

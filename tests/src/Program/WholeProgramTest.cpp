@@ -24,6 +24,7 @@
 #include "HQXThemeKit/ThemeEngine.h"
 #include "KQProgress/AppUpdater.h"
 #include "KQProgress/RemoteConfigService.h"
+#include "Platform/Update/PackageInstaller.h"
 #include "Program/Program.h"
 #include "ProgramRoad.h"
 #include "Program/Shell/MainWindow.h"
@@ -61,6 +62,25 @@ TEST(WholeProgram, OpensTheFirstPageQuitsThroughTheGuardAndKeepsTheStore) {
     // The lock went with the program.
     EXPECT_FALSE(QFileInfo::exists(QDir(dataFolder()).filePath(QStringLiteral("quenwick.lock"))));
     EXPECT_EQ(program::Program::current(), nullptr);
+}
+
+TEST(WholeProgram, StartRemovesPackagesLeftByAnUpdateThatStopped) {
+    QTemporaryDir temp;
+    const QByteArray before = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toUtf8());
+    const QString stale =
+        temp.filePath(platformupdate::PackageInstaller::downloadName(QStringLiteral("9.9.9")));
+    QFile file(stale);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const int code =
+        runProgram([](program::Program &p) { p.quitGuard().quit(shell::QuitGuard::Reason::user); });
+    if (before.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", before);
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(QFileInfo::exists(stale));
 }
 
 TEST(WholeProgram, PaneArgumentOpensTheMainScreenOnThatPane) {
