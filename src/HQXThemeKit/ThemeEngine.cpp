@@ -1,5 +1,6 @@
 #include "HQXThemeKit/ThemeEngine.h"
 
+#include "Foundation/PrivateFiles.h"
 #include "HQXThemeKit/ThemeLocalization.h"
 #include "HQXThemeKit/ThemeLog.h"
 
@@ -296,6 +297,8 @@ void ThemeEngine::setTitleFontPreset(ThemeTitleFontPreset preset) {
 WallpaperResult ThemeEngine::setWallpaper(const QByteArray &data) {
     QSaveFile file(m_wallpaperFilePath);
     bool ok = file.open(QIODevice::WriteOnly);
+    if (ok)
+        foundation::makePrivate(file);
     ok = ok && file.write(data) == data.size();
     ok = ok && file.commit();
     if (!ok) {

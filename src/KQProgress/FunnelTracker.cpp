@@ -2,6 +2,7 @@
 
 #include "Foundation/JsonWrite.h"
 
+#include "Foundation/PrivateFiles.h"
 #include "qw/crypto.h"
 
 #include <QCoreApplication>
@@ -73,6 +74,7 @@ void FunnelTracker::writeQueue() const {
     QSaveFile file(queuePath_);
     if (!file.open(QIODevice::WriteOnly))
         return;
+    foundation::makePrivate(file);
     file.write(QByteArray::fromStdString(arrayOf(queue_).dump()));
     file.commit(); // a failed write leaves the older file; memory keeps the queue
 }

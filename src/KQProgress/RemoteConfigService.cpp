@@ -1,6 +1,7 @@
 #include "KQProgress/RemoteConfigService.h"
 
 #include "Foundation/JsonWrite.h"
+#include "Foundation/PrivateFiles.h"
 #include "QWCore/FreeFunctions.h"
 #include "QWCore/Handles.h"
 
@@ -194,6 +195,7 @@ void RemoteConfigService::writeCache() const {
     QSaveFile file(cachePath_);
     if (!file.open(QIODevice::WriteOnly))
         return;
+    foundation::makePrivate(file);
     file.write(
         QByteArray::fromStdString(foundation::json::write<nlohmann::ordered_json>(cache).dump()));
     file.commit(); // a failed write keeps the older cache; memory has the new document

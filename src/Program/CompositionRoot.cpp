@@ -8,6 +8,7 @@
 #include "App/AppServices/UILanguage.h"
 #include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/ThemeFX.h"
+#include "Foundation/PrivateFiles.h"
 #include "HQXThemeKit/ThemeEngine.h"
 #include "KQContent/PackStore.h"
 #include "KQProgress/TokenStore.h"
@@ -89,6 +90,9 @@ foundation::Result<Model> makeModel(const ModelInputs &in) {
         if (!defaults.value(QStringLiteral("dataDir")).toString().isEmpty())
             options.dir = folder;
     }
+    // The learner's files are theirs alone, also those an older version left open to others.
+    foundation::makePrivateFolder(folder);
+    foundation::mendPrivateFolder(folder);
     auto lock = InstanceLock::acquire(folder, in.lockWaitMs);
     if (!lock)
         return tl::unexpected(lock.error());

@@ -15,6 +15,7 @@
 #include "App/Coordinator/LearnerOverrides.h"
 #include "App/Coordinator/LessonSource.h"
 #include "App/Coordinator/SaveWriter.h"
+#include "Foundation/PrivateFiles.h"
 #include "KQContent/ContentResult.h"
 #include "KQProgress/PlatformName.h"
 #include "KQProgress/ServiceSettings.h"
@@ -84,7 +85,7 @@ void AppCoordinator::start(Options &options) {
                    ? *options.dir
                    : QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
                          .filePath(QStringLiteral("Quenwick"));
-    QDir().mkpath(dataDir_); // a failure shows in the steps that follow
+    foundation::makePrivateFolder(dataDir_); // a failure shows in the steps that follow
 
     const std::optional<QByteArray> flow = readFile(QStringLiteral(":/study-flow.json"));
     studyFlow_ = flow ? kqtyping::StudyFlowConfig::load(flow->toStdString())

@@ -1,4 +1,5 @@
 #include "App/Coordinator/SelfRateLog.h"
+#include "Foundation/PrivateFiles.h"
 
 #include <QFile>
 
@@ -34,6 +35,7 @@ bool appendSelfRateLine(const QString &path, std::string_view line) {
                  qUtf8Printable(path), qUtf8Printable(file.errorString()));
         return false;
     }
+    foundation::makePrivate(file);
     const qint64 written = file.write(line.data(), static_cast<qint64>(line.size()));
     const bool flushed = file.flush();
     file.close();

@@ -1,5 +1,6 @@
 #include "Learner/AppTypes/SaveData.h"
 
+#include "Foundation/PrivateFiles.h"
 #include "Learner/MasteryV2/JsonRead.h"
 
 #include <QDateTime>
@@ -383,6 +384,7 @@ SaveData::SetAside setAsideInFolder(std::string folder) {
         QSaveFile file(dir.filePath(name));
         if (!file.open(QIODevice::WriteOnly))
             return {};
+        foundation::makePrivate(file);
         file.write(text.data(), static_cast<qint64>(text.size()));
         if (!file.commit())
             return {};

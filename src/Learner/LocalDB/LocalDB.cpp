@@ -5,7 +5,9 @@
 #include <QDateTime>
 #include <QtGlobal>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -21,6 +23,16 @@ using apptypes::SaveData;
 using kqtyping::Stat;
 
 namespace {
+
+// A new store file is made for its owner alone before SQLite opens it; SQLite gives the journal
+// files the rights of the store file.
+void createPrivate(const std::string &path) {
+    if (path.empty() || path.front() == ':' || path.rfind("file:", 0) == 0)
+        return;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
 
 // `at` counts seconds from 2001-01-01; attempt_record is the engine's turn log, including
 // half-finished turns stored when the window is closed during a lesson. Version 1 is the schema
@@ -190,6 +202,7 @@ foundation::Result<std::unique_ptr<LocalDB>> LocalDB::open(const std::string &pa
 
 LocalDB::LocalDB(const std::string &path, std::span<const std::string_view> steps,
                  int busyTimeoutMs) {
+    createPrivate(path);
     const int rc = sqlite3_open_v2(
         path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
         nullptr);

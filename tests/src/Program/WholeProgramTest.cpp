@@ -64,6 +64,38 @@ TEST(WholeProgram, OpensTheFirstPageQuitsThroughTheGuardAndKeepsTheStore) {
     EXPECT_EQ(program::Program::current(), nullptr);
 }
 
+TEST(WholeProgram, TheDataFolderAndTheLearnersFilesAreTheLearnersAlone) {
+    // As an older version left them: open to everyone.
+    ASSERT_TRUE(QDir().mkpath(dataFolder()));
+    const QString oldFile = QDir(dataFolder()).filePath(QStringLiteral("self-rate.jsonl"));
+    QFile file(oldFile);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.close();
+    ASSERT_TRUE(QFile::setPermissions(oldFile, QFile::ReadOwner | QFile::WriteOwner |
+                                                   QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(dataFolder(), QFile::permissions(dataFolder()) |
+                                                        QFile::ReadOther | QFile::ExeOther));
+    const QString store = QDir(dataFolder()).filePath(QStringLiteral("vocab.sqlite"));
+    QFile::remove(store);
+
+    const int code =
+        runProgram([](program::Program &p) { p.quitGuard().quit(shell::QuitGuard::Reason::user); });
+    EXPECT_EQ(code, 0);
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFile::permissions(dataFolder()) & others, QFile::Permissions());
+    const QStringList files = QDir(dataFolder()).entryList(QDir::Files | QDir::Hidden);
+    // Made in this run and mended from before.
+    EXPECT_TRUE(files.contains(QStringLiteral("vocab.sqlite")));
+    EXPECT_TRUE(files.contains(QStringLiteral("funnel-queue.json")));
+    EXPECT_TRUE(files.contains(QStringLiteral("self-rate.jsonl")));
+    for (const QString &name : files) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(QFile::permissions(QDir(dataFolder()).filePath(name)) & others,
+                  QFile::Permissions());
+    }
+}
+
 TEST(WholeProgram, StartRemovesPackagesLeftByAnUpdateThatStopped) {
     QTemporaryDir temp;
     const QByteArray before = qgetenv("TMPDIR");

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,6 +152,17 @@ TEST_F(LocalDBTest, FullWriteLoadsBackWithHistoryInTimeOrder) {
     EXPECT_EQ(*loaded, sortedByTime(s));
     EXPECT_EQ(Raw(path).column("SELECT count(*) FROM item_stat"), std::vector<std::string>{"3"});
     EXPECT_TRUE(gLog.empty());
+}
+
+TEST_F(LocalDBTest, ANewStoreAndItsJournalAreTheOwnersAlone) {
+    LocalDB db(path);
+    ASSERT_TRUE(db.write(nullptr, sample()));
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        SCOPED_TRACE(suffix);
+        struct stat st {};
+        ASSERT_EQ(::stat((path + suffix).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
 }
 
 TEST_F(LocalDBTest, WritesOnlyTheRowsThatChanged) {
