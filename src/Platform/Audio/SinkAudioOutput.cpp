@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QIODevice>
 #include <QMediaDevices>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -187,6 +188,8 @@ QAudioDevice findDevice(const QByteArray &id) {
 namespace {
 // The output of defaultAudioOutput(), which lives to the end of the process.
 SinkAudioOutput *processOutput = nullptr;
+// The application whose quit closes it.
+QPointer<QCoreApplication> quitWatched;
 } // namespace
 
 SinkAudioOutput::SinkAudioOutput(QByteArray deviceId) : shared_(std::make_shared<Shared>()) {
@@ -219,21 +222,35 @@ bool SinkAudioOutput::start() {
         pump, [pump, device, &opened] { opened = pump->open(device); },
         Qt::BlockingQueuedConnection);
     if (opened && this == processOutput) {
-        // Qt's sound system is torn down at exit on the main thread while a sink still open on
-        // our thread is served by it: close the process-wide sink first. Registered after Qt's
-        // sound system exists, so it runs before that is destroyed.
+        // Qt 6.4 tears its PulseAudio connection down at exit without holding its main loop's
+        // lock, so a stream whose close is still being answered by the server then races with
+        // it. The process-wide sink is therefore closed as soon as the application is about to
+        // quit, long before exit; a later sound opens it again.
+        if (auto *app = QCoreApplication::instance(); app && app != quitWatched) {
+            quitWatched = app;
+            QObject::connect(app, &QCoreApplication::aboutToQuit, &shared_->mainContext,
+                             [] { processOutput->close(); });
+        }
+        // Whatever opened it since is closed at exit, before Qt's sound system (created before
+        // this is registered) is destroyed.
         static std::once_flag once;
         std::call_once(once, [] { std::atexit([] { processOutput->stop(); }); });
     }
     return opened;
 }
 
-void SinkAudioOutput::stop() {
+void SinkAudioOutput::close() {
     Pump *pump = shared_->pump;
     if (!pump || !shared_->thread.isRunning())
         return;
     QMetaObject::invokeMethod(
         pump, [pump] { pump->close(); }, Qt::BlockingQueuedConnection);
+}
+
+void SinkAudioOutput::stop() {
+    if (!shared_->pump || !shared_->thread.isRunning())
+        return;
+    close();
     shared_->thread.quit();
     shared_->thread.wait();
 }

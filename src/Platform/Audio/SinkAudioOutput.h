@@ -24,6 +24,8 @@ public:
     bool isRunning() const override;
     bool start() override;
     std::shared_ptr<AudioChannel> openChannel() override;
+    // Closes the device and waits until it is closed; start() opens it again.
+    void close();
     // Closes the device and ends the output's thread; nothing plays afterwards.
     void stop();
 

@@ -1,5 +1,7 @@
 #include "Platform/Audio/SinkAudioOutput.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -78,6 +80,17 @@ TEST_F(SinkAudioOutputTest, StopSilencesTheChannelAndReportsTheBufferAsNotPlayed
     ASSERT_GE(first, 0);
     // About 0.2 s was heard of the 2 s tone.
     EXPECT_LT(testsupport::lastSound(heard) - first, 44100 / 2);
+}
+
+// Closed while Qt's sound system is fully alive, not in the middle of its teardown at exit.
+TEST_F(SinkAudioOutputTest, TheProcessOutputClosesWhenTheApplicationQuitsAndOpensAgainOnUse) {
+    const auto output = platform::defaultAudioOutput();
+    ASSERT_TRUE(output->start());
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    EXPECT_FALSE(output->isRunning());
+    EXPECT_TRUE(output->start());
+    EXPECT_TRUE(output->isRunning());
 }
 
 TEST(SinkAudioOutputWithoutDevice, StaysSilentAndNeverReportsAnEnd) {
