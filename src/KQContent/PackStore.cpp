@@ -118,6 +118,84 @@ bool PackStore::complete() const {
     return true;
 }
 
+namespace {
+
+std::optional<SymmetricKey> keyOf(const QByteArray &data) {
+    if (data.size() != static_cast<qsizetype>(SymmetricKey().size()))
+        return std::nullopt;
+    SymmetricKey key{};
+    std::copy(data.begin(), data.end(), key.begin());
+    return key;
+}
+
+std::optional<SymmetricKey> freshKey() {
+    SymmetricKey key{};
+    if (!qw::random_bytes(key)) {
+        qCWarning(lcPacks) << "random source failed; no pack key";
+        return std::nullopt;
+    }
+    return key;
+}
+
+QByteArray bytesOf(const SymmetricKey &key) {
+    return QByteArray(reinterpret_cast<const char *>(key.data()),
+                      static_cast<qsizetype>(key.size()));
+}
+
+} // namespace
+
+void PackKey::loadLater(platform::SecretStore &secrets, const QString &service, QObject *context,
+                        std::function<void(std::optional<SymmetricKey>)> done) {
+    using Status = platform::SecretStore::Status;
+    using Done = std::function<void(std::optional<SymmetricKey>)>;
+    auto store = [&secrets, service, context](Done finish) {
+        const auto key = freshKey();
+        if (!key) {
+            finish(std::nullopt);
+            return;
+        }
+        secrets.writeLater(service, account, bytesOf(*key), context,
+                           [key, finish = std::move(finish)](Status status) {
+                               if (status != Status::Ok)
+                                   qCWarning(lcPacks) << "cannot store a new pack key; running "
+                                                         "without the pack store";
+                               finish(status == Status::Ok ? key : std::nullopt);
+                           });
+    };
+    secrets.readLater(
+        service, account, context,
+        [&secrets, service, context, store,
+         done = std::move(done)](platform::SecretStore::Lookup found) mutable {
+            if (found.status == Status::Ok) {
+                if (const auto key = keyOf(found.data)) {
+                    done(key);
+                    return;
+                }
+                qCWarning(lcPacks) << "pack key item has" << found.data.size()
+                                   << "bytes; replacing it";
+                secrets.removeLater(service, account, context,
+                                    [store, done = std::move(done)](Status removed) mutable {
+                                        if (removed != Status::Ok) {
+                                            qCWarning(lcPacks) << "cannot delete the malformed "
+                                                                  "pack key; no pack store this run";
+                                            done(std::nullopt);
+                                            return;
+                                        }
+                                        store(std::move(done));
+                                    });
+                return;
+            }
+            if (found.status != Status::NotFound) {
+                // The item may well exist: never overwrite it on a failed lookup.
+                qCWarning(lcPacks) << "secret store unavailable:" << found.message
+                                   << "- running without the pack store";
+                done(std::nullopt);
+                return;
+            }
+            store(std::move(done));
+        });
+}
+
 std::optional<SymmetricKey> PackKey::load(platform::SecretStore &secrets, const QString &service) {
     using Status = platform::SecretStore::Status;
     const auto found = secrets.read(service, account);

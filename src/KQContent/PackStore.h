@@ -10,7 +10,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
+
+class QObject;
 
 namespace platform {
 class SecretStore;
@@ -67,6 +70,10 @@ struct PackKey {
     // an item of another length is deleted and replaced; any other lookup failure, or a failed
     // add, gives nothing (the program then runs without the sealed store) and keeps the item.
     static std::optional<SymmetricKey> load(platform::SecretStore &secrets, const QString &service);
+    // The same without waiting on the secret store: `done` runs on `context`'s thread with the
+    // key or none; never when the store does not answer. `secrets` must outlive `context`.
+    static void loadLater(platform::SecretStore &secrets, const QString &service,
+                          QObject *context, std::function<void(std::optional<SymmetricKey>)> done);
 };
 
 } // namespace kqcontent

@@ -22,11 +22,28 @@ std::optional<TokenStore::Saved> TokenStore::load() const {
         return memory_->saved;
     const auto lookup = store_ ? store_->read(service_, QString::fromLatin1(kAccount))
                                : SecretStore::Lookup{SecretStore::Status::Unavailable, {}, {}};
-    if (lookup.status == SecretStore::Status::Unavailable)
+    return loaded(lookup.data, int(lookup.status));
+}
+
+void TokenStore::loadLater(QObject *context, std::function<void(std::optional<Saved>)> done) const {
+    if (memory_->onlyHere || !store_) {
+        SecretStore::Lookup none{SecretStore::Status::Unavailable, {}, {}};
+        done(memory_->onlyHere ? memory_->saved : loaded(none.data, int(none.status)));
+        return;
+    }
+    // Copies share the memory, so this one may end before the answer comes.
+    store_->readLater(service_, QString::fromLatin1(kAccount), context,
+                      [self = *this, done = std::move(done)](SecretStore::Lookup lookup) {
+                          done(self.loaded(lookup.data, int(lookup.status)));
+                      });
+}
+
+std::optional<TokenStore::Saved> TokenStore::loaded(const QByteArray &data, int status) const {
+    if (SecretStore::Status(status) == SecretStore::Status::Unavailable)
         memory_->onlyHere = true; // known before a sign-in, so the screens can say so
-    if (lookup.status != SecretStore::Status::Ok)
+    if (SecretStore::Status(status) != SecretStore::Status::Ok)
         return std::nullopt;
-    auto saved = foundation::json::decodeText<Saved>(lookup.data.toStdString());
+    auto saved = foundation::json::decodeText<Saved>(data.toStdString());
     if (!saved)
         return std::nullopt;
     return *saved;

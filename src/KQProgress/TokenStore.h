@@ -10,8 +10,11 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+class QObject;
 
 namespace platform {
 class SecretStore;
@@ -41,6 +44,9 @@ public:
 
     // The stored session; none when there is no item or it does not read as a session.
     std::optional<Saved> load() const;
+    // The same without waiting on the Secret Service: `done` runs on `context`'s thread with the
+    // session or none; never when the service does not answer.
+    void loadLater(QObject *context, std::function<void(std::optional<Saved>)> done) const;
     void save(const Saved &saved) const;
     void clear() const;
 
@@ -49,6 +55,8 @@ public:
     bool memoryOnly() const { return memory_->onlyHere; }
 
 private:
+    std::optional<Saved> loaded(const QByteArray &data, int status) const;
+
     struct Memory {
         std::optional<Saved> saved;
         bool onlyHere = false;

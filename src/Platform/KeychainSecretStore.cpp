@@ -39,7 +39,50 @@ void run(QKeychain::Job &job, const QString &account) {
         loop.processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// Starts a job that deletes itself once it ends; `finished` runs on `context` with the job.
+template <class Job>
+void startLater(Job *job, const QString &account, QObject *context,
+                std::function<void(Job &)> finished) {
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->setKey(account);
+    QObject::connect(job, &QKeychain::Job::finished, context,
+                     [job, finished = std::move(finished)] { finished(*job); });
+    job->start();
+}
+
 } // namespace
+
+void KeychainSecretStore::readLater(const QString &service, const QString &account,
+                                    QObject *context, std::function<void(Lookup)> done) {
+    startLater<QKeychain::ReadPasswordJob>(
+        new QKeychain::ReadPasswordJob(service), account, context,
+        [done = std::move(done)](QKeychain::ReadPasswordJob &job) {
+            const Status status = statusOf(job.error());
+            done({status, status == Status::Ok ? job.binaryData() : QByteArray(),
+                  job.errorString()});
+        });
+}
+
+void KeychainSecretStore::writeLater(const QString &service, const QString &account,
+                                     const QByteArray &data, QObject *context,
+                                     std::function<void(Status)> done) {
+    auto *job = new QKeychain::WritePasswordJob(service);
+    job->setBinaryData(data);
+    startLater<QKeychain::WritePasswordJob>(
+        job, account, context,
+        [done = std::move(done)](QKeychain::WritePasswordJob &j) { done(statusOf(j.error())); });
+}
+
+void KeychainSecretStore::removeLater(const QString &service, const QString &account,
+                                      QObject *context, std::function<void(Status)> done) {
+    startLater<QKeychain::DeletePasswordJob>(
+        new QKeychain::DeletePasswordJob(service), account, context,
+        [done = std::move(done)](QKeychain::DeletePasswordJob &job) {
+            const Status status = statusOf(job.error());
+            done(status == Status::NotFound ? Status::Ok : status);
+        });
+}
 
 SecretStore::Lookup KeychainSecretStore::read(const QString &service, const QString &account) {
     QKeychain::ReadPasswordJob job(service);

@@ -8,8 +8,11 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
+
+class QObject;
 
 namespace platform {
 
@@ -36,15 +39,33 @@ public:
                          const QByteArray &data) = 0;
     // Removing an item that does not exist is Ok.
     virtual Status remove(const QString &service, const QString &account) = 0;
+
+    // The same calls without waiting on the service: `done` runs later on the thread of
+    // `context`, once the service answers; never when it does not or `context` is gone. Here
+    // they run the waiting call and post its answer.
+    virtual void readLater(const QString &service, const QString &account, QObject *context,
+                           std::function<void(Lookup)> done);
+    virtual void writeLater(const QString &service, const QString &account,
+                            const QByteArray &data, QObject *context,
+                            std::function<void(Status)> done);
+    virtual void removeLater(const QString &service, const QString &account, QObject *context,
+                             std::function<void(Status)> done);
 };
 
-// The desktop's Secret Service through QtKeychain. Calls block until the service answers (they
-// run a local event loop, so a QCoreApplication must exist); meant for start-up.
+// The desktop's Secret Service through QtKeychain. The plain calls block until the service
+// answers (they run a local event loop, so a QCoreApplication must exist); the later ones never
+// block, so a keyring that asks for a password (or never answers) holds nothing up.
 class KeychainSecretStore : public SecretStore {
 public:
     Lookup read(const QString &service, const QString &account) override;
     Status write(const QString &service, const QString &account, const QByteArray &data) override;
     Status remove(const QString &service, const QString &account) override;
+    void readLater(const QString &service, const QString &account, QObject *context,
+                   std::function<void(Lookup)> done) override;
+    void writeLater(const QString &service, const QString &account, const QByteArray &data,
+                    QObject *context, std::function<void(Status)> done) override;
+    void removeLater(const QString &service, const QString &account, QObject *context,
+                     std::function<void(Status)> done) override;
 };
 
 // In memory, for tests: can be told to fail its next calls.

@@ -96,10 +96,12 @@ foundation::Result<Model> makeModel(const ModelInputs &in) {
     auto lock = InstanceLock::acquire(folder, in.lockWaitMs);
     if (!lock)
         return tl::unexpected(lock.error());
+    std::optional<QString> packService;
     if (!testHost && in.secrets)
-        options.packKey = kqcontent::PackKey::load(*in.secrets, kqcontent::PackKey::service(appId));
-    // The coordinator loads the stored session from it.
+        packService = kqcontent::PackKey::service(appId);
+    // Both are read after the first paint (loadSecrets).
     options.tokens.emplace(in.secrets, kqprogress::TokenStore::serviceFor(appId));
+    options.secretsLater = true;
 
     // 5.
     std::shared_ptr<app::AppCoordinator> app = app::AppCoordinator::create(std::move(options));
@@ -122,7 +124,11 @@ foundation::Result<Model> makeModel(const ModelInputs &in) {
         };
     }
 
-    return Model{std::move(app), std::move(*lock), folder};
+    return Model{std::move(app), std::move(*lock), folder, in.secrets, packService};
+}
+
+void loadSecrets(const Model &model) {
+    model.app->loadSecrets(model.secrets, model.packService);
 }
 
 } // namespace program

@@ -1,9 +1,10 @@
 #pragma once
 // The one place the program's object graph is built. `makeModel` configures the theme engine,
 // clears saved window frames once, chooses the data folder (a fresh one under a test host) and
-// takes its single-instance lock, loads the content-pack key and the stored session from the
-// desktop's secret store, creates the one `AppCoordinator` and configures the sign-in kit for it,
-// opens the start pane and gives the speaker its theme voice.
+// takes its single-instance lock, creates the one `AppCoordinator` and configures the sign-in kit
+// for it, opens the start pane and gives the speaker its theme voice. It never calls the desktop's
+// secret store: the content-pack key and the stored session are read once the main window is up
+// (`loadSecrets`), since a keyring may ask for a password first.
 
 #include <QString>
 
@@ -34,7 +35,12 @@ struct Model {
     std::shared_ptr<app::AppCoordinator> app;
     std::unique_ptr<InstanceLock> lock; // held until the last write
     QString dataDir;
+    platform::SecretStore *secrets = nullptr;
+    std::optional<QString> packService; // none: no pack key (a test host, no secret store)
 };
+
+// Starts reading the pack key and the stored session; each takes effect when it comes.
+void loadSecrets(const Model &model);
 
 struct ModelInputs {
     hqxthemekit::ThemeEngine *theme = nullptr;

@@ -73,6 +73,9 @@ Program::Program(Model &model, QSettings &defaults, const LaunchArguments &argum
     new shell::QuenwickAuthPopup(std::move(authKit), context_.app, window_);
     connect(window_, &shell::MainWindow::closed, this, &Program::windowClosed);
     connect(window_, &shell::MainWindow::firstPaint, this, &Program::firstPaint);
+    // The keyring only once the window is up: it may ask for a password, or never answer.
+    connect(this, &Program::firstPaint, this, [this] { loadSecrets(model_); },
+            Qt::SingleShotConnection);
     // Changes of look cross-fade over the window's content unless the desktop reduces motion.
     auto *motion = new hqxthemekit::SystemReduceMotion(this);
     auto *fade = new hqxthemekit::ThemeCrossFade(*context_.theme, window_->sceneHost());

@@ -1,6 +1,7 @@
 #include "App/Coordinator/AppCoordinator.h"
 
 #include <cmath>
+#include <utility>
 
 #include <QDateTime>
 #include <QDir>
@@ -196,11 +197,68 @@ void AppCoordinator::loadSavedState(const Options &options, bool testHost) {
 }
 
 void AppCoordinator::setUpContent(const Options &options) {
+    packKeyPending_ = options.secretsLater && !options.packKey;
     if (options.packKey)
         downloads_.emplace(QDir(dataDir_).filePath(QStringLiteral("packs")), *options.packKey);
+    packsFolder_ = options.packs ? *options.packs : QStringLiteral(":/packs");
+    readContent();
+}
 
-    const QString packsFolder = options.packs ? *options.packs : QStringLiteral(":/packs");
-    readers_ = kqcontent::ContentStore::appReaders(downloads_, QString(), packsFolder);
+void AppCoordinator::loadSecrets(platform::SecretStore *secrets,
+                                 const std::optional<QString> &packService) {
+    if (accountPending_)
+        accountSide_->tokens->loadLater(
+            this, [this](std::optional<AccountSession> stored) { takeStoredAccount(stored); });
+    if (!packKeyPending_)
+        return;
+    if (secrets && packService)
+        kqcontent::PackKey::loadLater(*secrets, *packService, this,
+                                      [this](auto key) { setPackKey(key); });
+    else
+        setPackKey(std::nullopt);
+}
+
+void AppCoordinator::takeStoredAccount(std::optional<AccountSession> stored) {
+    accountPending_ = false;
+    // A sign-in or sign-out while the keyring was asking wins over what it held.
+    if (!stored || accountDecided_)
+        return;
+    setAccount(std::move(stored));
+    scheduleSync(1);
+}
+
+void AppCoordinator::setPackKey(std::optional<kqcontent::SymmetricKey> key) {
+    const bool waited = packKeyPending_;
+    packKeyPending_ = false;
+    if (key && !downloads_) {
+        downloads_.emplace(QDir(dataDir_).filePath(QStringLiteral("packs")), *key);
+        // The downloaded packs come first: read the catalogs and known items again.
+        catalog_.reset();
+        skillCatalogs_.clear();
+        promptBilingual_.clear();
+        items_.clear();
+        itemLevels_.clear();
+        absorbedLessons_.clear();
+        packCache_.clear();
+        unitRefsCache_.clear();
+        readContent();
+        emit itemsChanged();
+        if (auto live = std::dynamic_pointer_cast<speaker::Speaker>(speaker_))
+            live->downloads = std::make_shared<const kqcontent::PackStore>(*downloads_);
+    }
+    if (waited)
+        emit waitingForKeyringChanged();
+    if (auto waiting = std::exchange(waitingOpen_, std::nullopt);
+        waiting && loadingUnit_ == waiting->unit) {
+        setLoadingUnit(std::nullopt);
+        open(waiting->unit, waiting->skill, true);
+    }
+    if (auto refresh = std::exchange(waitingRefresh_, std::nullopt))
+        refreshPacks(std::move(refresh->client), std::move(refresh->done));
+}
+
+void AppCoordinator::readContent() {
+    readers_ = kqcontent::ContentStore::appReaders(downloads_, QString(), packsFolder_);
     store_ = kqcontent::ContentStore::compose(readers_);
 
     for (const auto &read : readers_) {

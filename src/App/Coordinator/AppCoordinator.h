@@ -69,6 +69,10 @@ namespace features::compete {
 class RoomModel;
 }
 
+namespace platform {
+class SecretStore;
+}
+
 namespace studyhost {
 class StudyHost;
 }
@@ -106,6 +110,9 @@ public:
         std::function<double()> clock;            // ms since 1970; none: the system clock
         int storeBusyTimeoutMs = 3000;
         int writeRetryMs = 1000;
+        // The pack key and the stored session come after the start, through `loadSecrets`, so
+        // that nothing waits on the desktop's keyring (which may ask for a password first).
+        bool secretsLater = false;
     };
 
     static std::shared_ptr<AppCoordinator> create(Options options);
@@ -212,6 +219,16 @@ public:
     void absorb(const std::string &lessonID);
     void absorbMissing(const std::vector<std::string> &refs);
     std::vector<std::string> lessons(std::string_view itemRef) const override;
+
+    // Reads the pack key (from the service `packService`; none: no pack store this run) and the
+    // stored session without waiting on `secrets`; each takes effect when it comes. `secrets`
+    // must outlive the coordinator.
+    void loadSecrets(platform::SecretStore *secrets, const std::optional<QString> &packService);
+    // The pack key came, or none: the run goes on without downloaded content. Content that
+    // waited for it is read again; a unit that waited opens.
+    void setPackKey(std::optional<kqcontent::SymmetricKey> key);
+    // The keyring has not answered yet: downloaded content waits for it.
+    bool waitingForKeyring() const { return packKeyPending_; }
 
     // ---- Roles the session host and the screens use
     bool hasAccount() const override { return account_.has_value(); }
@@ -438,11 +455,14 @@ signals:
     void statsTabChanged();
     void gardenFilterMasteryChanged();
     void lastLearnNewSkillChanged();
+    void waitingForKeyringChanged();
 
 private:
     void start(Options &options);
     void loadSavedState(const Options &options, bool underTestHost);
     void setUpContent(const Options &options);
+    void readContent();
+    void takeStoredAccount(std::optional<AccountSession> stored);
     void putItem(const kqcontent::LessonPack::Item &item, const QString &level);
     void setLoadingUnit(std::optional<std::string> unit);
     void setLastLoadError(std::optional<std::string> message);
@@ -508,6 +528,20 @@ private:
     std::map<apptypes::Skill, kqcontent::Catalog> skillCatalogs_;
     std::map<std::string, std::vector<kqcontent::BilingualExercise>> promptBilingual_;
     std::optional<kqcontent::PackStore> downloads_;
+    QString packsFolder_;
+    bool packKeyPending_ = false;
+    bool accountPending_ = false;
+    bool accountDecided_ = false; // a sign-in or sign-out came before the stored session
+    struct WaitingOpen {
+        std::string unit;
+        apptypes::Skill skill;
+    };
+    std::optional<WaitingOpen> waitingOpen_; // a unit that waits for the pack key
+    struct WaitingRefresh {
+        std::shared_ptr<kqcontent::CatalogClient> client;
+        std::function<void()> done;
+    };
+    std::optional<WaitingRefresh> waitingRefresh_;
     std::vector<kqcontent::ContentReader> readers_;
     std::optional<kqcontent::ContentStore> store_;
     std::map<std::string, kqcontent::LessonPack::Item> items_;

@@ -101,7 +101,12 @@ void AppCoordinator::startAccount(Options &options) {
     side->scheduler =
         options.scheduler ? std::move(options.scheduler) : foundation::eventLoopScheduler();
     accountSide_ = std::move(side);
-    account_ = options.account ? std::move(options.account) : accountSide_->tokens->load();
+    if (options.account)
+        account_ = std::move(options.account);
+    else if (options.secretsLater)
+        accountPending_ = true; // loadSecrets reads it
+    else
+        account_ = accountSide_->tokens->load();
 }
 
 bool AppCoordinator::sessionMemoryOnly() const {
@@ -113,6 +118,7 @@ std::string AppCoordinator::memoryOnlyNotice() {
 }
 
 void AppCoordinator::setAccount(std::optional<AccountSession> account) {
+    accountDecided_ = true;
     if (account_ == account)
         return;
     account_ = std::move(account);

@@ -275,6 +275,13 @@ void AppCoordinator::open(const std::string &unitID, Skill skill, bool keepNewBa
         emit reviewSessionIDChanged();
     }
     if (!downloads_) {
+        if (packKeyPending_ && !review &&
+            !lesson(unitID, std::nullopt, std::nullopt, std::nullopt, true)) {
+            // The pack may be among the downloaded ones: wait for the keyring.
+            waitingOpen_ = WaitingOpen{unitID, skill};
+            setLoadingUnit(unitID);
+            return;
+        }
         switchTo(unitID, skill);
         return;
     }
@@ -370,6 +377,10 @@ std::vector<std::string> AppCoordinator::upcomingLessons(double seconds) const {
 void AppCoordinator::refreshPacks(std::shared_ptr<kqcontent::CatalogClient> client,
                                   std::function<void()> done) {
     if (!downloads_) {
+        if (packKeyPending_) {
+            waitingRefresh_ = WaitingRefresh{std::move(client), std::move(done)};
+            return;
+        }
         if (done)
             done();
         return;

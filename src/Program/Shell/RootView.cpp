@@ -57,7 +57,6 @@ RootView::RootView(ShellContext &context, QWidget *parent)
     spinner->setTextVisible(false);
     loadingColumn->addWidget(spinner);
     loadingColumn->addWidget(loadingLabel_, 0, Qt::AlignHCenter);
-    loadingLabel_->setText(QString::fromStdString(l10n::tr("Đang tải bài…")));
     loading_->setObjectName(QStringLiteral("LoadingCard"));
     loading_->hide();
 
@@ -65,6 +64,7 @@ RootView::RootView(ShellContext &context, QWidget *parent)
     connect(app, &app::AppCoordinator::screenChanged, this, &RootView::follow);
     connect(app, &app::AppCoordinator::reviewSessionIDChanged, this, &RootView::follow);
     connect(app, &app::AppCoordinator::loadingUnitChanged, this, &RootView::followLoading);
+    connect(app, &app::AppCoordinator::waitingForKeyringChanged, this, &RootView::followLoading);
     sheets_ = new SheetHost(context_, this, this);
     follow();
     followLoading();
@@ -103,6 +103,12 @@ void RootView::follow() {
 }
 
 void RootView::followLoading() {
+    // A unit whose pack may be among the downloaded ones waits for the keyring's answer.
+    loadingLabel_->setText(QString::fromStdString(
+        context_.app->waitingForKeyring()
+            ? l10n::tr("Đang chờ kho khoá của máy mở khoá để đọc bài đã tải về…")
+            : l10n::tr("Đang tải bài…")));
+    loadingLabel_->setAccessibleName(loadingLabel_->text());
     loading_->setVisible(context_.app->loadingUnit().has_value());
     placeLoading();
     loading_->raise();
