@@ -123,4 +123,26 @@ void Load(benchmark::State &bench) {
 }
 BENCHMARK(Load)->Unit(benchmark::kMillisecond);
 
+// The learner of the cold-start benchmark: 20,000 items of 12 sightings and 5 mastery-history
+// entries each, 1,000 rounds; the CPU time of every thread the load uses.
+void LoadLargeLearner(benchmark::State &bench) {
+    QTemporaryDir dir;
+    localdb::LocalDB db(freshPath(dir));
+    apptypes::SaveData s = testsupport::largeSaveData(kItems, 12, 1000);
+    for (int i = 0; i < kItems; ++i)
+        for (int k = 0; k < 5; ++k)
+            s.masteryHistory["item-" + std::to_string(i)].push_back(
+                {"log-" + std::to_string(i) + "-" + std::to_string(k), masteryv2::Date{1e8 - k}, k,
+                 k + 1, "0 lỗi, gợi ý Chữ đầu", false});
+    if (!db.write(nullptr, s))
+        bench.SkipWithError("full write failed");
+    for (auto _ : bench) {
+        auto loaded = db.load();
+        if (!loaded.save || loaded.save->masteryHistory.size() != std::size_t(kItems))
+            bench.SkipWithError("load incomplete");
+        benchmark::DoNotOptimize(loaded);
+    }
+}
+BENCHMARK(LoadLargeLearner)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
 } // namespace

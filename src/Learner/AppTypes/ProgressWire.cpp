@@ -363,6 +363,10 @@ public:
     Progress progress;
     std::exception_ptr failure;
 
+    ProgressReader() = default;
+    // Reads one item record, as if it stood in "memory" under `key`.
+    explicit ProgressReader(std::string key) : state_(State::memory), key_(std::move(key)) {}
+
     void finish() const {
         if (failure)
             std::rethrow_exception(failure);
@@ -589,6 +593,19 @@ private:
 };
 
 } // namespace
+
+kqtyping::Stat statFromText(std::string_view text) {
+    ProgressReader reader(std::string("item"));
+    const bool ok = Json::sax_parse(text, &reader);
+    if (reader.failure)
+        std::rethrow_exception(reader.failure);
+    if (!ok)
+        throw ReadError("the item record does not read");
+    auto found = reader.progress.memory.find("item");
+    if (found == reader.progress.memory.end())
+        throw ReadError("the item record does not read");
+    return std::move(found->second);
+}
 
 Progress progressFromText(std::string_view text) {
     ProgressReader reader;

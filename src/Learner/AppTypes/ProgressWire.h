@@ -19,4 +19,8 @@ std::string progressText(const Progress &progress);
 // Throws nlohmann::json::exception (a parse error, or the strict reader's ReadError).
 Progress progressFromText(std::string_view text);
 
+// One item memory record's text, read as `j.get<Stat>()` reads it, without a tree; throws as
+// above.
+kqtyping::Stat statFromText(std::string_view text);
+
 } // namespace apptypes

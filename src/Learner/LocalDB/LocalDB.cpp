@@ -1,5 +1,8 @@
 #include "Learner/LocalDB/LocalDB.h"
+
+#include "Learner/AppTypes/ProgressWire.h"
 #include "Learner/LocalDB/MemoryDiff.h"
+#include "Learner/LocalDB/RowReaders.h"
 #include "Learner/LocalDB/SideBySide.h"
 
 #include <QDateTime>
@@ -129,13 +132,10 @@ bool finite(const Stat &stat) {
 constexpr std::size_t kRowsWorthThreads = 4096;
 constexpr std::size_t kLoadThreads = 4;
 
-// One item memory row; nothing when it does not read.
+// One item memory row, read straight from its text; nothing when it does not read.
 std::optional<Stat> readStat(const std::string &text) {
-    auto j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded())
-        return std::nullopt;
     try {
-        return j.get<Stat>();
+        return apptypes::statFromText(text);
     } catch (const std::exception &) {
         return std::nullopt;
     }
@@ -495,14 +495,27 @@ bool LocalDB::loadLists(SaveData &save) {
     if (sqlite3_stmt *st = prepare(kSelectLog)) {
         Reset reset{st};
         int rc;
+        // Rows come item by item: the item's list is looked up once per item.
+        std::vector<masteryv2::MasteryLogEntry> *log = nullptr;
+        std::string logRef;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            auto j = nlohmann::json::parse(columnText(st, 1), nullptr, false);
-            try {
-                save.masteryHistory[columnText(st, 0)].push_back(
-                    j.get<masteryv2::MasteryLogEntry>());
-            } catch (const std::exception &) {
+            const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
+            auto entry = readLogEntry(
+                data ? std::string_view(data, std::size_t(sqlite3_column_bytes(st, 1)))
+                     : std::string_view());
+            if (!entry) {
                 ++unreadable;
+                continue;
             }
+            const auto *ref = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+            const std::string_view refText =
+                ref ? std::string_view(ref, std::size_t(sqlite3_column_bytes(st, 0)))
+                    : std::string_view();
+            if (!log || refText != logRef) {
+                logRef.assign(refText);
+                log = &save.masteryHistory[logRef];
+            }
+            log->push_back(std::move(*entry));
         }
         if (rc != SQLITE_DONE) {
             logError();

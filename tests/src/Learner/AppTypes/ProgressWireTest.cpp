@@ -156,4 +156,38 @@ TEST(ProgressWire, ReadsAndRefusesWhatTheTreeReadsAndRefuses) {
     }
 }
 
+// One item row of the store, read without a tree, reads and refuses as the tree does.
+TEST(ProgressWire, AnItemRecordReadsAsTheTreeReadsIt) {
+    const std::pair<const char *, bool> records[] = {
+        {R"({"n": 2, "m": 1, "d": 0.5, "h": [{"at": 1, "hint": 0, "errs": 0, "skipped": false, "ms": 900}]})",
+         true},
+        {R"({"n": 2.0, "m": 1, "d": 1, "nextAt": 5, "lastGrade": "good", "h": []})", true},
+        {R"({"n": "x", "n": 3, "m": 1, "d": 1, "manual": {"k": [1]}, "h": []})", true},
+        {R"({"n": 2.5, "m": 1, "d": 1, "h": []})", false},
+        {R"({"n": 2, "m": 1, "d": 1})", false},
+        {R"({"n": 2, "m": 1, "d": 1, "h": [3]})", false},
+        {R"({"n": null, "m": 1, "d": 1, "h": []})", false},
+        {"3", false},
+        {"[]", false},
+        {R"({"n": 2, "m": 1, "d": 1, "h": []} x)", false},
+        {R"({"n": 2,)", false},
+        {"", false},
+    };
+    for (const auto &[text, reads] : records) {
+        SCOPED_TRACE(text);
+        std::optional<Stat> tree;
+        try {
+            tree = nlohmann::json::parse(text).get<Stat>();
+        } catch (const std::exception &) {
+        }
+        ASSERT_EQ(tree.has_value(), reads) << "the tree path itself";
+        std::optional<Stat> wire;
+        try {
+            wire = apptypes::statFromText(text);
+        } catch (const std::exception &) {
+        }
+        EXPECT_EQ(wire, tree);
+    }
+}
+
 } // namespace
