@@ -2,23 +2,24 @@
 // with its store write, mastery history) in under 20 ms with a saved state of 5,000 items,
 // 1,000 rounds and a full outbox of 2,000 events.
 //
-// Variants: the same state with five mastery-history entries per item, and the state without an
-// open store (the in-memory share of the cost).
+// The host runs on the real coordinator over a real store. Variants: the state with and without
+// five mastery-history entries per item; `Written` waits for the coordinator's writer to put
+// the turn on disk, `MainThread` measures only what the turn costs the main thread.
 
 #include "App/StudyHost/StudyHost.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QSettings>
 #include <QTemporaryDir>
 
-#include <cstdlib>
-#include <filesystem>
-
-#include "KQContent/SampleDataset.h"
+#include "App/Coordinator/AppCoordinator.h"
+#include "Learner/LocalDB/LocalDB.h"
 #include "QWCore/Handles.h"
 #include "support/LargeSaveData.h"
 #include "support/ManualTimers.h"
-#include "support/StudyHostFakes.h"
 
 namespace {
 
@@ -38,31 +39,38 @@ apptypes::SaveData bigState(bool withMasteryHistory) {
     return s;
 }
 
-void PersistOneTurn(benchmark::State &bench, bool withMasteryHistory, bool withStore) {
-    const char *root = std::getenv("QW_SOURCE_DIR");
-    const auto data = kqcontent::SampleDatasetV2::load(
-        std::filesystem::path(root ? root : QW_BENCH_SOURCE_DIR) / "resources" / "sample-data");
-    if (!data) {
-        bench.SkipWithError("no sample data");
-        return;
-    }
-    const kqtyping::Lesson lesson = *data->lesson("U03-v-u1");
+void PersistOneTurn(benchmark::State &bench, bool withMasteryHistory, bool written) {
+    static int argc = 1;
+    static char name[] = "bench";
+    static char *argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
 
     QTemporaryDir dir;
-    auto app = std::make_shared<testsupport::FakeCoordinator>();
-    app->account = true;
-    app->state = bigState(withMasteryHistory);
-    if (withStore) {
-        app->database =
-            std::make_unique<localdb::LocalDB>(dir.filePath("vocab.sqlite").toStdString());
-        if (!app->database->write(nullptr, app->state)) {
+    QSettings defaults(dir.filePath("defaults.ini"), QSettings::IniFormat);
+    const QString data = dir.filePath("data");
+    QDir().mkpath(data);
+    {
+        localdb::LocalDB db(QDir(data).filePath("vocab.sqlite").toStdString());
+        if (!db.write(nullptr, bigState(withMasteryHistory))) {
             bench.SkipWithError("first write failed");
             return;
         }
     }
     double now = 1.7e12;
+    app::AppCoordinator::Options o;
+    o.dir = data;
+    o.defaults = &defaults;
+    o.account = app::AccountSession{"t", {"u", "e"}}; // each turn also joins the outbox
+    o.clock = [&] { return now; };
+    const auto app = app::AppCoordinator::create(o);
+    const auto lesson = app->lesson("U03-v-u1");
+    if (!lesson) {
+        bench.SkipWithError("no sample unit");
+        return;
+    }
     auto made = studyhost::StudyHost::create(
-        studyhost::StudyHost::Roles::of(app), "U03-v-u1", apptypes::Skill::vocab, "vocab", lesson,
+        studyhost::StudyHost::Roles::of(app), "U03-v-u1", apptypes::Skill::vocab, "vocab", *lesson,
         [&] { return now; }, std::make_shared<testsupport::ManualTimers>());
     if (!made) {
         bench.SkipWithError(made.error().describe().c_str());
@@ -75,21 +83,31 @@ void PersistOneTurn(benchmark::State &bench, bool withMasteryHistory, bool withS
         host->store().send(qwcore::InputEvent::character(host->store().typing().nextKey));
     }
     const auto session = host->store().session();
-    qwcore::AttemptRecord record = *host->store().lastRecord();
+    const auto last = host->store().lastRecord();
+    if (!last) {
+        bench.SkipWithError("no turn typed");
+        return;
+    }
+    qwcore::AttemptRecord record = *last;
+    app->flush();
 
     std::int64_t n = 0;
     for (auto _ : bench) {
         bench.PauseTiming();
         // The saved record differs from the session's, as after a real turn.
-        app->state.progress.memory[record.itemRef].n = --n;
+        app->update([&](apptypes::SaveData &s) { s.progress.memory[record.itemRef].n = --n; },
+                    appservices::SaveTouch{.memory = {record.itemRef}});
+        app->flush();
         record.atMs = (now += 1000);
         bench.ResumeTiming();
         host->persist(record, session);
+        if (written)
+            app->flush();
     }
 }
-BENCHMARK_CAPTURE(PersistOneTurn, Store, false, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PersistOneTurn, StoreWithMasteryHistory, true, true)
+BENCHMARK_CAPTURE(PersistOneTurn, Written, false, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PersistOneTurn, WrittenWithMasteryHistory, true, true)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PersistOneTurn, NoStore, false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PersistOneTurn, MainThread, false, false)->Unit(benchmark::kMillisecond);
 
 } // namespace
