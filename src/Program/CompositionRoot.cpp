@@ -102,6 +102,9 @@ foundation::Result<Model> makeModel(const ModelInputs &in) {
     // Both are read after the first paint (loadSecrets).
     options.tokens.emplace(in.secrets, kqprogress::TokenStore::serviceFor(appId));
     options.secretsLater = true;
+    // The learner's state is read while the window opens; home shows that it loads.
+    options.loadLater = true;
+    options.warmUpLater = true; // sound and the keyring follow the first paint
 
     // 5.
     std::shared_ptr<app::AppCoordinator> app = app::AppCoordinator::create(std::move(options));
@@ -127,8 +130,10 @@ foundation::Result<Model> makeModel(const ModelInputs &in) {
     return Model{std::move(app), std::move(*lock), folder, in.secrets, packService};
 }
 
-void loadSecrets(const Model &model) {
+void afterFirstPaint(const Model &model) {
     model.app->loadSecrets(model.secrets, model.packService);
+    if (auto sound = std::dynamic_pointer_cast<speaker::Speaker>(model.app->speaker()))
+        sound->warmUp();
 }
 
 } // namespace program

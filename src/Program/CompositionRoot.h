@@ -39,8 +39,9 @@ struct Model {
     std::optional<QString> packService; // none: no pack key (a test host, no secret store)
 };
 
-// Starts reading the pack key and the stored session; each takes effect when it comes.
-void loadSecrets(const Model &model);
+// What waits for the first paint: reading the pack key and the stored session (each takes effect
+// when it comes) and opening the sound device.
+void afterFirstPaint(const Model &model);
 
 struct ModelInputs {
     hqxthemekit::ThemeEngine *theme = nullptr;

@@ -6,7 +6,11 @@
 #include <QProcess>
 #include <QSessionManager>
 
+#include <QTimer>
+
 #include <cstdio>
+
+#include <sys/resource.h>
 
 #include "App/AppServices/UILanguage.h"
 #include "App/Coordinator/AppCoordinator.h"
@@ -73,9 +77,6 @@ Program::Program(Model &model, QSettings &defaults, const LaunchArguments &argum
     new shell::QuenwickAuthPopup(std::move(authKit), context_.app, window_);
     connect(window_, &shell::MainWindow::closed, this, &Program::windowClosed);
     connect(window_, &shell::MainWindow::firstPaint, this, &Program::firstPaint);
-    // The keyring only once the window is up: it may ask for a password, or never answer.
-    connect(this, &Program::firstPaint, this, [this] { loadSecrets(model_); },
-            Qt::SingleShotConnection);
     // Changes of look cross-fade over the window's content unless the desktop reduces motion.
     auto *motion = new hqxthemekit::SystemReduceMotion(this);
     auto *fade = new hqxthemekit::ThemeCrossFade(*context_.theme, window_->sceneHost());
@@ -121,6 +122,8 @@ void Program::setUpReminders() {
         model_.app->startNext();
     });
     model_.app->reminders().schedule(model_.app->save());
+    connect(model_.app.get(), &app::AppCoordinator::loadedChanged, this,
+            [this] { model_.app->reminders().schedule(model_.app->save()); });
 }
 
 Program::~Program() {
@@ -134,14 +137,43 @@ Program *Program::current() {
     return running;
 }
 
+namespace {
+
+// One point of the cold-start benchmark: the CPU time of all threads so far and the peak RSS.
+void report(const char *point) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    std::printf("%s cpu=%.4f rss=%ld\n", point, cpu, usage.ru_maxrss);
+    std::fflush(stdout);
+}
+
+} // namespace
+
 void Program::start() {
-    // For the cold-start benchmark: report the first paint, then quit.
+    // For the cold-start benchmark: report the first paint and then the learner's data on
+    // screen, then quit.
     if (arguments_.value(QStringLiteral("exitAfterFirstPaint")) == QStringLiteral("1"))
         connect(this, &Program::firstPaint, this, [this] {
-            std::fputs("first paint\n", stdout);
-            std::fflush(stdout);
-            guard_->quit(shell::QuitGuard::Reason::user);
+            report("first paint");
+            const auto shown = [this] {
+                QTimer::singleShot(0, this, [this] {
+                    QCoreApplication::processEvents(); // the pending layouts
+                    window_->repaint();
+                    report("data on screen");
+                    guard_->quit(shell::QuitGuard::Reason::user);
+                });
+            };
+            if (model_.app->loaded())
+                shown();
+            else
+                connect(model_.app.get(), &app::AppCoordinator::loadedChanged, this, shown,
+                        Qt::SingleShotConnection);
         });
+    // The keyring only once the window is up: it may ask for a password, or never answer.
+    connect(this, &Program::firstPaint, this, [this] { afterFirstPaint(model_); },
+            Qt::SingleShotConnection);
     window_->show();
     if (const auto size = arguments_.value(QStringLiteral("windowSize")))
         if (const auto parsed = shell::parseWindowSize(*size))

@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThread>
 
 #include "App/Coordinator/ContentIds.h"
 #include "App/Coordinator/DesktopReminders.h"
@@ -65,7 +66,9 @@ AppCoordinator::AppCoordinator(Private, Options options) {
 }
 
 AppCoordinator::~AppCoordinator() {
-    writer_.reset(); // writes what waits
+    if (loader_)
+        loader_->wait(); // its store closes with it
+    writer_.reset();     // writes what waits
 }
 
 double AppCoordinator::now() const {
@@ -80,13 +83,31 @@ void AppCoordinator::start(Options &options) {
         defaults_ = ownDefaults_.get();
     }
     network_ = options.network;
-    const bool testHost = underTestHost();
+    testHost_ = underTestHost();
+    dirGiven_ = options.dir.has_value();
+    writeRetryMs_ = options.writeRetryMs;
 
     dataDir_ = options.dir
                    ? *options.dir
                    : QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
                          .filePath(QStringLiteral("Quenwick"));
     foundation::makePrivateFolder(dataDir_); // a failure shows in the steps that follow
+
+    // The store is read on a thread of its own while the rest starts; with `loadLater` the
+    // state comes in after the start (`loaded`), else before `create` returns.
+    const QString storePath = QDir(dataDir_).filePath(QString::fromLatin1(kStoreFile));
+    const QString legacyPath = QDir(dataDir_).filePath(QString::fromLatin1(kLegacyFile));
+    // Until then home shows that it loads; a learner with no file yet is new.
+    const bool newLearner = !QFileInfo::exists(storePath) && !QFileInfo::exists(legacyPath);
+    screen_ = newLearner ? Screen::welcome() : Screen::main();
+    storeRead_ = std::make_unique<StoreRead>();
+    loader_.reset(QThread::create([read = storeRead_.get(), store = storePath.toStdString(),
+                                   legacy = legacyPath.toStdString(),
+                                   busyMs = options.storeBusyTimeoutMs] {
+        *read = readStore(store, legacy, busyMs);
+    }));
+    connect(loader_.get(), &QThread::finished, this, &AppCoordinator::finishLoading);
+    loader_->start();
 
     const std::optional<QByteArray> flow = readFile(QStringLiteral(":/study-flow.json"));
     studyFlow_ = flow ? kqtyping::StudyFlowConfig::load(flow->toStdString())
@@ -101,78 +122,83 @@ void AppCoordinator::start(Options &options) {
     selfRateFile_ = QDir(dataDir_).filePath(QStringLiteral("self-rate.jsonl"));
     sample_ = kqcontent::SampleDatasetV2::load();
 
-    loadSavedState(options, testHost);
-
-    // Records are sent only where the "telemetryURL" setting names the service.
-    funnel_ = std::make_unique<kqprogress::FunnelTracker>(
-        QString::fromStdString(save_.deviceID), dataDir_,
-        QString::fromLatin1(kqprogress::kPlatformName), QString::fromLatin1(kAppVersion),
-        kqprogress::ServiceSettings::telemetryEndpoint(*defaults_), network(), false);
-    screen_ = save_.onboarded ? Screen::main() : Screen::welcome();
-    if (!testHost)
-        funnel_->track(kqprogress::FunnelEvent::session_start, {},
-                       QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(now()))));
-
     startAccount(options);
     setUpContent(options);
-    auto speaker = std::make_shared<speaker::Speaker>();
+    speaker::Speaker::Services sound;
+    sound.warmUpAtOnce = !options.warmUpLater;
+    auto speaker = std::make_shared<speaker::Speaker>(std::move(sound));
     if (downloads_)
         speaker->downloads = std::make_shared<const kqcontent::PackStore>(*downloads_);
     speaker_ = speaker;
-    refreshDone();
-    if (save_.dirty || account_)
-        scheduleSync(1);
+    contentReady_ = true;
+    if (!options.loadLater)
+        waitUntilLoaded();
 }
 
-void AppCoordinator::loadSavedState(const Options &options, bool testHost) {
-    std::unique_ptr<localdb::LocalDB> db;
-    const QString storePath = QDir(dataDir_).filePath(QString::fromLatin1(kStoreFile));
-    if (auto opened = localdb::LocalDB::open(storePath.toStdString(), options.storeBusyTimeoutMs)) {
-        db = std::move(*opened);
+AppCoordinator::StoreRead AppCoordinator::readStore(const std::string &storePath,
+                                                    const std::string &legacyPath, int busyMs) {
+    StoreRead out;
+    if (auto opened = localdb::LocalDB::open(storePath, busyMs)) {
+        out.db = std::move(*opened);
     } else {
-        storeFailed_ = true;
-        storeMessage_ = opened.error().text; // logged by the store
+        out.failed = true;
+        out.message = opened.error().text; // logged by the store
     }
 
-    std::optional<SaveData> loaded;
-    if (db) {
-        localdb::LocalDB::Loaded result = db->load();
-        if (result.ok && db->readOnly()) {
+    if (out.db) {
+        localdb::LocalDB::Loaded result = out.db->load();
+        if (result.ok && out.db->readOnly()) {
             // A newer program's file: read, never written.
-            storeFailed_ = true;
-            storeMessage_ = "the store comes from a newer version of the program";
-            qWarning("LocalDB: %s; progress is not saved in this run", storeMessage_.c_str());
-            loaded = std::move(result.save);
-            db.reset();
+            out.failed = true;
+            out.message = "the store comes from a newer version of the program";
+            qWarning("LocalDB: %s; progress is not saved in this run", out.message.c_str());
+            out.save = std::move(result.save);
+            out.db.reset();
         } else if (!result.ok) {
             // The file may still hold the learner's progress (a full disk, a read-only mount):
             // nothing is written over it in this run.
-            storeFailed_ = true;
-            storeMessage_ = "the store could not be read";
-            qWarning("LocalDB: %s; progress is not saved in this run", storeMessage_.c_str());
-            db.reset();
+            out.failed = true;
+            out.message = "the store could not be read";
+            qWarning("LocalDB: %s; progress is not saved in this run", out.message.c_str());
+            out.db.reset();
         } else {
-            loaded = std::move(result.save);
+            out.save = std::move(result.save);
         }
     }
 
-    const QString legacyPath = QDir(dataDir_).filePath(QString::fromLatin1(kLegacyFile));
-    bool legacyUnreadable = false;
-    bool fresh = !loaded;
-    if (!loaded) {
+    out.fresh = !out.save;
+    if (!out.save) {
         std::optional<std::string> bytes;
-        if (const auto raw = readFile(legacyPath))
+        if (const auto raw = readFile(QString::fromStdString(legacyPath)))
             bytes = raw->toStdString();
-        loaded = SaveData::load(bytes, [&](std::string_view) {
-            legacyUnreadable = true;
+        out.save = SaveData::load(bytes, [&](std::string_view) {
+            out.legacyUnreadable = true;
             qWarning("LocalDB: the legacy save \"%s\" does not read; it stays in place",
-                     qUtf8Printable(legacyPath));
-            return legacyPath.toStdString();
+                     legacyPath.c_str());
+            return legacyPath;
         });
     }
-    save_ = std::move(*loaded);
+    return out;
+}
 
-    if (!options.dir && !testHost && !defaults_->value(kAutoFullscreenFlag).toBool()) {
+void AppCoordinator::waitUntilLoaded() {
+    finishLoading();
+}
+
+void AppCoordinator::finishLoading() {
+    if (loaded_ || !loader_)
+        return;
+    // `finished` comes just before the thread ends: this wait is at most that short moment.
+    loader_->wait();
+    loaded_ = true;
+    StoreRead read = std::move(*storeRead_);
+    storeRead_.reset();
+    storeFailed_ = read.failed;
+    storeMessage_ = std::move(read.message);
+    save_ = std::move(*read.save); // nothing changed the blank state: update waits for this
+    bool fresh = read.fresh;
+
+    if (!dirGiven_ && !testHost_ && !defaults_->value(kAutoFullscreenFlag).toBool()) {
         defaults_->setValue(kAutoFullscreenFlag, true);
         if (save_.prefs.autoFullscreen) {
             save_.prefs.autoFullscreen = false;
@@ -180,20 +206,44 @@ void AppCoordinator::loadSavedState(const Options &options, bool testHost) {
         }
     }
 
-    if (!db)
-        return;
-    writer_ = std::make_unique<SaveWriter>(
-        std::move(db), fresh ? std::nullopt : std::optional<SaveData>(save_), options.writeRetryMs);
-    patches_.reset(save_);
-    if (fresh) {
-        writer_->submit(localdb::SavePatch::whole(save_));
-        const bool written = writer_->flush();
-        if (written && !legacyUnreadable && QFileInfo::exists(legacyPath)) {
-            const QString migrated = QDir(dataDir_).filePath(QString::fromLatin1(kMigratedFile));
-            QFile::remove(migrated);
-            QFile::rename(legacyPath, migrated); // a failed move is ignored
+    if (read.db) {
+        writer_ = std::make_unique<SaveWriter>(
+            std::move(read.db), fresh ? std::nullopt : std::optional<SaveData>(save_),
+            writeRetryMs_);
+        patches_.reset(save_);
+        const QString legacyPath = QDir(dataDir_).filePath(QString::fromLatin1(kLegacyFile));
+        if (fresh) {
+            writer_->submit(localdb::SavePatch::whole(save_));
+            const bool written = writer_->flush();
+            if (written && !read.legacyUnreadable && QFileInfo::exists(legacyPath)) {
+                const QString migrated =
+                    QDir(dataDir_).filePath(QString::fromLatin1(kMigratedFile));
+                QFile::remove(migrated);
+                QFile::rename(legacyPath, migrated); // a failed move is ignored
+            }
         }
     }
+
+    // Records are sent only where the "telemetryURL" setting names the service.
+    funnel_ = std::make_unique<kqprogress::FunnelTracker>(
+        QString::fromStdString(save_.deviceID), dataDir_,
+        QString::fromLatin1(kqprogress::kPlatformName), QString::fromLatin1(kAppVersion),
+        kqprogress::ServiceSettings::telemetryEndpoint(*defaults_), network(), false);
+    if (!testHost_)
+        funnel_->track(kqprogress::FunnelEvent::session_start, {},
+                       QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(now()))));
+    // A route chosen meanwhile stays; else a learner not onboarded starts at the welcome.
+    if (!screenChosen_)
+        setScreen(save_.onboarded ? Screen::main() : Screen::welcome());
+    if (contentReady_)
+        absorbKnown();
+    refreshDone();
+    emit saveChanged();
+    if (storeFailed_)
+        emit storeFailedChanged();
+    emit loadedChanged();
+    if (save_.dirty || account_)
+        scheduleSync(1);
 }
 
 void AppCoordinator::setUpContent(const Options &options) {
@@ -202,29 +252,6 @@ void AppCoordinator::setUpContent(const Options &options) {
         downloads_.emplace(QDir(dataDir_).filePath(QStringLiteral("packs")), *options.packKey);
     packsFolder_ = options.packs ? *options.packs : QStringLiteral(":/packs");
     readContent();
-}
-
-void AppCoordinator::loadSecrets(platform::SecretStore *secrets,
-                                 const std::optional<QString> &packService) {
-    if (accountPending_)
-        accountSide_->tokens->loadLater(
-            this, [this](std::optional<AccountSession> stored) { takeStoredAccount(stored); });
-    if (!packKeyPending_)
-        return;
-    if (secrets && packService)
-        kqcontent::PackKey::loadLater(*secrets, *packService, this,
-                                      [this](auto key) { setPackKey(key); });
-    else
-        setPackKey(std::nullopt);
-}
-
-void AppCoordinator::takeStoredAccount(std::optional<AccountSession> stored) {
-    accountPending_ = false;
-    // A sign-in or sign-out while the keyring was asking wins over what it held.
-    if (!stored || accountDecided_)
-        return;
-    setAccount(std::move(stored));
-    scheduleSync(1);
 }
 
 void AppCoordinator::setPackKey(std::optional<kqcontent::SymmetricKey> key) {
@@ -313,7 +340,13 @@ void AppCoordinator::readContent() {
         return;
     if (const auto prompt = skillCatalogs_.find(Skill::prompt); prompt != skillCatalogs_.end())
         absorbCatalog(prompt->second);
+    absorbKnown();
+}
 
+// Absorbs the lessons of the items the learner has met.
+void AppCoordinator::absorbKnown() {
+    if (!store_)
+        return;
     std::vector<std::string> lessonIDs;
     for (const auto &[ref, stat] : save_.progress.memory)
         for (auto &id : lessonsOf(ref))
@@ -340,6 +373,7 @@ void AppCoordinator::update(const std::function<void(SaveData &)> &change) {
 
 void AppCoordinator::update(const std::function<void(SaveData &)> &change,
                             const SaveTouch &touched) {
+    waitUntilLoaded(); // a change is made to the learner's state, never to the blank one
     const std::size_t before = save_.progress.memory.size();
     if (touched.document || touched.history || touched.allMemory || !touched.memory.empty())
         ++progressEdits_;
@@ -361,17 +395,20 @@ void AppCoordinator::submit(const SaveTouch &touched) {
 }
 
 void AppCoordinator::appendTurn(const apptypes::AttemptRecord &turn) {
+    waitUntilLoaded();
     if (writer_)
         writer_->append(turn);
 }
 
 bool AppCoordinator::flush() {
+    waitUntilLoaded();
     return writer_ && writer_->flush();
 }
 
 // ---- Navigation state
 
 void AppCoordinator::setScreen(Screen screen) {
+    screenChosen_ = true;
     if (screen_ == screen)
         return;
     screen_ = std::move(screen);

@@ -58,6 +58,11 @@
 
 class QNetworkAccessManager;
 class QSettings;
+class QThread;
+
+namespace localdb {
+class LocalDB;
+}
 
 namespace kqcontent {
 class CatalogClient;
@@ -113,6 +118,12 @@ public:
         // The pack key and the stored session come after the start, through `loadSecrets`, so
         // that nothing waits on the desktop's keyring (which may ask for a password first).
         bool secretsLater = false;
+        // The saved state is read on a thread of its own and comes in after `create` returns
+        // (`loaded`); until then the state is blank and a change waits for it.
+        bool loadLater = false;
+        // The sound device opens when the program calls the speaker's warmUp (after its first
+        // paint), not on the first turn of the event loop.
+        bool warmUpLater = false;
     };
 
     static std::shared_ptr<AppCoordinator> create(Options options);
@@ -120,6 +131,10 @@ public:
     ~AppCoordinator() override;
 
     // ---- Saved state
+    // The learner's saved state is in (at once without `loadLater`).
+    bool loaded() const { return loaded_; }
+    // Waits for the store's read and takes the state in.
+    void waitUntilLoaded();
     const apptypes::SaveData &save() const override { return save_; }
     void update(const std::function<void(apptypes::SaveData &)> &change) override;
     // The same, told which parts the change may alter: only those are copied and written.
@@ -456,10 +471,23 @@ signals:
     void gardenFilterMasteryChanged();
     void lastLearnNewSkillChanged();
     void waitingForKeyringChanged();
+    void loadedChanged();
 
 private:
+    // What the store's read gives, made on the loader's thread.
+    struct StoreRead {
+        std::unique_ptr<localdb::LocalDB> db;
+        std::optional<apptypes::SaveData> save;
+        bool fresh = false; // no saved row: the whole state is written
+        bool legacyUnreadable = false;
+        bool failed = false;
+        std::string message;
+    };
+    static StoreRead readStore(const std::string &storePath, const std::string &legacyPath,
+                               int busyMs);
     void start(Options &options);
-    void loadSavedState(const Options &options, bool underTestHost);
+    void finishLoading();
+    void absorbKnown();
     void setUpContent(const Options &options);
     void readContent();
     void takeStoredAccount(std::optional<AccountSession> stored);
@@ -488,6 +516,14 @@ private:
     std::function<double()> clock_;
 
     apptypes::SaveData save_;
+    std::unique_ptr<StoreRead> storeRead_;
+    std::unique_ptr<QThread> loader_;
+    bool loaded_ = false;
+    bool contentReady_ = false;
+    bool screenChosen_ = false;
+    bool testHost_ = false;
+    bool dirGiven_ = false;
+    int writeRetryMs_ = 1000;
     std::unique_ptr<SaveWriter> writer_;
     PatchMaker patches_;
     bool storeFailed_ = false;

@@ -13,6 +13,7 @@
 #include "Learner/AppTypes/ProgressMerge.h"
 #include "Learner/AppTypes/ProgressWire.h"
 #include "App/Coordinator/SyncSteps.h"
+#include "KQContent/PackStore.h"
 #include "KQProgress/FutureWatch.h"
 #include "KQProgress/ProgressSync.h"
 #include "KQProgress/ServiceSettings.h"
@@ -109,6 +110,29 @@ void AppCoordinator::startAccount(Options &options) {
         account_ = accountSide_->tokens->load();
 }
 
+void AppCoordinator::loadSecrets(platform::SecretStore *secrets,
+                                 const std::optional<QString> &packService) {
+    if (accountPending_)
+        accountSide_->tokens->loadLater(
+            this, [this](std::optional<AccountSession> stored) { takeStoredAccount(stored); });
+    if (!packKeyPending_)
+        return;
+    if (secrets && packService)
+        kqcontent::PackKey::loadLater(*secrets, *packService, this,
+                                      [this](auto key) { setPackKey(key); });
+    else
+        setPackKey(std::nullopt);
+}
+
+void AppCoordinator::takeStoredAccount(std::optional<AccountSession> stored) {
+    accountPending_ = false;
+    // A sign-in or sign-out while the keyring was asking wins over what it held.
+    if (!stored || accountDecided_)
+        return;
+    setAccount(std::move(stored));
+    scheduleSync(1);
+}
+
 bool AppCoordinator::sessionMemoryOnly() const {
     return accountSide_->tokens->memoryOnly();
 }
@@ -195,6 +219,7 @@ QFuture<void> AppCoordinator::sync() {
 // ---- The pass
 
 void AppCoordinator::runPass(std::shared_ptr<SyncPass> pass) {
+    waitUntilLoaded(); // never a pass over the blank state
     if (!account_) {
         pass->done.finish();
         return;

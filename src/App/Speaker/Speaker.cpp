@@ -56,7 +56,12 @@ Speaker::Speaker(Services services)
     speech_ = services_.output->openChannel();
     player_ = services_.output->openChannel();
     // Opening the device takes a moment: done once the event loop runs, not on the first key.
-    QTimer::singleShot(0, &context_, [output = services_.output] { output->start(); });
+    if (services_.warmUpAtOnce)
+        QTimer::singleShot(0, &context_, [this] { warmUp(); });
+}
+
+void Speaker::warmUp() {
+    services_.output->start();
 }
 
 Speaker::~Speaker() {

@@ -51,6 +51,9 @@ public:
         std::optional<QString> media = Speaker::media();
         bool muted = Speaker::mutedByHost();
         std::shared_ptr<foundation::Scheduler> gateScheduler;
+        // Opens the sound device once the event loop runs; else on `warmUp` (or the first
+        // sound).
+        bool warmUpAtOnce = true;
     };
 
     Speaker();
@@ -58,6 +61,9 @@ public:
     ~Speaker() override;
     Speaker(const Speaker &) = delete;
     Speaker &operator=(const Speaker &) = delete;
+
+    // Opens the sound device now, so that the first key click does not wait for it.
+    void warmUp();
 
     // The program's "media" folder; none without a resource folder.
     static const std::optional<QString> &media();

@@ -1,5 +1,7 @@
 #include "Features/Home/HomePage.h"
 
+#include <QLabel>
+#include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -9,15 +11,35 @@
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Features/Home/HomeInputsFrom.h"
 #include "KQProgress/AppUpdater.h"
+#include "Localization/Localization.h"
 
 namespace home {
 
 HomePage::HomePage(std::shared_ptr<app::AppCoordinator> app, hqxthemekit::ThemeEngine *engine,
                    QWidget *parent)
-    : QWidget(parent), app_(std::move(app)), view_(new HomeView(engine, this)) {
+    : QWidget(parent), app_(std::move(app)), view_(new HomeView(engine, this)),
+      loading_(new QWidget(this)) {
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(view_);
+    box->addWidget(loading_);
+
+    // While the learner's state loads: a busy bar and one line, centred.
+    auto *column = new QVBoxLayout(loading_);
+    column->addStretch(1);
+    auto *busy = new QProgressBar(loading_);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setFixedWidth(220);
+    auto *note = new QLabel(QString::fromStdString(l10n::tr("Đang mở dữ liệu học của bạn…")),
+                            loading_);
+    note->setAlignment(Qt::AlignHCenter);
+    busy->setAccessibleName(note->text());
+    loading_->setAccessibleName(note->text());
+    loading_->setObjectName(QStringLiteral("homeLoading"));
+    column->addWidget(busy, 0, Qt::AlignHCenter);
+    column->addWidget(note, 0, Qt::AlignHCenter);
+    column->addStretch(1);
     // Return reaches the view's shortcut when the page has the focus.
     setFocusProxy(view_);
     view_->setBanner(new features::feedback::QuenwickHomeFeedbackBanner(*app_, view_));
@@ -28,6 +50,7 @@ HomePage::HomePage(std::shared_ptr<app::AppCoordinator> app, hqxthemekit::ThemeE
           &app::AppCoordinator::itemsChanged, &app::AppCoordinator::activeNewBatchChanged,
           &app::AppCoordinator::lastLearnNewSkillChanged})
         connect(c, signal, this, &HomePage::scheduleRefresh);
+    connect(c, &app::AppCoordinator::loadedChanged, this, &HomePage::followLoaded);
 
     connect(view_, &HomeView::learnNewRequested, this,
             [this](Skill skill) { app_->openLearnNew(skill, std::nullopt); });
@@ -46,7 +69,15 @@ HomePage::HomePage(std::shared_ptr<app::AppCoordinator> app, hqxthemekit::ThemeE
     connect(view_, &HomeView::skillRequested, this, [this](Skill skill) {
         app_->setSection(app::Pane{app::Pane::Kind::skill, skill});
     });
-    refresh();
+    followLoaded();
+}
+
+void HomePage::followLoaded() {
+    const bool loaded = app_->loaded();
+    loading_->setVisible(!loaded);
+    view_->setVisible(loaded);
+    if (loaded)
+        refresh();
 }
 
 void HomePage::scheduleRefresh() {
@@ -61,6 +92,8 @@ void HomePage::scheduleRefresh() {
 
 void HomePage::refresh() {
     pending_ = false;
+    if (!app_->loaded())
+        return; // built once the state is in
     view_->setModel(buildHomeViewModel(homeInputs(*app_)));
 }
 

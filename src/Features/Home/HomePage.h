@@ -31,12 +31,16 @@ public:
     QWidget *updateCard() const { return updateCard_; }
     // Builds the model now (the coalesced refresh runs on the next turn of the event loop).
     void refresh();
+    // Shown instead of the view until the learner's state is in.
+    QWidget *loadingState() const { return loading_; }
 
 private:
     void scheduleRefresh();
+    void followLoaded();
 
     std::shared_ptr<app::AppCoordinator> app_;
     HomeView *view_;
+    QWidget *loading_;
     QWidget *updateCard_ = nullptr;
     bool pending_ = false;
 };

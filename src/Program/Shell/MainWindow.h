@@ -36,6 +36,8 @@ public:
     hqxthemekit::ThemedSceneHost *sceneHost() const { return host_; }
     // The overlay while an update is required, else none.
     forceupdate::ForceUpdateOverlay *forceUpdateOverlay() const;
+    // The window's content has painted once.
+    bool hasPainted() const { return painted_; }
     // Sets the content size after the current layout pass (the `windowSize` launch argument).
     void applyContentSize(const QSize &size);
 

@@ -18,6 +18,15 @@ QuenwickAuthPopup::QuenwickAuthPopup(AuthLaunchKit kit, std::shared_ptr<app::App
     window->installEventFilter(this);
     connect(app.get(), &app::AppCoordinator::saveChanged, this,
             &QuenwickAuthPopup::followOnboarded);
+    // The stored session comes from the keyring after the window is up: launch again for it.
+    connect(app.get(), &app::AppCoordinator::accountChanged, this, [this] {
+        const auto live = app_.lock();
+        if (shown_ && !running_ && !withAccount_ && !relaunched_ && live && live->account()) {
+            relaunched_ = true;
+            launch();
+        }
+    });
+    connect(this, &QuenwickAuthPopup::launchFinished, this, [this] { running_ = false; });
 }
 
 bool QuenwickAuthPopup::eventFilter(QObject *watched, QEvent *event) {
@@ -42,6 +51,8 @@ void QuenwickAuthPopup::launch() {
         return;
     ++runs_;
     onboarded_ = app->save().onboarded;
+    withAccount_ = app->account().has_value();
+    running_ = true;
     delete run_;
     run_ = new QObject(this);
     if (appservices::UILanguage::underTestHost() || !kit_.store) {

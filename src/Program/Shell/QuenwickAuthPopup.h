@@ -67,6 +67,9 @@ private:
     QPointer<QWidget> window_;
     bool shown_ = false;
     bool onboarded_ = false;
+    bool withAccount_ = false; // the last launch saw a stored session
+    bool running_ = false;
+    bool relaunched_ = false; // once, for the session the keyring gives after the window
     int runs_ = 0;
     // The current run's waits report to this; a new run replaces it, so an older run's outcome
     // lands nowhere.

@@ -1,5 +1,6 @@
 #include "ProgramRoad.h"
 
+#include "App/Coordinator/AppCoordinator.h"
 #include "Program/Program.h"
 #include "Program/Shell/MainWindow.h"
 
@@ -28,6 +29,17 @@ int runProgram(const std::function<void(program::Program &)> &whileRunning, QStr
     int argc = int(bytes.size());
     QTimer poll;
     poll.setInterval(10);
+    // Once the learner's state is in as well: the first paint does not wait for it.
+    const auto whenLoaded = [&whileRunning](program::Program *p) {
+        app::AppCoordinator *app = p->context().app.get();
+        if (app->loaded()) {
+            whileRunning(*p);
+            return;
+        }
+        QObject::connect(
+            app, &app::AppCoordinator::loadedChanged, p, [p, &whileRunning] { whileRunning(*p); },
+            Qt::SingleShotConnection);
+    };
     QObject::connect(&poll, &QTimer::timeout, [&] {
         program::Program *p = program::Program::current();
         if (!p)
@@ -35,12 +47,12 @@ int runProgram(const std::function<void(program::Program &)> &whileRunning, QStr
         poll.stop();
         // The first paint can come before this poll sees the program.
         const QWindow *window = p->mainWindow()->windowHandle();
-        if (window && window->isExposed()) {
-            QTimer::singleShot(0, p, [p, &whileRunning] { whileRunning(*p); });
+        if (window && window->isExposed() && p->mainWindow()->hasPainted()) {
+            QTimer::singleShot(0, p, [p, whenLoaded] { whenLoaded(p); });
             return;
         }
         QObject::connect(
-            p, &program::Program::firstPaint, p, [p, &whileRunning] { whileRunning(*p); },
+            p, &program::Program::firstPaint, p, [p, whenLoaded] { whenLoaded(p); },
             Qt::SingleShotConnection);
     });
     poll.start();

@@ -17,7 +17,8 @@ namespace roadtest {
 extern QTemporaryDir *home;
 
 // Runs the program with `extra` arguments; `whileRunning` is called once its first page is
-// painted. Gives the program's exit code.
+// painted and the learner's state is in (it loads while the window opens). Gives the program's
+// exit code.
 int runProgram(const std::function<void(program::Program &)> &whileRunning, QStringList extra = {});
 
 } // namespace roadtest

@@ -177,7 +177,16 @@ TEST_F(MakeModelTest, DataFolderIsLockedAndThePaneOpens) {
     EXPECT_TRUE(defaults->value("qw.windowSizeMigratedV3").toBool());
     EXPECT_FALSE(defaults->contains("NSWindow Frame main"));
     EXPECT_TRUE(defaults->contains("keep"));
-    // A pack key was made for this device.
+    // The secret store is left alone until the window is up; then a pack key is made for this
+    // device.
+    EXPECT_EQ(secrets.read("org.quenwick.Grove.packs", "pack-key").status,
+              platform::SecretStore::Status::NotFound);
+    EXPECT_TRUE(model->app->waitingForKeyring());
+    program::afterFirstPaint(*model);
+    for (int i = 0; i < 10 && model->app->waitingForKeyring(); ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(model->app->waitingForKeyring());
+    EXPECT_TRUE(model->app->downloads().has_value());
     EXPECT_EQ(secrets.read("org.quenwick.Grove.packs", "pack-key").status,
               platform::SecretStore::Status::Ok);
 

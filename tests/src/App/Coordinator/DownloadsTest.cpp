@@ -5,6 +5,7 @@
 
 #include "KQContent/LessonPack.h"
 #include "Localization/Localization.h"
+#include "Platform/SecretStore.h"
 #include "App/Speaker/Speaker.h"
 #include "support/ContentServer.h"
 #include "support/TestServer.h"
@@ -214,6 +215,84 @@ TEST_F(Downloads, TheStudyConfigurationIsKeptAndRefreshedWithThePacks) {
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.front().path, content->base().path() + "/study-config.json");
     EXPECT_EQ(app->remoteConfig().remoteJSON(), document); // a 404 changes nothing
+}
+
+} // namespace
+
+namespace {
+
+// The pack key and the stored session come after the start, as the program reads them once its
+// window is up.
+struct KeyLater : Downloads {
+    platform::MemorySecretStore secrets;
+
+    std::shared_ptr<app::AppCoordinator> makeLater() {
+        auto o = options();
+        o.packs = dir.filePath("no-packs");
+        o.secretsLater = true;
+        o.tokens.emplace(&secrets, QStringLiteral("grove.session"));
+        return app::AppCoordinator::create(o);
+    }
+};
+
+TEST_F(KeyLater, AUnitWaitsForTheKeyThenDownloadsAndOpens) {
+    content->putFile("lessons/L5.json", lessonPack("L5", {"L5-u1"}));
+    auto app = makeLater();
+    EXPECT_TRUE(app->waitingForKeyring());
+    EXPECT_FALSE(app->downloads());
+    bool refreshed = false;
+    app->refreshPacks(nullptr, [&] { refreshed = true; }); // the launch's refresh waits too
+    app->open("L5-u1", Skill::vocab);
+    EXPECT_EQ(app->loadingUnit(), "L5-u1");
+    EXPECT_NE(app->screen(), app::Screen::typing("L5-u1", Skill::vocab));
+
+    kqcontent::SymmetricKey key{};
+    key.fill(9);
+    app->setPackKey(key);
+    EXPECT_FALSE(app->waitingForKeyring());
+    ASSERT_TRUE(app->downloads());
+    settle(*app);
+    EXPECT_FALSE(app->lastLoadError());
+    EXPECT_EQ(app->screen(), app::Screen::typing("L5-u1", Skill::vocab));
+    EXPECT_TRUE(app->lesson("L5-u1"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return refreshed; }));
+    const auto *speaker = dynamic_cast<speaker::Speaker *>(app->speaker().get());
+    ASSERT_TRUE(speaker && speaker->downloads);
+    EXPECT_EQ(speaker->downloads->key(), key);
+}
+
+TEST_F(KeyLater, NoKeyOpensTheWaitingUnitWithoutDownloads) {
+    auto app = makeLater();
+    app->open("L5-u1", Skill::vocab);
+    EXPECT_EQ(app->loadingUnit(), "L5-u1");
+    app->setPackKey(std::nullopt);
+    EXPECT_FALSE(app->waitingForKeyring());
+    EXPECT_FALSE(app->downloads());
+    EXPECT_FALSE(app->loadingUnit());
+    EXPECT_EQ(app->screen(), app::Screen::typing("L5-u1", Skill::vocab));
+}
+
+TEST_F(KeyLater, TheStoredSessionArrivesUnlessASignInCameFirst) {
+    const app::AccountSession stored{"stored", {"u1", "a@b.c"}};
+    kqprogress::TokenStore(&secrets, QStringLiteral("grove.session")).save(stored);
+    {
+        auto app = makeLater();
+        EXPECT_FALSE(app->account());
+        app->loadSecrets(&secrets, QStringLiteral("grove.packs"));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return app->account().has_value(); }));
+        EXPECT_EQ(*app->account(), stored);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !app->waitingForKeyring(); }));
+        EXPECT_TRUE(app->downloads());
+    }
+    // The keyring answers only after the learner signed in: the sign-in stays.
+    auto app = makeLater();
+    app->loadSecrets(&secrets, std::nullopt);
+    const app::AccountSession fresh{"fresh", {"u2", "c@d.e"}};
+    app->signIn(kqprogress::AuthResult{fresh.token, fresh.user});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(app->waitingForKeyring());
+    EXPECT_EQ(app->account(), fresh);
+    EXPECT_FALSE(app->downloads());
 }
 
 } // namespace

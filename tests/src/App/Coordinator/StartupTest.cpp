@@ -219,3 +219,58 @@ TEST_F(Startup, WithoutReadersOnlyTheSampleRemains) {
 }
 
 } // namespace
+
+namespace {
+
+// The program reads the store while its window opens: the state comes in later, and a change
+// made meanwhile waits for it instead of landing on the blank state.
+TEST_F(Startup, ALaterLoadKeepsTheStoredStateAndWaitsForIt) {
+    std::string device;
+    {
+        auto app = make();
+        device = app->save().deviceID;
+        app->update([](apptypes::SaveData &s) {
+            s.onboarded = true;
+            s.progress.memory["t1-1"].n = 4;
+        });
+        EXPECT_TRUE(app->flush());
+    }
+    auto o = options();
+    o.loadLater = true;
+    auto app = app::AppCoordinator::create(o);
+    EXPECT_FALSE(app->loaded()); // the event loop has not taken it in yet
+    EXPECT_EQ(app->screen(), app::Screen::main());
+    int loadedSignals = 0;
+    QObject::connect(app.get(), &app::AppCoordinator::loadedChanged, [&] { ++loadedSignals; });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return app->loaded(); }));
+    EXPECT_EQ(loadedSignals, 1);
+    EXPECT_EQ(app->save().deviceID, device);
+    EXPECT_EQ(app->save().progress.memory.at("t1-1").n, 4);
+    EXPECT_EQ(app->screen(), app::Screen::main());
+
+    // A change before the state is in lands on the stored state.
+    app.reset();
+    auto third = app::AppCoordinator::create(o);
+    third->update([](apptypes::SaveData &s) { s.progress.nickname = "Lan"; });
+    EXPECT_TRUE(third->loaded());
+    EXPECT_EQ(third->save().deviceID, device);
+    EXPECT_EQ(third->save().progress.memory.at("t1-1").n, 4);
+    EXPECT_TRUE(third->flush());
+    const auto onDisk = stored(dataFile("vocab.sqlite"));
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ(onDisk->progress.nickname, "Lan");
+    EXPECT_EQ(onDisk->progress.memory.at("t1-1").n, 4);
+}
+
+TEST_F(Startup, ALaterLoadOfANewLearnerStartsAtTheWelcome) {
+    auto o = options();
+    o.loadLater = true;
+    auto app = app::AppCoordinator::create(o);
+    EXPECT_EQ(app->screen(), app::Screen::welcome()); // no store yet: a new learner
+    EXPECT_TRUE(testsupport::waitUntil([&] { return app->loaded(); }));
+    EXPECT_EQ(app->screen(), app::Screen::welcome());
+    EXPECT_FALSE(app->save().deviceID.empty());
+    EXPECT_TRUE(QFileInfo::exists(dataFile("vocab.sqlite")));
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+// The whole program on a private session bus whose Secret Service never answers (a keyring
+// that waits for a password nobody types): the window paints without waiting on it, the
+// keyring is asked only after that, and the program quits while it still has not answered.
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "App/Coordinator/AppCoordinator.h"
+#include "Program/Program.h"
+#include "Program/Shell/MainWindow.h"
+#include "Program/Shell/QuitGuard.h"
+#include "ProgramRoad.h"
+#include "support/EventLoop.h"
+
+namespace {
+
+// Owns "org.freedesktop.secrets", takes every call and never replies.
+class SilentSecrets : public QDBusVirtualObject {
+public:
+    int calls = 0;
+    int callsBeforePaint = 0;
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &) override {
+        if (message.type() != QDBusMessage::MethodCallMessage)
+            return true;
+        ++calls;
+        const program::Program *p = program::Program::current();
+        if (!p || !p->mainWindow() || !p->mainWindow()->hasPainted())
+            ++callsBeforePaint;
+        return true; // handled: no reply, ever
+    }
+};
+
+QProcess *bus = nullptr;
+SilentSecrets *secrets = nullptr;
+
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+TEST(KeyringWait, TheWindowPaintsFirstAndTheProgramRunsWhileTheKeyringNeverAnswers) {
+    if (!secrets)
+        GTEST_SKIP() << "no dbus-daemon for a private session bus";
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuAtStart = cpuSeconds();
+    double paintWallMs = -1, paintCpu = -1;
+    bool waitingAtPaint = false, askedAfterPaint = false, stillWaiting = false;
+    const int code = roadtest::runProgram([&](program::Program &p) {
+        paintWallMs = double(wall.elapsed());
+        paintCpu = cpuSeconds() - cpuAtStart;
+        waitingAtPaint = p.context().app->waitingForKeyring();
+        // The keyring is asked right after the paint; it never answers.
+        askedAfterPaint = testsupport::waitUntil([] { return secrets->calls > 0; }, 10000);
+        stillWaiting = p.context().app->waitingForKeyring();
+        // The learner's state comes in meanwhile: the program is usable.
+        EXPECT_TRUE(testsupport::waitUntil([&] { return p.context().app->loaded(); }));
+        EXPECT_FALSE(p.context().app->account().has_value());
+        EXPECT_TRUE(p.quitGuard().quit(shell::QuitGuard::Reason::user));
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(secrets->callsBeforePaint, 0) << "the Secret Service was called before the paint";
+    EXPECT_TRUE(waitingAtPaint);
+    EXPECT_TRUE(askedAfterPaint);
+    EXPECT_TRUE(stillWaiting);
+    // A call that waited would block for the bus's 25 s reply timeout.
+    EXPECT_LT(paintWallMs, 10000);
+    EXPECT_LT(paintCpu, 1.0);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QTemporaryDir dir;
+    roadtest::home = &dir;
+    const QString h = dir.path();
+    qputenv("HOME", h.toUtf8());
+    qputenv("XDG_DATA_HOME", (h + "/.local/share").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (h + "/.config").toUtf8());
+    qputenv("XDG_CACHE_HOME", (h + "/.cache").toUtf8());
+    qunsetenv("XCTestConfigurationFilePath");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    // A session bus of this test's own, before anything connects to one.
+    QProcess daemon;
+    const QString dbusDaemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (!dbusDaemon.isEmpty()) {
+        daemon.start(dbusDaemon, {"--session", "--nofork", "--print-address=1"});
+        if (daemon.waitForStarted() && daemon.waitForReadyRead(10000)) {
+            const QByteArray address = daemon.readLine().trimmed();
+            qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+            bus = &daemon;
+        }
+    }
+    QApplication app(argc, argv);
+    SilentSecrets silent;
+    if (bus) {
+        QDBusConnection connection = QDBusConnection::sessionBus();
+        if (connection.registerService(QStringLiteral("org.freedesktop.secrets")) &&
+            connection.registerVirtualObject(QStringLiteral("/org/freedesktop/secrets"), &silent,
+                                             QDBusConnection::SubPath))
+            secrets = &silent;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    if (bus) {
+        daemon.kill();
+        daemon.waitForFinished();
+    }
+    return result;
+}
