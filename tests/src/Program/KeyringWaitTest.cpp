@@ -17,10 +17,39 @@
 #include "Program/Program.h"
 #include "Program/Shell/MainWindow.h"
 #include "Program/Shell/QuitGuard.h"
-#include "ProgramRoad.h"
 #include "support/EventLoop.h"
 
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
 namespace {
+
+// Runs the program through its entry; `atPaint` is called once its window has painted.
+int runProgram(const std::function<void(program::Program &)> &atPaint) {
+    QByteArray name("quenwick");
+    char *argv[] = {name.data(), nullptr};
+    int argc = 1;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        program::Program *p = program::Program::current();
+        if (!p)
+            return;
+        poll.stop();
+        if (p->mainWindow()->hasPainted()) {
+            QTimer::singleShot(0, p, [p, &atPaint] { atPaint(*p); });
+            return;
+        }
+        QObject::connect(
+            p, &program::Program::firstPaint, p, [p, &atPaint] { atPaint(*p); },
+            Qt::SingleShotConnection);
+    });
+    poll.start();
+    return program::run(argc, argv);
+}
 
 // Owns "org.freedesktop.secrets", takes every call and never replies.
 class SilentSecrets : public QDBusVirtualObject {
@@ -56,7 +85,7 @@ TEST(KeyringWait, TheWindowPaintsFirstAndTheProgramRunsWhileTheKeyringNeverAnswe
     const double cpuAtStart = cpuSeconds();
     double paintWallMs = -1, paintCpu = -1;
     bool waitingAtPaint = false, askedAfterPaint = false, stillWaiting = false;
-    const int code = roadtest::runProgram([&](program::Program &p) {
+    const int code = runProgram([&](program::Program &p) {
         paintWallMs = double(wall.elapsed());
         paintCpu = cpuSeconds() - cpuAtStart;
         waitingAtPaint = p.context().app->waitingForKeyring();
@@ -82,7 +111,6 @@ TEST(KeyringWait, TheWindowPaintsFirstAndTheProgramRunsWhileTheKeyringNeverAnswe
 
 int main(int argc, char **argv) {
     QTemporaryDir dir;
-    roadtest::home = &dir;
     const QString h = dir.path();
     qputenv("HOME", h.toUtf8());
     qputenv("XDG_DATA_HOME", (h + "/.local/share").toUtf8());
