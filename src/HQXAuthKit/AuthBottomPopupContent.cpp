@@ -1,5 +1,6 @@
 #include "HQXAuthKit/AuthBottomPopupContent.h"
 
+#include "HQXAuthKit/AuthFonts.h"
 #include "HQXAuthKit/AuthFutureWatch.h"
 #include "HQXAuthKit/AuthLocalization.h"
 #include "HQXAuthKit/AuthSheetControls.h"
@@ -308,7 +309,7 @@ QWidget *AuthBottomPopupContent::emailField(QWidget *parent) {
 
 QWidget *AuthBottomPopupContent::codeField(QWidget *parent) {
     QFont mono = look_.font(18, QFont::DemiBold);
-    mono.setFamily(QStringLiteral("DejaVu Sans Mono"));
+    mono.setFamily(QString::fromLatin1(kMonospacedFamily));
     mono.setStyleHint(QFont::Monospace);
     auto *field = new AuthField(look_, mono, parent);
     QLineEdit *edit = field->edit();

@@ -2,6 +2,7 @@
 
 #include "HQXFeedbackKit/FeedbackAPIError.h"
 #include "HQXFeedbackKit/FeedbackAttachmentSection.h"
+#include "HQXFeedbackKit/FeedbackFonts.h"
 #include "HQXFeedbackKit/FeedbackStore.h"
 #include "HQXFeedbackKit/FeedbackTexts.h"
 #include "HQXFeedbackKit/FeedbackWidgets.h"
@@ -300,6 +301,7 @@ void FeedbackView::restyle() {
     confirmationMessage_->setLook(app.font(14, QFont::Normal), app.textSecondary, 0,
                                   Qt::AlignHCenter);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setFamilies({QString::fromLatin1(kMonospacedFamily)});
     mono.setPixelSize(11);
     receipt_->setLook(mono, app.textSecondary, 0, Qt::AlignHCenter);
     static_cast<QBoxLayout *>(confirmation_->layout()->itemAt(4)->layout())->setSpacing(app.px(10));

@@ -1,6 +1,7 @@
 #include "HQXThemeKit/ThemeDefinition.h"
 
 #include "HQXThemeKit/ThemeContrastChecker.h"
+#include "HQXThemeKit/ThemeFonts.h"
 #include "HQXThemeKit/ThemeLocalization.h"
 
 #include <cmath>
@@ -98,30 +99,41 @@ QFont AppThemeDefinition::scaledFont(double size, double scale, QFont::Weight we
     return makeThemeFont(fontSpec(size, scale, weight, explicitDesign, role));
 }
 
+QStringList themeTextFamilies(ThemeFontDesign design) {
+    switch (design) {
+    case ThemeFontDesign::serif:
+        return {QStringLiteral("Noto Serif"), QStringLiteral("DejaVu Serif")};
+    case ThemeFontDesign::rounded:
+        // Quicksand (fonts-quicksand) is rounded and covers Vietnamese.
+        return {QStringLiteral("Quicksand"), QStringLiteral("Noto Sans"),
+                QStringLiteral("DejaVu Sans")};
+    case ThemeFontDesign::monospaced:
+        // Not DejaVu Sans Mono: it lacks most of the Vietnamese letters with two marks.
+        return {QStringLiteral("Noto Sans Mono")};
+    case ThemeFontDesign::standard:
+        break;
+    }
+    return {QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")};
+}
+
 QFont makeThemeFont(const ThemeFontSpec &spec) {
     QFont f;
+    QStringList families = themeTextFamilies(spec.design);
     switch (spec.design) {
     case ThemeFontDesign::serif:
         // The CJK serif face only draws what the others lack (the red seal's "印").
-        f.setFamilies({QStringLiteral("Noto Serif"), QStringLiteral("DejaVu Serif"),
-                       QStringLiteral("AR PL UMing CN")});
+        families.append(QStringLiteral("AR PL UMing CN"));
         f.setStyleHint(QFont::Serif);
         break;
     case ThemeFontDesign::rounded:
-        // Quicksand (fonts-quicksand) is rounded and covers Vietnamese.
-        f.setFamilies({QStringLiteral("Quicksand"), QStringLiteral("Noto Sans"),
-                       QStringLiteral("DejaVu Sans")});
+    case ThemeFontDesign::standard:
         f.setStyleHint(QFont::SansSerif);
         break;
     case ThemeFontDesign::monospaced:
-        f.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans Mono")});
         f.setStyleHint(QFont::TypeWriter);
         break;
-    case ThemeFontDesign::standard:
-        f.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")});
-        f.setStyleHint(QFont::SansSerif);
-        break;
     }
+    f.setFamilies(families);
     // A zero size would make Qt warn; a pixel is the smallest drawable size.
     f.setPixelSize(std::max(1, spec.pixelSize));
     f.setWeight(spec.weight);

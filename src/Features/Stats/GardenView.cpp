@@ -11,6 +11,7 @@
 #include "DesignSystem/PlantTreeIcon.h"
 #include "DesignSystem/ThemedText.h"
 #include "Features/Stats/GardenGrid.h"
+#include "HQXThemeKit/ThemeFonts.h"
 #include "HQXThemeKit/Segmented.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
@@ -189,7 +190,8 @@ void GardenView::rebuildDetail() {
             row->setSpacing(px(8, k));
             auto *date = new ThemedLabel(qs(h.date), body(11, QFont::Medium, Token::textSecondary));
             QFont mono = date->font();
-            mono.setFamily(QStringLiteral("DejaVu Sans Mono"));
+            mono.setFamilies(
+                hqxthemekit::themeTextFamilies(hqxthemekit::ThemeFontDesign::monospaced));
             date->setFont(mono);
             date->setFixedWidth(px(44, k));
             row->addWidget(date, 0, Qt::AlignTop);

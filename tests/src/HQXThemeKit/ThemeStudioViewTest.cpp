@@ -435,7 +435,7 @@ TEST_F(ThemeStudio, TitleFontSamplesUseInstalledFamilies) {
                  {ThemeTitleFontPreset::serif, "Noto Serif", false},
                  {ThemeTitleFontPreset::rounded, "Quicksand", false},
                  {ThemeTitleFontPreset::handwriting, "Noto Serif", true},
-                 {ThemeTitleFontPreset::mono, "DejaVu Sans Mono", false},
+                 {ThemeTitleFontPreset::mono, "Noto Sans Mono", false},
                  {ThemeTitleFontPreset::system, "Noto Sans", false}};
     // The preset serif in force does not change the theme-default sample.
     engine->setTitleFontPreset(ThemeTitleFontPreset::serif);

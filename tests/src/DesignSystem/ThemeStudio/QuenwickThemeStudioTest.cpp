@@ -71,7 +71,7 @@ TEST(QuenwickThemeStudio, TypingLineRunsInOrderWithTheirStates) {
     // Monospaced at 14 × k, never italic, never title-scaled, whatever the body family.
     EXPECT_EQ(line.font.pixelSize(), 21);
     EXPECT_FALSE(line.font.italic());
-    EXPECT_EQ(QFontInfo(line.font).family(), "DejaVu Sans Mono");
+    EXPECT_EQ(QFontInfo(line.font).family(), "Noto Sans Mono");
 }
 
 TEST(QuenwickThemeStudio, ChipRadiiAndOutline) {

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace hqxfeedbackkit {
+
+// The face of the receipt line: monospaced and covering Vietnamese.
+inline constexpr const char *kMonospacedFamily = "Noto Sans Mono";
+
+} // namespace hqxfeedbackkit
