@@ -82,8 +82,10 @@ TEST_F(FeedbackHubViewTest, RefreshesOnShowingAndOnItsButton) {
     ASSERT_NE(grants, nullptr);
     ASSERT_EQ(grants->rows().size(), 1u);
     EXPECT_EQ(grants->rows(), hub.viewModel().grants);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(grants->height(), grants->rowHeight()) << "the layout gives the history its rows";
+    // The layout settles over several posted layout requests.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return grants->height() == grants->rowHeight(); }))
+        << "the layout gives the history its rows: " << grants->height() << " of "
+        << grants->rowHeight();
     EXPECT_EQ(find<FeedbackText>(&hub, "Balance")->text(),
               QString("%1 credit").arg(store->creditBalance()));
 
