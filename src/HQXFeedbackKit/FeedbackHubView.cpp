@@ -265,7 +265,8 @@ void FeedbackHubView::rebuildSurveys() {
         auto *title = new FeedbackText(card);
         title->setLook(app.font(15, QFont::DemiBold), app.text);
         title->setText(row.title);
-        titleLine->addWidget(title, 1);
+        // The capsule right after the title; the free space goes after both.
+        titleLine->addWidget(title);
         if (row.reward) {
             auto *capsule = new FeedbackButton(card);
             capsule->setObjectName(QStringLiteral("RewardCapsule"));
@@ -281,6 +282,7 @@ void FeedbackHubView::rebuildSurveys() {
             capsule->setLook(look);
             titleLine->addWidget(capsule, 0, Qt::AlignVCenter);
         }
+        titleLine->addStretch(1);
         texts->addLayout(titleLine);
         if (row.description) {
             auto *description = new FeedbackText(card);
