@@ -265,8 +265,7 @@ void FeedbackHubView::rebuildSurveys() {
         auto *title = new FeedbackText(card);
         title->setLook(app.font(15, QFont::DemiBold), app.text);
         title->setText(row.title);
-        // The capsule right after the title; the free space goes after both.
-        titleLine->addWidget(title);
+        titleLine->addWidget(title, 1);
         if (row.reward) {
             auto *capsule = new FeedbackButton(card);
             capsule->setObjectName(QStringLiteral("RewardCapsule"));
@@ -282,7 +281,6 @@ void FeedbackHubView::rebuildSurveys() {
             capsule->setLook(look);
             titleLine->addWidget(capsule, 0, Qt::AlignVCenter);
         }
-        titleLine->addStretch(1);
         texts->addLayout(titleLine);
         if (row.description) {
             auto *description = new FeedbackText(card);

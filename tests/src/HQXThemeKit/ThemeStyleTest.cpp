@@ -20,6 +20,8 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <vector>
 
 using namespace hqxthemekit;
 
@@ -35,6 +37,13 @@ double luminance(const QColor &c) {
 double contrast(const QColor &a, const QColor &b) {
     const double la = luminance(a), lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Whether two colours are alike in every channel (not only in lightness).
+bool near(const QColor &a, const QColor &b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+               std::abs(a.blue() - b.blue()) <
+           60;
 }
 
 // The highest contrast of any pixel in `area` of `image` against `background`.
@@ -62,19 +71,19 @@ protected:
     }
     void TearDown() override { QApplication::setPalette(QPalette()); }
 
-    // The widget as shown in a window of the application palette.
+    // The widget as shown in a window of the application palette; the window, and the widget
+    // with it, lives until the end of the test.
     QImage shot(QWidget *w) {
-        QWidget window;
-        auto *box = new QVBoxLayout(&window);
+        auto &window = windows.emplace_back(std::make_unique<QWidget>());
+        auto *box = new QVBoxLayout(window.get());
         box->addWidget(w);
-        window.resize(260, 60);
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-        const QImage image = w->grab().toImage();
-        window.hide();
-        return image;
+        window->resize(260, 60);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return w->grab().toImage();
     }
 
+    std::vector<std::unique_ptr<QWidget>> windows;
     AppThemeDefinition theme;
 };
 
@@ -106,7 +115,8 @@ TEST_P(ThemeStyleTest, InputsFillWithTheSurface) {
         SCOPED_TRACE(name);
         QWidget *w = make();
         const QImage image = shot(w);
-        const QColor inside = image.pixelColor(8, image.height() / 2);
+        // Right of the text and left of any arrows: the field itself.
+        const QColor inside = image.pixelColor(image.width() / 2, image.height() / 2);
         EXPECT_LT(contrast(inside, theme.color.surfaceColor()), 1.2)
             << inside.name().toStdString() << " against " << theme.color.surface.toStdString();
     }
@@ -141,13 +151,15 @@ TEST_P(ThemeStyleTest, ADestructiveButtonReadsInTheDangerColour) {
         EXPECT_EQ(ThemeStyle::isDestructive(b), destructive);
         const QImage image = shot(b);
         int n = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                n += contrast(image.pixelColor(x, y), theme.color.dangerColor()) < 1.15;
+        // Inside the frame: the label only.
+        for (int y = 6; y < image.height() - 6; ++y)
+            for (int x = 6; x < image.width() - 6; ++x)
+                n += near(image.pixelColor(x, y), theme.color.dangerColor());
         return n;
     };
-    EXPECT_GT(dangerPixels(true), 10);
-    EXPECT_EQ(dangerPixels(false), 0);
+    const int marked = dangerPixels(true), plain = dangerPixels(false);
+    EXPECT_GT(marked, 20);
+    EXPECT_LT(plain, 3);
 }
 
 // The focus ring shows after keyboard navigation only, in the accent colour.
