@@ -172,7 +172,9 @@ QPixmap ThemedBackgroundLayer::renderLayer(const QSize &size, double dpr) {
 
 void ThemedBackgroundLayer::paintEvent(QPaintEvent *event) {
     QPainter p(this);
-    paintLayer(p, QPoint(0, 0), size(), event->rect());
+    // Rectangle by rectangle: two small changes far apart would otherwise repaint all between.
+    for (const QRect &r : event->region())
+        paintLayer(p, QPoint(0, 0), size(), r);
 }
 
 // ---- Card ----

@@ -2,8 +2,12 @@
 //   PrefToggleToStore   a check box bound through pref, clicked, until its store write is done,
 //                       with 20,000 items saved (target < 5 ms)
 //   SettingsFirstPaint  the settings window built, shown and painted once (target < 200 ms)
-//   SelfRateSummary     the self-rating summary of a log of 100,000 lines (target < 100 ms)
+//   SelfRateSummary     the self-rating summary of a log of 100,000 lines (target < 100 ms): read
+//                       whole the first time (first_ms), then with one line added before each
+//                       pass; and read whole on every pass (SelfRateSummaryWhole)
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -73,9 +77,9 @@ void SettingsFirstPaint(benchmark::State &state) {
 }
 BENCHMARK(SettingsFirstPaint)->Unit(benchmark::kMillisecond);
 
-void SelfRateSummary(benchmark::State &state) {
-    World w;
-    QFile log(QDir(w.dir.filePath("data")).filePath("self-rate.jsonl"));
+QString writeSelfRateLog(const QString &folder) {
+    const QString path = QDir(folder).filePath("self-rate.jsonl");
+    QFile log(path);
     log.open(QIODevice::WriteOnly);
     for (int i = 0; i < 100000; ++i)
         log.write(
@@ -84,10 +88,33 @@ void SelfRateSummary(benchmark::State &state) {
                 .arg(i % 5)
                 .arg((i * 7) % 5)
                 .toUtf8());
-    log.close();
-    for (auto _ : state)
+    return path;
+}
+
+void SelfRateSummary(benchmark::State &state) {
+    World w;
+    writeSelfRateLog(w.dir.filePath("data"));
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(w.app->selfRateSummary());
+    state.counters["first_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++i;
+        w.app->logSelfRate("item-" + std::to_string(i), 2, 1, 1 + i % 5);
+        state.ResumeTiming();
         benchmark::DoNotOptimize(w.app->selfRateSummary());
+    }
 }
 BENCHMARK(SelfRateSummary)->Unit(benchmark::kMillisecond);
+
+void SelfRateSummaryWhole(benchmark::State &state) {
+    QTemporaryDir dir;
+    const QString path = writeSelfRateLog(dir.path());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(app::SelfRateTally{}.summarize(path));
+}
+BENCHMARK(SelfRateSummaryWhole)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,7 +2,8 @@
 //   StatsOverviewRender  the overview's model read from the coordinator and built, its widgets
 //                        rebuilt and the whole page painted, whole history shown (target < 50 ms)
 //   GardenFilterSort     the garden's items of one skill filtered and sorted, per order and with
-//                        a stage filter (target < 10 ms)
+//                        a stage filter, at 20,000 items (target < 10 ms) and at 80,000 (target:
+//                        at most 4.5x the same order at 20,000)
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <memory>
 
 #include "App/Coordinator/AppCoordinator.h"
@@ -94,6 +96,9 @@ void StatsOverviewRender(benchmark::State &state) {
     StatsWorld world;
     QPixmap canvas(world.frame->size());
     bool odd = false;
+    // Once before: fonts and styles are loaded on the first paint of a run.
+    world.overview->setModel(buildStatsViewModel(statsInputs(*world.app, 0, std::nullopt)));
+    world.frame->render(&canvas);
     for (auto _ : state) {
         StatsViewModel vm = buildStatsViewModel(statsInputs(*world.app, 0, std::nullopt));
         // Two models that differ, so that each pass rebuilds the widgets.
@@ -113,16 +118,16 @@ struct GardenWorld {
     appqueries::ItemTable items;
     appqueries::SkillCatalogs catalogs;
 
-    GardenWorld() {
+    explicit GardenWorld(int count) {
         ensureApp();
         static const char *const words[] = {"apple", "Banana", "cherry", "ăn",    "Đà Nẵng",
                                             "zebra", "Orange", "kiwi",   "mango", "lemon"};
-        for (int i = 0; i < 20'000; ++i) {
+        for (int i = 0; i < count; ++i) {
             const std::string ref = "c:" + std::to_string(i);
             kqcontent::LessonPack::Item item;
             item.ref = QString::fromStdString(ref);
             item.en =
-                QString::fromUtf8(words[i % 10]) + QStringLiteral(" %1").arg(i * 7919 % 20'000);
+                QString::fromUtf8(words[i % 10]) + QStringLiteral(" %1").arg(i * 7919 % count);
             item.vi = QStringLiteral("nghĩa %1").arg(i);
             items[ref] = item;
             kqtyping::Stat st;
@@ -136,22 +141,28 @@ struct GardenWorld {
 };
 
 void GardenFilterSort(benchmark::State &state) {
-    GardenWorld world;
+    const GardenWorld world(int(state.range(2)));
     const appqueries::StudyData data{world.save, world.items, world.catalogs, nullptr, nullptr};
     const auto mode = SortMode(state.range(0));
     const std::optional<int> filter =
         state.range(1) ? std::optional<int>(int(state.range(1))) : std::nullopt;
+    // The first pass learns the titles (a new catalog); the passes measured are refreshes.
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(filteredItems(data, Skill::vocab, filter, mode, kNow, {}));
+    state.counters["first_pass_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     for (auto _ : state) {
         auto items = filteredItems(data, Skill::vocab, filter, mode, kNow, {});
         benchmark::DoNotOptimize(items);
     }
 }
 BENCHMARK(GardenFilterSort)
-    ->ArgNames({"sort", "stage"})
-    ->Args({int(SortMode::weakFirst), 0})
-    ->Args({int(SortMode::dueFirst), 0})
-    ->Args({int(SortMode::alpha), 0})
-    ->Args({int(SortMode::alpha), 3})
+    ->ArgNames({"sort", "stage", "items"})
+    ->ArgsProduct({{int(SortMode::weakFirst), int(SortMode::dueFirst), int(SortMode::alpha)},
+                   {0},
+                   {20'000, 80'000}})
+    ->Args({int(SortMode::alpha), 3, 20'000})
+    ->Args({int(SortMode::alpha), 3, 80'000})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -594,6 +594,7 @@ private:
     std::unique_ptr<appservices::SettingsStore> settings_;
     std::unique_ptr<appservices::Reminders> reminders_;
     QString selfRateFile_;
+    mutable SelfRateTally selfRateTally_;
     std::weak_ptr<studyhost::StudyHost> study_;
     std::optional<ReviewRequest> reviewRequest_;
     StatsTab statsTab_ = StatsTab::overview;

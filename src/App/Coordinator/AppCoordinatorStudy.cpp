@@ -124,7 +124,7 @@ void AppCoordinator::logSelfRate(const std::string &ref, int hint, int errs, int
 }
 
 SelfRateSummary AppCoordinator::selfRateSummary() const {
-    return summarizeSelfRateFile(selfRateFile_);
+    return selfRateTally_.summarize(selfRateFile_);
 }
 
 // ---- Finished rounds

@@ -47,6 +47,75 @@ bool appendSelfRateLine(const QString &path, std::string_view line) {
     return true;
 }
 
+namespace {
+
+// Reads one line for the summary without building its tree: the integers "m" and "self" of a
+// top-level object, the last of a repeated key winning as in a parsed object.
+class RateLine : public nlohmann::json_sax<nlohmann::json> {
+public:
+    std::optional<long double> m, self;
+    bool object = false;
+
+    bool null() override { return scalar(std::nullopt); }
+    bool boolean(bool) override { return scalar(std::nullopt); }
+    bool number_integer(number_integer_t v) override { return scalar(static_cast<long double>(v)); }
+    bool number_unsigned(number_unsigned_t v) override {
+        return scalar(static_cast<long double>(v));
+    }
+    bool number_float(number_float_t, const string_t &) override { return scalar(std::nullopt); }
+    bool string(string_t &) override { return scalar(std::nullopt); }
+    bool binary(binary_t &) override { return scalar(std::nullopt); }
+    bool start_object(std::size_t) override {
+        if (depth_ == 0)
+            object = true;
+        else
+            assign(std::nullopt);
+        ++depth_;
+        return true;
+    }
+    bool end_object() override { return --depth_, true; }
+    bool start_array(std::size_t) override {
+        if (depth_ == 0)
+            return false; // not an object: the line does not count
+        assign(std::nullopt);
+        ++depth_;
+        return true;
+    }
+    bool end_array() override { return --depth_, true; }
+    bool key(string_t &k) override {
+        if (depth_ == 1)
+            key_ = k == "m" ? Key::m : k == "self" ? Key::self : Key::other;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string &,
+                     const nlohmann::detail::exception &) override {
+        return false;
+    }
+
+private:
+    enum class Key { other, m, self };
+
+    bool scalar(std::optional<long double> v) {
+        if (depth_ == 0)
+            return false;
+        assign(v);
+        return true;
+    }
+    void assign(std::optional<long double> v) {
+        if (depth_ != 1)
+            return;
+        if (key_ == Key::m)
+            m = v;
+        else if (key_ == Key::self)
+            self = v;
+    }
+
+    int depth_ = 0;
+    Key key_ = Key::other;
+};
+
+} // namespace
+
 SelfRateSummary summarizeSelfRates(std::string_view text) {
     SelfRateSummary s;
     std::size_t start = 0;
@@ -58,29 +127,41 @@ SelfRateSummary summarizeSelfRates(std::string_view text) {
         start = end + 1;
         if (line.empty())
             continue;
-        const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
-        if (!j.is_object())
-            continue;
-        const auto m = j.find("m");
-        const auto self = j.find("self");
-        if (m == j.end() || self == j.end() || !m->is_number_integer() ||
-            !self->is_number_integer())
+        RateLine rate;
+        if (!nlohmann::json::sax_parse(line, &rate) || !rate.object || !rate.m || !rate.self)
             continue;
         ++s.n;
         // long double holds every 64-bit integer exactly, so nothing overflows.
-        const long double gap = m->get<long double>() + 1 - self->get<long double>();
+        const long double gap = *rate.m + 1 - *rate.self;
         if (gap >= -1 && gap <= 1)
             ++s.close;
     }
     return s;
 }
 
-SelfRateSummary summarizeSelfRateFile(const QString &path) {
+SelfRateSummary SelfRateTally::summarize(const QString &path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        *this = SelfRateTally{};
         return {};
-    const QByteArray bytes = file.readAll();
-    return summarizeSelfRates(std::string_view(bytes.constData(), bytes.size()));
+    }
+    // What was counted must still be there, unchanged at its end; else the file is read again.
+    bool same = path == path_ && counted_ <= file.size();
+    if (same && counted_ > 0)
+        same = file.seek(counted_ - tail_.size()) && file.read(tail_.size()) == tail_;
+    if (!same) {
+        *this = SelfRateTally{};
+        path_ = path;
+        file.seek(0);
+    }
+    const QByteArray added = file.readAll();
+    // Only whole lines are kept counted: the last line may still be being written.
+    const qsizetype whole = added.lastIndexOf('\n') + 1;
+    summary_ += summarizeSelfRates(std::string_view(added.constData(), std::size_t(whole)));
+    counted_ += whole;
+    tail_ = (tail_ + added.left(whole)).right(kTail);
+    return summary_ + summarizeSelfRates(std::string_view(added.constData() + whole,
+                                                          std::size_t(added.size() - whole)));
 }
 
 } // namespace app

@@ -3,6 +3,7 @@
 // appended to. Each line says how the learner rated an item against the memory the program had
 // of it, so the summary can tell how often the two agree.
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -34,11 +35,30 @@ struct SelfRateSummary {
     long long n = 0;     // lines with an integer "m" and "self"
     long long close = 0; // of those, the ones where |m + 1 - self| <= 1
     bool operator==(const SelfRateSummary &) const = default;
+    SelfRateSummary &operator+=(const SelfRateSummary &o) {
+        n += o.n;
+        close += o.close;
+        return *this;
+    }
+    friend SelfRateSummary operator+(SelfRateSummary a, const SelfRateSummary &b) { return a += b; }
 };
 
 // Counts the log's text; lines that do not read are skipped.
 SelfRateSummary summarizeSelfRates(std::string_view text);
-// Counts the file; (0, 0) when it cannot be read.
-SelfRateSummary summarizeSelfRateFile(const QString &path);
+// The summary of the file kept between calls: the log only grows, so a call reads only the lines
+// added since the last one. A file that shrank, or whose counted text no longer ends as it did,
+// is counted again whole; (0, 0) while the file cannot be read.
+class SelfRateTally {
+public:
+    SelfRateSummary summarize(const QString &path);
+
+private:
+    static constexpr qsizetype kTail = 64;
+
+    QString path_;
+    qint64 counted_ = 0;      // bytes counted: whole lines, up to a line feed
+    SelfRateSummary summary_; // of those bytes
+    QByteArray tail_;         // their last bytes
+};
 
 } // namespace app

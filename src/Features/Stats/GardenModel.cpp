@@ -4,19 +4,20 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <mutex>
-#include <numeric>
 #include <optional>
 #include <set>
+#include <tuple>
 
+#include "App/Queries/Review.h"
 #include "Features/Stats/TitleOrder.h"
-#include "Localization/Localization.h"
 #include "Learner/MasteryV2/MasteryReasonFormatter.h"
 #include "Learner/MasteryV2/MasteryStage.h"
-#include "App/Queries/Review.h"
+#include "Localization/Localization.h"
 
 namespace features::stats {
 
@@ -94,6 +95,30 @@ struct SortFields {
     double difficulty;
 };
 
+// A sort key that orders like the comparison it stands for, read from one contiguous array: the
+// sort then moves 24-byte keys instead of chasing indices into the plants.
+struct SortKey {
+    std::uint64_t first;
+    std::uint64_t second;
+    std::uint32_t rank;  // the title's
+    std::uint32_t index; // the plant's position: equal plants keep their order
+    bool operator<(const SortKey &o) const {
+        return std::tie(first, second, rank, index) < std::tie(o.first, o.second, o.rank, o.index);
+    }
+};
+
+// Unsigned integers in the order of the ints / doubles they stand for.
+std::uint64_t orderOf(int v) {
+    return std::uint32_t(v) ^ 0x8000'0000u;
+}
+std::uint64_t orderOf(double d) {
+    d = sortableDifficulty(d);
+    if (d == 0)
+        d = 0; // -0 and 0 are the same difficulty
+    const auto bits = std::bit_cast<std::uint64_t>(d);
+    return bits & (std::uint64_t(1) << 63) ? ~bits : bits | (std::uint64_t(1) << 63);
+}
+
 // The positions of `fields` in `mode`'s order. Titles compare by rank: plain code-unit order for
 // the ties of the first two orders, the collator's for A–Z.
 std::vector<std::uint32_t> sortedOrder(const std::vector<SortFields> &fields, SortMode mode) {
@@ -103,45 +128,30 @@ std::vector<std::uint32_t> sortedOrder(const std::vector<SortFields> &fields, So
         titles.push_back(f.title);
     const std::vector<std::uint32_t> rank =
         mode == SortMode::alpha ? titleRanks(titles) : plainTitleRanks(titles);
+    std::vector<SortKey> keys(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const SortFields &f = fields[i];
+        SortKey &k = keys[i];
+        switch (mode) {
+        case SortMode::weakFirst: // lowest level, then the hardest
+            k.first = orderOf(f.level);
+            k.second = ~orderOf(f.difficulty);
+            break;
+        case SortMode::dueFirst: // due first, then the lowest level
+            k.first = f.isDue ? 0 : 1;
+            k.second = orderOf(f.level);
+            break;
+        case SortMode::alpha:
+            k.first = k.second = 0;
+            break;
+        }
+        k.rank = rank[i];
+        k.index = std::uint32_t(i);
+    }
+    std::sort(keys.begin(), keys.end());
     std::vector<std::uint32_t> order(fields.size());
-    switch (mode) {
-    case SortMode::weakFirst:
-        std::iota(order.begin(), order.end(), 0u);
-        std::sort(order.begin(), order.end(), [&](std::uint32_t ia, std::uint32_t ib) {
-            const SortFields &a = fields[ia];
-            const SortFields &b = fields[ib];
-            if (a.level != b.level)
-                return a.level < b.level;
-            const double da = sortableDifficulty(a.difficulty);
-            const double db = sortableDifficulty(b.difficulty);
-            if (da != db)
-                return da > db;
-            return rank[ia] < rank[ib];
-        });
-        break;
-    case SortMode::dueFirst:
-        std::iota(order.begin(), order.end(), 0u);
-        std::sort(order.begin(), order.end(), [&](std::uint32_t ia, std::uint32_t ib) {
-            const SortFields &a = fields[ia];
-            const SortFields &b = fields[ib];
-            if (a.isDue != b.isDue)
-                return a.isDue;
-            if (a.level != b.level)
-                return a.level < b.level;
-            return rank[ia] < rank[ib];
-        });
-        break;
-    case SortMode::alpha: {
-        // By title rank; titles the collator holds equal keep their order.
-        std::vector<std::uint64_t> keyed(fields.size());
-        for (std::size_t i = 0; i < fields.size(); ++i)
-            keyed[i] = std::uint64_t(rank[i]) << 32 | i;
-        std::sort(keyed.begin(), keyed.end());
-        for (std::size_t i = 0; i < fields.size(); ++i)
-            order[i] = std::uint32_t(keyed[i]);
-        break;
-    }
-    }
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        order[i] = keys[i].index;
     return order;
 }
 

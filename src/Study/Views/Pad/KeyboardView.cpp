@@ -3,6 +3,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTextBoundaryFinder>
+#include <QtMath>
 
 #include "Localization/Localization.h"
 #include "Study/Views/Pad/StudyPadModel.h"
@@ -88,6 +89,7 @@ QSize KeyboardView::sizeHint() const {
 }
 
 void KeyboardView::themeChanged() {
+    m_plain = QPixmap();
     updateGeometry();
     relayout();
     update();
@@ -98,33 +100,56 @@ void KeyboardView::resizeEvent(QResizeEvent *) {
 }
 
 void KeyboardView::relayout() {
+    m_plain = QPixmap();
     m_caps = keyboardCaps(m_rows, uiScale(), width());
     for (auto &cap : m_caps)
         cap.rect.translate(0, 1);
 }
 
-void KeyboardView::paintEvent(QPaintEvent *event) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+void KeyboardView::paintCap(QPainter &p, const KeyCap &cap, bool lit) const {
     const auto &t = theme();
     const double radius = keyCapRadius(t, uiScale());
-    const double outline = keyCapOutlineWidth(t);
-    const QFont normal =
-        t.scaledFont(14, uiScale(), QFont::Medium, std::nullopt, hqxthemekit::ThemeFontRole::body);
-    const QFont bold = t.scaledFont(14, uiScale(), QFont::DemiBold, std::nullopt,
-                                    hqxthemekit::ThemeFontRole::body);
+    p.setPen(QPen(lit ? t.color.accentColor() : t.color.borderColor(), keyCapOutlineWidth(t)));
+    p.setBrush(lit ? t.color.accentColor() : t.color.surfaceAltColor());
+    p.drawRoundedRect(cap.rect, radius, radius);
+    p.setFont(t.scaledFont(14, uiScale(), lit ? QFont::DemiBold : QFont::Medium, std::nullopt,
+                           hqxthemekit::ThemeFontRole::body));
+    p.setPen(lit ? t.color.onAccentColor() : t.color.textColor());
+    p.drawText(cap.rect, Qt::AlignCenter, cap.label);
+}
+
+const QPixmap &KeyboardView::plainKeyboard(double dpr) {
+    const QSize px(qCeil(width() * dpr), qCeil(height() * dpr));
+    if (!m_plain.isNull() && m_plain.size() == px && m_plain.devicePixelRatio() == dpr)
+        return m_plain;
+    m_plain = QPixmap(px);
+    m_plain.setDevicePixelRatio(dpr);
+    m_plain.fill(Qt::transparent);
+    QPainter p(&m_plain);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const KeyCap &cap : m_caps)
+        paintCap(p, cap, false);
+    return m_plain;
+}
+
+void KeyboardView::paintEvent(QPaintEvent *event) {
+    QPainter p(this);
+    const double dpr = devicePixelRatioF();
+    const QPixmap &plain = plainKeyboard(dpr);
+    // The lit cap is drawn whole over the background, the rest copied from the plain picture;
+    // only the rectangles asked for are touched, not their bounding box.
+    QRegion copied = event->region();
     const auto lit = highlighted();
-    for (std::size_t i = 0; i < m_caps.size(); ++i) {
-        const KeyCap &cap = m_caps[i];
-        if (!event->rect().intersects(cap.rect.toAlignedRect().adjusted(-2, -2, 2, 2)))
-            continue;
-        const bool on = lit == i;
-        p.setPen(QPen(on ? t.color.accentColor() : t.color.borderColor(), outline));
-        p.setBrush(on ? t.color.accentColor() : t.color.surfaceAltColor());
-        p.drawRoundedRect(cap.rect, radius, radius);
-        p.setFont(on ? bold : normal);
-        p.setPen(on ? t.color.onAccentColor() : t.color.textColor());
-        p.drawText(cap.rect, Qt::AlignCenter, cap.label);
+    QRect litArea;
+    if (lit) {
+        litArea = m_caps[*lit].rect.toAlignedRect().adjusted(-2, -2, 2, 2);
+        copied -= litArea;
+    }
+    for (const QRect &r : copied)
+        p.drawPixmap(r, plain, QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
+    if (lit && event->region().intersects(litArea)) {
+        p.setRenderHint(QPainter::Antialiasing);
+        paintCap(p, m_caps[*lit], true);
     }
 }
 

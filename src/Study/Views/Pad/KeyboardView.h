@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <QPixmap>
 #include <QRectF>
 #include <QString>
 
@@ -53,9 +54,14 @@ protected:
 
 private:
     void relayout();
+    // The caps with none lit, drawn once per size, pixel ratio and theme.
+    const QPixmap &plainKeyboard(double dpr);
+    void paintCap(QPainter &p, const KeyCap &cap, bool lit) const;
+
     std::vector<std::string> m_rows;
     std::optional<std::string> m_next;
     std::vector<KeyCap> m_caps;
+    QPixmap m_plain; // null until drawn, and after a change of size or theme
 };
 
 } // namespace studyviews

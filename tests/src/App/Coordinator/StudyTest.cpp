@@ -1,6 +1,7 @@
 #include "CoordinatorFixture.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <sqlite3.h>
 
 #include <nlohmann/json.hpp>
@@ -205,8 +206,50 @@ TEST(SelfRateSummary, CountsReadableLinesAndCloseRatings) {
                              "{\"m\":1.5,\"self\":2}\n"
                              "{\"self\":2}\n"
                              "[1,2]\n"
+                             "{\"m\":7,\"self\":3,\"m\":2}\n"             // the last "m" holds
+                             "{\"m\":2,\"self\":{\"x\":3}}\n"             // not an integer
+                             "{\"m\":2,\"self\":3,\"x\":[1,{\"m\":9}]}\n" // only the top level
+                             "{\"m\":2,\"self\":3} x\n"                   // text after the object
+                             "{\"m\":1,\"self\":null}\n"
+                             "3\n"
                              "{\"m\":9223372036854775807,\"self\":-9223372036854775807}";
-    EXPECT_EQ(app::summarizeSelfRates(text), (app::SelfRateSummary{4, 2}));
+    EXPECT_EQ(app::summarizeSelfRates(text), (app::SelfRateSummary{6, 4}));
+}
+
+// The summary kept between calls reads what was appended since, and counts a file that was
+// rewritten again from its start.
+TEST(SelfRateSummary, TheTallyFollowsTheGrowingLog) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("self-rate.jsonl");
+    enum class Op { append, replace };
+    const struct {
+        Op op;
+        const char *text;
+        app::SelfRateSummary expected;
+    } steps[] = {
+        {Op::append, "", {0, 0}},
+        {Op::append, "{\"m\":2,\"self\":3}\n", {1, 1}},
+        {Op::append, "{\"m\":0,\"self\":3}\n{\"m\":4,", {2, 1}}, // a line half written
+        {Op::append, "\"self\":5}\n", {3, 2}},                   // counted once, whole
+        {Op::append, "{\"m\":3,\"self\":4}", {4, 3}},            // no line feed yet
+        {Op::append, "", {4, 3}},
+        {Op::replace, "{\"m\":1,\"self\":1}\n", {1, 1}}, // shorter: read again
+        // As long as before, and longer, but other text: read again.
+        {Op::replace, "{\"m\":0,\"self\":5}\n{\"m\":3,\"self\":4}\n", {2, 1}},
+        {Op::replace, "{\"m\":0,\"self\":5}\n{\"m\":3,\"self\":2}\n{\"m\":0,\"self\":1}\n", {3, 1}},
+    };
+    app::SelfRateTally tally;
+    EXPECT_EQ(tally.summarize(path), app::SelfRateSummary{}); // no file yet
+    for (const auto &step : steps) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(step.op == Op::append ? QIODevice::Append
+                                                 : QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(step.text);
+        f.close();
+        EXPECT_EQ(tally.summarize(path), step.expected) << step.text;
+    }
+    QFile::remove(path);
+    EXPECT_EQ(tally.summarize(path), app::SelfRateSummary{});
 }
 
 TEST_F(Study, AHandSetStageIsStoredLoggedAndShownInTheRound) {

@@ -111,6 +111,27 @@ TEST_F(Garden, SortOrders) {
               (std::vector<std::string>{"c:alpha", "c:Beta", "c:due", "c:zeta"}));
 }
 
+// Difficulties of any sign and size order the weak-first list; 0 and -0 are one difficulty, so
+// the title decides between them.
+TEST_F(Garden, WeakFirstOrdersEveryDifficulty) {
+    const struct {
+        const char *ref;
+        const char *title;
+        double d;
+    } plants[] = {
+        {"c:neg", "n", -0.5},  {"c:zeroB", "b", 0.0},  {"c:huge", "h", 1e300},
+        {"c:tiny", "t", 1e-9}, {"c:zeroA", "a", -0.0}, {"c:big", "g", 2.5},
+        {"c:mid", "z", 0.1},
+    };
+    for (const auto &p : plants) {
+        item(p.ref, p.title);
+        remember(p.ref, 0, p.d);
+    }
+    EXPECT_EQ(refs(std::nullopt, SortMode::weakFirst),
+              (std::vector<std::string>{"c:huge", "c:big", "c:mid", "c:tiny", "c:zeroA", "c:zeroB",
+                                        "c:neg"}));
+}
+
 TEST_F(Garden, AlphaFollowsTheLanguageNotCodePoints) {
     for (const char *title : {"Zoo", "ăn", "an", "Ân", "b"}) {
         const std::string ref = std::string("c:") + title;

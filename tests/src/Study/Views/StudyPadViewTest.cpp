@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScreen>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
@@ -416,4 +417,53 @@ TEST(KeyboardView, HighlightsOneCapOrNone) {
     EXPECT_EQ(keyboard.caps().back().label, "space");
     EXPECT_TRUE(keyboard.caps().back().wide);
     EXPECT_EQ(keyboard.caps().size(), 27u);
+}
+
+// A keyboard on a plain window, as its window shows it.
+struct ShownKeyboard {
+    QWidget window;
+    KeyboardView *keyboard = new KeyboardView(KeyboardView::letterRows(), &window);
+
+    explicit ShownKeyboard(std::optional<std::string> next,
+                           std::optional<hqxthemekit::AppThemeDefinition> theme = std::nullopt) {
+        window.setAutoFillBackground(true);
+        keyboard->setOverrideTheme(theme);
+        keyboard->setNextKey(next);
+        window.resize(700, 300);
+        keyboard->setGeometry(QRect(QPoint(10, 10), keyboard->sizeHint()));
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    // The window's backing store: what has been painted into it so far.
+    QImage picture() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        return window.screen()->grabWindow(window.winId()).toImage();
+    }
+};
+
+// The keyboard keeps a picture of its plain caps and repaints only the caps that change: after
+// any change it must show what a keyboard made afresh in that state shows.
+TEST(KeyboardView, RepaintsAsAFreshKeyboardAfterEachChange) {
+    const auto dark =
+        hqxthemekit::AppThemeDefinition::classicFallback().resolved(true, std::nullopt);
+    ShownKeyboard kept("q");
+    const QImage first = kept.picture();
+    ASSERT_FALSE(first.isNull());
+    for (const char *next : {"p", "a", "m", " "}) {
+        SCOPED_TRACE(next);
+        kept.keyboard->setNextKey(std::string(next));
+        EXPECT_EQ(kept.picture(), ShownKeyboard(std::string(next)).picture());
+    }
+    kept.keyboard->setOverrideTheme(dark);
+    EXPECT_EQ(kept.picture(), ShownKeyboard(" ", dark).picture());
+    kept.keyboard->setNextKey(std::nullopt);
+    EXPECT_EQ(kept.picture(), ShownKeyboard(std::nullopt, dark).picture());
+
+    // Wider: the rows are centred again.
+    kept.keyboard->resize(kept.keyboard->width() + 60, kept.keyboard->height());
+    ShownKeyboard wide("k", dark);
+    wide.keyboard->resize(kept.keyboard->size());
+    kept.keyboard->setNextKey(std::string("k"));
+    EXPECT_EQ(kept.picture(), wide.picture());
+    EXPECT_NE(kept.picture(), first);
 }
