@@ -12,11 +12,11 @@
 #include <optional>
 #include <set>
 
+#include "App/Queries/Review.h"
 #include "Features/Stats/TitleOrder.h"
-#include "Localization/Localization.h"
 #include "Learner/MasteryV2/MasteryReasonFormatter.h"
 #include "Learner/MasteryV2/MasteryStage.h"
-#include "App/Queries/Review.h"
+#include "Localization/Localization.h"
 
 namespace features::stats {
 
@@ -260,7 +260,9 @@ GardenDetail gardenDetail(const appqueries::StudyData &data,
                  {d.stage,
                   masteryv2::MasteryStage(masteryv2::MasteryStage::allCases[std::size_t(d.stage)])
                       .name()});
-    d.nextReviewText = "· " + next;
+    // An item never met has no review planned.
+    if (d.stage > 0)
+        d.nextReviewText = "· " + next;
     d.historyTitle = tr("Lịch sử các lần gặp");
     if (const auto h = save.masteryHistory.find(*ref); h != save.masteryHistory.end()) {
         const std::size_t shown = std::min<std::size_t>(h->second.size(), 6);
