@@ -35,9 +35,14 @@ QFont ThemeContext::sz(double size, QFont::Weight weight, std::optional<ThemeFon
 
 void ThemeContext::attach(QWidget *root) {
     root->setProperty(contextProperty, QVariant::fromValue(static_cast<QObject *>(this)));
-    // Views built before the attachment look their context up again.
+    // Views built before the attachment look their context up again. A refresh may rebuild a
+    // view and delete trackers further down the list: those are skipped.
+    QList<QPointer<ThemeContextTracker>> trackers;
     for (auto *tracker : root->findChildren<ThemeContextTracker *>())
-        tracker->refresh();
+        trackers.append(tracker);
+    for (const QPointer<ThemeContextTracker> &tracker : trackers)
+        if (tracker)
+            tracker->refresh();
 }
 
 ThemeContext *ThemeContext::of(const QWidget *widget) {

@@ -7,13 +7,13 @@
 
 #include "App/AppServices/UILanguage.h"
 #include "App/Coordinator/AppCoordinator.h"
+#include "App/Speaker/Speaker.h"
 #include "DesignSystem/ThemeFX.h"
 #include "Foundation/PrivateFiles.h"
 #include "HQXThemeKit/ThemeEngine.h"
 #include "KQContent/PackStore.h"
 #include "KQProgress/TokenStore.h"
 #include "Program/Shell/QuenwickAuthBridge.h"
-#include "App/Speaker/Speaker.h"
 
 namespace program {
 
@@ -37,29 +37,6 @@ void cleanUpWindowFrames(QSettings &defaults) {
     for (const QString &key : defaults.allKeys())
         if (key.startsWith(QLatin1String(kFramePrefix)))
             defaults.remove(key);
-}
-
-void openRoute(app::AppCoordinator &app, const QString &route) {
-    app.setScreen(app::Screen::main());
-    const QStringList parts = route.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    if (parts.size() != 1)
-        return;
-    using Kind = app::Pane::Kind;
-    const QString &name = parts.first();
-    static const std::pair<const char *, Kind> panes[] = {
-        {"home", Kind::home},        {"stats", Kind::stats}, {"garden", Kind::stats},
-        {"compete", Kind::compete},  {"theme", Kind::theme}, {"account", Kind::account},
-        {"settings", Kind::settings}};
-    for (const auto &[text, kind] : panes)
-        if (name == QLatin1String(text)) {
-            if (kind == Kind::stats)
-                app.setStatsTab(name == QLatin1String("garden") ? app::StatsTab::garden
-                                                                : app::StatsTab::overview);
-            app.setSection(app::Pane{kind});
-            return;
-        }
-    if (const auto skill = apptypes::Skill::fromRaw(name.toStdString()))
-        app.setSection(app::Pane{Kind::skill, *skill});
 }
 
 foundation::Result<Model> makeModel(const ModelInputs &in) {
@@ -113,7 +90,7 @@ foundation::Result<Model> makeModel(const ModelInputs &in) {
 
     // 6.
     if (in.pane && !in.pane->isEmpty())
-        openRoute(*app, *in.pane);
+        app->go(in.pane->toStdString());
 
     // 7. The theme's sound voice, while the learner keeps theme sounds on.
     if (auto speaker = std::dynamic_pointer_cast<speaker::Speaker>(app->speaker())) {

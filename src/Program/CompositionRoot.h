@@ -59,9 +59,6 @@ struct ModelInputs {
 QString dataFolder(QSettings &defaults);
 // Removes the saved window frames once per installation, setting the flag first.
 void cleanUpWindowFrames(QSettings &defaults);
-// Selects a pane by its route ("home", "stats", "garden", "compete", "theme", "account",
-// "settings" or a skill's raw value) on the main screen; other routes only show the main screen.
-void openRoute(app::AppCoordinator &app, const QString &route);
 
 // Main thread only; Closed when another copy of the program holds the data folder.
 foundation::Result<Model> makeModel(const ModelInputs &inputs);

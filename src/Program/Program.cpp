@@ -14,6 +14,7 @@
 
 #include "App/AppServices/UILanguage.h"
 #include "App/Coordinator/AppCoordinator.h"
+#include "App/Coordinator/ContentService.h"
 #include "Features/Feedback/QuenwickFeedbackBridge.h"
 #include "HQXThemeKit/SystemColorScheme.h"
 #include "HQXThemeKit/SystemReduceMotion.h"
@@ -26,7 +27,6 @@
 #include "Localization/Localization.h"
 #include "Platform/SecretStore.h"
 #include "Platform/Update/PackageInstaller.h"
-#include "Program/TerminationSignals.h"
 #include "Program/Shell/MainWindow.h"
 #include "Program/Shell/QuenwickAuthBridge.h"
 #include "Program/Shell/QuenwickAuthPopup.h"
@@ -34,6 +34,7 @@
 #include "Program/Shell/SettingsEntry.h"
 #include "Program/Shell/TrayIcon.h"
 #include "Program/Shell/WindowSize.h"
+#include "Program/TerminationSignals.h"
 
 namespace program {
 
@@ -57,6 +58,7 @@ Program::Program(Model &model, QSettings &defaults, const LaunchArguments &argum
       guard_(new shell::QuitGuard(model.app, this)), signals_(new TerminationSignals(this)) {
     running = this;
     context_.app = model.app;
+    context_.content = std::make_shared<app::ContentService>(model.app);
     context_.theme = &hqxthemekit::ThemeEngine::shared();
     context_.colorScheme = colorScheme_;
     context_.defaults = &defaults;
@@ -173,8 +175,9 @@ void Program::start() {
                         Qt::SingleShotConnection);
         });
     // The keyring only once the window is up: it may ask for a password, or never answer.
-    connect(this, &Program::firstPaint, this, [this] { afterFirstPaint(model_); },
-            Qt::SingleShotConnection);
+    connect(
+        this, &Program::firstPaint, this, [this] { afterFirstPaint(model_); },
+        Qt::SingleShotConnection);
     window_->show();
     if (const auto size = arguments_.value(QStringLiteral("windowSize")))
         if (const auto parsed = shell::parseWindowSize(*size))

@@ -102,6 +102,13 @@ void AppCoordinator::go(std::string_view text) {
     using Kind = appqueries::Route::Kind;
     const appqueries::Route route = appqueries::parseRoute(text);
     setScreen(Screen::main());
+    // A review or a lesson reads the learner's state: while it loads, the route waits for it.
+    if (!loaded_ && (route.kind == Kind::review || route.kind == Kind::unit)) {
+        connect(
+            this, &AppCoordinator::loadedChanged, this,
+            [this, waiting = std::string(text)] { go(waiting); }, Qt::SingleShotConnection);
+        return;
+    }
     switch (route.kind) {
     case Kind::none:
         break;

@@ -8,10 +8,10 @@
 #include <QLoggingCategory>
 #include <QUuid>
 
-#include "Learner/AppTypes/ProgressMerge.h"
 #include "KQTyping/AdaptiveEngine.h"
-#include "Localization/Localization.h"
+#include "Learner/AppTypes/ProgressMerge.h"
 #include "Learner/MasteryV2/MasteryReasonFormatter.h"
+#include "Localization/Localization.h"
 #include "QWCore/Handles.h"
 #include "Study/CoreBridge.h"
 #include "Study/EngineSession.h"
@@ -194,6 +194,7 @@ void StudyHost::persist(const AttemptRecord &record,
             missedRefs_.insert(record.itemRef);
         else
             cleanRefs_.insert(record.itemRef);
+        typingErrs_[record.itemRef] += record.errs;
     }
 
     CoreBridge::Memory memory;
@@ -204,7 +205,12 @@ void StudyHost::persist(const AttemptRecord &record,
     }
     const std::string &ref = record.itemRef;
     const int before = std::max(1, app_.mastery->masteryStage(ref).rawValue());
-    const std::string reason = automaticReason(record);
+    // The reason counts the wrong keys of all the item's typing turns so far, not only this
+    // turn's (a clean second round or a quiz would read "0 lỗi").
+    AttemptRecord counted = record;
+    if (const auto errs = typingErrs_.find(ref); errs != typingErrs_.end())
+        counted.errs = clampToInt(errs->second);
+    const std::string reason = automaticReason(counted);
 
     std::optional<apptypes::AttemptEvent> event;
     if (app_.state->hasAccount() && record.step != qwcore::StepKind::selfRate)

@@ -25,15 +25,15 @@
 #include "App/AppServices/SavedState.h"
 #include "App/AppServices/Settings.h"
 #include "App/AppServices/Speaker.h"
-#include "Learner/AppTypes/Skill.h"
+#include "App/StudyHost/SpeakerAudio.h"
 #include "Foundation/Clock.h"
 #include "Foundation/Result.h"
 #include "Foundation/Scheduler.h"
 #include "KQTyping/Lesson.h"
+#include "Learner/AppTypes/Skill.h"
 #include "Learner/MasteryV2/MasteryLog.h"
 #include "Study/EffectRunner.h"
 #include "Study/StudyStore.h"
-#include "App/StudyHost/SpeakerAudio.h"
 
 namespace studyhost {
 
@@ -123,6 +123,7 @@ private:
     long long recordCount_ = 0;
     std::set<std::string> cleanRefs_;
     std::set<std::string> missedRefs_;
+    std::map<std::string, long long> typingErrs_; // wrong keys of each item's typing turns
     Roles app_;
     bool closed_ = false;
     std::shared_ptr<SpeakerAudio> audioService_;

@@ -7,6 +7,7 @@
 
 #include "HQXThemeKit/ThemeContext.h"
 #include "Localization/Localization.h"
+#include "Study/Views/Pad/StudyPadModel.h"
 #include "Study/Views/Pad/StudyPadView.h"
 
 namespace onboarding {
@@ -34,7 +35,7 @@ TrialView::TrialView(std::shared_ptr<app::AppCoordinator> app, TrialModel::Optio
                      QWidget *parent)
     : QWidget(parent), model_(std::make_unique<TrialModel>(std::move(app), std::move(options))),
       column_(new QVBoxLayout(this)), title_(new QLabel(text("Gõ thử 1 phút"), this)),
-      countdown_(new QLabel(this)), speed_(new QLabel(this)),
+      countdown_(new QLabel(this)), speed_(new QLabel(this)), round_(new QLabel(this)),
       esc_(new QPushButton(QStringLiteral("Esc"), this)),
       caption_(new QLabel(text("Bài thử này cũng là bài xếp lớp"), this)) {
     column_->setContentsMargins(0, 0, 0, 0);
@@ -43,6 +44,9 @@ TrialView::TrialView(std::shared_ptr<app::AppCoordinator> app, TrialModel::Optio
     bar->addWidget(title_);
     bar->addStretch(1);
     bar->addWidget(countdown_);
+    round_->setObjectName(QStringLiteral("roundBadge"));
+    round_->hide();
+    bar->addWidget(round_);
     bar->addWidget(speed_);
     bar->addWidget(esc_);
     column_->addLayout(bar);
@@ -80,9 +84,18 @@ QString TrialView::speedText() const {
     return speed_->text();
 }
 
+QString TrialView::roundText() const {
+    return round_->isHidden() ? QString() : round_->text();
+}
+
 void TrialView::sync() {
     countdown_->setText(QString::fromStdString(onboarding::countdownText(model_->remaining())));
     speed_->setText(QStringLiteral("%1 WPM").arg(model_->wpm()));
+    const auto round =
+        model_->store() ? studyviews::roundText(model_->store()->phase()) : std::nullopt;
+    round_->setVisible(round.has_value());
+    if (round)
+        round_->setText(QString::fromStdString(*round));
 }
 
 void TrialView::buildPad() {
@@ -94,6 +107,7 @@ void TrialView::buildPad() {
     delete column_->takeAt(column_->count() - 1);
     column_->addWidget(pad_, 1);
     pad_->show();
+    connect(model_->store(), &study::StudyStore::phaseChanged, this, &TrialView::sync);
     if (isVisible())
         pad_->setFocus(Qt::OtherFocusReason);
     sync();
@@ -114,6 +128,8 @@ void TrialView::restyle(const ThemeContext *c) {
     paint(countdown_, colors.textColor());
     speed_->setFont(c->sz(14, QFont::Normal, std::nullopt, ThemeFontRole::body));
     paint(speed_, colors.textSecondaryColor());
+    round_->setFont(c->sz(14, QFont::Medium, std::nullopt, ThemeFontRole::body));
+    paint(round_, colors.textSecondaryColor());
     esc_->setFont(c->sz(13, QFont::Normal, std::nullopt, ThemeFontRole::body));
     esc_->setPalette(hqxthemekit::themePalette(c->theme(), esc_->palette()));
     caption_->setFont(c->sz(13, QFont::Normal, std::nullopt, ThemeFontRole::body));

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "Features/Onboarding/TrialModel.h"
-#include "Study/Views/Pad/StudyPadView.h"
 #include "Features/Views/Page.h"
+#include "Study/Views/Pad/StudyPadView.h"
 
 class QLabel;
 class QPushButton;
@@ -36,6 +36,8 @@ public:
     studyviews::StudyPadView *pad() const { return pad_; }
     QString countdownText() const;
     QString speedText() const;
+    // The item's step ("Lượt 2/2"); empty while none shows.
+    QString roundText() const;
     QPushButton *escButton() const { return esc_; }
 
 private:
@@ -48,6 +50,7 @@ private:
     QLabel *title_;
     QLabel *countdown_;
     QLabel *speed_;
+    QLabel *round_;
     QPushButton *esc_;
     QLabel *caption_;
     QPointer<studyviews::StudyPadView> pad_;

@@ -8,10 +8,10 @@
 #include <QVBoxLayout>
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "Features/Views/Placeholder.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Localization/Localization.h"
-#include "Features/Views/Placeholder.h"
 
 namespace speaking {
 
@@ -83,6 +83,7 @@ void SpeakingView::activate() {
     auto *column = static_cast<QVBoxLayout *>(layout());
     if (model_->current()) {
         card_ = new SegmentCard(*model_, this);
+        card_->setImageSource(images_);
         column->addWidget(card_, 1);
         card_->show();
     } else {

@@ -42,6 +42,8 @@ public:
 
     SpeakingModel &model() { return *model_; }
     SegmentCard *card() const { return card_; }
+    // Where the card finds an item's picture; set before the view is shown.
+    void setImageSource(SegmentCard::ImageSource images) { images_ = std::move(images); }
     QPushButton *leaveButton() const { return leave_; }
     QMessageBox *leaveQuestion() const { return question_; }
     QLabel *counterLabel() const { return counter_; }
@@ -68,6 +70,7 @@ private:
     QWidget *notice_ = nullptr;
     QPointer<QMessageBox> question_;
     bool active_ = false;
+    SegmentCard::ImageSource images_;
 };
 
 } // namespace speaking

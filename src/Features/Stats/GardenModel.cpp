@@ -270,7 +270,9 @@ GardenDetail gardenDetail(const appqueries::StudyData &data,
                  {d.stage,
                   masteryv2::MasteryStage(masteryv2::MasteryStage::allCases[std::size_t(d.stage)])
                       .name()});
-    d.nextReviewText = "· " + next;
+    // An item never met has no review planned.
+    if (d.stage > 0)
+        d.nextReviewText = "· " + next;
     d.historyTitle = tr("Lịch sử các lần gặp");
     if (const auto h = save.masteryHistory.find(*ref); h != save.masteryHistory.end()) {
         const std::size_t shown = std::min<std::size_t>(h->second.size(), 6);

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Learner/AppTypes/Skill.h"
 #include "App/Queries/StudyData.h"
+#include "Learner/AppTypes/Skill.h"
 
 namespace features::stats {
 
@@ -69,7 +69,7 @@ struct GardenDetail {
     std::string vi;
     int stage = 0;
     std::string stageText;      // "Chưa gặp" or "Mức 3 · Cây non"
-    std::string nextReviewText; // "· ôn sau 2 ngày"
+    std::string nextReviewText; // "· ôn sau 2 ngày"; empty for an item never met
     std::string historyTitle;
     std::vector<HistoryLine> history; // the six newest
     std::string historyEmptyText;     // shown when `history` is empty

@@ -174,6 +174,7 @@ void GardenView::rebuildDetail() {
     auto *next =
         new ThemedLabel(qs(d.nextReviewText), body(12, QFont::Normal, Token::textSecondary));
     next->setObjectName("nextReview");
+    next->setVisible(!d.nextReviewText.empty());
     stageRow->addWidget(next);
     stageRow->addStretch(1);
     detail_->addLayout(stageRow);
@@ -221,6 +222,13 @@ void GardenView::rebuildDetail() {
             font.setBold(n == d.stage);
             button->setFont(font);
             button->setFlat(n != d.stage);
+            if (n == d.stage)
+                new hqxthemekit::ThemeContextTracker(
+                    button, [button](hqxthemekit::ThemeContext *c) {
+                        QPalette palette = button->palette();
+                        palette.setColor(QPalette::ButtonText, c->theme().color.accentColor());
+                        button->setPalette(palette);
+                    });
             button->setMaximumWidth(px(34, k));
             const std::string ref = d.ref;
             connect(button, &QPushButton::clicked, this,
@@ -234,7 +242,7 @@ void GardenView::rebuildDetail() {
     review->setObjectName("singleReviewButton");
     const std::string ref = d.ref;
     connect(review, &QPushButton::clicked, this, [this, ref] { emit singleReviewRequested(ref); });
-    detail_->addWidget(review, 0, Qt::AlignLeft);
+    detail_->addWidget(review, 0, Qt::AlignHCenter);
     detail_->addStretch(1);
 }
 

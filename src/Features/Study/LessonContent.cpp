@@ -83,4 +83,11 @@ void LessonContent::sayVi(const std::string &text) const {
         speaker->sayVi(text, app->save().prefs.rate);
 }
 
+void LessonContent::sayEnglishSlowly(const std::string &itemRef, const std::string &en) const {
+    const auto app = m_app.lock();
+    if (!app)
+        return;
+    app->speaker()->phrase(app->media(itemRef), en, app->save().prefs.voice, kSlowRate);
+}
+
 } // namespace studyscreen

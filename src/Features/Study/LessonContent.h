@@ -13,9 +13,9 @@
 
 #include <QImage>
 
-#include "Learner/AppTypes/Prefs.h"
 #include "KQContent/SampleDataset.h"
 #include "KQTyping/Lesson.h"
+#include "Learner/AppTypes/Prefs.h"
 
 namespace app {
 class AppCoordinator;
@@ -48,6 +48,9 @@ public:
     const apptypes::Prefs &prefs() const;
     // Speaks Vietnamese through the program's speaker at the learner's rate.
     void sayVi(const std::string &text) const;
+    // Plays the item's clip (else speaks its English) at the slow rate.
+    void sayEnglishSlowly(const std::string &itemRef, const std::string &en) const;
+    static constexpr double kSlowRate = 0.75;
 
     int glossLookups() const { return m_glossLookups; }
     int imageLookups() const { return m_imageLookups; }

@@ -8,9 +8,10 @@
 #include <cmath>
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "App/StudyHost/StudyHost.h"
 #include "Features/Study/StudyScreenModel.h"
 #include "Localization/Localization.h"
-#include "App/StudyHost/StudyHost.h"
+#include "Study/Views/Pad/StudyPadModel.h"
 
 namespace studyscreen {
 
@@ -130,13 +131,16 @@ StudyTopBar::StudyTopBar(std::shared_ptr<app::AppCoordinator> app,
                          QWidget *parent)
     : Band(0.75, parent), m_app(app), m_host(host), m_store(&host->store()),
       m_title(new TokenLabel(15, QFont::DemiBold, studyviews::tokenText, this)),
-      m_badge(new HintCapsule(this)), m_listen(barButton("Nghe lại", this)),
-      m_settings(barButton("Cài đặt", this)), m_exit(barButton("Thoát", this)) {
+      m_badge(new HintCapsule(this)), m_round(new HintCapsule(this)),
+      m_listen(barButton("Nghe lại", this)), m_settings(barButton("Cài đặt", this)),
+      m_exit(barButton("Thoát", this)) {
     auto *row = new QHBoxLayout(this);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_title->setMinimumWidth(0);
     row->addWidget(m_title, 1);
     row->addWidget(m_badge);
+    m_round->setObjectName(QStringLiteral("roundBadge"));
+    row->addWidget(m_round);
     row->addWidget(m_listen);
     row->addWidget(m_settings);
     row->addWidget(m_exit);
@@ -191,6 +195,14 @@ void StudyTopBar::syncBadge() {
     m_badge->setVisible(badge.has_value());
     if (badge)
         m_badge->setText(qs(*badge));
+    const auto round = studyviews::roundText(m_store->phase());
+    m_round->setVisible(round.has_value());
+    if (round)
+        m_round->setText(qs(*round));
+}
+
+QString StudyTopBar::roundBadge() const {
+    return m_round->isHidden() ? QString() : m_round->text();
 }
 
 // ---- StudyProgressBar

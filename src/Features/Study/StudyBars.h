@@ -88,6 +88,8 @@ public:
     QString title() const { return m_title->text(); }
     // Empty while no badge shows.
     QString hintBadge() const;
+    // The item's step beside the hint ("Lượt 2/2"); empty while none shows.
+    QString roundBadge() const;
     QPushButton *listenButton() const { return m_listen; }
     QPushButton *settingsButton() const { return m_settings; }
     QPushButton *exitButton() const { return m_exit; }
@@ -101,6 +103,7 @@ private:
     QPointer<study::StudyStore> m_store;
     studyviews::TokenLabel *m_title;
     HintCapsule *m_badge;
+    HintCapsule *m_round;
     QPushButton *m_listen;
     QPushButton *m_settings;
     QPushButton *m_exit;

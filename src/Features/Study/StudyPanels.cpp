@@ -200,12 +200,14 @@ StudySide::StudySide(study::StudyStore *store, Skill skill, std::shared_ptr<Less
                      QWidget *parent)
     : QWidget(parent), m_store(store), m_skill(skill), m_content(std::move(content)),
       m_en(listenButton(QStringLiteral("EN"), this)),
-      m_vi(listenButton(QStringLiteral("VI"), this)) {
+      m_vi(listenButton(QStringLiteral("VI"), this)),
+      m_slow(listenButton(QString::fromStdString(l10n::tr("Nghe chậm")), this)) {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_en);
+    buttons->addWidget(m_slow);
     buttons->addWidget(m_vi);
     buttons->addStretch(1);
     column->addLayout(buttons);
@@ -216,6 +218,10 @@ StudySide::StudySide(study::StudyStore *store, Skill skill, std::shared_ptr<Less
     connect(m_en, &QPushButton::clicked, this, [this] {
         if (m_store)
             m_store->shortcut({qwcore::ShortcutCmd::Type::listen, 0});
+    });
+    connect(m_slow, &QPushButton::clicked, this, [this] {
+        if (m_store)
+            m_content->sayEnglishSlowly(m_store->phase().itemRef, m_store->phase().en);
     });
     connect(m_vi, &QPushButton::clicked, this, [this] {
         if (m_store)
@@ -262,6 +268,7 @@ void StudySide::sync() {
     }
     const ListenButtons buttons = listenButtons(display, phase.vi);
     m_en->setVisible(buttons.en);
+    m_slow->setVisible(buttons.slow);
     m_vi->setVisible(buttons.vi);
 }
 

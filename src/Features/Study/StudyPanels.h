@@ -12,9 +12,9 @@
 #include <QPushButton>
 #include <QVariantAnimation>
 
-#include "Learner/AppTypes/Skill.h"
 #include "Features/Study/StudyScreenModel.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
+#include "Learner/AppTypes/Skill.h"
 #include "Study/StudyStore.h"
 
 namespace studyviews {
@@ -34,6 +34,7 @@ public:
     SideVisual visual() const { return m_visual; }
     QPushButton *enButton() const { return m_en; }
     QPushButton *viButton() const { return m_vi; }
+    QPushButton *slowButton() const { return m_slow; }
 
 private:
     void sync();
@@ -47,6 +48,7 @@ private:
     SideVisual m_visual = SideVisual::none;
     QPushButton *m_en;
     QPushButton *m_vi;
+    QPushButton *m_slow;
 };
 
 // Shakes and pops what it is set on by painting its picture moved and scaled; set only while a

@@ -4,8 +4,8 @@
 
 #include "Features/Study/WordGlossModel.h"
 #include "KQTyping/TypeText.h"
-#include "Localization/Localization.h"
 #include "Learner/MasteryV2/HintLevels.h"
+#include "Localization/Localization.h"
 
 namespace studyscreen {
 
@@ -76,6 +76,10 @@ std::string progressText(const ProgressValues &p) {
 }
 
 std::string speedText(const qwcore::MetricsSnapshot &metrics) {
+    // The engine measures a speed only past 0.03 minutes of typing; before that its 0 is no
+    // speed at all.
+    if (!(metrics.activeMs > kMeasuredAfterMs))
+        return l10n::tr("— WPM · %lld%", {metrics.acc});
     return l10n::tr("%lld WPM · %lld%", {metrics.wpm, metrics.acc});
 }
 
@@ -104,7 +108,8 @@ SideVisual sideVisual(Skill skill, const qwcore::DisplayState &display,
 ListenButtons listenButtons(const qwcore::DisplayState &display, const std::string &vi) {
     const auto &b = display.audioButtons;
     const auto has = [&b](const char *s) { return std::find(b.begin(), b.end(), s) != b.end(); };
-    return {b.empty() || has("en"), has("vi") && !vi.empty()};
+    return {b.empty() || has("en") || has("normal") || has("slow"), has("slow"),
+            has("vi") && !vi.empty()};
 }
 
 bool glossMode(Skill skill, const qwcore::PhaseState &phase) {

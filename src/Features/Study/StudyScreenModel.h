@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "Learner/AppTypes/Prefs.h"
-#include "Learner/AppTypes/Skill.h"
 #include "KQContent/SampleDataRecords.h"
 #include "KQTyping/Lesson.h"
+#include "Learner/AppTypes/Prefs.h"
+#include "Learner/AppTypes/Skill.h"
 #include "QWCore/Records.h"
 #include "Study/Views/Pad/StudyPadModel.h"
 
@@ -58,6 +58,8 @@ struct ProgressValues {
 };
 ProgressValues progressValues(const qwcore::PhaseState &phase);
 std::string progressText(const ProgressValues &p);
+// "42 WPM · 97%"; "— WPM · 100%" until the engine has typing time enough to measure a speed.
+inline constexpr double kMeasuredAfterMs = 0.03 * 60000;
 std::string speedText(const qwcore::MetricsSnapshot &metrics);
 // The ring of an unseen item shows the first level.
 int ringLevel(int stage);
@@ -69,8 +71,11 @@ SideVisual sideVisual(apptypes::Skill skill, const qwcore::DisplayState &display
                       const apptypes::Prefs &prefs, bool hasPicture, int stage,
                       bool hasGrammarExercise);
 
+// "EN" for "en", "normal" or no list; a second English button at the slow rate for "slow"; "VI"
+// for "vi" with a Vietnamese text.
 struct ListenButtons {
     bool en = false;
+    bool slow = false;
     bool vi = false;
     bool operator==(const ListenButtons &) const = default;
 };

@@ -7,27 +7,28 @@
 #include <map>
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "App/Coordinator/ContentService.h"
 #include "DesignSystem/QuenwickThemeStudio.h"
 #include "Features/Account/AccountPanel.h"
 #include "Features/Compete/CompeteHub.h"
 #include "Features/Compete/RaceView.h"
+#include "Features/Home/HomePage.h"
 #include "Features/Onboarding/PlacementView.h"
 #include "Features/Onboarding/TrialView.h"
 #include "Features/Onboarding/WelcomeView.h"
 #include "Features/Settings/SettingsView.h"
+#include "Features/SkillPage/SkillPage.h"
 #include "Features/Speaking/SpeakingView.h"
 #include "Features/Stats/StatsPage.h"
 #include "Features/Study/Results/ResultView.h"
 #include "Features/Study/Sheets/QuickTypingSettingsSheet.h"
 #include "Features/Study/TypingView.h"
+#include "Features/Views/Placeholder.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
-#include "Features/Home/HomePage.h"
 #include "Localization/Localization.h"
 #include "Program/Shell/BrandLogoMark.h"
 #include "Program/Shell/MainView.h"
 #include "Program/Shell/SettingsEntry.h"
-#include "Features/SkillPage/SkillPage.h"
-#include "Features/Views/Placeholder.h"
 
 namespace shell {
 
@@ -48,6 +49,9 @@ const std::map<Screen::Kind, ScreenFactory> &screens() {
         {Screen::Kind::typing,
          [](ShellContext &c, const Screen &s) -> QWidget * {
              auto *view = new studyscreen::TypingView(c.app, s.unit, s.skill);
+             view->setImageSource([content = c.content](const std::string &ref) {
+                 return content ? content->image(ref) : QImage();
+             });
              view->setQuickSettingsSheet(
                  [app = c.app, theme = c.theme](apptypes::Skill skill, QWidget *parent) {
                      return new studysheets::QuickTypingSettingsSheet(app, skill, theme, parent);
@@ -62,7 +66,11 @@ const std::map<Screen::Kind, ScreenFactory> &screens() {
          }},
         {Screen::Kind::speaking,
          [](ShellContext &c, const Screen &s) -> QWidget * {
-             return new speaking::SpeakingView(c.app, s.unit);
+             auto *view = new speaking::SpeakingView(c.app, s.unit);
+             view->setImageSource([content = c.content](const kqtyping::Seg &seg) {
+                 return content && seg.ref ? content->image(*seg.ref) : QImage();
+             });
+             return view;
          }},
         {Screen::Kind::welcome,
          [](ShellContext &c, const Screen &) -> QWidget * {

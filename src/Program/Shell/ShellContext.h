@@ -9,7 +9,8 @@ class QSettings;
 
 namespace app {
 class AppCoordinator;
-}
+class ContentService;
+} // namespace app
 namespace kqprogress {
 class AppUpdater;
 }
@@ -26,6 +27,8 @@ namespace shell {
 
 struct ShellContext {
     std::shared_ptr<app::AppCoordinator> app;
+    // The pictures of study items; none: no pictures.
+    std::shared_ptr<app::ContentService> content;
     hqxthemekit::ThemeEngine *theme = nullptr;
     hqxthemekit::SystemColorScheme *colorScheme = nullptr;
     QSettings *defaults = nullptr;

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
+#include <string>
 
 #include "App/Coordinator/AppCoordinator.h"
 #include "Features/Onboarding/LevelCardButton.h"
@@ -24,10 +26,10 @@
 #include "HQXThemeKit/Segmented.h"
 #include "Localization/Localization.h"
 #include "Program/Program.h"
-#include "ProgramRoad.h"
 #include "Program/Shell/MainWindow.h"
 #include "Program/Shell/QuitGuard.h"
 #include "Program/Shell/RootView.h"
+#include "ProgramRoad.h"
 #include "support/EventLoop.h"
 #include "support/LearnerKeys.h"
 #include "support/ScriptedLearner.h"
@@ -104,6 +106,7 @@ TEST(OnboardingRoad, TheNextStartAfterChoosingEnglishShowsTheWelcomeInEnglish) {
 TEST(OnboardingRoad, ANewLearnerTakesTheTryOutAndIsPlacedAndTheStoreKeepsIt) {
     std::string first;
     bool typed = false;
+    std::set<std::string> rounds; // what the top bar said of the item's step
     app::Screen placed;
     std::string chosen;
     const int code = runProgram([&](program::Program &p) {
@@ -114,6 +117,7 @@ TEST(OnboardingRoad, ANewLearnerTakesTheTryOutAndIsPlacedAndTheStoreKeepsIt) {
         auto *welcome = shownPage<onboarding::WelcomeView>(root);
         if (!welcome)
             return quit();
+        roadtest::screenshot(p, QStringLiteral("road-1-welcome"));
         QTest::keyClick(welcome, Qt::Key_Return);
 
         auto *trial = shownPage<onboarding::TrialView>(root);
@@ -127,6 +131,10 @@ TEST(OnboardingRoad, ANewLearnerTakesTheTryOutAndIsPlacedAndTheStoreKeepsIt) {
         testsupport::waitUntil([&] { return QApplication::focusWidget() == trial->pad(); });
         EXPECT_EQ(QApplication::focusWidget(), trial->pad());
         for (int i = 0; i < 3000 && !store->finished(); ++i) {
+            const bool firstSecondRound = rounds.insert(trial->roundText().toStdString()).second &&
+                                          trial->roundText().contains(QStringLiteral("lần 2"));
+            if (firstSecondRound)
+                roadtest::screenshot(p, QStringLiteral("road-2-try-out"));
             QKeyEvent key =
                 testsupport::keyFor(testsupport::nextInput(store->phase(), store->typing()));
             QWidget *target =
@@ -139,6 +147,7 @@ TEST(OnboardingRoad, ANewLearnerTakesTheTryOutAndIsPlacedAndTheStoreKeepsIt) {
         if (!placement)
             return quit();
         placed = app->screen();
+        roadtest::screenshot(p, QStringLiteral("road-3-placement"));
         // A level other than the recommended one.
         for (onboarding::LevelCardButton *card : placement->levelCards())
             if (!card->card().recommended) {
@@ -154,6 +163,9 @@ TEST(OnboardingRoad, ANewLearnerTakesTheTryOutAndIsPlacedAndTheStoreKeepsIt) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(first, "welcome");
     EXPECT_TRUE(typed);
+    // Each idiom is typed twice, and the bar says which time it is.
+    EXPECT_TRUE(rounds.contains("Lượt 1/2")) << testing::PrintToString(rounds);
+    EXPECT_TRUE(rounds.contains("Lượt 2/2 · lần 2")) << testing::PrintToString(rounds);
     EXPECT_EQ(placed.kind, app::Screen::Kind::placement);
     EXPECT_GT(placed.wpm, 0);
     EXPECT_GT(placed.acc, 0);

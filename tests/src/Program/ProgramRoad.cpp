@@ -1,10 +1,14 @@
 #include "ProgramRoad.h"
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "HQXThemeKit/ThemeCrossFade.h"
+#include "HQXThemeKit/ThemeEngine.h"
 #include "Program/Program.h"
 #include "Program/Shell/MainWindow.h"
+#include "support/EventLoop.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTimer>
 #include <QWindow>
 
@@ -57,6 +61,32 @@ int runProgram(const std::function<void(program::Program &)> &whileRunning, QStr
     });
     poll.start();
     return program::run(argc, argv.data());
+}
+
+void screenshot(program::Program &p, const QString &name) {
+    const QString out = qEnvironmentVariable("QW_SCREENSHOT_DIR");
+    if (out.isEmpty())
+        return;
+    QDir().mkpath(out);
+    hqxthemekit::ThemeEngine &engine = hqxthemekit::ThemeEngine::shared();
+    const hqxthemekit::ThemeAppearanceMode before = engine.appearanceMode();
+    for (const auto mode :
+         {hqxthemekit::ThemeAppearanceMode::light, hqxthemekit::ThemeAppearanceMode::dark}) {
+        engine.setAppearanceMode(mode);
+        // A change of look cross-fades: the picture is taken once the new look is in.
+        testsupport::waitUntil([&] {
+            return p.mainWindow()
+                ->sceneHost()
+                ->findChildren<hqxthemekit::CrossFadeOverlay *>()
+                .isEmpty();
+        });
+        p.mainWindow()->grab().save(
+            QDir(out).filePath(name + (mode == hqxthemekit::ThemeAppearanceMode::dark
+                                           ? QStringLiteral("-dark.png")
+                                           : QStringLiteral("-light.png"))));
+    }
+    engine.setAppearanceMode(before);
+    QApplication::processEvents();
 }
 
 } // namespace roadtest

@@ -10,16 +10,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
+#include <string>
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "App/StudyHost/StudyHost.h"
+#include "Features/Study/StudyBars.h"
+#include "Features/Study/StudyPanels.h"
 #include "Features/Study/TypingView.h"
 #include "Program/Program.h"
-#include "ProgramRoad.h"
 #include "Program/Shell/MainWindow.h"
 #include "Program/Shell/QuitGuard.h"
 #include "Program/Shell/RootView.h"
-#include "App/StudyHost/StudyHost.h"
+#include "ProgramRoad.h"
 #include "support/EventLoop.h"
 #include "support/LearnerKeys.h"
 #include "support/ScriptedLearner.h"
@@ -44,6 +49,9 @@ long long attempts(const QString &path) {
 TEST(StudyRoad, ALessonTypedInTheProgramEndsOnTheResultScreenAndIsStored) {
     bool typed = false;
     long long turns = 0;
+    std::string firstSpeed;
+    std::set<std::string> rounds;             // what the top bar said beside the hint, item by item
+    bool sawEnglish = false, sawSlow = false; // the side panel's listen buttons
     std::string after;
     const int code = runProgram([&](program::Program &p) {
         auto app = p.context().app;
@@ -57,7 +65,18 @@ TEST(StudyRoad, ALessonTypedInTheProgramEndsOnTheResultScreenAndIsStored) {
         }
         const auto host = view->host();
         study::StudyStore &store = host->store();
+        // No speed before the engine has measured one.
+        firstSpeed = view->progressBar()->speedText().toStdString();
         for (int i = 0; i < 6000 && !store.finished(); ++i) {
+            if (view->topBar()) {
+                const QString round = view->topBar()->roundBadge();
+                if (rounds.insert(round.toStdString()).second && rounds.size() == 3)
+                    roadtest::screenshot(p, QStringLiteral("road-4-lesson"));
+            }
+            if (const auto *side = view->findChild<studyscreen::StudySide *>()) {
+                sawEnglish |= side->enButton()->isVisibleTo(side);
+                sawSlow |= side->slowButton()->isVisibleTo(side);
+            }
             QKeyEvent key = keyFor(testsupport::nextInput(store.phase(), store.typing()));
             QApplication::sendEvent(view->pad(), &key);
             testsupport::settle(5); // the session's short delays run on the event loop
@@ -65,6 +84,7 @@ TEST(StudyRoad, ALessonTypedInTheProgramEndsOnTheResultScreenAndIsStored) {
         typed = store.finished();
         testsupport::waitUntil([&] { return app->screen().kind == app::Screen::Kind::result; });
         after = root->identity();
+        roadtest::screenshot(p, QStringLiteral("road-5-result"));
         turns = host->recordCount();
         EXPECT_TRUE(app->flush());
         p.quitGuard().quit(shell::QuitGuard::Reason::user);
@@ -73,6 +93,17 @@ TEST(StudyRoad, ALessonTypedInTheProgramEndsOnTheResultScreenAndIsStored) {
     EXPECT_TRUE(typed);
     EXPECT_EQ(after, "result:vocab:U03-v-u1");
     EXPECT_GT(turns, 0);
+    EXPECT_EQ(firstSpeed.rfind("— WPM", 0), 0u) << firstSpeed;
+    // A new item types its English twice, and the bar says which time it is.
+    const auto said = [&rounds](const std::string &part) {
+        return std::any_of(rounds.begin(), rounds.end(),
+                           [&](const std::string &r) { return r.find(part) != std::string::npos; });
+    };
+    EXPECT_TRUE(said("Lượt 1/")) << testing::PrintToString(rounds);
+    EXPECT_TRUE(said("Lượt 2/")) << testing::PrintToString(rounds);
+    EXPECT_TRUE(said(" · lần 2")) << testing::PrintToString(rounds);
+    EXPECT_TRUE(sawEnglish);
+    EXPECT_TRUE(sawSlow);
     EXPECT_EQ(attempts(QDir(home->path()).filePath(".local/share/Quenwick/vocab.sqlite")), turns);
 }
 

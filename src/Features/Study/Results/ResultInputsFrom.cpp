@@ -68,11 +68,14 @@ ResultInputs resultInputs(app::AppCoordinator &app, const std::string &unitID, S
         };
         phrases(in.recall->missed);
         phrases(in.recall->passed);
-        for (const std::string &ref : in.recall->refs) {
-            const auto it = save.progress.memory.find(ref);
-            if (it != save.progress.memory.end())
-                in.memoryLevels[ref] = it->second.m;
-        }
+        if (unitID != "review")
+            in.unitRefs = app.unitRefs(unitID, skill);
+        for (const auto *refs : {&in.recall->refs, &in.unitRefs})
+            for (const std::string &ref : *refs) {
+                const auto it = save.progress.memory.find(ref);
+                if (it != save.progress.memory.end())
+                    in.memoryLevels[ref] = it->second.m;
+            }
         if (const auto date = app.nextReview(in.recall->refs, std::nullopt))
             in.recallNextReview = apptypes::inSentence(*date, now);
     }

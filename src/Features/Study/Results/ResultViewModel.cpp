@@ -156,13 +156,14 @@ std::optional<long long> baselineWpm(double cpm) {
 Outcome outcome(const ResultInputs &in) {
     Outcome o;
     const apptypes::Recall recall = in.recall.value_or(apptypes::Recall{});
+    // "of this unit": a round may hold only a batch of the unit's items.
+    const std::vector<std::string> &counted = in.unitRefs.empty() ? recall.refs : in.unitRefs;
     const long long learned =
-        std::count_if(recall.refs.begin(), recall.refs.end(), [&](const std::string &ref) {
+        std::count_if(counted.begin(), counted.end(), [&](const std::string &ref) {
             const auto it = in.memoryLevels.find(ref);
             return it != in.memoryLevels.end() && it->second == 4;
         });
-    o.summary =
-        tr("Đã thuộc %lld/%lld cụm của unit này.", {learned, (long long)recall.refs.size()});
+    o.summary = tr("Đã thuộc %lld/%lld cụm của unit này.", {learned, (long long)counted.size()});
     if (recall.newly >= 1)
         o.newly = tr("Vừa thuộc thêm %lld cụm.", {recall.newly});
     o.tooltip = tr("Gợi ý càng ít, nhớ càng sâu. Cụm gõ đúng ở mức Nghĩa hoặc Không gợi ý hai lần "

@@ -136,7 +136,10 @@ struct ResultInputs {
     std::optional<std::pair<std::string, std::string>> nextUnit; // id, title
     bool guest = true;
     std::optional<apptypes::Recall> recall;
-    std::map<std::string, long long> memoryLevels; // ref -> memory level, refs of the recall
+    // The unit's items (none for a review): the learned count is over them, else over the
+    // round's items.
+    std::vector<std::string> unitRefs;
+    std::map<std::string, long long> memoryLevels; // ref -> memory level, of the counted refs
     double baselineCpm = apptypes::Progress::kUnmeasuredCpm;
     bool adaptiveHint = true;
     std::optional<std::string> recallNextReview; // the recall's items' next review, in a sentence

@@ -27,6 +27,16 @@ std::optional<std::string> headerBadge(const qwcore::PhaseState &phase) {
     return std::nullopt;
 }
 
+std::optional<std::string> roundText(const qwcore::PhaseState &phase) {
+    if (!phase.step || phase.stepCount <= 1)
+        return std::nullopt;
+    const long long step = std::min<long long>(phase.stepIndex + 1LL, phase.stepCount);
+    std::string text = l10n::tr("Lượt %lld/%lld", {step, (long long)phase.stepCount});
+    if (phase.step->round > 0)
+        text += " · " + l10n::tr("lần %lld", {phase.step->round + 1LL});
+    return text;
+}
+
 std::optional<std::string> ipaLine(const StudyPadStyle &style, const qwcore::PhaseState &phase,
                                    const qwcore::DisplayState &display) {
     if (!style.showIPA || !(display.showText || display.hint >= 2))

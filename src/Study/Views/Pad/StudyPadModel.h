@@ -27,6 +27,11 @@ bool quizAnswered(const qwcore::PhaseState &phase);
 // The warning badge above the step: a retype step first, then a wrong-clear round.
 std::optional<std::string> headerBadge(const qwcore::PhaseState &phase);
 
+// Where the item is in its plan, shown beside the hint: "Lượt 2/5" (the step of the item's
+// steps), with " · lần 2" on a repeated round of a step. None without a step, or when the item
+// has a single step.
+std::optional<std::string> roundText(const qwcore::PhaseState &phase);
+
 // "/ipa/" under an English typing step when the text or a hint of level 2 or more shows.
 std::optional<std::string> ipaLine(const StudyPadStyle &style, const qwcore::PhaseState &phase,
                                    const qwcore::DisplayState &display);

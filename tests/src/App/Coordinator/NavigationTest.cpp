@@ -38,6 +38,49 @@ TEST_F(Navigation, RoutesMoveTheScreenAndPane) {
               (apptypes::ReviewConfig{Skill::grammar, ReviewFocus::due, 20, -1}));
 }
 
+// A route that reads the learner's state, given while that state still loads (as the launch
+// argument is), waits for it; a pane is shown at once.
+TEST_F(Navigation, ARouteGivenWhileTheStateLoadsWaitsForIt) {
+    std::string due;
+    {
+        auto first = make();
+        for (const auto &[r, item] : first->items())
+            if (first->skillOf(r) == Skill::vocab)
+                due = r;
+        ASSERT_FALSE(due.empty());
+        first->update([&](apptypes::SaveData &s) {
+            s.onboarded = true;
+            s.progress.memory[due].n = 2;
+            s.progress.memory[due].m = 1;
+            s.progress.memory[due].nextAt = now - 1;
+        });
+        ASSERT_TRUE(first->flush());
+    }
+    const struct {
+        const char *route;
+        app::Screen before;
+        app::Screen after;
+    } cases[] = {
+        {"review", app::Screen::main(), app::Screen::typing("review", Skill::vocab)},
+        {"vocab:U03-v-u1", app::Screen::main(), app::Screen::typing("U03-v-u1", Skill::vocab)},
+        {"stats", app::Screen::main(), app::Screen::main()},
+        {"welcome", app::Screen::welcome(), app::Screen::welcome()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.route);
+        app::AppCoordinator::Options o = options();
+        o.loadLater = true;
+        auto app = app::AppCoordinator::create(std::move(o));
+        app->go(c.route);
+        if (!app->loaded())
+            EXPECT_EQ(app->screen(), c.before);
+        app->waitUntilLoaded();
+        EXPECT_EQ(app->screen(), c.after);
+        // The review found the stored due item: nothing is asked.
+        EXPECT_FALSE(app->reviewRequest());
+    }
+}
+
 TEST_F(Navigation, TheDueReviewComesFirst) {
     auto app = make();
     std::string ref;

@@ -1,10 +1,12 @@
 #include "App/StudyHost/StudyHost.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
@@ -474,6 +476,49 @@ TEST_F(StudyHostTest, TwoTurnsOfAnItemLeaveOneChangeFromTheStageBeforeTheFirst) 
     // A turn of an item outside the lesson is titled by its reference.
     persist(record("elsewhere"));
     EXPECT_EQ(host->roundChanges().back().title, "elsewhere");
+}
+
+TEST_F(StudyHostTest, AnItemsReasonCountsTheWrongKeysOfAllItsTypingTurns) {
+    struct Turn {
+        StepKind step;
+        int errs;
+    };
+    const struct {
+        const char *name;
+        std::vector<Turn> turns;
+        long long wrongKeys;
+    } cases[] = {
+        {"a clean second round", {{StepKind::typeEn, 2}, {StepKind::typeEn, 0}}, 2},
+        {"both rounds wrong", {{StepKind::typeEn, 1}, {StepKind::typeEn, 3}}, 4},
+        {"a self-rating after typing", {{StepKind::typeEn, 2}, {StepKind::selfRate, 0}}, 2},
+        {"meaning typed wrong too", {{StepKind::typeEn, 1}, {StepKind::typeVi, 2}}, 3},
+        {"all clean", {{StepKind::typeEn, 0}, {StepKind::typeEn, 0}}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        AttemptRecord last;
+        for (const Turn &t : c.turns) {
+            last = record("u03:v:V05");
+            last.step = t.step;
+            last.errs = t.errs;
+            persist(last);
+            // Another item's wrong keys never count for this one.
+            AttemptRecord other = record("u03:v:V06");
+            other.errs = 5;
+            persist(other);
+        }
+        ASSERT_FALSE(host->roundChanges().empty());
+        const auto change = std::find_if(host->roundChanges().begin(), host->roundChanges().end(),
+                                         [](const auto &ch) { return ch.ref == "u03:v:V05"; });
+        ASSERT_NE(change, host->roundChanges().end());
+        EXPECT_EQ(change->reason,
+                  masteryv2::MasteryReasonFormatter::describe(
+                      c.wrongKeys, false, last.hint, last.typingMs, last.firstKeyMs, std::nullopt));
+        EXPECT_EQ(app->state.masteryHistory.at("u03:v:V05").front().reason, change->reason);
+        host.reset();
+        app->state.masteryHistory.clear();
+    }
 }
 
 TEST_F(StudyHostTest, WrongKeysCountUnderTheExpectedCharacterAtEveryHintLevel) {

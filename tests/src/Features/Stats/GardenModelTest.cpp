@@ -206,14 +206,27 @@ TEST_F(Garden, DetailPanel) {
 
 TEST_F(Garden, NextReviewOfStagesWithoutARecord) {
     item("c:top", "top");
+    item("c:seed", "seed");
     item("c:new", "new", "");
     save.manualMastery["c:top"] = 5;
-    const GardenDetail top = gardenDetail(data(), std::string("c:top"));
-    EXPECT_EQ(top.nextReviewText, "· ôn sau 9 ngày");
-    EXPECT_EQ(top.stageText, "Mức 5 · Ra quả");
+    save.manualMastery["c:seed"] = 1;
+    const struct {
+        const char *ref;
+        std::string stageText;
+        std::string nextReviewText;
+    } cases[] = {
+        {"c:top", "Mức 5 · Ra quả", "· ôn sau 9 ngày"},
+        {"c:seed", "Mức 1 · Hạt", "· ôn ngày mai"},
+        // Never met: nothing is planned for it.
+        {"c:new", "Chưa gặp", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.ref);
+        const GardenDetail d = gardenDetail(data(), std::string(c.ref));
+        EXPECT_EQ(d.stageText, c.stageText);
+        EXPECT_EQ(d.nextReviewText, c.nextReviewText);
+    }
     const GardenDetail fresh = gardenDetail(data(), std::string("c:new"));
-    EXPECT_EQ(fresh.stageText, "Chưa gặp");
-    EXPECT_EQ(fresh.nextReviewText, "· ôn ngày mai");
     EXPECT_TRUE(fresh.vi.empty());
     EXPECT_TRUE(fresh.history.empty());
     EXPECT_EQ(fresh.historyEmptyText, "Chưa có lịch sử gõ cho cụm này.");

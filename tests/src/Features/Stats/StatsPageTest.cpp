@@ -1,6 +1,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFrame>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -9,6 +11,7 @@
 #include "Features/Stats/StatsOverview.h"
 #include "Features/Stats/StatsPage.h"
 #include "HQXThemeKit/Segmented.h"
+#include "HQXThemeKit/ThemeContext.h"
 #include "StatsFixture.h"
 
 namespace {
@@ -206,6 +209,49 @@ TEST_F(StatsPageTest, GardenStacksItsCardsWhenNarrow) {
     root->resize(700, 900);
     settle();
     EXPECT_FALSE(page->garden()->sideBySide());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StatsPageTest, GardenDetailMarksTheStageInTheAccentAndCentresTheReviewButton) {
+    app->setStatsTab(app::StatsTab::garden);
+    open();
+    auto *garden = page->garden();
+    ASSERT_FALSE(garden->model().items.empty());
+    const std::string ref = *garden->model().active;
+    ASSERT_EQ(garden->model().detail.stage, 0);
+    // A phrase never met has no review date.
+    auto *next = garden->findChild<QWidget *>("nextReview");
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->isHidden());
+
+    app->setManualMastery(ref, 2);
+    app->setGardenFilterMastery(2); // the item alone, so it stays the active one
+    settle();
+    ASSERT_EQ(garden->model().active, ref);
+    next = garden->findChild<QWidget *>("nextReview");
+    ASSERT_NE(next, nullptr);
+    EXPECT_FALSE(next->isHidden());
+    const QColor accent = hqxthemekit::ThemeContext::of(garden)->theme().color.accentColor();
+    for (int n = 1; n <= 5; ++n) {
+        SCOPED_TRACE(n);
+        auto *button = garden->findChild<QPushButton *>(QStringLiteral("manualStage%1").arg(n));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->font().bold(), n == 2);
+        EXPECT_EQ(button->palette().color(QPalette::ButtonText) == accent, n == 2);
+    }
+    auto *review = garden->findChild<QPushButton *>("singleReviewButton");
+    ASSERT_NE(review, nullptr);
+    // Centred in the panel: on the middle of the panel's full-width divider.
+    const QFrame *line = nullptr;
+    for (const QFrame *f : review->parentWidget()->findChildren<QFrame *>())
+        if (f->frameShape() == QFrame::HLine && f->parentWidget() == review->parentWidget())
+            line = f;
+    ASSERT_NE(line, nullptr);
+    EXPECT_LT(review->width(), line->width());
+    EXPECT_NEAR(review->geometry().center().x(), line->geometry().center().x(), 2);
 }
 
 } // namespace

@@ -97,10 +97,24 @@ TEST(StudyScreenModel, ProgressCountsItemsAndFillsOnlyAtTheEnd) {
         EXPECT_EQ(progressValues(c.phase), c.values);
         EXPECT_EQ(progressText(progressValues(c.phase)), c.text);
     }
-    qwcore::MetricsSnapshot m;
-    m.wpm = 42;
-    m.acc = 97;
-    EXPECT_EQ(speedText(m), "42 WPM · 97%");
+    const struct {
+        int wpm, acc;
+        double activeMs;
+        std::string text;
+    } speeds[] = {
+        {0, 100, 0, "— WPM · 100%"},  // nothing typed yet
+        {0, 96, 1800, "— WPM · 96%"}, // exactly 0.03 minutes: not measured yet
+        {0, 0, 1801, "0 WPM · 0%"},   // measured, and nothing right
+        {42, 97, 20000, "42 WPM · 97%"},
+    };
+    for (const auto &c : speeds) {
+        SCOPED_TRACE(c.text);
+        qwcore::MetricsSnapshot m;
+        m.wpm = c.wpm;
+        m.acc = c.acc;
+        m.activeMs = c.activeMs;
+        EXPECT_EQ(speedText(m), c.text);
+    }
     EXPECT_EQ(ringLevel(0), 1);
     EXPECT_EQ(ringLevel(3), 3);
 }
@@ -147,10 +161,25 @@ TEST(StudyScreenModel, ListenButtons) {
         d.audioButtons = std::move(buttons);
         return d;
     };
-    EXPECT_EQ(listenButtons(with({}), "xin chào"), (ListenButtons{true, false}));
-    EXPECT_EQ(listenButtons(with({"vi"}), "xin chào"), (ListenButtons{false, true}));
-    EXPECT_EQ(listenButtons(with({"vi"}), ""), (ListenButtons{false, false}));
-    EXPECT_EQ(listenButtons(with({"en", "vi"}), "chào"), (ListenButtons{true, true}));
+    const struct {
+        std::vector<std::string> buttons;
+        std::string vi;
+        ListenButtons shown; // en, slow, vi
+    } cases[] = {
+        {{}, "xin chào", {true, false, false}},
+        {{"vi"}, "xin chào", {false, false, true}},
+        {{"vi"}, "", {false, false, false}},
+        {{"en", "vi"}, "chào", {true, false, true}},
+        // The built-in configuration's values for the first stages.
+        {{"normal", "slow"}, "chào", {true, true, false}},
+        {{"normal"}, "chào", {true, false, false}},
+        {{"slow"}, "", {true, true, false}},
+        {{"other"}, "chào", {false, false, false}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.buttons));
+        EXPECT_EQ(listenButtons(with(c.buttons), c.vi), c.shown);
+    }
 }
 
 TEST(StudyScreenModel, TypedRowUsesTheGlossViewOnlyForEnglishTypingOfWordsAndGrammar) {

@@ -251,6 +251,35 @@ TEST(ResultOutcome, LearnedCountNewlyRetriedAndNextReview) {
     EXPECT_FALSE(o.nextReview);
 }
 
+TEST(ResultOutcome, LearnedCountIsOverTheUnitsItemsNotOnlyTheRoundsBatch) {
+    ResultInputs in = unitRound();
+    Recall r;
+    r.refs = {"a", "b", "c", "d", "e"}; // a batch of five of the unit's six
+    in.recall = r;
+    const struct {
+        const char *name;
+        std::vector<std::string> unitRefs;
+        std::map<std::string, long long> levels;
+        std::string summary;
+    } cases[] = {
+        {"six items, none learned",
+         {"a", "b", "c", "d", "e", "f"},
+         {{"a", 1}},
+         "Đã thuộc 0/6 cụm của unit này."},
+        {"one learned outside the batch",
+         {"a", "b", "c", "d", "e", "f"},
+         {{"a", 4}, {"f", 4}},
+         "Đã thuộc 2/6 cụm của unit này."},
+        {"a review counts its round", {}, {{"a", 4}}, "Đã thuộc 1/5 cụm của unit này."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        in.unitRefs = c.unitRefs;
+        in.memoryLevels = c.levels;
+        EXPECT_EQ(outcome(in).summary, c.summary);
+    }
+}
+
 TEST(ResultOutcome, PhraseGroupsShowTwelveChipsAndCountTheRest) {
     ResultInputs in = unitRound();
     Recall r;
