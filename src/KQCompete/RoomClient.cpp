@@ -1,5 +1,6 @@
 #include "KQCompete/RoomClient.h"
 
+#include "Foundation/HeaderText.h"
 #include "Localization/Localization.h"
 
 #include <QDateTime>
@@ -67,8 +68,9 @@ void RoomClient::connect() {
 
     QNetworkRequest request(url_);
     request.setTransferTimeout(60 * 1000);
-    if (token_)
-        request.setRawHeader("authorization", "Bearer " + token_->toUtf8());
+    // A token that could split the header is not sent.
+    if (const auto auth = token_ ? foundation::header::bearer(*token_) : std::nullopt)
+        request.setRawHeader("authorization", *auth);
     socket->open(request);
 }
 
