@@ -1,7 +1,7 @@
 #include "KQCompete/RoomClient.h"
 
-#include "Foundation/HeaderText.h"
 #include "Localization/Localization.h"
+#include "Foundation/HeaderText.h"
 
 #include <QDateTime>
 #include <QNetworkRequest>

@@ -12,8 +12,6 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 using competetest::RoomScreenFixture;
 using features::compete::ProjectorWindow;
 using features::compete::RaceView;
