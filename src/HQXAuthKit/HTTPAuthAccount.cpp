@@ -2,10 +2,11 @@
 // the account's sign-in methods and its deletion.
 #include "HQXAuthKit/HTTPAuthTransport.h"
 
+#include "Foundation/JsonRead.h"
 #include "HQXAuthKit/HTTPAuthSupport.h"
 #include "HQXAuthKit/PasskeyTime.h"
 
-#include "Foundation/JsonRead.h"
+#include <tuple>
 
 namespace hqxauthkit {
 
@@ -43,14 +44,18 @@ HQXPasskeyRecord passkeyOf(const json &element) {
 } // namespace
 
 AuthFuture<void> HTTPAuthTransport::sendEmailOTP(const QUrl &baseURL, const QString &email) const {
-    auto [future, done] = promised<void>();
+    AuthFuture<void> future;
+    Done<void> done;
+    std::tie(future, done) = promised<void>();
     plainCall(baseURL, kSendOTP, "POST",
               AuthPayload{{"email", email.toStdString()}, {"type", "sign-in"}}, std::nullopt, done);
     return future;
 }
 
 AuthFuture<void> HTTPAuthTransport::sendResetCode(const QUrl &baseURL, const QString &email) const {
-    auto [future, done] = promised<void>();
+    AuthFuture<void> future;
+    Done<void> done;
+    std::tie(future, done) = promised<void>();
     plainCall(baseURL, kSendOTP, "POST",
               AuthPayload{{"email", email.toStdString()}, {"type", "forget-password"}},
               std::nullopt, done);
@@ -60,7 +65,9 @@ AuthFuture<void> HTTPAuthTransport::sendResetCode(const QUrl &baseURL, const QSt
 AuthFuture<HQXAuthSession> HTTPAuthTransport::verifyEmailOTP(const QUrl &baseURL,
                                                              const AuthPayload &payload,
                                                              const Token &token) const {
-    auto [future, done] = promised<HQXAuthSession>();
+    AuthFuture<HQXAuthSession> future;
+    Done<HQXAuthSession> done;
+    std::tie(future, done) = promised<HQXAuthSession>();
     // The payload holds the code as "code"; the service reads it as "otp".
     sessionCall(baseURL, QStringLiteral("api/auth/sign-in/email-otp"),
                 AuthPayload{{"email", textOf(payload, "email")}, {"otp", textOf(payload, "code")}},
@@ -70,7 +77,9 @@ AuthFuture<HQXAuthSession> HTTPAuthTransport::verifyEmailOTP(const QUrl &baseURL
 
 AuthFuture<HQXAuthSession> HTTPAuthTransport::loginPassword(const QUrl &baseURL,
                                                             const AuthPayload &payload) const {
-    auto [future, done] = promised<HQXAuthSession>();
+    AuthFuture<HQXAuthSession> future;
+    Done<HQXAuthSession> done;
+    std::tie(future, done) = promised<HQXAuthSession>();
     sessionCall(baseURL, QStringLiteral("api/auth/sign-in/email"),
                 AuthPayload{{"email", valueOf(payload, "email")},
                             {"password", valueOf(payload, "password")}},
@@ -80,7 +89,9 @@ AuthFuture<HQXAuthSession> HTTPAuthTransport::loginPassword(const QUrl &baseURL,
 
 AuthFuture<HQXAuthSession> HTTPAuthTransport::registerPassword(const QUrl &baseURL,
                                                                const AuthPayload &payload) const {
-    auto [future, done] = promised<HQXAuthSession>();
+    AuthFuture<HQXAuthSession> future;
+    Done<HQXAuthSession> done;
+    std::tie(future, done) = promised<HQXAuthSession>();
     sessionCall(baseURL, QStringLiteral("api/auth/sign-up/email"),
                 AuthPayload{{"email", valueOf(payload, "email")},
                             {"password", valueOf(payload, "password")},
@@ -91,7 +102,9 @@ AuthFuture<HQXAuthSession> HTTPAuthTransport::registerPassword(const QUrl &baseU
 
 AuthFuture<HQXAuthSession> HTTPAuthTransport::resetPassword(const QUrl &baseURL,
                                                             const AuthPayload &payload) const {
-    auto [future, done] = promised<HQXAuthSession>();
+    AuthFuture<HQXAuthSession> future;
+    Done<HQXAuthSession> done;
+    std::tie(future, done) = promised<HQXAuthSession>();
     const std::string email = textOf(payload, "email");
     const std::string password = textOf(payload, "password");
     const HTTPAuthTransport self = *this;
@@ -116,7 +129,9 @@ AuthFuture<HQXAuthSession> HTTPAuthTransport::resetPassword(const QUrl &baseURL,
 
 AuthFuture<HQXAuthSession> HTTPAuthTransport::signInAnonymous(const QUrl &baseURL,
                                                               const AuthPayload &payload) const {
-    auto [future, done] = promised<HQXAuthSession>();
+    AuthFuture<HQXAuthSession> future;
+    Done<HQXAuthSession> done;
+    std::tie(future, done) = promised<HQXAuthSession>();
     sessionCall(baseURL, QStringLiteral("api/auth/sign-in/anonymous"), AuthPayload{}, std::nullopt,
                 consentHeaders(payload), std::nullopt, done);
     return future;
@@ -144,7 +159,9 @@ void HTTPAuthTransport::listCall(const QUrl &baseURL, const QString &path, const
 
 AuthFuture<HQXAuthMethodsSummary> HTTPAuthTransport::fetchMethods(const QUrl &baseURL,
                                                                   const QString &token) const {
-    auto [future, done] = promised<HQXAuthMethodsSummary>();
+    AuthFuture<HQXAuthMethodsSummary> future;
+    Done<HQXAuthMethodsSummary> done;
+    std::tie(future, done) = promised<HQXAuthMethodsSummary>();
     const HTTPAuthTransport self = *this;
     currentUser(baseURL, token, [self, baseURL, token, done](foundation::Result<CurrentUser> who) {
         if (!who) {
@@ -187,14 +204,18 @@ AuthFuture<HQXAuthMethodsSummary> HTTPAuthTransport::fetchMethods(const QUrl &ba
 }
 
 AuthFuture<void> HTTPAuthTransport::sendDeleteOTP(const QUrl &baseURL, const QString &token) const {
-    auto [future, done] = promised<void>();
+    AuthFuture<void> future;
+    Done<void> done;
+    std::tie(future, done) = promised<void>();
     plainCall(baseURL, QStringLiteral("v1/auth/delete/send"), "POST", std::nullopt, token, done);
     return future;
 }
 
 AuthFuture<void> HTTPAuthTransport::deleteAccount(const QUrl &baseURL, const AuthPayload &payload,
                                                   const QString &token) const {
-    auto [future, done] = promised<void>();
+    AuthFuture<void> future;
+    Done<void> done;
+    std::tie(future, done) = promised<void>();
     plainCall(baseURL, QStringLiteral("v1/account"), "DELETE", payload, token, done);
     return future;
 }

@@ -3,9 +3,12 @@
 // sign-in.
 #include "HQXAuthKit/HTTPAuthTransport.h"
 
+#include "Foundation/HeaderText.h"
 #include "HQXAuthKit/HTTPAuthSupport.h"
 
 #include <QUrlQuery>
+
+#include <tuple>
 
 namespace hqxauthkit {
 
@@ -29,9 +32,17 @@ json credentialBody(const AuthPayload &payload) {
                 {"clientExtensionResults", json::object()}};
 }
 
-// The challenge's cookies go back by hand: stored cookies are off for the service.
-HTTPAuthTransport::Headers challengeCookie(const AuthPayload &payload) {
-    return {{"cookie", QByteArray::fromStdString(textOf(payload, "challenge_id"))}};
+// The challenge's cookies go back by hand: stored cookies are off for the service. None when
+// they are no cookie list.
+std::optional<HTTPAuthTransport::Headers> challengeCookie(const AuthPayload &payload) {
+    const std::string cookies = textOf(payload, "challenge_id");
+    if (!foundation::header::isCookieList(cookies))
+        return std::nullopt;
+    return HTTPAuthTransport::Headers{{"cookie", QByteArray::fromStdString(cookies)}};
+}
+
+HQXAuthError badChallenge() {
+    return HQXAuthError{0, QStringLiteral("invalid_challenge")};
 }
 
 } // namespace
@@ -41,7 +52,9 @@ HTTPAuthTransport::Headers challengeCookie(const AuthPayload &payload) {
 AuthFuture<HQXAuthSession> HTTPAuthTransport::authApple(const QUrl &baseURL,
                                                         const AuthPayload &payload,
                                                         const Token &token) const {
-    auto [future, done] = promised<HQXAuthSession>();
+    AuthFuture<HQXAuthSession> future;
+    Done<HQXAuthSession> done;
+    std::tie(future, done) = promised<HQXAuthSession>();
     social(baseURL, QStringLiteral("apple"), identityToken(textOf(payload, "id_token"), payload),
            payload, token, QStringLiteral("invalid_apple_token"), done);
     return future;
@@ -78,7 +91,9 @@ QByteArray HTTPAuthTransport::googleTokenForm(const AuthPayload &payload,
 AuthFuture<HQXAuthSession> HTTPAuthTransport::authGoogle(const QUrl &baseURL,
                                                          const AuthPayload &payload,
                                                          const Token &token) const {
-    auto [future, done] = promised<HQXAuthSession>();
+    AuthFuture<HQXAuthSession> future;
+    Done<HQXAuthSession> done;
+    std::tie(future, done) = promised<HQXAuthSession>();
     ServiceRequest exchange;
     exchange.verb = "POST";
     exchange.body = googleTokenForm(payload, google_.clientSecret);
@@ -140,7 +155,9 @@ void HTTPAuthTransport::social(const QUrl &baseURL, const QString &provider, con
 AuthFuture<HQXPasskeyChallenge> HTTPAuthTransport::fetchPasskeyChallenge(const QUrl &baseURL,
                                                                          const QString &mode,
                                                                          const Token &token) const {
-    auto [future, done] = promised<HQXPasskeyChallenge>();
+    AuthFuture<HQXPasskeyChallenge> future;
+    Done<HQXPasskeyChallenge> done;
+    std::tie(future, done) = promised<HQXPasskeyChallenge>();
     const QString path = mode == QLatin1String("register")
                              ? QStringLiteral("api/auth/passkey/generate-register-options")
                              : QStringLiteral("api/auth/passkey/generate-authenticate-options");
@@ -171,7 +188,12 @@ AuthFuture<HQXPasskeyChallenge> HTTPAuthTransport::fetchPasskeyChallenge(const Q
                  out.rpId = baseURL.host();
              if (const auto handle = textMember(objectMember(doc, "user"), "id"))
                  out.userHandle = qs(*handle);
-             out.challengeId = cookiesOf(reply->headers);
+             const auto cookies = cookiesOf(reply->headers);
+             if (!cookies) {
+                 done(tl::unexpected(HQXAuthError{reply->status, fallback}.toError()));
+                 return;
+             }
+             out.challengeId = *cookies;
              done(std::move(out));
          });
     return future;
@@ -180,9 +202,16 @@ AuthFuture<HQXPasskeyChallenge> HTTPAuthTransport::fetchPasskeyChallenge(const Q
 AuthFuture<HQXAuthSession> HTTPAuthTransport::registerPasskey(const QUrl &baseURL,
                                                               const AuthPayload &payload,
                                                               const Token &token) const {
-    auto [future, done] = promised<HQXAuthSession>();
+    AuthFuture<HQXAuthSession> future;
+    Done<HQXAuthSession> done;
+    std::tie(future, done) = promised<HQXAuthSession>();
     if (!token) {
         done(tl::unexpected(HQXAuthError{401, QStringLiteral("unauthorized")}.toError()));
+        return future;
+    }
+    const auto cookie = challengeCookie(payload);
+    if (!cookie) {
+        done(tl::unexpected(badChallenge().toError()));
         return future;
     }
     json body = credentialBody(payload);
@@ -196,7 +225,7 @@ AuthFuture<HQXAuthSession> HTTPAuthTransport::registerPasskey(const QUrl &baseUR
 
     const HTTPAuthTransport self = *this;
     call(baseURL, QStringLiteral("api/auth/passkey/verify-registration"), "POST",
-         body.get<AuthPayload>(), token, challengeCookie(payload),
+         body.get<AuthPayload>(), token, *cookie,
          [self, baseURL, token = *token, done](foundation::Result<Reply> reply) {
              if (!reply) {
                  done(tl::unexpected(reply.error()));
@@ -220,14 +249,21 @@ AuthFuture<HQXAuthSession> HTTPAuthTransport::registerPasskey(const QUrl &baseUR
 
 AuthFuture<HQXAuthSession> HTTPAuthTransport::loginPasskey(const QUrl &baseURL,
                                                            const AuthPayload &payload) const {
-    auto [future, done] = promised<HQXAuthSession>();
+    AuthFuture<HQXAuthSession> future;
+    Done<HQXAuthSession> done;
+    std::tie(future, done) = promised<HQXAuthSession>();
+    const auto cookie = challengeCookie(payload);
+    if (!cookie) {
+        done(tl::unexpected(badChallenge().toError()));
+        return future;
+    }
     json body = credentialBody(payload);
     body["response"] = json{{"clientDataJSON", valueOf(payload, "client_data_json")},
                             {"authenticatorData", valueOf(payload, "authenticator_data")},
                             {"signature", valueOf(payload, "signature")}};
     sessionCall(baseURL, QStringLiteral("api/auth/passkey/verify-authentication"),
-                body.get<AuthPayload>(), std::nullopt, challengeCookie(payload),
-                QStringLiteral("invalid_passkey"), done);
+                body.get<AuthPayload>(), std::nullopt, *cookie, QStringLiteral("invalid_passkey"),
+                done);
     return future;
 }
 

@@ -1,5 +1,6 @@
 #include "HQXAuthKit/HTTPAuthTransport.h"
 
+#include "Foundation/HeaderText.h"
 #include "HQXAuthKit/HTTPAuthSupport.h"
 
 #include <QNetworkAccessManager>
@@ -54,8 +55,9 @@ HTTPAuthTransport::serviceRequest(const QUrl &baseURL, const QString &path, cons
     const QString host = baseURL.host(QUrl::FullyEncoded);
     if (!host.isEmpty())
         req.setRawHeader("origin", "https://" + host.toUtf8());
-    if (token)
-        req.setRawHeader("authorization", "Bearer " + token->toUtf8());
+    // A token that could split the header is not sent: the service answers as to no token.
+    if (const auto auth = token ? foundation::header::bearer(*token) : std::nullopt)
+        req.setRawHeader("authorization", *auth);
     for (const auto &[name, value] : extra) {
         if (!value.isEmpty())
             req.setRawHeader(name, value);
@@ -224,7 +226,8 @@ void HTTPAuthTransport::sessionCall(const QUrl &baseURL, const QString &path,
 
              const json &user = objectMember(doc, "user");
              const auto id = textMember(user, "id");
-             if (!token || token->isEmpty() || !id) {
+             // A token that could split a header later is no token.
+             if (!token || !foundation::header::isToken68(*token) || !id) {
                  const HQXAuthError bad{reply->status,
                                         fallback.value_or(QStringLiteral("bad_response"))};
                  done(tl::unexpected(bad.toError()));
@@ -264,14 +267,20 @@ void HTTPAuthTransport::currentUser(const QUrl &baseURL, const QString &token,
 
 // ---- cookies of a passkey challenge
 
-QString HTTPAuthTransport::cookiesOf(const HeaderList &headers) {
+std::optional<QString> HTTPAuthTransport::cookiesOf(const HeaderList &headers) {
     QStringList pairs;
     for (const auto &[name, value] : headers) {
         if (name.compare("set-cookie", Qt::CaseInsensitive) != 0)
             continue;
         // Qt joins repeated "set-cookie" headers with line breaks; the parser splits them again.
-        for (const QNetworkCookie &cookie : QNetworkCookie::parseCookies(value))
-            pairs.append(QString::fromUtf8(cookie.name() + '=' + cookie.value()));
+        for (const QNetworkCookie &cookie : QNetworkCookie::parseCookies(value)) {
+            const QByteArray name = cookie.name();
+            const QByteArray text = cookie.value();
+            if (!foundation::header::isCookieName({name.constData(), std::size_t(name.size())}) ||
+                !foundation::header::isCookieValue({text.constData(), std::size_t(text.size())}))
+                return std::nullopt;
+            pairs.append(QString::fromUtf8(name + '=' + text));
+        }
     }
     return pairs.join(QStringLiteral("; "));
 }

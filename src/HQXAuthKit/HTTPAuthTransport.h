@@ -88,8 +88,9 @@ public:
                                 const std::optional<QString> &fallback);
     // "x-consent-version" from "consent" and "x-platform" from "platform", each when text.
     static Headers consentHeaders(const AuthPayload &payload);
-    // The cookies set by a reply's "set-cookie" headers, in order, as "a=1; b=2".
-    static QString cookiesOf(const HeaderList &headers);
+    // The cookies set by a reply's "set-cookie" headers, in order, as "a=1; b=2"; none when a
+    // name or value holds a control character, a space or a separator.
+    static std::optional<QString> cookiesOf(const HeaderList &headers);
     // The form of Google's code exchange, "+" written as "%2B".
     static QByteArray googleTokenForm(const AuthPayload &payload,
                                       const std::optional<QString> &clientSecret);

@@ -1,5 +1,7 @@
 #include "KQCompete/RoomAPI.h"
 
+#include "Foundation/HeaderText.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -75,8 +77,9 @@ QNetworkRequest requestFor(const QUrl &url, int timeoutMs, const std::optional<Q
     // The bearer token must not follow a redirect to another host.
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                      QNetworkRequest::SameOriginRedirectPolicy);
-    if (token)
-        req.setRawHeader("authorization", "Bearer " + token->toUtf8());
+    // A token that could split the header is not sent.
+    if (const auto auth = token ? foundation::header::bearer(*token) : std::nullopt)
+        req.setRawHeader("authorization", *auth);
     return req;
 }
 

@@ -3,6 +3,7 @@
 #include "KQCompete/RoomSettings.h"
 
 #include "Localization/Localization.h"
+#include "Foundation/HeaderText.h"
 
 #include <QDateTime>
 #include <QNetworkRequest>
@@ -72,8 +73,9 @@ void RoomClient::connect() {
 
     QNetworkRequest request(url_);
     request.setTransferTimeout(60 * 1000);
-    if (token_)
-        request.setRawHeader("authorization", "Bearer " + token_->toUtf8());
+    // A token that could split the header is not sent.
+    if (const auto auth = token_ ? foundation::header::bearer(*token_) : std::nullopt)
+        request.setRawHeader("authorization", *auth);
     socket->open(request);
 }
 

@@ -2,6 +2,8 @@
 // document first: a room pushes a state after every key of every player, so this runs often.
 // The rules are those of Foundation/JsonRead.h: all or nothing, repeated keys refused, booleans
 // only from booleans, integers from integral numbers, unknown keys ignored.
+// Beyond its types a message must keep to the room: `n` not negative, `i` inside 0..n-1 (0 when
+// `n` is 0), every `rank` and `prev` inside 0..number of players.
 
 #include "KQCompete/RoomState.h"
 
@@ -10,6 +12,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <utility>
 
 namespace kqcompete {
 
@@ -184,6 +188,7 @@ public:
         } else if (at_ == At::top) {
             if (const unsigned missing = kTopRequired & ~topSeen_)
                 throw ReadError(std::string(kTopNames[firstBit(missing)]), "missing");
+            checkPlaces();
             at_ = At::done;
         }
         return true;
@@ -237,6 +242,25 @@ private:
         while (!(mask & (1u << i)))
             ++i;
         return i;
+    }
+
+    // The chunk lies inside the race (0 in a race without chunks) and every place is one of
+    // the room's players' or 0: later sums of them stay far from the integer limits.
+    void checkPlaces() const {
+        if (out_.n < 0)
+            throw ReadError("n", "expected 0 or more chunks");
+        if (out_.i < 0 || out_.i > std::max<std::int64_t>(out_.n - 1, 0))
+            throw ReadError("i", "expected a chunk from 0 to n - 1");
+        const auto count = std::int64_t(out_.players.size());
+        for (std::size_t k = 0; k < out_.players.size(); ++k) {
+            const RoomState::Player &p = out_.players[k];
+            const std::pair<const char *, std::int64_t> places[] = {{"rank", p.rank},
+                                                                    {"prev", p.prev}};
+            for (const auto &[name, place] : places)
+                if (place < 0 || place > count)
+                    throw ReadError("players[" + std::to_string(k) + "]." + name,
+                                    "expected a place from 0 to the number of players");
+        }
     }
 
     std::string playerPath(std::string_view key) const {

@@ -1,5 +1,6 @@
 #include "KQContent/CatalogClient.h"
 
+#include "Foundation/HeaderText.h"
 #include "KQContent/ContentError.h"
 #include "KQContent/MediaBundle.h"
 #include "KQContent/SafeName.h"
@@ -83,8 +84,9 @@ void CatalogClient::request(const QStringList &segments, const QString &path, Do
     // The bearer token must not follow a redirect to another host.
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                      QNetworkRequest::SameOriginRedirectPolicy);
-    if (token_)
-        req.setRawHeader("authorization", "Bearer " + token_->toUtf8());
+    // A token that could split the header is not sent.
+    if (const auto auth = token_ ? foundation::header::bearer(*token_) : std::nullopt)
+        req.setRawHeader("authorization", *auth);
 
     QNetworkReply *reply = session_->get(req);
     auto body = std::make_shared<QByteArray>();

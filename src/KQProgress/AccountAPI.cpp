@@ -1,5 +1,6 @@
 #include "KQProgress/AccountAPI.h"
 
+#include "Foundation/HeaderText.h"
 #include "KQProgress/PlatformName.h"
 
 #include <QFutureWatcher>
@@ -115,8 +116,9 @@ void AccountAPI::call(const Outgoing &out, std::shared_ptr<Link> link, Done<Repl
                      QNetworkRequest::SameOriginRedirectPolicy);
     if (out.hasBody)
         req.setRawHeader("content-type", "application/json");
-    if (out.token)
-        req.setRawHeader("authorization", "Bearer " + out.token->toUtf8());
+    // A token that could split the header is not sent: the service answers as to no token.
+    if (const auto auth = out.token ? foundation::header::bearer(*out.token) : std::nullopt)
+        req.setRawHeader("authorization", *auth);
     for (const auto &[name, value] : out.headers)
         req.setRawHeader(name, value);
 

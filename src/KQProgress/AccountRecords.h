@@ -2,6 +2,7 @@
 // "user": {"id": text, "email": text}}; every member required, others ignored.
 #pragma once
 
+#include "Foundation/HeaderText.h"
 #include "Foundation/JsonRead.h"
 
 #include <QString>
@@ -29,6 +30,7 @@ template <class Io> void jsonFields(Io &io, AccountUser &r) {
 
 template <class Io> void jsonFields(Io &io, AuthResult &r) {
     io.required("token", r.token);
+    foundation::header::check(io, "token", r.token, foundation::header::kToken68);
     io.required("user", r.user);
 }
 

@@ -83,7 +83,7 @@ public:
     static constexpr int kDownloadTimeoutMs = 120 * 1000;
     static constexpr qint64 kPieceSize = 64 * 1024;
     // No manifest may announce a larger package.
-    static constexpr qint64 kMaxPackageBytes = qint64(256) * 1024 * 1024;
+    static constexpr qint64 kMaxPackageBytes = qint64(512) * 1024 * 1024;
 
     struct Options {
         QString currentVersion;                   // empty: the application's version, else "0.0.0"

@@ -6,6 +6,7 @@
 // file) and `memoryOnly()` says so. Copies share that memory. Nothing here logs the token.
 #pragma once
 
+#include "Foundation/HeaderText.h"
 #include "KQProgress/AccountRecords.h"
 
 #include <QString>
@@ -69,6 +70,7 @@ private:
 
 template <class Io> void jsonFields(Io &io, TokenStore::Saved &r) {
     io.required("token", r.token);
+    foundation::header::check(io, "token", r.token, foundation::header::kToken68);
     io.required("user", r.user);
 }
 

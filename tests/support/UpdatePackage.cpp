@@ -9,6 +9,7 @@
 #include <archive_entry.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -40,7 +41,9 @@ QByteArray makePackage(const std::vector<PackageMember> &members) {
         switch (m.type) {
         case PackageMember::Type::file:
             archive_entry_set_filetype(e, AE_IFREG);
-            archive_entry_set_size(e, m.content.size());
+            archive_entry_set_size(e, m.hole + m.content.size());
+            if (m.hole > 0) // the one extent of data, after the hole
+                archive_entry_sparse_add_entry(e, m.hole, m.content.size());
             break;
         case PackageMember::Type::dir:
             archive_entry_set_filetype(e, AE_IFDIR);
@@ -64,6 +67,13 @@ QByteArray makePackage(const std::vector<PackageMember> &members) {
         }
         if (archive_write_header(a, e) != ARCHIVE_OK)
             throw std::runtime_error(archive_error_string(a));
+        if (m.type == PackageMember::Type::file && m.hole > 0) {
+            // The writer is handed the hole too and leaves it out.
+            const QByteArray zeros(1 << 20, '\0');
+            for (qint64 left = m.hole; left > 0; left -= zeros.size())
+                archive_write_data(a, zeros.constData(),
+                                   size_t(std::min<qint64>(left, zeros.size())));
+        }
         if (m.type == PackageMember::Type::file && !m.content.isEmpty())
             archive_write_data(a, m.content.constData(), size_t(m.content.size()));
         archive_entry_free(e);

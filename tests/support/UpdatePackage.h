@@ -19,6 +19,7 @@ struct PackageMember {
     QByteArray content{};
     QString link{}; // target of a symlink or hardlink
     int mode = 0644;
+    qint64 hole = 0; // a file's bytes before `content` that the tar leaves out (a sparse member)
 };
 
 // A gzip tar of `members`, in order.

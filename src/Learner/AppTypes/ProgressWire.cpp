@@ -214,8 +214,8 @@ namespace {
 
 // One record's members as they came, scalars as JSON values; a nested value other than a
 // record's list of sightings is kept as an empty container of its kind (its content is not
-// needed to read or to refuse the record). Later members win over earlier ones of the same key,
-// as in a parsed tree.
+// needed to read or to refuse the record). Keys are never repeated here: the reader refuses a
+// repeated key before it gets this far.
 struct Flat {
     struct Member {
         std::string key;
@@ -382,11 +382,25 @@ public:
     bool number_float(number_float_t v, const string_t &) override { return scalar(Json(v)); }
     bool string(string_t &v) override { return scalar(Json(std::move(v))); }
     bool binary(binary_t &) override { return fail(ReadError("unexpected binary value")); }
-    bool start_object(std::size_t) override { return open(true); }
-    bool start_array(std::size_t) override { return open(false); }
-    bool end_object() override { return close(); }
-    bool end_array() override { return close(); }
+    bool start_object(std::size_t) override {
+        openKeys();
+        return open(true);
+    }
+    bool start_array(std::size_t) override {
+        openKeys();
+        return open(false);
+    }
+    bool end_object() override {
+        --depth_;
+        return close();
+    }
+    bool end_array() override {
+        --depth_;
+        return close();
+    }
     bool key(string_t &k) override {
+        if (repeated(k))
+            return fail(ReadError(k, "repeated key"));
         if (skip_ > 0)
             return true;
         if (state_ == State::attempt) {
@@ -408,6 +422,34 @@ private:
 
     bool fail(const ReadError &e) {
         failure = std::make_exception_ptr(e);
+        return false;
+    }
+
+    // Keys already read in each open container, innermost at depth_ - 1; the lists are reused.
+    // The large objects (the top, "memory" and "keyConfusions") are looked up in what they
+    // have read instead.
+    void openKeys() {
+        if (depth_ == keys_.size())
+            keys_.emplace_back();
+        keys_[depth_++].clear();
+    }
+    bool repeated(const std::string &k) {
+        if (skip_ == 0) {
+            switch (state_) {
+            case State::top:
+                return seen_.contains(k);
+            case State::memory:
+                return progress.memory.contains(k);
+            case State::confusions:
+                return progress.keyConfusions.contains(k);
+            default:
+                break;
+            }
+        }
+        std::vector<std::string> &keys = keys_[depth_ - 1];
+        if (std::find(keys.begin(), keys.end(), k) != keys.end())
+            return true;
+        keys.push_back(k);
         return false;
     }
 
@@ -590,6 +632,8 @@ private:
     int skip_ = 0;
     Flat stat_;
     TreeBuilder tree_;
+    std::vector<std::vector<std::string>> keys_;
+    std::size_t depth_ = 0;
 };
 
 } // namespace

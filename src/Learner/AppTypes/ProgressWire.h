@@ -4,8 +4,8 @@
 // document: a learner's progress can hold tens of thousands of item records, and a tree of them
 // costs far more in allocations than the text itself. The results are exactly those of the tree
 // path: `progressText(p)` is the text `nlohmann::ordered_json(p).dump()` gives, and
-// `progressFromText(t)` reads what `progressFromJson(nlohmann::json::parse(t))` reads, with the
-// same rules, and fails where it fails.
+// `progressFromText(t)` reads what `progressFromJson(foundation::json::parse(t))` reads, with the
+// same rules, and fails where it fails: a key repeated inside any one object refuses the text.
 
 #include <string>
 #include <string_view>

@@ -1,5 +1,6 @@
 #include "Learner/AppTypes/SaveData.h"
 
+#include "Foundation/JsonRead.h"
 #include "Foundation/PrivateFiles.h"
 #include "Learner/MasteryV2/JsonRead.h"
 
@@ -243,9 +244,13 @@ SaveData fromJson(const json &j) {
 }
 
 SaveData decode(std::string_view text) {
-    json j = json::parse(text, nullptr, false);
-    if (j.is_discarded())
-        throw SaveDecodeError("not a JSON text");
+    json j;
+    try {
+        // A key repeated inside one object refuses the text, as in the progress wire reader.
+        j = foundation::json::parse(text);
+    } catch (const json::exception &e) {
+        throw SaveDecodeError(std::string("not a JSON text: ") + e.what());
+    }
     return fromJson(j);
 }
 
@@ -318,7 +323,9 @@ json SaveData::legacy(const json &old) {
             std::all_of(done->begin(), done->end(), [](const json &v) { return v.is_object(); });
         if (allObjects) {
             json history = json::array();
-            for (const auto &[unit, round] : done->items()) {
+            for (const auto &item : done->items()) {
+                const std::string &unit = item.key();
+                const json &round = item.value();
                 auto valueOrZero = [&](const char *key) {
                     return round.contains(key) ? round[key] : json(0);
                 };
@@ -351,7 +358,7 @@ SaveData SaveData::load(const std::optional<std::string> &bytes, const SetAside 
         return SaveData();
     std::string why;
     try {
-        json stored = json::parse(*bytes);
+        json stored = foundation::json::parse(*bytes);
         if (!stored.is_object()) {
             why = "the document is not a JSON object";
         } else {

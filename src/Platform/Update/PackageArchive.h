@@ -27,7 +27,7 @@ struct UnpackError {
 };
 
 struct UnpackLimits {
-    qint64 totalBytes = qint64(512) * 1024 * 1024; // the sum of the members' sizes, holes included
+    qint64 totalBytes = qint64(768) * 1024 * 1024; // the sum of the members' sizes, holes included
     qint64 members = 20000;
 };
 

@@ -258,6 +258,27 @@ TEST_F(HTTPAuthExchangesTest, PasskeyRegistrationThenSignInCarryTheChallengeCook
         "response":{"clientDataJSON":"cdj2","authenticatorData":"ad","signature":"sig"}})"));
 }
 
+TEST_F(HTTPAuthExchangesTest, CookiesThatCouldSplitAHeaderRefuseTheChallenge) {
+    const QString token = auth.signIn(auth.addAccount("lan@example.org", QStringLiteral("pw")));
+    auth.setChallengeCookies({"a=x\x01y"});
+    EXPECT_EQ(errorOf(run(transport().fetchPasskeyChallenge(base(), "register", token))),
+              (HQXAuthError{200, "invalid_challenge"}));
+
+    // Cookies handed in that are no cookie list are not sent at all.
+    server.clearRequests();
+    for (const char *cookies : {"a=1\r\nx-injected: 1", "a=1 2", "a"}) {
+        SCOPED_TRACE(cookies);
+        const AuthPayload payload{{"credential_id", "c"},      {"attestation_object", "att"},
+                                  {"client_data_json", "cdj"}, {"authenticator_data", "ad"},
+                                  {"signature", "sig"},        {"challenge_id", cookies}};
+        EXPECT_EQ(errorOf(run(transport().registerPasskey(base(), payload, token))),
+                  (HQXAuthError{0, "invalid_challenge"}));
+        EXPECT_EQ(errorOf(run(transport().loginPasskey(base(), payload))),
+                  (HQXAuthError{0, "invalid_challenge"}));
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(HTTPAuthExchangesTest, ChallengeWithoutCookiesSendsNoCookieHeader) {
     const QString token = auth.signIn(auth.addAccount("lan@example.org", QStringLiteral("pw")));
     auth.setChallengeCookies({});

@@ -104,6 +104,16 @@ TEST(HTTPAuthRequestTest, HeadersOfAServiceRequest) {
     EXPECT_FALSE(bare->request.hasRawHeader("content-type"));
     EXPECT_FALSE(bare->request.hasRawHeader("authorization"));
     EXPECT_TRUE(bare->body.isEmpty());
+
+    // A token that could split the header is not written into it.
+    for (const char *token : {"t\r\nx-injected: 1", "t u", "t\t"}) {
+        SCOPED_TRACE(token);
+        const auto refused = HTTPAuthTransport::serviceRequest(
+            QUrl("https://auth.example.org"), "api/auth/get-session", "GET", std::nullopt,
+            QString::fromUtf8(token));
+        ASSERT_TRUE(refused);
+        EXPECT_FALSE(refused->request.hasRawHeader("authorization"));
+    }
 }
 
 TEST(HTTPAuthRequestTest, PayloadThatCannotBeWrittenIsRefused) {
@@ -148,7 +158,7 @@ TEST(HTTPAuthRequestTest, CookiesOfAReply) {
     struct Case {
         const char *name;
         Headers headers;
-        const char *cookies;
+        std::optional<QString> cookies;
     };
     const std::vector<Case> cases{
         {"two headers in order",
@@ -156,10 +166,14 @@ TEST(HTTPAuthRequestTest, CookiesOfAReply) {
          "a=1; b=2"},
         {"joined by a line break", {{"set-cookie", "b=2; Secure\na=1"}}, "b=2; a=1"},
         {"none", {{"content-type", "application/json"}}, ""},
+        // Names and values that could split the "cookie" header sent back refuse the reply.
+        {"a control character in a value", {{"set-cookie", "a=x\x01y; Path=/"}}, std::nullopt},
+        {"a space inside a value", {{"set-cookie", "a=x y"}}, std::nullopt},
+        {"a separator in a name", {{"set-cookie", "b=2\na:b=1"}}, std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(HTTPAuthTransport::cookiesOf(c.headers), QString::fromUtf8(c.cookies));
+        EXPECT_EQ(HTTPAuthTransport::cookiesOf(c.headers), c.cookies);
     }
 }
 
@@ -207,6 +221,12 @@ TEST_F(HTTPAuthSessionTest, SessionRepliesWithoutTokenOrUserFail) {
         {"user without id", jsonReply(200, {{"token", "t"}, {"user", {{"email", "e"}}}}), 200},
         {"empty token", jsonReply(201, {{"token", ""}, {"user", {{"id", "u"}}}}), 201},
         {"body not JSON", {200, "ok", "text/plain", {}}, 200},
+        {"body token with a line break",
+         jsonReply(200, {{"token", "t\r\nx-injected: 1"}, {"user", {{"id", "u"}}}}), 200},
+        {"header token with a space",
+         jsonReply(200, {{"user", {{"id", "u"}}}}, {{"set-auth-token", "t u"}}), 200},
+        {"session token with a control character",
+         jsonReply(200, {{"user", {{"id", "u"}}}, {"session", {{"token", "t\x7f"}}}}), 200},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

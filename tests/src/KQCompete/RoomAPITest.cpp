@@ -181,6 +181,11 @@ TEST_F(RoomAPITest, Board) {
     EXPECT_EQ(server.requests().back().path, "/v1/leaderboard");
     EXPECT_EQ(server.requests().back().header("authorization"), "Bearer tok-2");
 
+    // A token that could split the header is not sent.
+    testsupport::await(api().board(QStringLiteral("tok\r\nx-injected: 1")));
+    EXPECT_FALSE(server.requests().back().hasHeader("authorization"));
+    EXPECT_FALSE(server.requests().back().hasHeader("x-injected"));
+
     // The status is not looked at: a Board under 500 reads, an error object does not.
     server.setBoardReply(reply(500, R"({"since":1,"rows":[]})"));
     EXPECT_EQ(testsupport::await(api().board(std::nullopt)).since, 1);

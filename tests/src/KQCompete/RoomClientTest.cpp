@@ -95,6 +95,14 @@ TEST_F(RoomClientTest, ReceivesStatesAndSendsTheHandshakeRequest) {
     ASSERT_TRUE(
         waitUntil([&] { return server.handshakes() == 2 && server.openSockets(code) == 2; }));
     EXPECT_FALSE(server.requests().back().hasHeader("authorization"));
+
+    // Nor with a token that could split the header.
+    auto split = client("dev-3", "mật+khẩu", QStringLiteral("tok\r\nx-injected: 1"));
+    split->connect();
+    ASSERT_TRUE(
+        waitUntil([&] { return server.handshakes() == 3 && server.openSockets(code) == 3; }));
+    EXPECT_FALSE(server.requests().back().hasHeader("authorization"));
+    EXPECT_FALSE(server.requests().back().hasHeader("x-injected"));
 }
 
 TEST_F(RoomClientTest, RefusalsEndTheClientOtherStatusesRetry) {

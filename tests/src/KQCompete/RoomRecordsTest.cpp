@@ -5,7 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -223,6 +225,51 @@ TEST(RoomStateRead, RepeatedKeysAndFailurePaths) {
         auto state = kqcompete::decodeRoomState(c.text);
         ASSERT_FALSE(state);
         EXPECT_EQ(state.error().text.rfind(c.path + ":", 0), 0u) << state.error().text;
+    }
+}
+
+TEST(RoomStateRead, PlacesAndChunksStayInsideTheRoom) {
+    // Two players; the first one's places and the chunk fields are changed.
+    const auto with = [](std::int64_t rank, std::int64_t prev, std::int64_t i, std::int64_t n) {
+        json j = stateJson();
+        j["players"].push_back(playerJson("p2"));
+        j["players"][0]["rank"] = rank;
+        j["players"][0]["prev"] = prev;
+        j["i"] = i;
+        j["n"] = n;
+        return j.dump();
+    };
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        const char *name;
+        std::string text;
+        std::string path; // empty: reads
+    };
+    const std::vector<Case> cases = {
+        {"places as far as the players go", with(2, 1, 0, 10), ""},
+        {"no places yet", with(0, 0, 9, 10), ""},
+        {"a race without chunks", with(1, 0, 0, 0), ""},
+        {"extreme places", with(-kMax, kMax, 0, 10), "players[0].rank"},
+        {"a place past the players", with(3, 0, 0, 10), "players[0].rank"},
+        {"a negative place", with(-1, 0, 0, 10), "players[0].rank"},
+        {"an earlier place past the players", with(1, 3, 0, 10), "players[0].prev"},
+        {"a negative earlier place", with(1, -2, 0, 10), "players[0].prev"},
+        {"a negative chunk", with(1, 0, -1, 10), "i"},
+        {"a chunk past the race", with(1, 0, 10, 10), "i"},
+        {"a chunk in a race without chunks", with(1, 0, 1, 0), "i"},
+        {"a negative number of chunks", with(1, 0, 0, -1), "n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto state = kqcompete::decodeRoomState(c.text);
+        if (c.path.empty()) {
+            ASSERT_TRUE(state) << state.error().text;
+            for (const auto &p : state->players)
+                EXPECT_LE(std::abs(p.move()), std::int64_t(state->players.size()));
+        } else {
+            ASSERT_FALSE(state);
+            EXPECT_EQ(state.error().text.rfind(c.path + ":", 0), 0u) << state.error().text;
+        }
     }
 }
 

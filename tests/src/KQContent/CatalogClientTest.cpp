@@ -259,6 +259,10 @@ TEST_F(CatalogClientTest, TokenHeaderAndAnswers) {
     EXPECT_TRUE(server.requests().back().header("authorization").startsWith("Bearer"));
     await(client(std::nullopt).get("manifest"));
     EXPECT_FALSE(server.requests().back().hasHeader("authorization"));
+    // A token that could split the header is not sent.
+    await(client(QString("t0k\r\nx-injected: 1")).get("manifest"));
+    EXPECT_FALSE(server.requests().back().hasHeader("authorization"));
+    EXPECT_FALSE(server.requests().back().hasHeader("x-injected"));
 
     content.requireToken("t0k");
     try {

@@ -98,6 +98,26 @@ TEST_F(AccountFixture, SessionThatDoesNotReadFailsWithTheReadersError) {
     EXPECT_EQ(r.error().kind, foundation::ErrorKind::Invalid);
 }
 
+TEST_F(AccountFixture, TokensThatCouldSplitAHeaderAreNeitherTakenNorSent) {
+    account.addUser("an@example.com", "pw");
+    for (const char *token :
+         {R"(t\r\nx-injected: 1)", R"(t\nx-injected: 1)", "t u", R"(t\u0000)", "t\u00f4", ""}) {
+        SCOPED_TRACE(token);
+        account.answerNext("v1/auth/login",
+                           jsonReply(200, QByteArray(R"({"token":")") + token +
+                                              R"(","user":{"id":"1","email":"an@example.com"}})"));
+        const auto r = run(api().login("an@example.com", "pw"));
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().kind, foundation::ErrorKind::Invalid);
+    }
+
+    // A token held from elsewhere is not written into the request.
+    const auto pulled = run(api().pull("t\r\nx-injected: 1"));
+    EXPECT_EQ(errorOf(pulled), (APIError{401, "unauthorized"}));
+    EXPECT_FALSE(last().hasHeader("authorization"));
+    EXPECT_FALSE(last().hasHeader("x-injected"));
+}
+
 TEST_F(AccountFixture, HeadersAreExactlyTheTabledOnes) {
     const QString token = account.addUser("an@example.com", "pw");
     const QRegularExpression key(

@@ -273,6 +273,20 @@ TEST_F(AppUpdaterTest, ADownloadStopsPastTheAnnouncedSize) {
     }
 }
 
+TEST_F(AppUpdaterTest, AReleaseAsLargeAsABuildWithDebugInfoIsFetched) {
+    // The manifest announces the size of such a build (about 274 MB); the package served is
+    // smaller, which the announced size allows.
+    nlohmann::json m =
+        release.publish("1.1.0", testsupport::makePackage(testsupport::newTree()), key);
+    m["sizeBytes"] = std::int64_t(300) * 1000 * 1000;
+    release.setManifest(m);
+    auto u = updater();
+    u->install(manifest());
+    ASSERT_TRUE(settled(*u));
+    EXPECT_EQ(u->state(), State::installing("1.1.0"));
+    EXPECT_EQ(release.server.count("/feed/packages/quenwick-1.1.0.tar.gz"), 1);
+}
+
 TEST_F(AppUpdaterTest, ThePackageComesOnlyFromTheFeedsHost) {
     const QString port = QString::number(release.server.port());
     const QString path = "/feed/packages/quenwick-1.1.0.tar.gz";

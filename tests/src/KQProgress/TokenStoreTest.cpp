@@ -75,6 +75,9 @@ TEST(TokenStore, ItemsThatDoNotReadAsASessionLoadAsNone) {
         {"user without email", R"({"token": "t", "user": {"id": "1"}})"},
         {"not JSON", "token=t"},
         {"token not text", R"({"token": 5, "user": {"id": "1", "email": "e"}})"},
+        {"token with a line break",
+         R"({"token": "t\r\nx-injected: 1", "user": {"id": "1", "email": "e"}})"},
+        {"token with a space", R"({"token": "t u", "user": {"id": "1", "email": "e"}})"},
     };
     for (const auto &[name, data] : cases) {
         SCOPED_TRACE(name);

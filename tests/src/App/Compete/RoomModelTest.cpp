@@ -154,6 +154,7 @@ TEST_F(RoomModelTest, ChunkChangesResetTheBookkeeping) {
     // The next chunk takes the server's position.
     server.change(code, [](RoomState &s) {
         s.i = 1;
+        s.n = 2;
         s.text = "def";
         s.players[0].pos = 2;
     });

@@ -93,7 +93,9 @@ TEST_F(Screenshots, EveryPhaseLightAndDark) {
             for (std::size_t i = 0; i < s.players.size(); ++i) {
                 s.players[i].last = std::int64_t(9 - i);
                 s.players[i].prev = std::int64_t(i + 1);
-                s.players[i].rank = std::int64_t(i % 2 ? i : i + 2);
+                // Places stay among the room's players.
+                s.players[i].rank =
+                    std::min(std::int64_t(i % 2 ? i : i + 2), std::int64_t(s.players.size()));
             }
             s.players[0].streak = 3;
             s.players[0].score = 31;

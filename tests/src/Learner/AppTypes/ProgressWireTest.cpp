@@ -1,5 +1,7 @@
 #include "Learner/AppTypes/ProgressWire.h"
 
+#include "Foundation/JsonRead.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -55,7 +57,7 @@ Progress sample() {
 // The tree path the wire functions stand in for.
 std::optional<Progress> treeRead(const std::string &text) {
     try {
-        return apptypes::progressFromJson(nlohmann::json::parse(text));
+        return apptypes::progressFromJson(foundation::json::parse(text));
     } catch (const std::exception &) {
         return std::nullopt;
     }
@@ -117,10 +119,35 @@ TEST(ProgressWire, ReadsAndRefusesWhatTheTreeReadsAndRefuses) {
          doc(R"({"a": {"n": 2, "m": 1, "d": 1, "lastGrade": 3, "h": []}})"), false},
         {"unknown keys, nested",
          doc(R"({"a": {"n": 2, "m": 1, "d": 1, "manual": {"k": [1, {"z": 2}]}, "h": []}})"), true},
-        {"a repeated member: the last wins",
-         doc(R"({"a": {"n": "x", "n": 3, "m": 1, "d": 1, "h": []}})"), true},
-        {"a repeated record: the last wins",
-         doc(R"({"a": )" + stat + R"(, "a": {"n": 9, "m": 1, "d": 1, "h": []}})"), true},
+        {"a repeated member", doc(R"({"a": {"n": "x", "n": 3, "m": 1, "d": 1, "h": []}})"), false},
+        {"a repeated record",
+         doc(R"({"a": )" + stat + R"(, "a": {"n": 9, "m": 1, "d": 1, "h": []}})"), false},
+        {"a repeated list of sightings",
+         doc(R"({"a": {"n": 2, "m": 1, "d": 1, "h": [], "h": []}})"), false},
+        {"a repeated member of a sighting",
+         doc(R"({"a": {"n": 2, "m": 1, "d": 1, "h": [{"at": 1, "at": 2, "hint": 0, "errs": 0, "skipped": false}]}})"),
+         false},
+        {"a repeated key inside an unknown member of a record",
+         doc(R"({"a": {"n": 2, "m": 1, "d": 1, "manual": {"k": 1, "k": 2}, "h": []}})"), false},
+        {"the same key in two records",
+         doc(R"({"a": {"n": 2, "m": 1, "d": 1, "h": []}, "b": {"n": 2, "m": 1, "d": 1, "h": []}})"),
+         true},
+        {"a repeated history",
+         R"({"history": [], "history": [], "memory": {}, "baselineCpm": 180, "keyConfusions": {}})",
+         false},
+        {"a repeated memory", doc("{}", R"(, "memory": {})"), false},
+        {"a repeated baseline", doc("{}", R"(, "baselineCpm": 1)"), false},
+        {"a repeated nickname", doc("{}", R"(, "nickname": "a", "nickname": null)"), false},
+        {"a repeated confusion", doc("{}", R"(, "keyConfusions": {"a": 1, "a": 2})"), false},
+        {"a repeated member of a round",
+         R"({"history": [{"id": "a", "id": "b", "unit": "u", "skill": "vocab", "wpm": 1, "acc": 1, "seconds": 1, "at": 1, "done": true}], "memory": {}, "baselineCpm": 180, "keyConfusions": {}})",
+         false},
+        {"a repeated key deep inside a round's extras",
+         R"({"history": [{"id": "a", "unit": "u", "skill": "vocab", "wpm": 1, "acc": 1, "seconds": 1, "at": 1, "done": true, "x": [{"y": 1, "y": 2}]}], "memory": {}, "baselineCpm": 180, "keyConfusions": {}})",
+         false},
+        {"a repeated unknown top-level key", doc("{}", R"(, "extra": 1, "extra": 2)"), false},
+        {"a repeated key inside an unknown top-level member",
+         doc("{}", R"(, "extra": {"k": [1], "k": {}})"), false},
         {"a whole number out of range",
          doc(R"({"a": {"n": 18446744073709551615, "m": 1, "d": 1, "h": []}})"), false},
         {"a record that is a number", doc(R"({"a": 3})"), false},
@@ -162,7 +189,10 @@ TEST(ProgressWire, AnItemRecordReadsAsTheTreeReadsIt) {
         {R"({"n": 2, "m": 1, "d": 0.5, "h": [{"at": 1, "hint": 0, "errs": 0, "skipped": false, "ms": 900}]})",
          true},
         {R"({"n": 2.0, "m": 1, "d": 1, "nextAt": 5, "lastGrade": "good", "h": []})", true},
-        {R"({"n": "x", "n": 3, "m": 1, "d": 1, "manual": {"k": [1]}, "h": []})", true},
+        {R"({"n": "x", "n": 3, "m": 1, "d": 1, "manual": {"k": [1]}, "h": []})", false},
+        {R"({"n": 2, "m": 1, "d": 1, "manual": {"k": [1], "k": 2}, "h": []})", false},
+        {R"({"n": 2, "m": 1, "d": 1, "h": [{"at": 1, "hint": 0, "hint": 1, "errs": 0, "skipped": false}]})",
+         false},
         {R"({"n": 2.5, "m": 1, "d": 1, "h": []})", false},
         {R"({"n": 2, "m": 1, "d": 1})", false},
         {R"({"n": 2, "m": 1, "d": 1, "h": [3]})", false},
@@ -177,7 +207,7 @@ TEST(ProgressWire, AnItemRecordReadsAsTheTreeReadsIt) {
         SCOPED_TRACE(text);
         std::optional<Stat> tree;
         try {
-            tree = nlohmann::json::parse(text).get<Stat>();
+            tree = foundation::json::parse(text).get<Stat>();
         } catch (const std::exception &) {
         }
         ASSERT_EQ(tree.has_value(), reads) << "the tree path itself";

@@ -177,6 +177,24 @@ TEST(PackageArchive, StopsAtTheCapsOnBytesAndMembers) {
     }
 }
 
+TEST(PackageArchive, ThePlainCapsTakeAReleaseWithItsDebugInfo) {
+    // A build with debug info unpacks to about 274 MB; the member is sparse, so the test writes
+    // little.
+    Install install;
+    const qint64 unpacked = qint64(700) * 1024 * 1024;
+    auto members = goodTree();
+    members.push_back({"lib/quenwick.debug", Type::file, "end\n", {}, 0644, unpacked - 4});
+    const QString package = install.package(testsupport::makePackage(members));
+    QTemporaryDir stage;
+    const auto result = unpackPackage(package, stage.path());
+    ASSERT_TRUE(result) << result.error().detail.toStdString();
+    QFile big(stage.filePath("lib/quenwick.debug"));
+    EXPECT_EQ(big.size(), unpacked);
+    ASSERT_TRUE(big.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(big.seek(unpacked - 4));
+    EXPECT_EQ(big.readAll(), "end\n");
+}
+
 TEST(PackageInstaller, FindsTheInstallByItsMarkerAndNeedsAWritableParent) {
     Install install;
     PackageInstaller::Options options;

@@ -1,0 +1,38 @@
+// libFuzzer target: the release manifest. A manifest that reads is written; the written text
+// reads again to an equal manifest.
+#include "Foundation/JsonWrite.h"
+#include "KQProgress/ReleaseInfo.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace {
+
+[[noreturn]] void broken(const char *what, std::string_view a, std::string_view b) {
+    std::fprintf(stderr, "%s\n--- first\n%.*s\n--- second\n%.*s\n", what,
+                 static_cast<int>(a.size()), a.data(), static_cast<int>(b.size()), b.data());
+    __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char *>(data), size);
+    const auto release = foundation::json::decodeText<kqprogress::ReleaseInfo>(text);
+    if (!release)
+        return 0;
+    std::string written;
+    try {
+        written = foundation::json::write(*release).dump();
+    } catch (const nlohmann::json::exception &e) {
+        broken(e.what(), text, "");
+    }
+    const auto again = foundation::json::decodeText<kqprogress::ReleaseInfo>(written);
+    if (!again)
+        broken(again.error().text.c_str(), text, written);
+    if (!(*again == *release))
+        broken("the written manifest reads as another", text, written);
+    return 0;
+}
