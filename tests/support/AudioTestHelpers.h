@@ -2,12 +2,9 @@
 // device to appear.
 #pragma once
 
-#include <QAudioDevice>
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QMediaDevices>
-#include <QThread>
+#include <QProcess>
 
 #include <cmath>
 #include <cstdint>
@@ -15,6 +12,7 @@
 #include <numbers>
 #include <vector>
 
+#include "Platform/Audio/SinkAudioOutput.h"
 #include "support/EventLoop.h"
 
 namespace testsupport {
@@ -50,14 +48,20 @@ inline QByteArray wav16(const std::vector<float> &interleaved, int rate, int cha
     return out;
 }
 
-// Qt learns of a new PulseAudio sink asynchronously.
+// A sink loaded a moment ago may not be offered yet.
 inline bool waitForOutputDevice(const QByteArray &id) {
-    return waitUntil([&] {
-        for (const QAudioDevice &d : QMediaDevices::audioOutputs())
-            if (d.id() == id)
-                return true;
-        return false;
-    });
+    return waitUntil([&] { return platform::outputDeviceExists(id); });
+}
+
+// How many connections this process holds to the sound server; -1 when pactl does not answer.
+inline int soundServerConnections() {
+    QProcess pactl;
+    pactl.start("pactl", {"list", "clients"});
+    if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0)
+        return -1;
+    const QByteArray mine = "application.process.id = \"" +
+                            QByteArray::number(QCoreApplication::applicationPid()) + "\"";
+    return static_cast<int>(pactl.readAllStandardOutput().count(mine));
 }
 
 } // namespace testsupport

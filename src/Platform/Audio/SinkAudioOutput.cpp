@@ -1,13 +1,8 @@
 #include "Platform/Audio/SinkAudioOutput.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
 #include <QCoreApplication>
-#include <QIODevice>
-#include <QMediaDevices>
+#include <QObject>
 #include <QPointer>
-#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -15,15 +10,18 @@
 #include <mutex>
 
 #include "Platform/Audio/Mixer.h"
+#include "Platform/Audio/PulseConnection.h"
 
 namespace platform {
 namespace {
 
 constexpr int kBytesPerFrame = sizeof(float);
-// The sink's buffer: what sits between the mixer and the speaker.
+// The server's buffer: what sits between the mixer and the speaker.
 constexpr int kBufferFrames = kSampleRate * 30 / 1000;
-constexpr int kPumpMs = 4;
+// How much the server asks for at a time.
+constexpr int kRequestFrames = kSampleRate * 4 / 1000;
 
+// Runs the completions on the context's thread, after `delayMs`. Callable from any thread.
 void postPlayed(QObject *context, std::vector<AudioChannel::Played> played, bool completed,
                 int delayMs) {
     if (played.empty() || !context)
@@ -32,108 +30,122 @@ void postPlayed(QObject *context, std::vector<AudioChannel::Played> played, bool
         for (const auto &p : played)
             p(completed);
     };
-    if (delayMs <= 0)
+    if (delayMs <= 0) {
         QMetaObject::invokeMethod(context, std::move(run), Qt::QueuedConnection);
-    else
-        QTimer::singleShot(delayMs, context, std::move(run));
+        return;
+    }
+    // The sound server's thread has no event loop for a timer: it is started on the context's.
+    QMetaObject::invokeMethod(
+        context,
+        [context, delayMs, run = std::move(run)]() mutable {
+            QTimer::singleShot(delayMs, context, std::move(run));
+        },
+        Qt::QueuedConnection);
 }
-
-// Lives on the output's own thread; owns the sink.
-class Pump : public QObject {
-public:
-    explicit Pump(SinkAudioOutput::Shared &shared) : shared_(shared) {}
-    bool open(const QAudioDevice &device);
-    void close();
-    void pump();
-
-private:
-    SinkAudioOutput::Shared &shared_;
-    QAudioSink *sink_ = nullptr;
-    QIODevice *io_ = nullptr;
-    QTimer *timer_ = nullptr;
-    std::vector<float> chunk_;
-    Mixer::Events events_;
-};
 
 } // namespace
 
 struct SinkAudioOutput::Shared {
-    std::mutex mutex;
+    std::mutex mutex; // guards the mixer
     Mixer mixer;
     std::atomic<bool> running{false};
     QByteArray deviceId;
     QObject mainContext; // completions run on the thread that created the output
-    QThread thread;
-    Pump *pump = nullptr;
 
-    void wake() {
-        if (running.load() && pump)
-            QMetaObject::invokeMethod(
-                pump, [p = pump] { p->pump(); }, Qt::QueuedConnection);
-    }
+    // Guards what follows: start, close and stop come from any thread.
+    std::mutex deviceMutex;
+    bool stopped = false;
+    std::unique_ptr<PulseConnection> connection;
+    pa_stream *stream = nullptr;
+    // Touched on the connection's thread only.
+    std::vector<float> chunk;
+    Mixer::Events events;
+
+    bool openStream();
+    void closeStream();
+    void render(pa_stream *s, std::size_t bytes);
 };
 
 namespace {
 
-bool Pump::open(const QAudioDevice &device) {
-    close();
-    QAudioFormat format;
-    format.setSampleRate(kSampleRate);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Float);
-    sink_ = new QAudioSink(device, format, this);
-    sink_->setBufferSize(kBufferFrames * kBytesPerFrame);
-    io_ = sink_->start();
-    if (!io_ || sink_->error() != QAudio::NoError) {
-        close();
+void onStreamState(pa_stream *stream, void *userdata) {
+    auto &shared = *static_cast<SinkAudioOutput::Shared *>(userdata);
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+        shared.running = false;
+    shared.connection->signal();
+}
+
+void onWritable(pa_stream *stream, std::size_t bytes, void *userdata) {
+    static_cast<SinkAudioOutput::Shared *>(userdata)->render(stream, bytes);
+}
+
+} // namespace
+
+bool SinkAudioOutput::Shared::openStream() {
+    if (connection && !connection->ready())
+        connection.reset(); // the server went away
+    if (!connection)
+        connection = PulseConnection::open();
+    if (!connection)
         return false;
-    }
-    QObject::connect(sink_, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-        if (state == QAudio::StoppedState && sink_ && sink_->error() != QAudio::NoError)
-            shared_.running = false;
-    });
-    timer_ = new QTimer(this);
-    timer_->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer_, &QTimer::timeout, this, [this] { pump(); });
-    timer_->start(kPumpMs);
-    shared_.running = true;
-    pump();
+    std::lock_guard lock(*connection);
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kSampleRate, 1};
+    stream = pa_stream_new(connection->context(), "sound", &spec, nullptr);
+    if (!stream)
+        return false;
+    pa_stream_set_state_callback(stream, onStreamState, this);
+    pa_stream_set_write_callback(stream, onWritable, this);
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.tlength = kBufferFrames * kBytesPerFrame;
+    attr.prebuf = static_cast<std::uint32_t>(-1);
+    attr.minreq = kRequestFrames * kBytesPerFrame;
+    attr.fragsize = static_cast<std::uint32_t>(-1);
+    const char *device = deviceId.isEmpty() ? nullptr : deviceId.constData();
+    if (pa_stream_connect_playback(stream, device, &attr, PA_STREAM_ADJUST_LATENCY, nullptr,
+                                   nullptr) < 0 ||
+        !connection->waitUntilReady(stream))
+        return false;
+    running = true;
     return true;
 }
 
-void Pump::close() {
-    shared_.running = false;
-    delete timer_;
-    timer_ = nullptr;
-    if (sink_)
-        sink_->stop();
-    delete sink_;
-    sink_ = nullptr;
-    io_ = nullptr;
+void SinkAudioOutput::Shared::closeStream() {
+    running = false;
+    if (!stream)
+        return;
+    std::lock_guard lock(*connection);
+    pa_stream_set_write_callback(stream, nullptr, nullptr);
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
+    stream = nullptr;
 }
 
-void Pump::pump() {
-    if (!io_ || !sink_)
+void SinkAudioOutput::Shared::render(pa_stream *s, std::size_t bytes) {
+    const std::size_t frames = bytes / kBytesPerFrame;
+    if (frames == 0)
         return;
-    const qsizetype frames = sink_->bytesFree() / kBytesPerFrame;
-    if (frames <= 0)
-        return;
-    chunk_.resize(static_cast<std::size_t>(frames));
-    events_.clear();
+    chunk.resize(frames);
+    events.clear();
     {
-        std::lock_guard lock(shared_.mutex);
-        shared_.mixer.render(chunk_.data(), chunk_.size(), events_);
+        std::lock_guard lock(mutex);
+        mixer.render(chunk.data(), chunk.size(), events);
     }
-    for (const auto &started : events_.started)
+    for (const auto &started : events.started)
         started();
-    io_->write(reinterpret_cast<const char *>(chunk_.data()), frames * kBytesPerFrame);
-    if (!events_.finished.empty()) {
-        const qsizetype queued = sink_->bufferSize() - sink_->bytesFree();
+    pa_stream_write(s, chunk.data(), frames * kBytesPerFrame, nullptr, 0, PA_SEEK_RELATIVE);
+    if (!events.finished.empty()) {
+        const pa_buffer_attr *attr = pa_stream_get_buffer_attr(s);
+        const std::size_t writable = pa_stream_writable_size(s);
+        const std::size_t queued = attr && attr->tlength > writable ? attr->tlength - writable : 0;
         const int delayMs = static_cast<int>(
             std::ceil(1000.0 * static_cast<double>(queued) / kBytesPerFrame / kSampleRate));
-        postPlayed(&shared_.mainContext, std::move(events_.finished), true, delayMs);
+        postPlayed(&mainContext, std::move(events.finished), true, delayMs);
     }
 }
+
+namespace {
 
 class SinkChannel final : public AudioChannel {
 public:
@@ -154,11 +166,8 @@ public:
         return shared_->mixer.volume(id_);
     }
     void schedule(Pcm pcm, Played played, Started started) override {
-        {
-            std::lock_guard lock(shared_->mutex);
-            shared_->mixer.schedule(id_, std::move(pcm), std::move(played), std::move(started));
-        }
-        shared_->wake();
+        std::lock_guard lock(shared_->mutex);
+        shared_->mixer.schedule(id_, std::move(pcm), std::move(played), std::move(started));
     }
     void stop() override {
         std::vector<Played> dropped;
@@ -174,36 +183,19 @@ private:
     int id_ = 0;
 };
 
-QAudioDevice findDevice(const QByteArray &id) {
-    if (id.isEmpty())
-        return QMediaDevices::defaultAudioOutput();
-    for (const QAudioDevice &device : QMediaDevices::audioOutputs())
-        if (device.id() == id)
-            return device;
-    return {};
-}
-
-} // namespace
-
-namespace {
 // The output of defaultAudioOutput(), which lives to the end of the process.
 SinkAudioOutput *processOutput = nullptr;
 // The application whose quit closes it.
 QPointer<QCoreApplication> quitWatched;
+
 } // namespace
 
 SinkAudioOutput::SinkAudioOutput(QByteArray deviceId) : shared_(std::make_shared<Shared>()) {
     shared_->deviceId = std::move(deviceId);
-    shared_->pump = new Pump(*shared_);
-    shared_->pump->moveToThread(&shared_->thread);
-    QObject::connect(&shared_->thread, &QThread::finished, shared_->pump, &QObject::deleteLater);
-    shared_->thread.setObjectName(QStringLiteral("audio output"));
-    shared_->thread.start(QThread::TimeCriticalPriority);
 }
 
 SinkAudioOutput::~SinkAudioOutput() {
     stop();
-    shared_->pump = nullptr;
 }
 
 bool SinkAudioOutput::isRunning() const {
@@ -211,48 +203,41 @@ bool SinkAudioOutput::isRunning() const {
 }
 
 bool SinkAudioOutput::start() {
+    std::lock_guard device(shared_->deviceMutex);
     if (shared_->running.load())
         return true;
-    const QAudioDevice device = findDevice(shared_->deviceId);
-    if (device.isNull())
+    if (shared_->stopped)
         return false;
-    bool opened = false;
-    Pump *pump = shared_->pump;
-    QMetaObject::invokeMethod(
-        pump, [pump, device, &opened] { opened = pump->open(device); },
-        Qt::BlockingQueuedConnection);
-    if (opened && this == processOutput) {
-        // Qt 6.4 tears its PulseAudio connection down at exit without holding its main loop's
-        // lock, so a stream whose close is still being answered by the server then races with
-        // it. The process-wide sink is therefore closed as soon as the application is about to
-        // quit, long before exit; a later sound opens it again.
+    shared_->closeStream(); // one that failed, or whose server went away
+    if (!shared_->openStream()) {
+        shared_->closeStream();
+        return false;
+    }
+    if (this == processOutput) {
+        // The process-wide output lets go of the sound server when the application quits, and
+        // again at exit for whatever opened it since; a later sound opens it again.
         if (auto *app = QCoreApplication::instance(); app && app != quitWatched) {
             quitWatched = app;
             QObject::connect(app, &QCoreApplication::aboutToQuit, &shared_->mainContext,
                              [] { processOutput->close(); });
         }
-        // Whatever opened it since is closed at exit, before Qt's sound system (created before
-        // this is registered) is destroyed.
         static std::once_flag once;
         std::call_once(once, [] { std::atexit([] { processOutput->stop(); }); });
     }
-    return opened;
+    return true;
 }
 
 void SinkAudioOutput::close() {
-    Pump *pump = shared_->pump;
-    if (!pump || !shared_->thread.isRunning())
-        return;
-    QMetaObject::invokeMethod(
-        pump, [pump] { pump->close(); }, Qt::BlockingQueuedConnection);
+    std::lock_guard device(shared_->deviceMutex);
+    shared_->closeStream();
+    shared_->connection.reset();
 }
 
 void SinkAudioOutput::stop() {
-    if (!shared_->pump || !shared_->thread.isRunning())
-        return;
-    close();
-    shared_->thread.quit();
-    shared_->thread.wait();
+    std::lock_guard device(shared_->deviceMutex);
+    shared_->stopped = true;
+    shared_->closeStream();
+    shared_->connection.reset();
 }
 
 std::shared_ptr<AudioChannel> SinkAudioOutput::openChannel() {
@@ -267,6 +252,16 @@ std::shared_ptr<AudioOutput> defaultAudioOutput() {
         return new std::shared_ptr<AudioOutput>(std::move(sink));
     }();
     return *output;
+}
+
+bool outputDeviceExists(const QByteArray &id) {
+    const auto connection = PulseConnection::open();
+    if (!connection)
+        return false;
+    for (const auto &sink : connection->sinks())
+        if (sink.name == id)
+            return true;
+    return false;
 }
 
 } // namespace platform

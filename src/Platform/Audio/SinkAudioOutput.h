@@ -1,7 +1,7 @@
-// The program's sound output: a Mixer fed to a Qt Multimedia QAudioSink in push mode from a
-// thread of its own, with a sink buffer of a few milliseconds so a new sound is heard at once.
-// A buffer's completion is reported once the samples handed to the device ahead of its end
-// have had time to play.
+// The program's sound output: a Mixer fed to a PulseAudio playback stream from the connection's
+// own thread, with a server buffer of a few milliseconds so a new sound is heard at once. A
+// buffer's completion is reported once the samples handed to the server ahead of its end have
+// had time to play.
 #pragma once
 
 #include <QByteArray>
@@ -24,9 +24,9 @@ public:
     bool isRunning() const override;
     bool start() override;
     std::shared_ptr<AudioChannel> openChannel() override;
-    // Closes the device and waits until it is closed; start() opens it again.
+    // Closes the device and the connection to the sound server; start() opens them again.
     void close();
-    // Closes the device and ends the output's thread; nothing plays afterwards.
+    // Closes the device for good; nothing plays afterwards.
     void stop();
 
     struct Shared;
@@ -34,5 +34,8 @@ public:
 private:
     std::shared_ptr<Shared> shared_;
 };
+
+// Whether the sound server offers an output device with this id (a PulseAudio sink name).
+bool outputDeviceExists(const QByteArray &id);
 
 } // namespace platform

@@ -1,5 +1,5 @@
-// Stands in for the platform's audio engine input: the default microphone through Qt
-// Multimedia, delivered as 16 kHz mono samples. Linux asks no permission for the microphone.
+// Stands in for the platform's audio engine input: the default microphone through PulseAudio,
+// delivered as 16 kHz mono samples. Linux asks no permission for the microphone.
 #pragma once
 
 #include <functional>

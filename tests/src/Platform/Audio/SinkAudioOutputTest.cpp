@@ -82,7 +82,32 @@ TEST_F(SinkAudioOutputTest, StopSilencesTheChannelAndReportsTheBufferAsNotPlayed
     EXPECT_LT(testsupport::lastSound(heard) - first, 44100 / 2);
 }
 
-// Closed while Qt's sound system is fully alive, not in the middle of its teardown at exit.
+// Nothing of the connection outlives close(): no thread of it is left to race with the exit.
+TEST_F(SinkAudioOutputTest, CloseLetsGoOfTheSoundServerAndStartConnectsAgain) {
+    const int before = testsupport::soundServerConnections();
+    ASSERT_GE(before, 0);
+    SinkAudioOutput output(recorder.sinkName());
+    ASSERT_TRUE(output.start());
+    EXPECT_EQ(testsupport::soundServerConnections(), before + 1);
+    auto channel = output.openChannel();
+    bool played = false;
+    channel->schedule(std::make_shared<const std::vector<float>>(testsupport::sine(440, 0.05)),
+                      [&](bool p) { played = p; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return played; }));
+
+    output.close();
+    EXPECT_FALSE(output.isRunning());
+    EXPECT_TRUE(
+        testsupport::waitUntil([&] { return testsupport::soundServerConnections() == before; }));
+    ASSERT_TRUE(output.start());
+    EXPECT_TRUE(output.isRunning());
+    output.stop();
+    EXPECT_FALSE(output.start()) << "a stopped output stays closed";
+    EXPECT_TRUE(
+        testsupport::waitUntil([&] { return testsupport::soundServerConnections() == before; }));
+}
+
+// Closed on quit, long before exit; a later sound opens it again.
 TEST_F(SinkAudioOutputTest, TheProcessOutputClosesWhenTheApplicationQuitsAndOpensAgainOnUse) {
     const auto output = platform::defaultAudioOutput();
     ASSERT_TRUE(output->start());

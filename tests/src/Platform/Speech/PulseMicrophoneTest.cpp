@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/AudioTestHelpers.h"
 #include "support/EventLoop.h"
 
 namespace platform {
@@ -50,11 +51,12 @@ private:
     QByteArray module_;
 };
 
-TEST(QtMicrophone, DeliversSixteenKilohertzMonoUntilStopped) {
+TEST(DesktopMicrophone, DeliversSixteenKilohertzMonoUntilStoppedThenLetsGoOfTheServer) {
     testsupport::ensureCoreApp();
     NullSource source;
     if (!source.available())
         GTEST_SKIP() << "no PulseAudio server answers";
+    const int connections = testsupport::soundServerConnections();
     auto microphone = qtMicrophone();
     ASSERT_TRUE(microphone->hasDevice());
 
@@ -80,6 +82,9 @@ TEST(QtMicrophone, DeliversSixteenKilohertzMonoUntilStopped) {
     const std::size_t atStop = received;
     runFor(200);
     EXPECT_EQ(received, atStop) << "nothing arrives after stop";
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return testsupport::soundServerConnections() == connections;
+    })) << "stop lets go of the sound server";
 }
 
 } // namespace
