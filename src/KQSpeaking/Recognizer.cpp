@@ -31,7 +31,7 @@ Recognizer::Words toHeard(const std::vector<platform::RecognizedWord> &words) {
 } // namespace
 
 Recognizer::Recognizer(QObject *parent)
-    : Recognizer(loadDecoder(), platform::desktopMicrophone(), parent) {}
+    : Recognizer(loadDecoder(), platform::qtMicrophone(), parent) {}
 
 Recognizer::Recognizer(std::unique_ptr<platform::SpeechDecoder> decoder,
                        std::unique_ptr<platform::Microphone> microphone, QObject *parent)
@@ -48,7 +48,7 @@ Recognizer::~Recognizer() {
 }
 
 bool Recognizer::authorize() {
-    return platform::pocketsphinxInstalled() && platform::desktopMicrophone()->hasDevice();
+    return platform::pocketsphinxInstalled() && platform::qtMicrophone()->hasDevice();
 }
 
 foundation::Result<void> Recognizer::start(const std::string &hint) {

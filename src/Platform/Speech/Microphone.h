@@ -23,6 +23,6 @@ public:
     virtual void stop() = 0;
 };
 
-std::unique_ptr<Microphone> desktopMicrophone();
+std::unique_ptr<Microphone> qtMicrophone();
 
 } // namespace platform

@@ -138,7 +138,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Microphone> desktopMicrophone() {
+std::unique_ptr<Microphone> qtMicrophone() {
     return std::make_unique<PulseMicrophone>();
 }
 

@@ -57,7 +57,7 @@ TEST(DesktopMicrophone, DeliversSixteenKilohertzMonoUntilStoppedThenLetsGoOfTheS
     if (!source.available())
         GTEST_SKIP() << "no PulseAudio server answers";
     const int connections = testsupport::soundServerConnections();
-    auto microphone = desktopMicrophone();
+    auto microphone = qtMicrophone();
     ASSERT_TRUE(microphone->hasDevice());
 
     std::size_t received = 0;
