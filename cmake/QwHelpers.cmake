@@ -2,7 +2,9 @@
 
 # Adds the modules below DIR without any edit outside their own folders: a subfolder with a
 # CMakeLists.txt is added (and looks after its own subfolders), one without is searched in turn.
+# With EXCLUDE_FROM_ALL their targets are built only when asked for (or needed by one that is).
 function(qw_add_subdirectories dir)
+    set(exclude ${ARGN})
     file(GLOB children CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}
          ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
     # Also watched so that a CMakeLists.txt added to an existing folder re-runs CMake.
@@ -14,9 +16,9 @@ function(qw_add_subdirectories dir)
             continue()
         endif()
         if(EXISTS ${path}/CMakeLists.txt)
-            add_subdirectory(${dir}/${child})
+            add_subdirectory(${dir}/${child} ${exclude})
         else()
-            qw_add_subdirectories(${dir}/${child})
+            qw_add_subdirectories(${dir}/${child} ${exclude})
         endif()
     endforeach()
 endfunction()
