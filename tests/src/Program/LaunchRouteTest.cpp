@@ -71,7 +71,7 @@ std::vector<RouteCase> everyRoute() {
         {"grammar:U03-g-u1:extra", "typing:grammar:U03-g-u1:0"},
         {"nothing-known", "main"},
     };
-    for (const Skill s : Skill::allCases())
+    for (const Skill s : Skill::allCases)
         cases.push_back({std::string(Skill(s).rawValue()), "main", app::Pane{Kind::skill, s}});
     return cases;
 }
