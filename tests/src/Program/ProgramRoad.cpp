@@ -1,6 +1,7 @@
 #include "ProgramRoad.h"
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemeCrossFade.h"
 #include "HQXThemeKit/ThemeEngine.h"
 #include "Program/Program.h"
