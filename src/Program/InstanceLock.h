@@ -1,6 +1,9 @@
 #pragma once
 // One running copy per data folder: a lock file in the folder, held for the whole run, so two
 // copies never write one store. A lock left by a process that no longer runs is taken over.
+// When the folder cannot hold the lock (it cannot be written), the lock goes to the user's
+// runtime folder under a name made from the data folder's path. Beside the lock is the local
+// socket on which the running copy takes the arguments of a later one.
 
 #include <QLockFile>
 #include <QString>
@@ -16,7 +19,8 @@ public:
     static constexpr const char *kFileName = "quenwick.lock";
 
     // Takes the lock of `folder` (created when missing), waiting up to `waitMs` for another copy
-    // to let it go; Closed when another copy still holds it.
+    // to let it go; Closed when another copy still holds it, with that copy's socket path (a
+    // QString) as the error's detail.
     static foundation::Result<std::unique_ptr<InstanceLock>> acquire(const QString &folder,
                                                                      int waitMs = 0);
     ~InstanceLock();
@@ -24,9 +28,16 @@ public:
     // Lets the lock go before the object ends (after the last write).
     void release();
 
+    // The lock file, and the local socket beside it.
+    const QString &path() const { return path_; }
+    QString socketPath() const { return socketFor(path_); }
+    static QString socketFor(const QString &lockPath);
+
 private:
-    explicit InstanceLock(std::unique_ptr<QLockFile> file) : file_(std::move(file)) {}
+    InstanceLock(std::unique_ptr<QLockFile> file, QString path)
+        : file_(std::move(file)), path_(std::move(path)) {}
     std::unique_ptr<QLockFile> file_;
+    QString path_;
 };
 
 } // namespace program

@@ -2,12 +2,12 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QMessageBox>
 #include <QProcess>
 #include <QSessionManager>
 
 #include <QTimer>
 
+#include <any>
 #include <cstdio>
 
 #include <sys/resource.h>
@@ -27,6 +27,7 @@
 #include "Localization/Localization.h"
 #include "Platform/SecretStore.h"
 #include "Platform/Update/PackageInstaller.h"
+#include "Program/LaunchHandoff.h"
 #include "Program/Shell/MainWindow.h"
 #include "Program/Shell/QuenwickAuthBridge.h"
 #include "Program/Shell/QuenwickAuthPopup.h"
@@ -92,6 +93,21 @@ Program::Program(Model &model, QSettings &defaults, const LaunchArguments &argum
     connect(&appservices::UILanguage::requests(), &appservices::RelaunchRequests::relaunchRequested,
             this, &Program::relaunch);
     setUpReminders();
+    if (model.lock) {
+        handoff_ = new LaunchHandoff(model.lock->socketPath(), this);
+        connect(handoff_, &LaunchHandoff::arrived, this, &Program::followLaunch);
+    }
+}
+
+void Program::followLaunch(const QStringList &arguments) {
+    window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    const LaunchArguments later(QStringList{QCoreApplication::applicationFilePath()} + arguments);
+    if (const auto pane = later.value(QStringLiteral("pane")); pane && !pane->isEmpty())
+        openRoute(*model_.app, *pane);
+    emit launchFollowed();
 }
 
 void Program::setUpUpdates() {
@@ -209,6 +225,11 @@ void configureApplication() {
 } // namespace
 
 int run(int &argc, char **argv) {
+    // First of all: a SIGTERM while the store opens still ends the run through the guard.
+    TerminationSignals::install();
+    struct Uninstall {
+        ~Uninstall() { TerminationSignals::uninstall(); }
+    } uninstall;
     std::unique_ptr<QApplication> own;
     if (!QCoreApplication::instance())
         own = std::make_unique<QApplication>(argc, argv);
@@ -232,11 +253,16 @@ int run(int &argc, char **argv) {
         inputs.pane = defaults.value(QStringLiteral("pane")).toString();
     auto model = makeModel(inputs);
     if (!model) {
+        // Another copy runs on this data folder: it takes this launch's arguments and comes
+        // forward.
+        if (const auto *socket = std::any_cast<QString>(&model.error().detail);
+            model.error().kind == foundation::ErrorKind::Closed && socket) {
+            QStringList rest = argumentList;
+            rest.removeFirst();
+            if (LaunchHandoff::handOver(*socket, rest))
+                return 0;
+        }
         std::fprintf(stderr, "Quenwick Grove: %s\n", model.error().describe().c_str());
-        if (model.error().kind == foundation::ErrorKind::Closed)
-            QMessageBox::information(
-                nullptr, QString::fromStdString(l10n::tr("Quenwick Grove")),
-                QString::fromStdString(l10n::tr("Quenwick Grove đang mở trong một cửa sổ khác.")));
         return 1;
     }
     // What an update stopped half-way left behind; with the lock held, no update runs now.

@@ -27,6 +27,7 @@ class TrayIcon;
 
 namespace program {
 
+class LaunchHandoff;
 class TerminationSignals;
 
 // The launch arguments given as "-name value" pairs ("-pane stats", "-windowSize 1280x800").
@@ -63,9 +64,12 @@ public:
 signals:
     // The main window painted its first page.
     void firstPaint();
+    // A later copy's launch was followed: the window is forward and on its route.
+    void launchFollowed();
 
 private:
     void windowClosed();
+    void followLaunch(const QStringList &arguments);
     void setUpUpdates();
     void setUpReminders();
 
@@ -78,6 +82,7 @@ private:
     shell::MainWindow *window_ = nullptr;
     shell::TrayIcon *tray_ = nullptr;
     TerminationSignals *signals_;
+    LaunchHandoff *handoff_ = nullptr;
     kqprogress::AppUpdater *updater_ = nullptr;
     bool relaunch_ = false;
 };

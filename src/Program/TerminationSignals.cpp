@@ -18,10 +18,39 @@ void onSignal(int) {
     [[maybe_unused]] const ssize_t n = ::write(pipeEnds[0], &byte, 1);
 }
 
+void setAction(void (*handler)(int)) {
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
 } // namespace
 
-TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent) {
+bool TerminationSignals::install() {
+    if (pipeEnds[0] >= 0)
+        return true;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pipeEnds) != 0) {
+        pipeEnds[0] = pipeEnds[1] = -1;
+        return false;
+    }
+    setAction(onSignal);
+    return true;
+}
+
+void TerminationSignals::uninstall() {
+    if (pipeEnds[0] < 0)
+        return;
+    setAction(SIG_DFL);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    pipeEnds[0] = pipeEnds[1] = -1;
+}
+
+TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent) {
+    if (!install()) {
         qWarning("TerminationSignals: no socket pair; SIGTERM ends the program at once");
         return;
     }
@@ -32,26 +61,11 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent) {
         }
         emit terminate();
     });
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
 }
 
+// The handlers stay until `uninstall`: a signal during the last writes waits in the pipe.
 TerminationSignals::~TerminationSignals() {
-    if (!notifier_)
-        return;
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
     delete notifier_;
-    ::close(pipeEnds[0]);
-    ::close(pipeEnds[1]);
-    pipeEnds[0] = pipeEnds[1] = -1;
 }
 
 } // namespace program

@@ -1,5 +1,6 @@
 #include "App/Coordinator/AppCoordinator.h"
 
+#include <any>
 #include <cmath>
 #include <utility>
 
@@ -17,6 +18,7 @@
 #include "App/Coordinator/LearnerOverrides.h"
 #include "App/Coordinator/LessonSource.h"
 #include "App/Coordinator/SaveWriter.h"
+#include "App/Speaker/Speaker.h"
 #include "Foundation/PrivateFiles.h"
 #include "KQContent/ContentResult.h"
 #include "KQProgress/PlatformName.h"
@@ -24,7 +26,6 @@
 #include "Learner/LocalDB/LocalDB.h"
 #include "Localization/Localization.h"
 #include "Platform/Notifications/DBusNotificationCenter.h"
-#include "App/Speaker/Speaker.h"
 
 namespace app {
 
@@ -101,11 +102,11 @@ void AppCoordinator::start(Options &options) {
     const bool newLearner = !QFileInfo::exists(storePath) && !QFileInfo::exists(legacyPath);
     screen_ = newLearner ? Screen::welcome() : Screen::main();
     storeRead_ = std::make_unique<StoreRead>();
-    loader_.reset(QThread::create([read = storeRead_.get(), store = storePath.toStdString(),
-                                   legacy = legacyPath.toStdString(),
-                                   busyMs = options.storeBusyTimeoutMs] {
-        *read = readStore(store, legacy, busyMs);
-    }));
+    loader_.reset(
+        QThread::create([read = storeRead_.get(), store = storePath.toStdString(),
+                         legacy = legacyPath.toStdString(), busyMs = options.storeBusyTimeoutMs] {
+            *read = readStore(store, legacy, busyMs);
+        }));
     connect(loader_.get(), &QThread::finished, this, &AppCoordinator::finishLoading);
     loader_->start();
 
@@ -137,20 +138,40 @@ void AppCoordinator::start(Options &options) {
 
 AppCoordinator::StoreRead AppCoordinator::readStore(const std::string &storePath,
                                                     const std::string &legacyPath, int busyMs) {
+    using Failure = localdb::LocalDB::Failure;
     StoreRead out;
+    // A failure to read is the file's unless the folder or the disk refused.
+    const auto problemOf = [&](int code) {
+        if (QFileInfo(QString::fromStdString(storePath)).isDir())
+            return SaveProblem::Kind::unreadable;
+        switch (localdb::LocalDB::failureOf(code)) {
+        case Failure::diskFull:
+            return SaveProblem::Kind::diskFull;
+        case Failure::cannotWrite:
+            return SaveProblem::Kind::readOnlyAtStart;
+        default:
+            return SaveProblem::Kind::unreadable;
+        }
+    };
     if (auto opened = localdb::LocalDB::open(storePath, busyMs)) {
         out.db = std::move(*opened);
     } else {
         out.failed = true;
         out.message = opened.error().text; // logged by the store
+        const auto *error = std::any_cast<localdb::OpenError>(&opened.error().detail);
+        out.problem = problemOf(error ? error->status : 0);
     }
 
     if (out.db) {
         localdb::LocalDB::Loaded result = out.db->load();
+        out.saveUnreadable = result.saveUnreadable;
         if (result.ok && out.db->readOnly()) {
-            // A newer program's file: read, never written.
+            // A newer program's file, or a folder that cannot be written: read, never written.
             out.failed = true;
-            out.message = "the store comes from a newer version of the program";
+            out.problem =
+                out.db->newer() ? SaveProblem::Kind::newer : SaveProblem::Kind::readOnlyAtStart;
+            out.message = out.db->newer() ? "the store comes from a newer version of the program"
+                                          : "the store cannot be written";
             qWarning("LocalDB: %s; progress is not saved in this run", out.message.c_str());
             out.save = std::move(result.save);
             out.db.reset();
@@ -158,6 +179,7 @@ AppCoordinator::StoreRead AppCoordinator::readStore(const std::string &storePath
             // The file may still hold the learner's progress (a full disk, a read-only mount):
             // nothing is written over it in this run.
             out.failed = true;
+            out.problem = problemOf(out.db->lastCode());
             out.message = "the store could not be read";
             qWarning("LocalDB: %s; progress is not saved in this run", out.message.c_str());
             out.db.reset();
@@ -195,6 +217,10 @@ void AppCoordinator::finishLoading() {
     storeRead_.reset();
     storeFailed_ = read.failed;
     storeMessage_ = std::move(read.message);
+    const QString storePath = QDir(dataDir_).filePath(QString::fromLatin1(kStoreFile));
+    if (read.failed)
+        saveProblem_ = SaveProblem{read.problem, QDir::toNativeSeparators(storePath).toStdString()};
+    stateReset_ = read.saveUnreadable;
     save_ = std::move(*read.save); // nothing changed the blank state: update waits for this
     bool fresh = read.fresh;
 
@@ -207,9 +233,17 @@ void AppCoordinator::finishLoading() {
     }
 
     if (read.db) {
+        SaveWriter::Options writing;
+        writing.retryMs = writeRetryMs_;
+        writing.setAsidePath =
+            QDir(dataDir_).filePath(QString::fromLatin1(SaveWriter::kSetAsideFile)).toStdString();
+        // Told on the writer's thread; followed on this one (dropped once the coordinator went).
+        writing.failingChanged = [this](bool) {
+            QMetaObject::invokeMethod(this, &AppCoordinator::followWriter, Qt::QueuedConnection);
+        };
         writer_ = std::make_unique<SaveWriter>(
             std::move(read.db), fresh ? std::nullopt : std::optional<SaveData>(save_),
-            writeRetryMs_);
+            std::move(writing));
         patches_.reset(save_);
         const QString legacyPath = QDir(dataDir_).filePath(QString::fromLatin1(kLegacyFile));
         if (fresh) {
@@ -241,6 +275,11 @@ void AppCoordinator::finishLoading() {
     emit saveChanged();
     if (storeFailed_)
         emit storeFailedChanged();
+    if (saveProblem_)
+        emit saveProblemChanged();
+    if (stateReset_)
+        emit stateResetChanged();
+    followWriter(); // the first write may have failed already
     emit loadedChanged();
     if (save_.dirty || account_)
         scheduleSync(1);
@@ -402,7 +441,46 @@ void AppCoordinator::appendTurn(const apptypes::AttemptRecord &turn) {
 
 bool AppCoordinator::flush() {
     waitUntilLoaded();
-    return writer_ && writer_->flush();
+    const bool written = writer_ && writer_->flush();
+    followWriter();
+    return written;
+}
+
+void AppCoordinator::followWriter() {
+    if (!writer_)
+        return;
+    const int code = writer_->failing() ? writer_->failureCode() : 0;
+    if (!code && !writer_->failing()) {
+        setSaveProblem(std::nullopt);
+        return;
+    }
+    SaveProblem problem;
+    switch (localdb::LocalDB::failureOf(code)) {
+    case localdb::LocalDB::Failure::diskFull:
+        problem.kind = SaveProblem::Kind::diskFull;
+        break;
+    default:
+        problem.kind = SaveProblem::Kind::writeFailed;
+        break;
+    }
+    problem.path =
+        QDir::toNativeSeparators(QDir(dataDir_).filePath(QString::fromLatin1(kStoreFile)))
+            .toStdString();
+    setSaveProblem(std::move(problem));
+}
+
+void AppCoordinator::setSaveProblem(std::optional<SaveProblem> problem) {
+    if (saveProblem_ == problem)
+        return;
+    saveProblem_ = std::move(problem);
+    emit saveProblemChanged();
+}
+
+void AppCoordinator::dismissStateReset() {
+    if (!stateReset_)
+        return;
+    stateReset_ = false;
+    emit stateResetChanged();
 }
 
 // ---- Navigation state

@@ -29,9 +29,6 @@
 #include "App/AppServices/SavedState.h"
 #include "App/AppServices/Settings.h"
 #include "App/AppServices/Speaker.h"
-#include "Learner/AppTypes/AttemptRecord.h"
-#include "Learner/AppTypes/LessonLookup.h"
-#include "Learner/AppTypes/SaveData.h"
 #include "App/Coordinator/AuthPage.h"
 #include "App/Coordinator/Navigation.h"
 #include "App/Coordinator/PackCache.h"
@@ -39,6 +36,9 @@
 #include "App/Coordinator/RemoteStudyConfig.h"
 #include "App/Coordinator/SelfRateLog.h"
 #include "App/Coordinator/SyncState.h"
+#include "App/Queries/DayStats.h"
+#include "App/Queries/Review.h"
+#include "App/Queries/UnitChoice.h"
 #include "Foundation/Result.h"
 #include "Foundation/Scheduler.h"
 #include "KQContent/Catalog.h"
@@ -52,9 +52,9 @@
 #include "KQProgress/TokenStore.h"
 #include "KQTyping/Lesson.h"
 #include "KQTyping/StudyFlowConfig.h"
-#include "App/Queries/DayStats.h"
-#include "App/Queries/Review.h"
-#include "App/Queries/UnitChoice.h"
+#include "Learner/AppTypes/AttemptRecord.h"
+#include "Learner/AppTypes/LessonLookup.h"
+#include "Learner/AppTypes/SaveData.h"
 
 class QNetworkAccessManager;
 class QSettings;
@@ -85,6 +85,21 @@ class StudyHost;
 namespace app {
 
 class SaveWriter;
+
+// Why the learner's progress is not being saved.
+struct SaveProblem {
+    enum class Kind {
+        unreadable,      // the store's file does not read: nothing is saved this run
+        newer,           // a newer version of the program wrote it: nothing is saved this run
+        readOnlyAtStart, // its folder or the file cannot be written: nothing is saved this run
+        diskFull,        // writes wait for free space on the disk
+        writeFailed,     // writes fail for another reason and are tried again
+    };
+    Kind kind = Kind::unreadable;
+    std::string path; // the store's file
+
+    bool operator==(const SaveProblem &) const = default;
+};
 
 // The stored account session: the bearer token and the user.
 using AccountSession = kqprogress::TokenStore::Saved;
@@ -147,6 +162,13 @@ public:
     // The store could not be used: the learner's progress is not saved in this run.
     bool storeFailed() const { return storeFailed_; }
     const std::string &storeMessage() const { return storeMessage_; }
+    // Why progress is not being saved now (the store failed at start, or writes fail and wait);
+    // none while it is. Cleared as soon as a write succeeds again.
+    const std::optional<SaveProblem> &saveProblem() const { return saveProblem_; }
+    // The saved settings did not read at start: settings and onboarding began afresh (the
+    // history and the item memory are kept). Cleared when the learner dismisses the notice.
+    bool stateReset() const { return stateReset_; }
+    void dismissStateReset();
 
     // ---- Observed navigation state
     const Screen &screen() const { return screen_; }
@@ -458,6 +480,8 @@ signals:
     void singleReviewRefChanged();
     void itemsChanged();
     void storeFailedChanged();
+    void saveProblemChanged();
+    void stateResetChanged();
     void accountChanged();
     void syncStateChanged();
     void showAuthChanged();
@@ -480,7 +504,9 @@ private:
         std::optional<apptypes::SaveData> save;
         bool fresh = false; // no saved row: the whole state is written
         bool legacyUnreadable = false;
+        bool saveUnreadable = false; // the "save" row did not read
         bool failed = false;
+        SaveProblem::Kind problem = SaveProblem::Kind::unreadable; // when failed
         std::string message;
     };
     static StoreRead readStore(const std::string &storePath, const std::string &legacyPath,
@@ -498,6 +524,8 @@ private:
     void startReview(apptypes::Skill skill);
     bool mayOpen(const std::string &unitID) const;
     void submit(const SaveTouch &touched);
+    void followWriter();
+    void setSaveProblem(std::optional<SaveProblem> problem);
     std::shared_ptr<kqcontent::CatalogClient> makeClient();
     QNetworkAccessManager *network();
     struct AccountSide;
@@ -528,6 +556,8 @@ private:
     PatchMaker patches_;
     bool storeFailed_ = false;
     std::string storeMessage_;
+    std::optional<SaveProblem> saveProblem_;
+    bool stateReset_ = false;
 
     Screen screen_ = Screen::welcome();
     Pane section_;

@@ -1,15 +1,36 @@
 #include "App/Coordinator/SaveWriter.h"
 
-#include <chrono>
+#include <QDateTime>
+#include <QFile>
 
+#include <chrono>
+#include <cmath>
+
+#include "Foundation/PrivateFiles.h"
 #include "Learner/LocalDB/LocalDB.h"
 
 namespace app {
 
+namespace {
+
+nlohmann::ordered_json turnJson(const apptypes::AttemptRecord &t) {
+    nlohmann::ordered_json j{{"itemRef", t.itemRef},   {"step", t.step},
+                             {"atMs", t.atMs},         {"hint", t.hint},
+                             {"errs", t.errs},         {"skipped", t.skipped},
+                             {"typingMs", t.typingMs}, {"configVersion", t.configVersion},
+                             {"device", t.device}};
+    j["grade"] = t.grade ? nlohmann::ordered_json(*t.grade) : nlohmann::ordered_json(nullptr);
+    j["selfRate"] =
+        t.selfRate ? nlohmann::ordered_json(*t.selfRate) : nlohmann::ordered_json(nullptr);
+    return j;
+}
+
+} // namespace
+
 SaveWriter::SaveWriter(std::unique_ptr<localdb::LocalDB> db,
-                       std::optional<apptypes::SaveData> written, int retryMs)
+                       std::optional<apptypes::SaveData> written, Options options)
     : db_(std::move(db)), written_(written ? std::move(*written) : apptypes::SaveData{}),
-      replaceAll_(!written), retryMs_(retryMs) {
+      replaceAll_(!written), options_(std::move(options)) {
     // Off the key path a commit can wait for the disk: a reported write survives a power cut.
     db_->commitDurably();
     thread_ = std::thread([this] { run(); });
@@ -67,12 +88,22 @@ std::int64_t SaveWriter::attempts() const {
     return attempts_;
 }
 
+int SaveWriter::failureCode() const {
+    std::lock_guard lock(mutex_);
+    return failureCode_;
+}
+
+std::int64_t SaveWriter::setAside() const {
+    std::lock_guard lock(mutex_);
+    return setAside_;
+}
+
 void SaveWriter::run() {
     std::unique_lock lock(mutex_);
     const auto due = [&] { return stop_ || (pending() && (!failing_ || flushWanted_)); };
     while (true) {
         if (failing_)
-            wake_.wait_for(lock, std::chrono::milliseconds(retryMs_), due); // then try again
+            wake_.wait_for(lock, std::chrono::milliseconds(options_.retryMs), due); // then retry
         else
             wake_.wait(lock, due);
         if (!pending()) {
@@ -86,9 +117,12 @@ void SaveWriter::run() {
         inFlight_ = true;
         lock.unlock();
         const bool ok = write(batch);
+        const int code = ok ? 0 : db_->lastCode();
         lock.lock();
+        failureCode_ = code;
         inFlight_ = false;
         ++attempts_;
+        const bool changed = failing_ == ok;
         failing_ = !ok;
         if (!ok) {
             // What came meanwhile is newer than the failed batch.
@@ -97,6 +131,11 @@ void SaveWriter::run() {
                                std::make_move_iterator(waiting_.turns.end()));
             waiting_ = std::move(batch);
         }
+        if (changed && options_.failingChanged) {
+            lock.unlock();
+            options_.failingChanged(!ok);
+            lock.lock();
+        }
         done_.notify_all();
         if (stop_)
             return;
@@ -104,24 +143,108 @@ void SaveWriter::run() {
 }
 
 bool SaveWriter::write(Batch &batch) {
-    for (std::size_t i = 0; i < batch.turns.size(); ++i) {
-        if (!db_->append(batch.turns[i])) {
-            batch.turns.erase(batch.turns.begin(),
-                              batch.turns.begin() + static_cast<std::ptrdiff_t>(i));
+    if (batch.turns.empty() && batch.patch.empty())
+        return true;
+    if (db_->write(replaceAll_ ? nullptr : &written_, batch.patch, batch.turns)) {
+        // Laid over the state written, which is never copied.
+        std::move(batch.patch).applyTo(written_);
+        batch = Batch{};
+        replaceAll_ = false;
+        return true;
+    }
+    if (!db_->refused())
+        return false; // the disk or a lock: all of it again later
+    return writeApart(batch);
+}
+
+// Something in the batch is refused: each turn and each part alone, so that only what is refused
+// is set aside. What a failing disk stops waits in `batch` for the next try.
+bool SaveWriter::writeApart(Batch &batch) {
+    std::vector<apptypes::AttemptRecord> turns = std::move(batch.turns);
+    batch.turns.clear();
+    for (std::size_t i = 0; i < turns.size(); ++i) {
+        if (db_->write(&written_, localdb::SavePatch{}, {&turns[i], 1}))
+            continue;
+        if (!db_->refused()) {
+            batch.turns.assign(std::make_move_iterator(turns.begin() + std::ptrdiff_t(i)),
+                               std::make_move_iterator(turns.end()));
             return false;
         }
+        keepAside("turn", turnJson(turns[i]));
     }
-    batch.turns.clear();
     if (batch.patch.empty())
         return true;
-    // Only the parts the patch names are compared and written; then they are laid over the state
-    // written, which is never copied.
-    if (!db_->write(replaceAll_ ? nullptr : &written_, batch.patch))
-        return false;
-    std::move(batch.patch).applyTo(written_);
+    if (replaceAll_) {
+        // A first write stands for the whole store and is not taken apart.
+        keepAside("state", batch.patch.json());
+        batch.patch = localdb::SavePatch{};
+        return true;
+    }
+    std::vector<localdb::SavePatch> parts = std::move(batch.patch).split();
     batch.patch = localdb::SavePatch{};
-    replaceAll_ = false;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (writePart(parts[i]))
+            continue;
+        for (std::size_t j = i; j < parts.size(); ++j)
+            batch.patch.merge(std::move(parts[j]));
+        return false;
+    }
     return true;
+}
+
+// Writes one part; a refused part is set aside (a history without the rounds that are refused).
+// False only when the disk failed.
+bool SaveWriter::writePart(localdb::SavePatch &part) {
+    if (db_->write(&written_, part, {})) {
+        std::move(part).applyTo(written_);
+        return true;
+    }
+    if (!db_->refused())
+        return false;
+    if (part.history) {
+        auto &history = *part.history;
+        const auto bad = std::stable_partition(history.begin(), history.end(), [](const auto &a) {
+            return std::isfinite(a.at.sinceReference);
+        });
+        if (bad != history.end()) {
+            for (auto it = bad; it != history.end(); ++it)
+                keepAside("round", nlohmann::ordered_json(*it));
+            history.erase(bad, history.end());
+            return writePart(part);
+        }
+    }
+    keepAside("change", part.json());
+    return true;
+}
+
+void SaveWriter::keepAside(const char *kind, nlohmann::ordered_json value) {
+    nlohmann::ordered_json line{{"kind", kind}, {"value", std::move(value)}};
+    std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    if (!keptAside_.insert(text).second)
+        return; // the same refused again
+    qWarning("SaveWriter: a %s the store refuses (%s) is set aside", kind,
+             db_->lastError().c_str());
+    {
+        std::lock_guard lock(mutex_);
+        ++setAside_;
+    }
+    if (options_.setAsidePath.empty())
+        return;
+    QFile file(QString::fromStdString(options_.setAsidePath));
+    if (!file.open(QIODevice::Append) || !foundation::makePrivate(file)) {
+        qWarning("SaveWriter: cannot write \"%s\"; what was refused is only in this log: %s",
+                 options_.setAsidePath.c_str(), text.c_str());
+        return;
+    }
+    nlohmann::ordered_json stamped{
+        {"setAsideAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString()},
+        {"reason", db_->lastError()}};
+    stamped.update(line);
+    const std::string out =
+        stamped.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    if (file.write(out.data(), qint64(out.size())) != qint64(out.size()) || !file.flush())
+        qWarning("SaveWriter: cannot write \"%s\"; what was refused is only in this log: %s",
+                 options_.setAsidePath.c_str(), text.c_str());
 }
 
 } // namespace app

@@ -83,6 +83,14 @@ constexpr std::string_view kListTablesV2 =
 
 constexpr std::array<std::string_view, 2> kMigrations{kTablesV1, kListTablesV2};
 
+// Every table and index of the last version, made again at each open when missing.
+constexpr std::string_view kCurrentTables =
+    "CREATE TABLE IF NOT EXISTS outbox(seq INTEGER PRIMARY KEY AUTOINCREMENT, data TEXT NOT "
+    "NULL);\n"
+    "CREATE TABLE IF NOT EXISTS mastery_log(seq INTEGER PRIMARY KEY AUTOINCREMENT, ref TEXT NOT "
+    "NULL, data TEXT NOT NULL);\n"
+    "CREATE INDEX IF NOT EXISTS mastery_log_by_ref ON mastery_log(ref, seq);\n";
+
 constexpr const char *kBegin = "BEGIN IMMEDIATE";
 constexpr const char *kCommit = "COMMIT";
 constexpr const char *kRollback = "ROLLBACK";
@@ -111,6 +119,8 @@ constexpr const char *kSelectAttempts =
 constexpr const char *kSelectItems = "SELECT ref,data FROM item_stat";
 constexpr const char *kMetaKeyExists = "SELECT 1 FROM meta WHERE key=?";
 constexpr const char *kPutMeta = "INSERT INTO meta VALUES(?,?)";
+constexpr const char *kSameCopyKept =
+    "SELECT 1 FROM meta WHERE key >= 'save-unreadable-' AND key < 'save-unreadable.' AND value=?";
 
 void log(const std::string &message) {
     qWarning("LocalDB: %s", message.c_str());
@@ -211,10 +221,19 @@ LocalDB::LocalDB(const std::string &path, std::span<const std::string_view> step
         log(message + " (" + path + ")");
         sqlite3_close(db_);
         db_ = nullptr;
-        throw OpenError(message);
+        OpenError error(message);
+        error.status = rc & 0xff;
+        throw error;
     }
     sqlite3_busy_timeout(db_, busyTimeoutMs);
     schemaReady_ = migrate(path, steps);
+    // A table of this version that went missing is made again; one that cannot be made shows
+    // when it is used.
+    if (schemaReady_ && !readOnly_ && steps.data() == kMigrations.data() && !tablesComplete()) {
+        log("a table of the store is missing; it is made again");
+        if (!(exec(kTablesV1) && exec(kCurrentTables)))
+            log("a missing table could not be made again");
+    }
     // With WAL, NORMAL keeps the file consistent on a crash and skips the flush at every commit;
     // only a power loss can drop the last commits.
     if (schemaReady_ && !readOnly_)
@@ -228,34 +247,29 @@ bool LocalDB::commitDurably() {
 // Brings the schema to the last version of `steps` in one transaction; a newer file is reopened
 // read-only. Nothing in the file changes before the version is known.
 bool LocalDB::migrate(const std::string &path, std::span<const std::string_view> steps) {
-    std::int64_t version = -1;
-    if (sqlite3_stmt *st = prepare("PRAGMA user_version")) {
-        Reset reset{st};
-        if (sqlite3_step(st) == SQLITE_ROW)
-            version = sqlite3_column_int64(st, 0);
-        else
-            logError();
-    }
-    if (version < 0)
-        return false;
+    std::int64_t version = userVersion();
     const auto target = static_cast<std::int64_t>(steps.size());
+    if (version < 0) {
+        if (!cannotWrite(lastCode_))
+            return false;
+        // A folder that cannot be written has no room for the journal's side files: the file
+        // is read as it is and nothing is written to it.
+        if (!reopenReadOnly(path) || (version = userVersion()) < 0)
+            return false;
+        log("\"" + path + "\" cannot be written; opened read-only, nothing will be written to it");
+        if (version < target) {
+            log("\"" + path + "\" has the older schema version " + std::to_string(version));
+            return false;
+        }
+        newer_ = version > target;
+        return true;
+    }
     if (version > target) {
         log("\"" + path + "\" has schema version " + std::to_string(version) +
             ", newer than this program's " + std::to_string(target) +
             "; opened read-only, nothing will be written to it");
-        for (auto &[sql, st] : statements_)
-            sqlite3_finalize(st);
-        statements_.clear();
-        sqlite3_close(db_);
-        db_ = nullptr;
-        const int rc = sqlite3_open_v2(path.c_str(), &db_,
-                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr);
-        if (rc != SQLITE_OK) {
-            log(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
-            return false;
-        }
-        readOnly_ = true;
-        return true;
+        newer_ = true;
+        return reopenReadOnly(path);
     }
     if (version == target)
         return true;
@@ -272,14 +286,113 @@ bool LocalDB::migrate(const std::string &path, std::span<const std::string_view>
     return exec("COMMIT;");
 }
 
+std::int64_t LocalDB::userVersion() {
+    sqlite3_stmt *st = prepare("PRAGMA user_version");
+    if (!st)
+        return -1;
+    Reset reset{st};
+    if (sqlite3_step(st) == SQLITE_ROW)
+        return sqlite3_column_int64(st, 0);
+    logError();
+    return -1;
+}
+
+// The file as it is, read-only: plainly, else as a file nothing else changes (which needs no
+// side files at all).
+bool LocalDB::reopenReadOnly(const std::string &path) {
+    std::string uri = "file:";
+    for (const char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            static const char hex[] = "0123456789abcdef";
+            uri += '%';
+            uri += hex[(unsigned char)c >> 4];
+            uri += hex[(unsigned char)c & 15];
+        } else {
+            uri += c;
+        }
+    }
+    uri += "?immutable=1";
+    for (const std::string &name : {path, uri}) {
+        for (auto &[sql, st] : statements_)
+            sqlite3_finalize(st);
+        statements_.clear();
+        sqlite3_close(db_);
+        db_ = nullptr;
+        const int rc = sqlite3_open_v2(
+            name.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_URI,
+            nullptr);
+        if (rc != SQLITE_OK) {
+            log(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+            continue;
+        }
+        // The file is read here: a connection that cannot read it is no better.
+        sqlite3_stmt *probe = nullptr;
+        const bool reads = sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_master", -1, &probe,
+                                              nullptr) == SQLITE_OK &&
+                           sqlite3_step(probe) == SQLITE_ROW;
+        sqlite3_finalize(probe);
+        if (reads) {
+            readOnly_ = true;
+            return true;
+        }
+        logError();
+    }
+    return false;
+}
+
+LocalDB::Failure LocalDB::failureOf(int code) {
+    switch (code & 0xff) {
+    case SQLITE_FULL:
+        return Failure::diskFull;
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return Failure::cannotWrite;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_ERROR:
+    case SQLITE_FORMAT:
+        return Failure::unreadable;
+    default:
+        return Failure::other;
+    }
+}
+
+bool LocalDB::cannotWrite(int code) {
+    return code == SQLITE_CANTOPEN || code == SQLITE_READONLY || code == SQLITE_PERM ||
+           code == SQLITE_AUTH;
+}
+
+// True when every table and index of this version is in the file.
+bool LocalDB::tablesComplete() {
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db_,
+                           "SELECT count(*) FROM sqlite_master WHERE name IN ('attempt', "
+                           "'item_stat', 'meta', 'attempt_record', 'outbox', 'mastery_log', "
+                           "'mastery_log_by_ref')",
+                           -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    const bool complete = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int64(st, 0) == 7;
+    sqlite3_finalize(st);
+    return complete;
+}
+
 // Logs and refuses a write to a store that cannot take one.
 bool LocalDB::writable(const char *what) {
     if (!schemaReady_) {
-        log(std::string("the store is not usable; ") + what);
+        lastError_ = std::string("the store is not usable; ") + what;
+        log(lastError_);
         return false;
     }
     if (readOnly_) {
-        log(std::string("the store is from a newer program and is read-only; ") + what);
+        lastCode_ = SQLITE_READONLY;
+        lastError_ = std::string(newer_ ? "the store is from a newer program and is read-only; "
+                                        : "the store cannot be written; ") +
+                     what;
+        log(lastError_);
         return false;
     }
     return true;
@@ -292,7 +405,29 @@ LocalDB::~LocalDB() {
 }
 
 void LocalDB::logError() {
-    log(sqlite3_errmsg(db_));
+    // What the statement itself holds or names is refused; the disk, the lock or the memory
+    // failing is not, and may pass.
+    switch (sqlite3_errcode(db_) & 0xff) {
+    case SQLITE_ERROR:
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_TOOBIG:
+    case SQLITE_RANGE:
+        refused_ = true;
+        break;
+    default:
+        break;
+    }
+    lastCode_ = sqlite3_errcode(db_) & 0xff;
+    lastError_ = sqlite3_errmsg(db_);
+    log(lastError_);
+}
+
+void LocalDB::refuse(const std::string &message) {
+    refused_ = true;
+    lastCode_ = SQLITE_MISMATCH;
+    lastError_ = message;
+    log(message);
 }
 
 std::int64_t LocalDB::totalChanges() const {
@@ -395,8 +530,10 @@ LocalDB::Loaded LocalDB::load() {
     if (!text)
         return out;
 
-    SaveData save =
-        SaveData::load(*text, [this](std::string_view unreadable) { return setAside(unreadable); });
+    SaveData save = SaveData::load(*text, [&](std::string_view unreadable) {
+        out.saveUnreadable = true;
+        return setAside(unreadable);
+    });
 
     save.progress.history.clear();
     if (sqlite3_stmt *st = prepare(kSelectAttempts)) {
@@ -500,9 +637,9 @@ bool LocalDB::loadLists(SaveData &save) {
         std::string logRef;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
-            auto entry = readLogEntry(
-                data ? std::string_view(data, std::size_t(sqlite3_column_bytes(st, 1)))
-                     : std::string_view());
+            auto entry =
+                readLogEntry(data ? std::string_view(data, std::size_t(sqlite3_column_bytes(st, 1)))
+                                  : std::string_view());
             if (!entry) {
                 ++unreadable;
                 continue;
@@ -533,6 +670,20 @@ bool LocalDB::loadLists(SaveData &save) {
 std::string LocalDB::setAside(std::string_view text) {
     if (readOnly_)
         return {};
+    // A copy kept at an earlier start is not kept again.
+    if (sqlite3_stmt *same = prepare(kSameCopyKept)) {
+        Reset reset{same};
+        sqlite3_bind_text64(same, 1, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+        const int rc = sqlite3_step(same);
+        if (rc == SQLITE_ROW)
+            return "a meta key \"save-unreadable-…\" kept before";
+        if (rc != SQLITE_DONE) {
+            logError();
+            return {};
+        }
+    } else {
+        return {};
+    }
     const std::string stamp =
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
     sqlite3_stmt *exists = prepare(kMetaKeyExists);
@@ -599,19 +750,32 @@ struct LocalDB::Parts {
 };
 
 bool LocalDB::write(const SaveData *old, const SaveData &now) {
-    return write(old, Parts::of(now));
+    return write(old, Parts::of(now), {});
 }
 
 bool LocalDB::write(const SaveData *written, const SavePatch &patch) {
-    return write(written, Parts::of(patch));
+    return write(written, Parts::of(patch), {});
 }
 
-bool LocalDB::write(const SaveData *written, const Parts &parts) {
+bool LocalDB::write(const SaveData *written, const SavePatch &patch,
+                    std::span<const apptypes::AttemptRecord> turns) {
+    return write(written, Parts::of(patch), turns);
+}
+
+bool LocalDB::write(const SaveData *written, const Parts &parts,
+                    std::span<const apptypes::AttemptRecord> turns) {
+    refused_ = false;
+    lastCode_ = 0;
+    lastError_.clear();
     if (!writable("nothing written"))
         return false;
     if (!run(kBegin, {}))
         return false;
-    if (!writeRows(written, parts)) {
+    bool ok = true;
+    for (const auto &turn : turns)
+        if (!(ok = appendRow(turn)))
+            break;
+    if (!ok || !writeRows(written, parts)) {
         if (!sqlite3_get_autocommit(db_) && !run(kRollback, {}))
             log("rollback failed");
         return false;
@@ -683,7 +847,7 @@ bool LocalDB::writeRows(const SaveData *written, const Parts &parts) {
         SaveData rest = documentOf(*parts.document);
         apptypes::sanitize(rest);
         if (!(documentFields(rest) == documentFields(*parts.document))) {
-            log("the saved state holds a number that is not finite");
+            refuse("the saved state holds a number that is not finite");
             return false;
         }
         if (!run(kPutSave, {apptypes::encode(rest)}))
@@ -709,7 +873,7 @@ bool LocalDB::writeHistory(const SaveData *written, const std::vector<Attempt> &
         if (auto it = before.find(a.id); it != before.end() && *it->second == a)
             continue;
         if (!std::isfinite(a.at.sinceReference)) {
-            log("attempt \"" + a.id + "\" has a time that is not a finite number");
+            refuse("attempt \"" + a.id + "\" has a time that is not a finite number");
             return false;
         }
         if (!run(kPutAttempt, {a.id, a.unit, a.skill.rawValue(), a.wpm, a.acc, a.seconds,
@@ -721,7 +885,7 @@ bool LocalDB::writeHistory(const SaveData *written, const std::vector<Attempt> &
 
 bool LocalDB::putItem(const std::string &ref, const Stat &stat) {
     if (!finite(stat)) {
-        log("item memory of \"" + ref + "\" holds a number that is not finite");
+        refuse("item memory of \"" + ref + "\" holds a number that is not finite");
         return false;
     }
     nlohmann::ordered_json j = stat;
@@ -742,7 +906,7 @@ bool LocalDB::writeMasteryHistory(const std::string &ref,
     for (std::size_t i = added; i-- > 0;) {
         const auto &entry = after[i];
         if (!std::isfinite(entry.at.sinceReference)) {
-            log("mastery history of \"" + ref + "\" holds a time that is not a finite number");
+            refuse("mastery history of \"" + ref + "\" holds a time that is not a finite number");
             return false;
         }
         nlohmann::ordered_json j = entry;
@@ -787,10 +951,17 @@ bool LocalDB::writeOutbox(const SaveData *written, const Parts &parts) {
 // ---- Turn log
 
 bool LocalDB::append(const apptypes::AttemptRecord &r) {
+    refused_ = false;
+    lastCode_ = 0;
+    lastError_.clear();
     if (!writable("turn not recorded"))
         return false;
+    return appendRow(r);
+}
+
+bool LocalDB::appendRow(const apptypes::AttemptRecord &r) {
     if (!std::isfinite(r.atMs) || !std::isfinite(r.typingMs)) {
-        log("turn of \"" + r.itemRef + "\" has a time that is not a finite number");
+        refuse("turn of \"" + r.itemRef + "\" has a time that is not a finite number");
         return false;
     }
     return run(kAppend, {r.itemRef, r.step, r.atMs, r.hint, r.errs, r.skipped ? 1 : 0, r.typingMs,

@@ -12,8 +12,9 @@
 // transaction: either every row of the difference is written or none is.
 //
 // The file's `PRAGMA user_version` is its schema version. Opening brings an older file up to
-// date, all steps in one transaction; a file from a newer program is opened read-only and never
-// written (write and append report failure).
+// date, all steps in one transaction, and makes again any table of its version that is missing;
+// a file from a newer program, or one in a folder that cannot be written, is opened read-only
+// and never written (write and append report failure).
 
 #include <cstdint>
 #include <memory>
@@ -25,9 +26,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Foundation/Result.h"
 #include "Learner/AppTypes/AttemptRecord.h"
 #include "Learner/AppTypes/SaveData.h"
-#include "Foundation/Result.h"
 #include "Learner/LocalDB/SavePatch.h"
 
 struct sqlite3;
@@ -41,6 +42,7 @@ struct OpenError : std::runtime_error {
     using std::runtime_error::runtime_error;
     static constexpr std::string_view domain = "LocalDB";
     static constexpr int code = 1;
+    int status = 0; // SQLite's primary result code
 };
 
 class LocalDB final {
@@ -69,12 +71,14 @@ public:
     struct Loaded {
         std::optional<apptypes::SaveData> save; // nothing when the store holds no "save" row
         bool ok = true;                         // false when the store could not be read
+        bool saveUnreadable = false; // the "save" row did not read: `save` is a fresh state
     };
 
     // Rebuilds the saved state from the three tables; the history comes back in ascending order
     // of `at`. A "save" row that cannot be read gives a fresh state; its text is first copied
-    // aside under the meta key "save-unreadable-YYYYMMDD-HHMMSS" (UTC). Item rows that do not
-    // read and attempt rows with an unknown skill are left out.
+    // aside under the meta key "save-unreadable-YYYYMMDD-HHMMSS" (UTC), unless an earlier start
+    // kept the same text already. Item rows that do not read and attempt rows with an unknown
+    // skill are left out.
     Loaded load();
 
     // Writes the difference between `old` (the state last written or loaded; null to write
@@ -88,16 +92,37 @@ public:
     // entries the patch names, in one transaction. Fails as the other form does.
     [[nodiscard]] bool write(const apptypes::SaveData *written, const SavePatch &patch);
 
+    // Appends `turns` to `attempt_record` and writes `patch` as above, all in one transaction.
+    [[nodiscard]] bool write(const apptypes::SaveData *written, const SavePatch &patch,
+                             std::span<const apptypes::AttemptRecord> turns);
+
     // Appends one engine turn to `attempt_record`. Returns false, with nothing written, when a
     // time is not a finite number or the insert fails.
     [[nodiscard]] bool append(const apptypes::AttemptRecord &record);
+
+    // The last failed write or append was refused for what it held or named (a number that is
+    // not finite, a missing table, a broken constraint): trying it again fails again. A disk
+    // that is full or cannot be written, or a lock, is not a refusal.
+    bool refused() const { return refused_; }
+    // The message of the last failure of a write or append.
+    const std::string &lastError() const { return lastError_; }
+    // SQLite's primary result code of the last failure (SQLITE_FULL for a full disk,
+    // SQLITE_READONLY, SQLITE_NOTADB, ...); 0 before any.
+    int lastCode() const { return lastCode_; }
+
+    // What a result code means to the learner.
+    enum class Failure { diskFull, cannotWrite, unreadable, other };
+    static Failure failureOf(int code);
 
     // Makes every later commit wait for the disk (synchronous=FULL), for a writer that runs off
     // the key path; false when the setting was refused.
     bool commitDurably();
 
-    // True when the file comes from a newer program: it is read, never written.
+    // True when the file is read and never written: it comes from a newer program, or its
+    // folder cannot be written.
     bool readOnly() const { return readOnly_; }
+    // The file comes from a newer program.
+    bool newer() const { return newer_; }
 
     // Rows changed by this connection since it was opened (sqlite3_total_changes64).
     std::int64_t totalChanges() const;
@@ -107,11 +132,18 @@ private:
 
     bool exec(std::string_view sql);
     bool migrate(const std::string &path, std::span<const std::string_view> steps);
+    std::int64_t userVersion();
+    bool reopenReadOnly(const std::string &path);
+    static bool cannotWrite(int code);
+    bool tablesComplete();
     bool writable(const char *what);
     bool run(const char *sql, std::initializer_list<Value> values);
     sqlite3_stmt *prepare(const char *sql);
     struct Parts;
-    bool write(const apptypes::SaveData *written, const Parts &parts);
+    bool write(const apptypes::SaveData *written, const Parts &parts,
+               std::span<const apptypes::AttemptRecord> turns);
+    bool appendRow(const apptypes::AttemptRecord &record);
+    void refuse(const std::string &message);
     bool writeRows(const apptypes::SaveData *written, const Parts &parts);
     bool writeHistory(const apptypes::SaveData *written, const std::vector<apptypes::Attempt> &now);
     bool putItem(const std::string &ref, const kqtyping::Stat &stat);
@@ -127,6 +159,10 @@ private:
     sqlite3 *db_ = nullptr;
     bool schemaReady_ = false;
     bool readOnly_ = false;
+    bool newer_ = false;
+    bool refused_ = false;
+    int lastCode_ = 0;
+    std::string lastError_;
     std::unordered_map<std::string_view, sqlite3_stmt *> statements_; // by SQL text literal
     std::vector<std::string> memorySplits_; // where the next memory comparison is cut
 };

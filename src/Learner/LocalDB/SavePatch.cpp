@@ -103,4 +103,73 @@ void SavePatch::applyTo(SaveData &state) && {
     layEntries(std::move(masteryHistory), state.masteryHistory);
 }
 
+std::vector<SavePatch> SavePatch::split() && {
+    std::vector<SavePatch> parts;
+    const auto add = [&](auto fill) {
+        SavePatch part;
+        fill(part);
+        parts.push_back(std::move(part));
+    };
+    if (document)
+        add([&](SavePatch &p) { p.document = std::move(document); });
+    if (history)
+        add([&](SavePatch &p) { p.history = std::move(history); });
+    if (outbox || !outboxAdded.empty() || outboxDropped)
+        add([&](SavePatch &p) {
+            p.outbox = std::move(outbox);
+            p.outboxAdded = std::move(outboxAdded);
+            p.outboxDropped = outboxDropped;
+        });
+    if (allMemory)
+        add([&](SavePatch &p) { p.allMemory = std::move(allMemory); });
+    for (auto &[ref, stat] : memory)
+        add([&](SavePatch &p) { p.memory.emplace(ref, std::move(stat)); });
+    if (allMasteryHistory)
+        add([&](SavePatch &p) { p.allMasteryHistory = std::move(allMasteryHistory); });
+    for (auto &[ref, log] : masteryHistory)
+        add([&](SavePatch &p) { p.masteryHistory.emplace(ref, std::move(log)); });
+    *this = SavePatch{};
+    return parts;
+}
+
+nlohmann::ordered_json SavePatch::json() const {
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    if (document) {
+        SaveData rest;
+        documentFields(rest) = documentFields(*document);
+        j["document"] = nlohmann::ordered_json::parse(apptypes::encode(rest), nullptr, false);
+    }
+    if (history)
+        j["history"] = *history;
+    if (outbox)
+        j["outbox"] = *outbox;
+    if (!outboxAdded.empty())
+        j["outboxAdded"] = outboxAdded;
+    if (outboxDropped)
+        j["outboxDropped"] = outboxDropped;
+    const auto entries = [](const auto &map) {
+        nlohmann::ordered_json out = nlohmann::ordered_json::object();
+        for (const auto &[key, value] : map) {
+            if constexpr (requires { value.has_value(); }) {
+                if (value)
+                    out[key] = *value;
+                else
+                    out[key] = nullptr;
+            } else {
+                out[key] = value;
+            }
+        }
+        return out;
+    };
+    if (allMemory)
+        j["allMemory"] = entries(*allMemory);
+    if (!memory.empty())
+        j["memory"] = entries(memory);
+    if (allMasteryHistory)
+        j["allMasteryHistory"] = entries(*allMasteryHistory);
+    if (!masteryHistory.empty())
+        j["masteryHistory"] = entries(masteryHistory);
+    return j;
+}
+
 } // namespace localdb

@@ -11,6 +11,8 @@
 #include <tuple>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "Learner/AppTypes/SaveData.h"
 
 namespace localdb {
@@ -36,6 +38,12 @@ struct SavePatch {
     void merge(SavePatch &&newer);
     // Lays this patch over `state`.
     void applyTo(apptypes::SaveData &state) &&;
+    // The patch taken apart: the document, the history, the outbox change, the whole memory,
+    // each memory entry, the whole mastery history and each item's mastery history, each alone
+    // and in that order. Merged again in order they give the patch.
+    std::vector<SavePatch> split() &&;
+    // The parts the patch holds, as JSON (numbers that are not finite become null).
+    nlohmann::ordered_json json() const;
 };
 
 // The fields of the saved state that the save document holds: all but the attempt history, the

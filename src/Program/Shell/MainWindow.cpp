@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include "App/Coordinator/AppCoordinator.h"
@@ -16,13 +17,31 @@
 #include "Program/Shell/Menus.h"
 #include "Program/Shell/QuitGuard.h"
 #include "Program/Shell/RootView.h"
+#include "Program/Shell/SaveNotice.h"
 #include "Program/Shell/WindowSize.h"
 
 namespace shell {
 
+namespace {
+
+// The save notices above the root view, both in the scene host's theme.
+QWidget *pagesUnderNotices(SaveNotice *notice, RootView *root) {
+    auto *pages = new QWidget;
+    auto *layout = new QVBoxLayout(pages);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(notice);
+    layout->addWidget(root, 1);
+    return pages;
+}
+
+} // namespace
+
 MainWindow::MainWindow(ShellContext &context, QuitGuard &guard, QWidget *parent)
     : QMainWindow(parent), context_(context), guard_(guard), root_(new RootView(context)),
-      host_(new hqxthemekit::ThemedSceneHost(*context.theme, context.colorScheme, root_)),
+      saveNotice_(new SaveNotice(*context.app)),
+      host_(new hqxthemekit::ThemedSceneHost(*context.theme, context.colorScheme,
+                                             pagesUnderNotices(saveNotice_, root_))),
       menus_(new Menus(context, guard, menuBar(), this)) {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QString::fromStdString(l10n::tr("Quenwick Grove")));

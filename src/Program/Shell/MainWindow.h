@@ -22,6 +22,7 @@ namespace shell {
 
 class QuitGuard;
 class RootView;
+class SaveNotice;
 
 class Menus;
 
@@ -32,6 +33,8 @@ public:
     MainWindow(ShellContext &context, QuitGuard &guard, QWidget *parent = nullptr);
 
     RootView *root() const { return root_; }
+    // The notices about saving above the pages.
+    SaveNotice *saveNotice() const { return saveNotice_; }
     Menus *menus() const { return menus_; }
     hqxthemekit::ThemedSceneHost *sceneHost() const { return host_; }
     // The overlay while an update is required, else none.
@@ -59,6 +62,7 @@ private:
     ShellContext &context_;
     QuitGuard &guard_;
     RootView *root_;
+    SaveNotice *saveNotice_;
     hqxthemekit::ThemedSceneHost *host_;
     Menus *menus_;
     QPointer<forceupdate::ForceUpdateOverlay> forceUpdate_;

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include "Learner/LocalDB/LocalDB.h"
+#include "support/FullDisk.h"
 
 using coordinatortest::CoordinatorFixture;
 
@@ -96,6 +97,9 @@ TEST_F(Startup, AStoreThatDoesNotReadIsNeverWrittenOver) {
     auto app = make();
     EXPECT_TRUE(app->storeFailed());
     EXPECT_FALSE(app->storeMessage().empty());
+    ASSERT_TRUE(app->saveProblem());
+    EXPECT_EQ(app->saveProblem()->kind, app::SaveProblem::Kind::unreadable);
+    EXPECT_EQ(app->saveProblem()->path, dataFile("vocab.sqlite").toStdString());
     app->update([](apptypes::SaveData &s) { s.onboarded = true; });
     EXPECT_TRUE(app->save().onboarded); // the run goes on in memory
     EXPECT_FALSE(app->flush());
@@ -116,6 +120,8 @@ TEST_F(Startup, ANewerProgramsStoreIsReadButNotWritten) {
 
     auto app = make();
     EXPECT_TRUE(app->storeFailed());
+    ASSERT_TRUE(app->saveProblem());
+    EXPECT_EQ(app->saveProblem()->kind, app::SaveProblem::Kind::newer);
     EXPECT_TRUE(app->save().onboarded);
     app->update([](apptypes::SaveData &s) { s.progress.nickname = "not kept"; });
     EXPECT_FALSE(app->flush());
@@ -131,6 +137,50 @@ TEST_F(Startup, AStoreThatCannotOpenIsReported) {
     auto app = make();
     EXPECT_TRUE(app->storeFailed());
     EXPECT_FALSE(app->storeMessage().empty());
+    ASSERT_TRUE(app->saveProblem());
+    EXPECT_EQ(app->saveProblem()->kind, app::SaveProblem::Kind::unreadable);
+}
+
+// Writes that fail on a full disk are a problem the screens can show, until one succeeds again;
+// a store that takes writes has none.
+TEST_F(Startup, AFullDiskIsAProblemUntilAWriteSucceeds) {
+    testsupport::FullDisk::install();
+    auto app = make();
+    EXPECT_FALSE(app->saveProblem());
+    int told = 0;
+    QObject::connect(app.get(), &app::AppCoordinator::saveProblemChanged, [&] { ++told; });
+    testsupport::FullDisk::setFull(true);
+    app->update([](apptypes::SaveData &s) { s.progress.nickname = "Hoa"; });
+    EXPECT_FALSE(app->flush());
+    testsupport::FullDisk::setFull(false);
+    ASSERT_TRUE(app->saveProblem());
+    EXPECT_EQ(app->saveProblem()->kind, app::SaveProblem::Kind::diskFull);
+    EXPECT_EQ(app->saveProblem()->path, dataFile("vocab.sqlite").toStdString());
+    EXPECT_TRUE(app->flush());
+    EXPECT_FALSE(app->saveProblem());
+    EXPECT_EQ(told, 2);
+    app.reset();
+    EXPECT_EQ(stored(dataFile("vocab.sqlite"))->progress.nickname, "Hoa");
+}
+
+// Saved settings that do not read start afresh and say so until the learner dismisses it.
+TEST_F(Startup, UnreadableSettingsAreAResetTheLearnerIsTold) {
+    {
+        auto app = make();
+        app->update([](apptypes::SaveData &s) { s.onboarded = true; });
+        ASSERT_TRUE(app->flush());
+        EXPECT_FALSE(app->stateReset());
+    }
+    sqlite3 *db = nullptr;
+    sqlite3_open(dataFile("vocab.sqlite").toUtf8().constData(), &db);
+    sqlite3_exec(db, "UPDATE meta SET value='[' WHERE key='save'", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    auto app = make();
+    EXPECT_TRUE(app->stateReset());
+    EXPECT_FALSE(app->save().onboarded);
+    EXPECT_FALSE(app->saveProblem());
+    app->dismissStateReset();
+    EXPECT_FALSE(app->stateReset());
 }
 
 TEST_F(Startup, TheTelemetryQueueKeepsItsNewest200) {

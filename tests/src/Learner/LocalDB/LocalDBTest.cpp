@@ -714,3 +714,99 @@ TEST_F(LocalDBTest, APatchWritesOnlyTheRowsItNames) {
         EXPECT_EQ(reload(), sortedByTime(now));
     }
 }
+
+// A table of this version that went missing is made again at the next open, and the store
+// takes writes and turns again; the rows of the other tables stay.
+TEST_F(LocalDBSchemaTest, EveryOpenMakesAMissingTableOfThisVersionAgain) {
+    const apptypes::AttemptRecord turn{.itemRef = "pear", .step = "quiz"};
+    for (const char *table :
+         {"attempt_record", "outbox", "mastery_log", "item_stat", "attempt", "meta"}) {
+        SCOPED_TRACE(table);
+        removeStore(path);
+        SaveData written = sample();
+        written.masteryHistory["apple"] = {masteryv2::MasteryLogEntry{}};
+        {
+            LocalDB db(path);
+            ASSERT_TRUE(db.write(nullptr, written));
+        }
+        ASSERT_EQ(Raw(path).exec(std::string("DROP TABLE ") + table), SQLITE_OK);
+        LocalDB db(path);
+        const auto loaded = db.load();
+        EXPECT_TRUE(loaded.ok);
+        EXPECT_TRUE(db.append(turn));
+        EXPECT_TRUE(db.write(nullptr, written));
+        EXPECT_EQ(Raw(path).column("SELECT item_ref FROM attempt_record"),
+                  std::vector<std::string>{"pear"});
+        EXPECT_EQ(reload(), sortedByTime(written));
+        EXPECT_EQ(userVersion(path), current);
+    }
+}
+
+// The same unreadable "save" row is kept aside once, however often the program starts; each
+// start says the state was not read. A different unreadable text is kept as well.
+TEST_F(LocalDBTest, AnUnreadableSaveRowIsKeptAsideOnceOverManyStarts) {
+    {
+        LocalDB db(path);
+        ASSERT_TRUE(db.write(nullptr, sample()));
+    }
+    const auto keysAfterStarts = [&](const std::string &text, int starts) {
+        Raw(path).exec("UPDATE meta SET value='" + text + "' WHERE key='save'");
+        for (int i = 0; i < starts; ++i) {
+            LocalDB db(path);
+            const auto loaded = db.load();
+            EXPECT_TRUE(loaded.ok);
+            EXPECT_TRUE(loaded.saveUnreadable);
+            EXPECT_FALSE(loaded.save->onboarded);
+        }
+        return Raw(path).column("SELECT value FROM meta WHERE key LIKE 'save-unreadable-%' "
+                                "ORDER BY key");
+    };
+    EXPECT_EQ(keysAfterStarts("{not json", 3), std::vector<std::string>{"{not json"});
+    EXPECT_EQ(keysAfterStarts("[1, 2", 2), (std::vector<std::string>{"{not json", "[1, 2"}));
+    {
+        LocalDB db(path);
+        ASSERT_TRUE(db.write(nullptr, sample()));
+        EXPECT_FALSE(db.load().saveUnreadable);
+    }
+}
+
+// Turns and a patch go in one transaction: a refused turn keeps the good ones and the patch out
+// as well, and says it was refused; a lock held elsewhere fails without a refusal.
+TEST_F(LocalDBTest, TurnsAndAPatchAreWrittenTogetherOrNotAtAll) {
+    const SaveData base = sample();
+    localdb::SavePatch patch;
+    patch.memory["pear"] = stat(2, 50);
+    const apptypes::AttemptRecord good{.itemRef = "apple", .step = "typeEn", .atMs = 1.5e12};
+    apptypes::AttemptRecord poisoned = good;
+    poisoned.atMs = std::numeric_limits<double>::quiet_NaN();
+    const auto turnRows = [&] { return Raw(path).column("SELECT item_ref FROM attempt_record"); };
+
+    LocalDB db(path, 100);
+    ASSERT_TRUE(db.write(nullptr, base));
+    const std::vector<apptypes::AttemptRecord> withPoison{good, poisoned, good};
+    EXPECT_FALSE(db.write(&base, patch, withPoison));
+    EXPECT_TRUE(db.refused());
+    EXPECT_NE(db.lastError().find("not a finite number"), std::string::npos);
+    EXPECT_TRUE(turnRows().empty());
+    EXPECT_EQ(reload(), sortedByTime(base));
+
+    {
+        Raw other(path);
+        ASSERT_EQ(other.exec("BEGIN IMMEDIATE"), SQLITE_OK);
+        const std::vector<apptypes::AttemptRecord> goodOnes{good, good};
+        EXPECT_FALSE(db.write(&base, patch, goodOnes));
+        EXPECT_FALSE(db.refused());
+        other.exec("ROLLBACK");
+    }
+    const std::vector<apptypes::AttemptRecord> goodOnes{good, good};
+    ASSERT_TRUE(db.write(&base, patch, goodOnes));
+    EXPECT_EQ(turnRows(), (std::vector<std::string>{"apple", "apple"}));
+    SaveData now = base;
+    now.progress.memory["pear"] = stat(2, 50);
+    EXPECT_EQ(reload(), sortedByTime(now));
+
+    // A table gone under a running store refuses what it would hold.
+    ASSERT_EQ(Raw(path).exec("DROP TABLE attempt_record"), SQLITE_OK);
+    EXPECT_FALSE(db.append(good));
+    EXPECT_TRUE(db.refused());
+}

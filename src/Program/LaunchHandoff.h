@@ -1,0 +1,39 @@
+#pragma once
+// A later copy of the program started on the same data folder hands its launch arguments to the
+// running one over a local socket beside the instance lock, and ends; the running copy raises its
+// window and follows them.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QLocalServer;
+
+namespace program {
+
+class LaunchHandoff : public QObject {
+    Q_OBJECT
+
+public:
+    // Listens on `socketPath` (a socket left there by a copy that is gone is replaced: the
+    // caller holds the lock).
+    explicit LaunchHandoff(const QString &socketPath, QObject *parent = nullptr);
+    ~LaunchHandoff() override;
+    bool listening() const;
+
+    // Hands `arguments` (without the program's name) to the copy listening on `socketPath` and
+    // waits up to `timeoutMs` for it to take them; false when no copy took them.
+    static bool handOver(const QString &socketPath, const QStringList &arguments,
+                         int timeoutMs = 5000);
+
+signals:
+    // A later copy was started with `arguments`.
+    void arrived(const QStringList &arguments);
+
+private:
+    void take();
+
+    QLocalServer *server_;
+};
+
+} // namespace program

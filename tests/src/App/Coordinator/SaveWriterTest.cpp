@@ -1,0 +1,342 @@
+// The store's writer on its own: what it refuses is set aside and the rest written, a full disk
+// is waited out, turns keep their order, `flush` waits for the disk, and a killed writer loses
+// nothing it reported written.
+#include "App/Coordinator/SaveWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include <csignal>
+#include <cstdio>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "Learner/LocalDB/LocalDB.h"
+#include "support/FullDisk.h"
+
+namespace {
+
+using app::SaveWriter;
+using apptypes::AttemptRecord;
+using apptypes::SaveData;
+using localdb::LocalDB;
+using localdb::SavePatch;
+using testsupport::FullDisk;
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+AttemptRecord turn(const std::string &ref, double atMs = 1.7e12) {
+    return AttemptRecord{.itemRef = ref, .step = "typeEn", .atMs = atMs, .typingMs = 420};
+}
+
+kqtyping::Stat stat(std::int64_t n) {
+    kqtyping::Stat s;
+    s.n = n;
+    s.d = 0.5;
+    return s;
+}
+
+// Rows of a plain second connection.
+std::vector<std::string> column(const std::string &path, const std::string &sql) {
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    std::vector<std::string> out;
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const auto *p = sqlite3_column_text(st, 0);
+        out.push_back(p ? reinterpret_cast<const char *>(p) : "<null>");
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+struct SaveWriterTest : ::testing::Test {
+    QTemporaryDir dir;
+    std::string path;
+    std::string asidePath;
+    std::mutex toldMutex;
+    std::vector<bool> told; // what failingChanged said, in order
+
+    void SetUp() override {
+        FullDisk::install();
+        FullDisk::setFull(false);
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath("vocab.sqlite").toStdString();
+        asidePath = dir.filePath(SaveWriter::kSetAsideFile).toStdString();
+    }
+    void TearDown() override { FullDisk::setFull(false); }
+
+    // A writer over a store that holds `base`.
+    std::unique_ptr<SaveWriter> writer(const SaveData &base, int retryMs = 20) {
+        auto db = std::make_unique<LocalDB>(path);
+        EXPECT_TRUE(db->write(nullptr, base));
+        SaveWriter::Options options;
+        options.retryMs = retryMs;
+        options.setAsidePath = asidePath;
+        options.failingChanged = [this](bool failing) {
+            std::lock_guard lock(toldMutex);
+            told.push_back(failing);
+        };
+        return std::make_unique<SaveWriter>(std::move(db), base, std::move(options));
+    }
+
+    std::vector<std::string> turns() {
+        return column(path, "SELECT item_ref FROM attempt_record ORDER BY id");
+    }
+
+    std::vector<nlohmann::json> asideLines() {
+        std::vector<nlohmann::json> out;
+        QFile f(QString::fromStdString(asidePath));
+        if (!f.open(QIODevice::ReadOnly))
+            return out;
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (!line.isEmpty())
+                out.push_back(nlohmann::json::parse(line.toStdString()));
+        return out;
+    }
+
+    SaveData load() {
+        LocalDB db(path);
+        auto loaded = db.load();
+        EXPECT_TRUE(loaded.ok);
+        return loaded.save.value_or(SaveData{});
+    }
+};
+
+// One refused turn among good ones, or a refused part among good parts: the rest is written in
+// the same run, what is refused is in the set-aside file, and later writes go on as usual.
+TEST_F(SaveWriterTest, WhatTheStoreRefusesIsSetAsideAndTheRestIsWritten) {
+    SaveData base;
+    base.onboarded = true;
+    struct Case {
+        const char *name;
+        std::vector<AttemptRecord> turns;
+        std::function<void(SavePatch &)> patch;
+        std::vector<std::string> turnsWritten;
+        std::vector<std::string> memoryWritten;
+        const char *asideKind;
+    };
+    AttemptRecord badTyping = turn("b");
+    badTyping.typingMs = kNaN;
+    const std::vector<Case> cases{
+        {"turn with a time that is not a number",
+         {turn("a"), turn("b", kNaN), turn("c")},
+         [](SavePatch &p) { p.memory["apple"] = stat(1); },
+         {"a", "c"},
+         {"apple"},
+         "turn"},
+        {"turn with a typing time that is not a number",
+         {turn("a"), badTyping},
+         [](SavePatch &) {},
+         {"a"},
+         {},
+         "turn"},
+        {"item memory that is not finite",
+         {turn("a")},
+         [](SavePatch &p) {
+             p.memory["apple"] = stat(1);
+             p.memory["bad"] = stat(2);
+             p.memory["bad"]->d = kNaN;
+             p.memory["pear"] = stat(3);
+         },
+         {"a"},
+         {"apple", "pear"},
+         "change"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(QString::fromStdString(path + suffix));
+        QFile::remove(QString::fromStdString(asidePath));
+        auto w = writer(base);
+        for (const auto &t : c.turns)
+            w->append(t);
+        SavePatch patch;
+        c.patch(patch);
+        patch.document.emplace();
+        patch.document->progress.nickname = "Lan";
+        w->submit(std::move(patch));
+        EXPECT_TRUE(w->flush());
+        EXPECT_FALSE(w->failing());
+        EXPECT_EQ(turns(), c.turnsWritten);
+        SaveData stored = load();
+        std::vector<std::string> refs;
+        for (const auto &[ref, s] : stored.progress.memory)
+            refs.push_back(ref);
+        EXPECT_EQ(refs, c.memoryWritten);
+        EXPECT_EQ(stored.progress.nickname, "Lan");
+
+        const auto aside = asideLines();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(aside[0]["kind"], c.asideKind);
+        EXPECT_FALSE(aside[0]["reason"].get<std::string>().empty());
+        EXPECT_EQ(w->setAside(), 1);
+
+        // The run goes on: the next turn and change are written at once.
+        w->append(turn("later"));
+        SavePatch next;
+        next.memory["later"] = stat(4);
+        w->submit(std::move(next));
+        EXPECT_TRUE(w->flush());
+        EXPECT_EQ(turns().back(), "later");
+        EXPECT_TRUE(load().progress.memory.count("later"));
+    }
+}
+
+// A round whose time is not a number is set aside on its own; the history's other rounds are
+// written, and the same round refused again is not kept twice.
+TEST_F(SaveWriterTest, ARefusedRoundLeavesTheRestOfTheHistoryWritten) {
+    SaveData base;
+    auto w = writer(base);
+    const auto round = [](std::string id, double at) {
+        return apptypes::Attempt{.id = std::move(id),
+                                 .unit = "u1",
+                                 .skill = apptypes::Skill::vocab,
+                                 .at = apptypes::Date{at}};
+    };
+    std::vector<apptypes::Attempt> history{round("r1", 10), round("bad", kNaN), round("r2", 20)};
+    for (int pass = 0; pass < 2; ++pass) {
+        SavePatch p;
+        p.history = history;
+        w->submit(std::move(p));
+        EXPECT_TRUE(w->flush());
+        history.push_back(round("r3", 30));
+    }
+    EXPECT_EQ(column(path, "SELECT id FROM attempt ORDER BY at"),
+              (std::vector<std::string>{"r1", "r2", "r3"}));
+    const auto aside = asideLines();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(aside[0]["kind"], "round");
+    EXPECT_EQ(aside[0]["value"]["id"], "bad");
+}
+
+// While the disk is full nothing is lost: turns and changes wait, the owner is told once, and
+// when space comes back everything is written in the order it came.
+TEST_F(SaveWriterTest, AFullDiskIsWaitedOutAndEverythingIsWrittenInOrder) {
+    SaveData base;
+    auto w = writer(base);
+    w->append(turn("t1"));
+    ASSERT_TRUE(w->flush());
+
+    FullDisk::setFull(true);
+    for (const char *ref : {"t2", "t3"})
+        w->append(turn(ref));
+    SavePatch first;
+    first.memory["apple"] = stat(1);
+    w->submit(std::move(first));
+    EXPECT_FALSE(w->flush());
+    EXPECT_TRUE(w->failing());
+    for (const char *ref : {"t4", "t5"})
+        w->append(turn(ref));
+    SavePatch second;
+    second.memory["apple"] = stat(2);
+    second.memory["pear"] = stat(1);
+    w->submit(std::move(second));
+    EXPECT_FALSE(w->flush());
+    EXPECT_EQ(turns(), std::vector<std::string>{"t1"});
+
+    FullDisk::setFull(false);
+    EXPECT_TRUE(w->flush());
+    EXPECT_FALSE(w->failing());
+    EXPECT_EQ(turns(), (std::vector<std::string>{"t1", "t2", "t3", "t4", "t5"}));
+    const SaveData stored = load();
+    EXPECT_EQ(stored.progress.memory.at("apple").n, 2);
+    EXPECT_EQ(stored.progress.memory.at("pear").n, 1);
+    EXPECT_TRUE(asideLines().empty());
+    std::lock_guard lock(toldMutex);
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+}
+
+// Turns from the main thread land in the order they came, across many batches.
+TEST_F(SaveWriterTest, TurnsLandInTheOrderTheyCame) {
+    auto w = writer(SaveData{});
+    std::vector<std::string> sent;
+    for (int i = 0; i < 300; ++i) {
+        sent.push_back("t" + std::to_string(i));
+        w->append(turn(sent.back()));
+        if (i % 37 == 0)
+            w->flush();
+    }
+    EXPECT_TRUE(w->flush());
+    EXPECT_EQ(turns(), sent);
+}
+
+// `flush` returns once what came before it is on disk; a writer that ends writes what waits.
+TEST_F(SaveWriterTest, FlushAndTheEndOfTheWriterLeaveEverythingOnDisk) {
+    {
+        auto w = writer(SaveData{}, 60'000);
+        w->append(turn("a"));
+        SavePatch p;
+        p.document.emplace();
+        p.document->progress.nickname = "Hoa";
+        w->submit(std::move(p));
+        EXPECT_TRUE(w->flush());
+        EXPECT_EQ(turns(), std::vector<std::string>{"a"});
+        EXPECT_EQ(load().progress.nickname, "Hoa");
+        EXPECT_TRUE(w->flush()); // nothing waits
+
+        w->append(turn("b"));
+    }
+    EXPECT_EQ(turns(), (std::vector<std::string>{"a", "b"}));
+}
+
+// A writer killed at any moment loses no turn it reported written: each one is in the store,
+// whole, and in order.
+TEST_F(SaveWriterTest, AKilledWriterLosesNoTurnItReportedWritten) {
+    {
+        LocalDB db(path);
+        ASSERT_TRUE(db.write(nullptr, SaveData{}));
+    }
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ends[0]);
+        SaveWriter w(std::make_unique<LocalDB>(path), SaveData{});
+        for (int i = 0;; ++i) {
+            w.append(turn("t" + std::to_string(i)));
+            SavePatch p;
+            p.memory["item" + std::to_string(i % 50)] = stat(i);
+            w.submit(std::move(p));
+            if (!w.flush())
+                _exit(3);
+            if (write(ends[1], &i, sizeof i) != sizeof i)
+                _exit(4);
+        }
+    }
+    close(ends[1]);
+    int acknowledged = -1;
+    int got = 0;
+    while (acknowledged < 40 && read(ends[0], &got, sizeof got) == sizeof got)
+        acknowledged = got;
+    kill(child, SIGKILL);
+    // What the child reported before it died also counts.
+    while (read(ends[0], &got, sizeof got) == sizeof got)
+        acknowledged = got;
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_GE(acknowledged, 40);
+
+    const auto rows = turns();
+    ASSERT_GE(rows.size(), std::size_t(acknowledged + 1));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        ASSERT_EQ(rows[i], "t" + std::to_string(i));
+    LocalDB db(path);
+    EXPECT_TRUE(db.load().ok);
+}
+
+} // namespace

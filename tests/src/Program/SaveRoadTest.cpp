@@ -1,0 +1,387 @@
+// The whole program over stores it cannot read or write: each failure is said on the main
+// window in the program's words while progress is not being saved, the learner's file is left as
+// it is, and the notice goes as soon as a write succeeds again. Also the road of a read-only data
+// folder, of saved settings that do not read, of a second copy started beside a running one, and
+// of a SIGTERM that comes while the store is still opening.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <linux/capability.h>
+#include <sqlite3.h>
+#include <string>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "App/Coordinator/AppCoordinator.h"
+#include "HQXThemeKit/ThemeEngine.h"
+#include "Learner/LocalDB/LocalDB.h"
+#include "Program/InstanceLock.h"
+#include "Program/Program.h"
+#include "Program/Shell/MainWindow.h"
+#include "Program/Shell/QuitGuard.h"
+#include "Program/Shell/SaveNotice.h"
+#include "ProgramRoad.h"
+#include "support/EventLoop.h"
+#include "support/FullDisk.h"
+
+namespace {
+
+using app::SaveProblem;
+using roadtest::home;
+using roadtest::runProgram;
+
+QString dataFolder() {
+    return QDir(home->path()).filePath(QStringLiteral(".local/share/Quenwick"));
+}
+QString storePath() {
+    return QDir(dataFolder()).filePath(QStringLiteral("vocab.sqlite"));
+}
+
+void clearFolder() {
+    QFile::setPermissions(dataFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QDir(dataFolder()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dataFolder()));
+}
+
+// A store holding an onboarded learner with one finished round.
+void writeStore() {
+    apptypes::SaveData s;
+    s.onboarded = true;
+    s.progress.nickname = "Lan";
+    s.progress.history.push_back(apptypes::Attempt{.id = "r1",
+                                                   .unit = "U03-v-u1",
+                                                   .skill = apptypes::Skill::vocab,
+                                                   .wpm = 30,
+                                                   .acc = 95,
+                                                   .seconds = 60,
+                                                   .at = apptypes::Date{7e8},
+                                                   .done = true});
+    localdb::LocalDB db(storePath().toStdString());
+    ASSERT_TRUE(db.write(nullptr, s));
+}
+
+void sql(const std::string &text) {
+    sqlite3 *db = nullptr;
+    sqlite3_open(storePath().toUtf8().constData(), &db);
+    ASSERT_EQ(sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << text;
+    sqlite3_close(db);
+}
+
+QByteArray bytes(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &data) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+// What the main window says about saving.
+struct Shown {
+    bool problemVisible = false;
+    QString problem;
+    bool resetVisible = false;
+    QString reset;
+};
+
+Shown shown(program::Program &p) {
+    shell::SaveNotice *notice = p.mainWindow()->saveNotice();
+    return {notice->problemLabel()->isVisible(), notice->problemLabel()->text(),
+            notice->resetLabel()->isVisible(), notice->resetLabel()->text()};
+}
+
+// The window in the light and the dark appearance, to look at.
+void screenshots(program::Program &p, const QString &base) {
+    hqxthemekit::ThemeEngine &engine = hqxthemekit::ThemeEngine::shared();
+    const auto before = engine.appearanceMode();
+    for (const auto mode :
+         {hqxthemekit::ThemeAppearanceMode::light, hqxthemekit::ThemeAppearanceMode::dark}) {
+        engine.setAppearanceMode(mode);
+        testsupport::settle(50);
+        p.mainWindow()->grab().save(base + (mode == hqxthemekit::ThemeAppearanceMode::dark
+                                                ? QStringLiteral("-dark.png")
+                                                : QStringLiteral("-light.png")));
+    }
+    engine.setAppearanceMode(before);
+}
+
+// Each store the program cannot use is said on the window, names the file, and is left as it
+// was; a missing table is made again and says nothing.
+TEST(SaveRoad, AStoreThatCannotBeUsedIsSaidOnTheWindowAndLeftAsItIs) {
+    struct Case {
+        const char *name;
+        std::function<void()> prepare;
+        std::optional<SaveProblem::Kind> expected;
+    };
+    const std::vector<Case> cases{
+        {"garbage", [] { writeBytes(storePath(), QByteArray(8192, 'x')); },
+         SaveProblem::Kind::unreadable},
+        {"cut short",
+         [] {
+             writeStore();
+             sql("PRAGMA wal_checkpoint(TRUNCATE)");
+             for (const char *side : {"-wal", "-shm"})
+                 QFile::remove(storePath() + QLatin1String(side));
+             QFile f(storePath());
+             ASSERT_GT(f.size(), 8192);
+             ASSERT_TRUE(f.resize(4096));
+         },
+         SaveProblem::Kind::unreadable},
+        {"a folder", [] { QDir().mkpath(storePath()); }, SaveProblem::Kind::unreadable},
+        {"newer version",
+         [] {
+             writeStore();
+             sql("PRAGMA user_version=999");
+         },
+         SaveProblem::Kind::newer},
+        {"missing table",
+         [] {
+             writeStore();
+             sql("DROP TABLE attempt_record");
+         },
+         std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFolder();
+        c.prepare();
+        const bool isFile = QFileInfo(storePath()).isFile();
+        const QByteArray before = isFile ? bytes(storePath()) : QByteArray();
+        std::optional<SaveProblem> problem;
+        Shown seen;
+        const int code = runProgram([&](program::Program &p) {
+            problem = p.context().app->saveProblem();
+            seen = shown(p);
+            if (c.expected && qEnvironmentVariableIsSet("QW_SCREENSHOT_SAVE_NOTICE"))
+                screenshots(p, qEnvironmentVariable("QW_SCREENSHOT_SAVE_NOTICE") +
+                                   QString::fromLatin1(c.name));
+            p.quitGuard().quit(shell::QuitGuard::Reason::user);
+        });
+        EXPECT_EQ(code, 0);
+        if (!c.expected) {
+            EXPECT_FALSE(problem);
+            EXPECT_FALSE(seen.problemVisible);
+            sqlite3 *db = nullptr;
+            sqlite3_open(storePath().toUtf8().constData(), &db);
+            EXPECT_EQ(sqlite3_exec(db, "SELECT 1 FROM attempt_record", nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(db);
+            continue;
+        }
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->kind, *c.expected);
+        EXPECT_TRUE(seen.problemVisible);
+        EXPECT_TRUE(seen.problem.contains(QDir::toNativeSeparators(storePath())))
+            << seen.problem.toStdString();
+        if (c.expected == SaveProblem::Kind::newer || isFile) {
+            EXPECT_EQ(bytes(storePath()), before) << "the learner's file was changed";
+        }
+    }
+}
+
+// A full disk: the notice comes with the first write that fails, says to free space, and goes
+// when the disk has room again; the change made meanwhile is in the store.
+TEST(SaveRoad, AFullDiskIsSaidUntilAWriteSucceedsAgain) {
+    testsupport::FullDisk::install();
+    clearFolder();
+    writeStore();
+    bool sawProblem = false, sawCleared = false;
+    const int code = runProgram([&](program::Program &p) {
+        app::AppCoordinator &app = *p.context().app;
+        EXPECT_FALSE(shown(p).problemVisible);
+        testsupport::FullDisk::setFull(true);
+        app.update([](apptypes::SaveData &s) { s.progress.nickname = "Hoa"; });
+        sawProblem = testsupport::waitUntil([&] { return shown(p).problemVisible; }, 30'000);
+        EXPECT_TRUE(app.saveProblem() && app.saveProblem()->kind == SaveProblem::Kind::diskFull);
+        EXPECT_TRUE(shown(p).problem.contains(QDir::toNativeSeparators(storePath())));
+        testsupport::FullDisk::setFull(false);
+        sawCleared = testsupport::waitUntil([&] { return !shown(p).problemVisible; }, 30'000);
+        EXPECT_FALSE(app.saveProblem());
+        p.quitGuard().quit(shell::QuitGuard::Reason::user);
+    });
+    testsupport::FullDisk::setFull(false);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(sawProblem);
+    EXPECT_TRUE(sawCleared);
+    localdb::LocalDB db(storePath().toStdString());
+    const auto loaded = db.load();
+    ASSERT_TRUE(loaded.save);
+    EXPECT_EQ(loaded.save->progress.nickname, "Hoa");
+}
+
+// While alive, this thread and the threads it starts obey file modes even as root.
+struct ModesObeyed {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved[2]{};
+    bool changed = false;
+    ModesObeyed() {
+        if (geteuid() != 0 || syscall(SYS_capget, &header, saved) != 0)
+            return;
+        __user_cap_data_struct less[2] = {saved[0], saved[1]};
+        less[0].effective &=
+            ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        changed = syscall(SYS_capset, &header, less) == 0;
+    }
+    ~ModesObeyed() {
+        if (changed)
+            syscall(SYS_capset, &header, saved);
+    }
+};
+
+// A data folder that cannot be written: the program starts, shows the learner's state, says
+// progress will not be saved, and keeps its lock in the runtime folder.
+TEST(SaveRoad, AReadOnlyDataFolderStartsWithTheStateAndSaysItIsNotSaved) {
+    clearFolder();
+    writeStore();
+    const QByteArray before = bytes(storePath());
+    // Another user's folder that the learner may read: the program can neither write it nor
+    // change its mode.
+    const QByteArray folder = dataFolder().toLocal8Bit();
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(folder.constData(), 65534, 65534), 0);
+    }
+    ASSERT_TRUE(QFile::setPermissions(dataFolder(), QFile::ReadOwner | QFile::ExeOwner |
+                                                        QFile::ReadGroup | QFile::ExeGroup |
+                                                        QFile::ReadOther | QFile::ExeOther));
+    std::optional<SaveProblem> problem;
+    std::optional<std::string> nickname;
+    bool lockInFolder = true;
+    int code = -1;
+    {
+        ModesObeyed modes;
+        code = runProgram([&](program::Program &p) {
+            problem = p.context().app->saveProblem();
+            nickname = p.context().app->save().progress.nickname;
+            lockInFolder = QFileInfo::exists(QDir(dataFolder()).filePath("quenwick.lock"));
+            EXPECT_TRUE(shown(p).problemVisible);
+            p.quitGuard().quit(shell::QuitGuard::Reason::user);
+        });
+    }
+    if (root) {
+        ASSERT_EQ(::chown(folder.constData(), 0, 0), 0);
+    }
+    QFile::setPermissions(dataFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(nickname, "Lan");
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem->kind, SaveProblem::Kind::readOnlyAtStart);
+    EXPECT_FALSE(lockInFolder);
+    EXPECT_EQ(bytes(storePath()), before);
+}
+
+// Saved settings that do not read: the learner is told, once per start, and the unreadable text
+// is kept aside once however often the program starts.
+TEST(SaveRoad, UnreadableSettingsAreToldAndKeptAsideOnce) {
+    clearFolder();
+    writeStore();
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        // The same unreadable text at each start (a start may write a fresh state over it).
+        sql("UPDATE meta SET value='{\"onboarded\": tru' WHERE key='save'");
+        Shown seen;
+        bool dismissed = false;
+        std::size_t rounds = 0;
+        const int code = runProgram([&](program::Program &p) {
+            seen = shown(p);
+            rounds = p.context().app->save().progress.history.size();
+            if (start == 0 && qEnvironmentVariableIsSet("QW_SCREENSHOT_STATE_RESET"))
+                screenshots(p, qEnvironmentVariable("QW_SCREENSHOT_STATE_RESET"));
+            QToolButton *dismiss = p.mainWindow()->saveNotice()->dismissButton();
+            EXPECT_FALSE(dismiss->accessibleName().isEmpty());
+            QTest::mouseClick(dismiss, Qt::LeftButton);
+            dismissed = !shown(p).resetVisible && !p.context().app->stateReset();
+            p.quitGuard().quit(shell::QuitGuard::Reason::user);
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(seen.resetVisible);
+        EXPECT_FALSE(seen.reset.isEmpty());
+        EXPECT_FALSE(seen.problemVisible);
+        EXPECT_TRUE(dismissed);
+        EXPECT_EQ(rounds, 1u); // the history is kept
+    }
+    sqlite3 *db = nullptr;
+    sqlite3_open(storePath().toUtf8().constData(), &db);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM meta WHERE key LIKE 'save-unreadable-%'", -1, &st,
+                       nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 1);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+// A second copy on the same data folder hands its route to the running one and ends; the
+// running copy brings its window forward on that route.
+TEST(SaveRoad, ASecondCopyHandsItsRouteToTheRunningOne) {
+    clearFolder();
+    writeStore();
+    int secondCode = -1;
+    QProcess::ExitStatus secondStatus = QProcess::CrashExit;
+    bool followed = false;
+    const int code = runProgram([&](program::Program &p) {
+        p.mainWindow()->hide(); // as with the window closed to the tray
+        QObject::connect(&p, &program::Program::launchFollowed, [&] { followed = true; });
+        QProcess second;
+        second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        second.start(QStringLiteral(QW_PROGRAM),
+                     {QStringLiteral("-pane"), QStringLiteral("stats")});
+        const bool ended = testsupport::waitUntil(
+            [&] { return second.state() == QProcess::NotRunning && followed; }, 60'000);
+        EXPECT_TRUE(ended);
+        secondCode = second.exitCode();
+        secondStatus = second.exitStatus();
+        EXPECT_TRUE(p.mainWindow()->isVisible());
+        EXPECT_EQ(p.context().app->section(), app::Pane{app::Pane::Kind::stats});
+        p.quitGuard().quit(shell::QuitGuard::Reason::user);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(secondStatus, QProcess::NormalExit);
+    EXPECT_EQ(secondCode, 0);
+}
+
+bool catchesSigterm(qint64 pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+    return false;
+}
+
+// A SIGTERM that comes before the store is open (here while the program waits for the data
+// folder's lock) still ends the run through the guarded quit, with a clean exit.
+TEST(SaveRoad, ASigtermWhileTheStoreOpensEndsTheRunThroughTheGuard) {
+    clearFolder();
+    writeStore();
+    auto held = program::InstanceLock::acquire(dataFolder());
+    ASSERT_TRUE(held);
+    QProcess copy;
+    copy.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    copy.start(QStringLiteral(QW_PROGRAM), {QStringLiteral("--after-update")});
+    ASSERT_TRUE(copy.waitForStarted());
+    // The handler is in before the lock is even asked for.
+    const bool caught =
+        testsupport::waitUntil([&] { return catchesSigterm(copy.processId()); }, 8'000);
+    EXPECT_TRUE(caught);
+    ::kill(pid_t(copy.processId()), SIGTERM);
+    (*held)->release();
+    ASSERT_TRUE(copy.waitForFinished(60'000));
+    EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(copy.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(QDir(dataFolder()).filePath("quenwick.lock")));
+}
+
+} // namespace
