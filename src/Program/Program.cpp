@@ -106,7 +106,7 @@ void Program::followLaunch(const QStringList &arguments) {
     window_->activateWindow();
     const LaunchArguments later(QStringList{QCoreApplication::applicationFilePath()} + arguments);
     if (const auto pane = later.value(QStringLiteral("pane")); pane && !pane->isEmpty())
-        openRoute(*model_.app, *pane);
+        model_.app->go(pane->toStdString());
     emit launchFollowed();
 }
 
