@@ -1,5 +1,6 @@
 // The one style of every window, fed by the theme: standard controls drawn in the theme's
 // colours, light and dark, as they appear on screen.
+#include "HQXThemeKit/ThemeContrastChecker.h"
 #include "HQXThemeKit/ThemeStyle.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemeDefinition.h"
@@ -27,16 +28,8 @@ using namespace hqxthemekit;
 
 namespace {
 
-double luminance(const QColor &c) {
-    const auto channel = [](double v) {
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
 double contrast(const QColor &a, const QColor &b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return hqxthemekit::ThemeContrastChecker::contrastRatio(a.name(), b.name());
 }
 
 // Whether two colours are alike in every channel (not only in lightness).

@@ -6,6 +6,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "HQXThemeKit/ThemeContrastChecker.h"
 #include "Features/Settings/SettingsView.h"
 #include "Features/Settings/SettingsWindow.h"
 #include "HQXThemeKit/ThemeEngine.h"
@@ -15,16 +16,8 @@
 
 namespace {
 
-double luminance(const QColor &c) {
-    const auto channel = [](double v) {
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
 double contrast(const QColor &a, const QColor &b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return hqxthemekit::ThemeContrastChecker::contrastRatio(a.name(), b.name());
 }
 
 struct SettingsWindowLook : settingstest::SettingsFixture,
@@ -44,7 +37,7 @@ TEST_P(SettingsWindowLook, DISABLED_EveryTabReadsInTheThemeAndNamesItsControls) 
     const bool dark = GetParam() == hqxthemekit::ThemeAppearanceMode::dark;
     const QColor background =
         engine.resolvedTheme(std::nullopt, hqxthemekit::ThemeColorScheme::light).color.bgColor();
-    EXPECT_EQ(luminance(background) < 0.2, dark);
+    EXPECT_EQ(hqxthemekit::ThemeContrastChecker::relativeLuminance(background.name()) < 0.2, dark);
 
     settings::SettingsWindow *window = settings::SettingsWindow::open(c);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
