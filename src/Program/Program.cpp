@@ -79,6 +79,7 @@ Program::Program(Model &model, QSettings &defaults, const LaunchArguments &argum
     connect(window_, &shell::MainWindow::firstPaint, this, &Program::firstPaint);
     // Changes of look cross-fade over the window's content unless the desktop reduces motion.
     auto *motion = new hqxthemekit::SystemReduceMotion(this);
+    context_.reduceMotion = motion;
     auto *fade = new hqxthemekit::ThemeCrossFade(*context_.theme, window_->sceneHost());
     fade->setReduceMotion(motion->isOn());
     connect(motion, &hqxthemekit::SystemReduceMotion::changed, fade,

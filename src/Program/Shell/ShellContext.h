@@ -18,6 +18,7 @@ class AuthSheetStore;
 }
 namespace hqxthemekit {
 class SystemColorScheme;
+class SystemReduceMotion;
 class ThemeEngine;
 } // namespace hqxthemekit
 
@@ -31,6 +32,8 @@ struct ShellContext {
     kqprogress::AppUpdater *updater = nullptr; // the self-updater, whose state the screens show
     // The sign-in kit's store the sign-in sheets use; none: a store that is not configured.
     hqxauthkit::AuthSheetStore *authStore = nullptr;
+    // The desktop's reduce-motion setting; none: motion as usual.
+    hqxthemekit::SystemReduceMotion *reduceMotion = nullptr;
 };
 
 } // namespace shell

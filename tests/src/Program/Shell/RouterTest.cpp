@@ -94,7 +94,7 @@ TEST_F(RouterTest, SidebarClicksAndShortcutsMoveBetweenPanesAndTheHighlightFollo
                                      std::pair{"Thống kê", app::StatsTab::overview}}) {
         SCOPED_TRACE(title);
         for (shell::NavRow *row : sidebar->rows())
-            if (row->text() == QString::fromUtf8(title))
+            if (row->title() == QString::fromUtf8(title))
                 QTest::mouseClick(row, Qt::LeftButton);
         EXPECT_EQ(app->section().kind, Pane::Kind::stats);
         EXPECT_EQ(app->statsTab(), tab);
