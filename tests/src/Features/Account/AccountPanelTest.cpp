@@ -15,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Learner/AppTypes/ProgressWire.h"
 #include "App/Coordinator/AppCoordinator.h"
 #include "Features/Account/AccountPanelSignOut.h"
 #include "HQXAuthKit/AuthServiceConstants.h"
+#include "Learner/AppTypes/ProgressWire.h"
 #include "Platform/SecretStore.h"
 #include "support/AccountServer.h"
 #include "support/EventLoop.h"
