@@ -58,8 +58,9 @@ TEST(CoalescedRefresh, RunsOncePerTurnForAnyNumberOfAsks) {
             }
         }
         EXPECT_EQ(runs, c.queuedRuns);
-        if (refresh)
+        if (refresh) {
             EXPECT_FALSE(refresh->pending());
+        }
     }
 }
 
