@@ -29,9 +29,6 @@
 #include "App/AppServices/SavedState.h"
 #include "App/AppServices/Settings.h"
 #include "App/AppServices/Speaker.h"
-#include "Learner/AppTypes/AttemptRecord.h"
-#include "Learner/AppTypes/LessonLookup.h"
-#include "Learner/AppTypes/SaveData.h"
 #include "App/Coordinator/AuthPage.h"
 #include "App/Coordinator/Navigation.h"
 #include "App/Coordinator/PackCache.h"
@@ -39,6 +36,10 @@
 #include "App/Coordinator/RemoteStudyConfig.h"
 #include "App/Coordinator/SelfRateLog.h"
 #include "App/Coordinator/SyncState.h"
+#include "App/Queries/DayStats.h"
+#include "App/Queries/Review.h"
+#include "App/Queries/UnitChoice.h"
+#include "Foundation/Clock.h"
 #include "Foundation/Result.h"
 #include "Foundation/Scheduler.h"
 #include "KQContent/Catalog.h"
@@ -52,9 +53,9 @@
 #include "KQProgress/TokenStore.h"
 #include "KQTyping/Lesson.h"
 #include "KQTyping/StudyFlowConfig.h"
-#include "App/Queries/DayStats.h"
-#include "App/Queries/Review.h"
-#include "App/Queries/UnitChoice.h"
+#include "Learner/AppTypes/AttemptRecord.h"
+#include "Learner/AppTypes/LessonLookup.h"
+#include "Learner/AppTypes/SaveData.h"
 
 class QNetworkAccessManager;
 class QSettings;
@@ -308,9 +309,12 @@ public:
     // ---- Opening and completing a round
     // A new round of the unit: the unit's bilingual exercises for writing, reading, listening and
     // prompt (when it has some), else its lesson. Null when there is no lesson or the engine
-    // refuses it. The caller owns the host; the coordinator keeps it weakly as `study`.
-    std::shared_ptr<studyhost::StudyHost> openStudy(const std::string &unitID,
-                                                    apptypes::Skill skill);
+    // refuses it (both logged). The caller owns the host; the coordinator keeps it weakly as
+    // `study`. The round's time runs on `clock` (none: the coordinator's) and its delays on
+    // `scheduler` (none: the event loop's).
+    std::shared_ptr<studyhost::StudyHost>
+    openStudy(const std::string &unitID, apptypes::Skill skill, foundation::Clock clock = {},
+              std::shared_ptr<foundation::Scheduler> scheduler = {});
     std::shared_ptr<studyhost::StudyHost> study() const { return study_.lock(); }
     // The start sheet's choices (a negative hint turns adaptive hints on), then opens the unit.
     void begin(const StartRequest &request, int hint, const std::string &voice, bool sayShow);

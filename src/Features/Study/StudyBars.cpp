@@ -8,9 +8,10 @@
 #include <cmath>
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "App/StudyHost/StudyHost.h"
+#include "DesignSystem/ViewHelpers.h"
 #include "Features/Study/StudyScreenModel.h"
 #include "Localization/Localization.h"
-#include "App/StudyHost/StudyHost.h"
 
 namespace studyscreen {
 
@@ -21,9 +22,7 @@ using studyviews::TokenLabel;
 
 namespace {
 
-QString qs(const std::string &s) {
-    return QString::fromStdString(s);
-}
+using designsystem::qs;
 
 QPushButton *barButton(const std::string &key, QWidget *parent) {
     auto *button = new QPushButton(qs(l10n::tr(key)), parent);

@@ -8,26 +8,27 @@
 
 #include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/QuenwickThemeStudio.h"
+#include "DesignSystem/ViewHelpers.h"
 #include "Features/Account/AccountPanel.h"
 #include "Features/Compete/CompeteHub.h"
 #include "Features/Compete/RaceView.h"
+#include "Features/Home/HomePage.h"
 #include "Features/Onboarding/PlacementView.h"
 #include "Features/Onboarding/TrialView.h"
 #include "Features/Onboarding/WelcomeView.h"
 #include "Features/Settings/SettingsView.h"
+#include "Features/SkillPage/SkillPage.h"
 #include "Features/Speaking/SpeakingView.h"
 #include "Features/Stats/StatsPage.h"
 #include "Features/Study/Results/ResultView.h"
 #include "Features/Study/Sheets/QuickTypingSettingsSheet.h"
 #include "Features/Study/TypingView.h"
+#include "Features/Views/Placeholder.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
-#include "Features/Home/HomePage.h"
 #include "Localization/Localization.h"
 #include "Program/Shell/BrandLogoMark.h"
 #include "Program/Shell/MainView.h"
 #include "Program/Shell/SettingsEntry.h"
-#include "Features/SkillPage/SkillPage.h"
-#include "Features/Views/Placeholder.h"
 
 namespace shell {
 
@@ -110,9 +111,7 @@ const std::map<Pane::Kind, PaneFactory> &panes() {
     return table;
 }
 
-QString qs(const std::string &text) {
-    return QString::fromStdString(text);
-}
+using designsystem::qs;
 
 QString screenTitle(ShellContext &c, const Screen &screen) {
     switch (screen.kind) {
