@@ -8,10 +8,9 @@
 #include <cmath>
 
 #include "App/Coordinator/AppCoordinator.h"
-#include "App/StudyHost/StudyHost.h"
-#include "DesignSystem/ViewHelpers.h"
 #include "Features/Study/StudyScreenModel.h"
 #include "Localization/Localization.h"
+#include "App/StudyHost/StudyHost.h"
 
 namespace studyscreen {
 
@@ -22,7 +21,9 @@ using studyviews::TokenLabel;
 
 namespace {
 
-using designsystem::qs;
+QString qs(const std::string &s) {
+    return QString::fromStdString(s);
+}
 
 QPushButton *barButton(const std::string &key, QWidget *parent) {
     auto *button = new QPushButton(qs(l10n::tr(key)), parent);
