@@ -52,6 +52,27 @@ QUrl AuthServer::googleTokenURL() const {
     return server_.url(QStringLiteral("/google/token"));
 }
 
+QStringList AuthServer::requests() const {
+    QStringList out;
+    for (const Request &r : server_.requests())
+        out << QString::fromLatin1(r.method) + QLatin1Char(' ') + r.path.mid(1);
+    return out;
+}
+
+QString AuthServer::lastSent(const QString &path, const std::string &key) const {
+    const auto &all = server_.requests();
+    for (auto r = all.rbegin(); r != all.rend(); ++r) {
+        if (r->path.mid(1) != path)
+            continue;
+        const json body =
+            json::parse(r->body.constData(), r->body.constData() + r->body.size(), nullptr, false);
+        if (body.is_object() && body.contains(key) && body[key].is_string())
+            return QString::fromStdString(body[key].get<std::string>());
+        return {};
+    }
+    return {};
+}
+
 QString AuthServer::addAccount(const QString &email, std::optional<QString> password,
                                QList<QString> providers) {
     const QString id = QStringLiteral("u%1").arg(next_++);

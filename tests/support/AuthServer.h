@@ -22,12 +22,14 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <nlohmann/json.hpp>
 
 #include <map>
 #include <optional>
+#include <string>
 
 namespace testsupport {
 
@@ -75,6 +77,12 @@ public:
     void answer(const QString &path, Reply reply) { canned_[path] = std::move(reply); }
 
     bool deleted(const QString &id) const { return deletedIds_.contains(id); }
+
+    // What the service was asked, in order, as "METHOD path" (path relative to the root).
+    QStringList requests() const;
+    // The text `key` of the JSON body of the last request to `path`; null when there was no such
+    // request or its body has no such text.
+    QString lastSent(const QString &path, const std::string &key) const;
 
 private:
     Reply handle(const Request &request);

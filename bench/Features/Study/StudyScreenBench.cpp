@@ -7,12 +7,11 @@
 //                           through the pad, the engine and the store, and the repaint of what
 //                           changed (target p99 < 4 ms); keys that end a step are left out
 #include "App/Coordinator/AppCoordinator.h"
-#include "Features/Study/StudyOpening.h"
+#include "App/StudyHost/StudyHost.h"
 #include "Features/Study/StudyPanels.h"
 #include "Features/Study/TypingView.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Learner/LocalDB/LocalDB.h"
-#include "App/StudyHost/StudyHost.h"
 #include "support/LargeSaveData.h"
 #include "support/ManualTimers.h"
 #include "support/ScriptedLearner.h"
@@ -92,8 +91,8 @@ struct World {
         grid->addWidget(new hqxthemekit::ThemedBackgroundLayer(nullptr, false), 0, 0);
         *view = new studyscreen::TypingView(app, unit, skill);
         (*view)->setOpener([this](const std::string &u, Skill s) {
-            return studyscreen::openStudy(
-                app, u, s, [this] { return now; }, timers.scheduler());
+            return app->openStudy(
+                u, s, [this] { return now; }, timers.scheduler());
         });
         grid->addWidget(*view, 0, 0);
         w->resize(1440, 900);

@@ -39,6 +39,7 @@
 #include "App/Queries/DayStats.h"
 #include "App/Queries/Review.h"
 #include "App/Queries/UnitChoice.h"
+#include "Foundation/Clock.h"
 #include "Foundation/Result.h"
 #include "Foundation/Scheduler.h"
 #include "KQContent/Catalog.h"
@@ -330,9 +331,12 @@ public:
     // ---- Opening and completing a round
     // A new round of the unit: the unit's bilingual exercises for writing, reading, listening and
     // prompt (when it has some), else its lesson. Null when there is no lesson or the engine
-    // refuses it. The caller owns the host; the coordinator keeps it weakly as `study`.
-    std::shared_ptr<studyhost::StudyHost> openStudy(const std::string &unitID,
-                                                    apptypes::Skill skill);
+    // refuses it (both logged). The caller owns the host; the coordinator keeps it weakly as
+    // `study`. The round's time runs on `clock` (none: the coordinator's) and its delays on
+    // `scheduler` (none: the event loop's).
+    std::shared_ptr<studyhost::StudyHost>
+    openStudy(const std::string &unitID, apptypes::Skill skill, foundation::Clock clock = {},
+              std::shared_ptr<foundation::Scheduler> scheduler = {});
     std::shared_ptr<studyhost::StudyHost> study() const { return study_.lock(); }
     // The start sheet's choices (a negative hint turns adaptive hints on), then opens the unit.
     void begin(const StartRequest &request, int hint, const std::string &voice, bool sayShow);

@@ -56,8 +56,9 @@ std::string newUUID() {
 
 } // namespace
 
-std::shared_ptr<studyhost::StudyHost> AppCoordinator::openStudy(const std::string &unitID,
-                                                                Skill skill) {
+std::shared_ptr<studyhost::StudyHost>
+AppCoordinator::openStudy(const std::string &unitID, Skill skill, foundation::Clock clock,
+                          std::shared_ptr<foundation::Scheduler> scheduler) {
     std::optional<kqtyping::Lesson> built;
     std::string coreSkill(skill.rawValue());
     if (bilingualSkill(skill))
@@ -69,10 +70,17 @@ std::shared_ptr<studyhost::StudyHost> AppCoordinator::openStudy(const std::strin
     if (!built)
         built = lesson(unitID, skill, std::nullopt, std::nullopt, true);
     std::shared_ptr<studyhost::StudyHost> host;
-    if (built) {
-        const foundation::Clock clock = clock_ ? clock_ : foundation::systemClock();
+    if (!built) {
+        qWarning("study: no lesson for unit \"%s\" (%s)", unitID.c_str(),
+                 std::string(skill.rawValue()).c_str());
+    } else {
+        if (!clock)
+            clock = clock_ ? clock_ : foundation::systemClock();
+        if (!scheduler)
+            scheduler = foundation::eventLoopScheduler();
         auto made = studyhost::StudyHost::create(studyhost::StudyHost::Roles::of(weak_from_this()),
-                                                 unitID, skill, coreSkill, *built, clock);
+                                                 unitID, skill, coreSkill, *built, std::move(clock),
+                                                 std::move(scheduler));
         if (made)
             host = std::move(*made); // a refusal was logged by the host
     }

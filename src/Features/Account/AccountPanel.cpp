@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "App/Coordinator/AppCoordinator.h"
@@ -188,7 +187,7 @@ AccountPanel::AccountPanel(std::shared_ptr<app::AppCoordinator> app, QWidget *pa
     for (auto signal :
          {&app::AppCoordinator::accountChanged, &app::AppCoordinator::syncStateChanged,
           &app::AppCoordinator::saveChanged, &app::AppCoordinator::accountNoteChanged})
-        connect(app_.get(), signal, this, &AccountPanel::scheduleRefresh);
+        connect(app_.get(), signal, this, [this] { refreshLater_.schedule(); });
     nick_->setText(QString::fromStdString(app_->displayName()));
     refresh();
 }
@@ -208,17 +207,8 @@ void AccountPanel::ask(app::AuthPage page) {
     app_->setShowAuth(true);
 }
 
-void AccountPanel::scheduleRefresh() {
-    if (refreshQueued_)
-        return;
-    refreshQueued_ = true;
-    QTimer::singleShot(0, this, [this] {
-        refreshQueued_ = false;
-        refresh();
-    });
-}
-
 void AccountPanel::refresh() {
+    refreshLater_.cancel();
     AccountInputs in;
     if (const auto &session = app_->account())
         in.email = session->user.email;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "App/Coordinator/AuthPage.h"
+#include "DesignSystem/CoalescedRefresh.h"
 #include "Features/Account/AccountPanelExport.h"
 #include "Features/Account/AccountPanelModel.h"
 #include "Features/Views/Page.h"
@@ -60,7 +61,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void scheduleRefresh();
     void refresh();
     void present(const AccountPanelModel &m);
     void ask(app::AuthPage page);
@@ -68,7 +68,7 @@ private:
 
     std::shared_ptr<app::AppCoordinator> app_;
     AccountPanelModel model_;
-    bool refreshQueued_ = false;
+    designsystem::CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
     bool shown_ = false;
     bool everywhere_ = false;
     bool wipe_ = false;

@@ -10,7 +10,7 @@
 #include "KQCompete/RoomAPI.h"
 #include "KQCompete/RoomSettings.h"
 #include "KQTyping/UnicodeText.h"
-#include "Localization/Localization.h"
+#include "Localization/QtText.h"
 
 #include <QActionGroup>
 #include <QFrame>
@@ -32,15 +32,9 @@ namespace features::compete {
 using hqxthemekit::ThemeColorTokens;
 using hqxthemekit::ThemeFontDesign;
 using hqxthemekit::ThemeFontRole;
+using l10n::qtr;
 
 namespace {
-
-QString loc(std::string_view key) {
-    return QString::fromStdString(l10n::tr(key));
-}
-QString loc(std::string_view key, std::initializer_list<l10n::Arg> args) {
-    return QString::fromStdString(l10n::tr(key, args));
-}
 
 ThemedLabel *label(double size, QFont::Weight weight, ThemedLabel::Token color,
                    const QString &text = {}, ThemeFontRole role = ThemeFontRole::body) {
@@ -111,12 +105,12 @@ QWidget *boardRow(const kqcompete::BoardRow &row) {
     h->addWidget(label(15, row.me ? QFont::Bold : QFont::Normal, &ThemeColorTokens::textColor,
                        QString::fromStdString(row.name)));
     if (row.me)
-        h->addWidget(label(12, QFont::DemiBold, &ThemeColorTokens::accentColor, loc("bạn")));
+        h->addWidget(label(12, QFont::DemiBold, &ThemeColorTokens::accentColor, qtr("bạn")));
     h->addStretch();
     h->addWidget(label(12, QFont::Normal, &ThemeColorTokens::textSecondaryColor,
-                       loc("%lld ván", {row.games})));
+                       qtr("%lld ván", {row.games})));
     auto *score =
-        label(15, QFont::DemiBold, &ThemeColorTokens::textColor, loc("%lld điểm", {row.score}));
+        label(15, QFont::DemiBold, &ThemeColorTokens::textColor, qtr("%lld điểm", {row.score}));
     score->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     score->setFixedWidth(110);
     h->addWidget(score);
@@ -128,7 +122,7 @@ QWidget *boardRow(const kqcompete::BoardRow &row) {
 RoomCodeField::RoomCodeField(QWidget *parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
-    setAccessibleName(loc("Mã phòng 6 số"));
+    setAccessibleName(qtr("Mã phòng 6 số"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -233,9 +227,9 @@ CompeteHub::CompeteHub(std::shared_ptr<app::AppCoordinator> app, std::function<i
     v->setContentsMargins(24, 24, 24, 24);
     v->setSpacing(20);
     v->addWidget(
-        label(30, QFont::Bold, &ThemeColorTokens::textColor, loc("Thi đấu"), ThemeFontRole::title));
+        label(30, QFont::Bold, &ThemeColorTokens::textColor, qtr("Thi đấu"), ThemeFontRole::title));
     v->addWidget(label(14, QFont::Normal, &ThemeColorTokens::textSecondaryColor,
-                       loc("Cả lớp gõ cùng một cụm, cùng lúc. Điểm tính theo độ chính xác, tốc độ "
+                       qtr("Cả lớp gõ cùng một cụm, cùng lúc. Điểm tính theo độ chính xác, tốc độ "
                            "và chuỗi cụm đúng liền. Phòng tối đa 25 người.")));
 
     auto *cards = new QHBoxLayout;
@@ -246,20 +240,20 @@ CompeteHub::CompeteHub(std::shared_ptr<app::AppCoordinator> app, std::function<i
         auto *c = new QVBoxLayout(joinCard);
         c->setContentsMargins(18, 18, 18, 18);
         c->setSpacing(12);
-        c->addWidget(label(17, QFont::DemiBold, &ThemeColorTokens::textColor, loc("Vào phòng"),
+        c->addWidget(label(17, QFont::DemiBold, &ThemeColorTokens::textColor, qtr("Vào phòng"),
                            ThemeFontRole::title));
         code_ = new RoomCodeField;
         c->addWidget(code_, 0, Qt::AlignHCenter);
         password_ = new QLineEdit;
         password_->setEchoMode(QLineEdit::Password);
-        password_->setPlaceholderText(loc("Mật khẩu phòng (nếu có)"));
-        password_->setAccessibleName(loc("Mật khẩu phòng (nếu có)"));
+        password_->setPlaceholderText(qtr("Mật khẩu phòng (nếu có)"));
+        password_->setAccessibleName(qtr("Mật khẩu phòng (nếu có)"));
         hqxthemekit::sz(password_, 16, QFont::Normal);
         c->addWidget(password_);
         nameNote_ = label(12, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
         c->addWidget(nameNote_);
         c->addStretch();
-        join_ = new designsystem::BigButton(loc("Vào phòng (Enter)"), true);
+        join_ = new designsystem::BigButton(qtr("Vào phòng (Enter)"), true);
         c->addWidget(join_);
     }
     cards->addWidget(joinCard, 1, Qt::AlignTop);
@@ -269,17 +263,17 @@ CompeteHub::CompeteHub(std::shared_ptr<app::AppCoordinator> app, std::function<i
         auto *c = new QVBoxLayout(createCard);
         c->setContentsMargins(18, 18, 18, 18);
         c->setSpacing(12);
-        c->addWidget(label(17, QFont::DemiBold, &ThemeColorTokens::textColor, loc("Tạo phòng"),
+        c->addWidget(label(17, QFont::DemiBold, &ThemeColorTokens::textColor, qtr("Tạo phòng"),
                            ThemeFontRole::title));
         guest_ = new QWidget;
         {
             auto *g = new QVBoxLayout(guest_);
             g->setContentsMargins(0, 0, 0, 0);
             g->addWidget(label(13, QFont::Normal, &ThemeColorTokens::textSecondaryColor,
-                               loc("Tạo phòng cần tài khoản miễn phí. Vào phòng của người khác "
+                               qtr("Tạo phòng cần tài khoản miễn phí. Vào phòng của người khác "
                                    "thì không cần.")));
             g->addStretch();
-            auto *signIn = new designsystem::BigButton(loc("Đăng nhập"), false);
+            auto *signIn = new designsystem::BigButton(qtr("Đăng nhập"), false);
             signIn->setObjectName(QStringLiteral("signIn"));
             connect(signIn, &QAbstractButton::clicked, this, [this] {
                 app_->setAuthPage(app::AuthPage::signIn);
@@ -314,13 +308,13 @@ CompeteHub::CompeteHub(std::shared_ptr<app::AppCoordinator> app, std::function<i
                 g->addLayout(h);
             };
             title_ = new QLineEdit;
-            row(loc("Tên phòng"), title_);
+            row(qtr("Tên phòng"), title_);
             newPassword_ = new QLineEdit(proposedPassword(draw));
-            row(loc("Mật khẩu phòng"), newPassword_);
+            row(qtr("Mật khẩu phòng"), newPassword_);
             errorLabel_ = label(13, QFont::Normal, &ThemeColorTokens::dangerColor);
             g->addWidget(errorLabel_);
             g->addStretch();
-            create_ = new designsystem::BigButton(loc("Tạo phòng và vào sảnh"), true);
+            create_ = new designsystem::BigButton(qtr("Tạo phòng và vào sảnh"), true);
             connect(create_, &QAbstractButton::clicked, this, &CompeteHub::create);
             g->addWidget(create_);
         }
@@ -336,14 +330,14 @@ CompeteHub::CompeteHub(std::shared_ptr<app::AppCoordinator> app, std::function<i
         c->setSpacing(8);
         auto *h = new QHBoxLayout;
         h->addWidget(label(17, QFont::DemiBold, &ThemeColorTokens::textColor,
-                           loc("Bảng xếp hạng tuần"), ThemeFontRole::title));
+                           qtr("Bảng xếp hạng tuần"), ThemeFontRole::title));
         h->addStretch();
-        auto *reload = new QPushButton(loc("Tải lại"));
+        auto *reload = new QPushButton(qtr("Tải lại"));
         connect(reload, &QPushButton::clicked, this, &CompeteHub::load);
         h->addWidget(reload);
         c->addLayout(h);
         c->addWidget(label(12, QFont::Normal, &ThemeColorTokens::textSecondaryColor,
-                           loc("Tính từ thứ Hai 00:00 giờ Việt Nam. Chỉ người đã đăng nhập có "
+                           qtr("Tính từ thứ Hai 00:00 giờ Việt Nam. Chỉ người đã đăng nhập có "
                                "điểm trên bảng.")));
         boardRows_ = new QVBoxLayout;
         boardRows_->setSpacing(2);
@@ -381,12 +375,12 @@ void CompeteHub::pickDefaultUnit() {
 
 void CompeteHub::refresh() {
     nameNote_->showText(
-        loc("Bạn hiện là “%@”. Đổi biệt danh ở mục Tài khoản.", {app_->displayName()}));
+        qtr("Bạn hiện là “%@”. Đổi biệt danh ở mục Tài khoản.", {app_->displayName()}));
     join_->setEnabled(kqtyping::unicode::graphemes(code_->code().toStdString()).size() == 6);
     const bool signedIn = app_->account().has_value();
     guest_->setVisible(!signedIn);
     host_->setVisible(signedIn);
-    unitButton_->setText(loc("Unit: %@", {app_->unitTitle(unit_.toStdString())}));
+    unitButton_->setText(qtr("Unit: %@", {app_->unitTitle(unit_.toStdString())}));
     {
         const auto *context = hqxthemekit::ThemeContext::of(this);
         const auto &theme =
@@ -403,7 +397,7 @@ void CompeteHub::refresh() {
         for (const auto &lesson : app_->catalog()->lessons)
             for (const auto &unit : lesson.units) {
                 QAction *a = unitMenu_->addAction(
-                    loc("%@ · %@", {lesson.title.toStdString(), unit.title.toStdString()}));
+                    qtr("%@ · %@", {lesson.title.toStdString(), unit.title.toStdString()}));
                 a->setCheckable(true);
                 a->setData(unit.id);
                 group->addAction(a);
@@ -415,7 +409,7 @@ void CompeteHub::refresh() {
     errorLabel_->setVisible(error_.has_value());
     if (error_)
         errorLabel_->showText(QStringLiteral("⚠ ") + *error_);
-    create_->setText(busy_ ? loc("Đang tạo…") : loc("Tạo phòng và vào sảnh"));
+    create_->setText(busy_ ? qtr("Đang tạo…") : qtr("Tạo phòng và vào sảnh"));
     create_->setEnabled(!busy_ && !unit_.isEmpty());
 }
 
@@ -427,7 +421,7 @@ void CompeteHub::refreshBoard() {
     if (board_) {
         if (board_->rows.empty())
             boardRows_->addWidget(label(14, QFont::Normal, &ThemeColorTokens::textSecondaryColor,
-                                        loc("Tuần này chưa có ván nào.")));
+                                        qtr("Tuần này chưa có ván nào.")));
         for (const BoardLine &line : boardLines(*board_)) {
             if (line.kind == BoardLine::Kind::divider) {
                 auto *rule = new QFrame;
@@ -440,7 +434,7 @@ void CompeteHub::refreshBoard() {
     } else if (boardError_) {
         auto *note = label(14, QFont::Normal, &ThemeColorTokens::textSecondaryColor,
                            noService() ? kqcompete::RoomSettings::notSetText()
-                                       : loc("Chưa tải được bảng. Kiểm tra mạng."));
+                                       : qtr("Chưa tải được bảng. Kiểm tra mạng."));
         note->setObjectName(QStringLiteral("boardNote"));
         note->setWordWrap(true);
         note->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -540,7 +534,7 @@ void CompeteHub::create() {
                 return;
             self->error_ = self->noService()
                                ? kqcompete::RoomSettings::notSetText()
-                               : loc("Chưa tạo được phòng. Kiểm tra mạng hoặc đăng nhập lại.");
+                               : qtr("Chưa tạo được phòng. Kiểm tra mạng hoặc đăng nhập lại.");
             self->busy_ = false;
             self->refresh();
         });

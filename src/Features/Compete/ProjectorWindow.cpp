@@ -1,7 +1,7 @@
 #include "Features/Compete/ProjectorWindow.h"
 
-#include "App/Coordinator/AppCoordinator.h"
 #include "App/Compete/RoomModel.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "Features/Compete/PlayerChips.h"
 #include "Features/Compete/QRCode.h"
 #include "Features/Compete/RaceBoards.h"
@@ -10,7 +10,7 @@
 #include "Features/Compete/ThemedLabel.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "KQCompete/RoomAPI.h"
-#include "Localization/Localization.h"
+#include "Localization/QtText.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -26,6 +26,7 @@ namespace features::compete {
 using hqxthemekit::ThemeColorTokens;
 using hqxthemekit::ThemeFontDesign;
 using hqxthemekit::ThemeFontRole;
+using l10n::qtr;
 using Phase = kqcompete::RoomState::Phase;
 
 // The QR code on its white card: 220 × s square, 8 × s margins, corners of 12 × s; modules kept
@@ -62,21 +63,6 @@ private:
 };
 
 namespace {
-
-QString loc(std::string_view key) {
-    return QString::fromStdString(l10n::tr(key));
-}
-QString loc(std::string_view key, std::initializer_list<l10n::Arg> args) {
-    return QString::fromStdString(l10n::tr(key, args));
-}
-
-ThemedLabel *label(double size, QFont::Weight weight, ThemedLabel::Token color,
-                   std::optional<ThemeFontDesign> design = std::nullopt,
-                   ThemeFontRole role = ThemeFontRole::body) {
-    auto *l = new ThemedLabel(size, weight, color, design, role);
-    l->setAlignment(Qt::AlignCenter);
-    return l;
-}
 
 std::vector<QPointer<ProjectorWindow>> &windows() {
     static std::vector<QPointer<ProjectorWindow>> open;
@@ -118,7 +104,7 @@ ProjectorWindow::ProjectorWindow(std::shared_ptr<app::AppCoordinator> app, Proje
                                  const hqxthemekit::AppThemeDefinition &theme, QWidget *parent)
     : QWidget(parent, Qt::Window), app_(std::move(app)), key_(std::move(key)),
       context_(new hqxthemekit::ThemeContext(this)) {
-    setWindowTitle(loc("Màn chiếu"));
+    setWindowTitle(qtr("Màn chiếu"));
     setMinimumSize(800, 500);
     context_->setTheme(theme);
     context_->attach(this);
@@ -145,11 +131,11 @@ ProjectorWindow::ProjectorWindow(std::shared_ptr<app::AppCoordinator> app, Proje
     {
         auto *v = new QVBoxLayout(errorPage_);
         v->addStretch();
-        auto *t = label(20, QFont::DemiBold, &ThemeColorTokens::textColor, std::nullopt,
-                        ThemeFontRole::title);
-        t->setText(loc("Không mở được màn chiếu"));
+        auto *t = centredLabel(20, QFont::DemiBold, &ThemeColorTokens::textColor, std::nullopt,
+                               ThemeFontRole::title);
+        t->setText(qtr("Không mở được màn chiếu"));
         v->addWidget(t);
-        errorText_ = label(14, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
+        errorText_ = centredLabel(14, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
         v->addWidget(errorText_);
         v->addStretch();
     }
@@ -159,10 +145,11 @@ ProjectorWindow::ProjectorWindow(std::shared_ptr<app::AppCoordinator> app, Proje
     auto *rv = new QVBoxLayout(roomPage_);
     rv->setContentsMargins(0, 0, 0, 0);
     auto *header = new QHBoxLayout;
-    title_ =
-        label(30, QFont::Bold, &ThemeColorTokens::textColor, std::nullopt, ThemeFontRole::title);
+    title_ = centredLabel(30, QFont::Bold, &ThemeColorTokens::textColor, std::nullopt,
+                          ThemeFontRole::title);
     title_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    code_ = label(30, QFont::Bold, &ThemeColorTokens::textColor, ThemeFontDesign::monospaced);
+    code_ =
+        centredLabel(30, QFont::Bold, &ThemeColorTokens::textColor, ThemeFontDesign::monospaced);
     code_->setWordWrap(false);
     header->addWidget(title_, 1);
     header->addWidget(code_);
@@ -178,11 +165,11 @@ ProjectorWindow::ProjectorWindow(std::shared_ptr<app::AppCoordinator> app, Proje
         auto *join = new QHBoxLayout;
         join->addStretch();
         auto *codeColumn = new QVBoxLayout;
-        auto *hint = label(26, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
-        hint->setText(loc("Mở Quenwick Grove › Thi đấu, nhập mã"));
+        auto *hint = centredLabel(26, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
+        hint->setText(qtr("Mở Quenwick Grove › Thi đấu, nhập mã"));
         codeColumn->addWidget(hint);
-        lobbyCode_ =
-            label(120, QFont::Bold, &ThemeColorTokens::textColor, ThemeFontDesign::monospaced);
+        lobbyCode_ = centredLabel(120, QFont::Bold, &ThemeColorTokens::textColor,
+                                  ThemeFontDesign::monospaced);
         lobbyCode_->setWordWrap(false);
         codeColumn->addWidget(lobbyCode_);
         join->addLayout(codeColumn);
@@ -190,8 +177,8 @@ ProjectorWindow::ProjectorWindow(std::shared_ptr<app::AppCoordinator> app, Proje
         auto *qv = new QVBoxLayout(qrColumn_);
         qr_ = new QRView;
         qv->addWidget(qr_, 0, Qt::AlignHCenter);
-        auto *scan = label(16, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
-        scan->setText(loc("Hoặc quét để vào từ trình duyệt"));
+        auto *scan = centredLabel(16, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
+        scan->setText(qtr("Hoặc quét để vào từ trình duyệt"));
         qv->addWidget(scan);
         join->addWidget(qrColumn_);
         join->addStretch();
@@ -214,10 +201,10 @@ ProjectorWindow::ProjectorWindow(std::shared_ptr<app::AppCoordinator> app, Proje
     {
         auto *v = new QVBoxLayout(run_);
         v->setContentsMargins(0, 0, 0, 0);
-        runProgress_ = label(22, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
+        runProgress_ = centredLabel(22, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
         v->addWidget(runProgress_);
-        runChunk_ =
-            label(56, QFont::Medium, &ThemeColorTokens::textColor, ThemeFontDesign::monospaced);
+        runChunk_ = centredLabel(56, QFont::Medium, &ThemeColorTokens::textColor,
+                                 ThemeFontDesign::monospaced);
         v->addWidget(runChunk_);
         runTimeBar_ = new TimeBar(nullptr, 0, 15000);
         v->addWidget(runTimeBar_);
@@ -233,7 +220,7 @@ ProjectorWindow::ProjectorWindow(std::shared_ptr<app::AppCoordinator> app, Proje
         v->setContentsMargins(0, 0, 0, 0);
         betweenRanking_ = new Ranking(false);
         v->addWidget(betweenRanking_);
-        betweenCountdown_ = new Countdown(nullptr, 0, 26, loc("Cụm kế sau "));
+        betweenCountdown_ = new Countdown(nullptr, 0, 26, qtr("Cụm kế sau "));
         v->addWidget(betweenCountdown_);
         v->addStretch();
     }
@@ -339,7 +326,7 @@ void ProjectorWindow::refresh() {
     const kqcompete::RoomState &state = *room_->state();
     pages_->setCurrentWidget(roomPage_);
     title_->showText(QString::fromStdString(state.title));
-    code_->showText(loc("Mã %@", {room_->code().toStdString()}));
+    code_->showText(qtr("Mã %@", {room_->code().toStdString()}));
     const std::optional<std::string> nobody;
     switch (state.phase) {
     case Phase::lobby: {
@@ -357,7 +344,7 @@ void ProjectorWindow::refresh() {
         phases_->setCurrentWidget(countdownPage_);
         break;
     case Phase::run:
-        runProgress_->showText(loc("Cụm %lld/%lld", {state.i + 1, state.n}));
+        runProgress_->showText(qtr("Cụm %lld/%lld", {state.i + 1, state.n}));
         runChunk_->showText(state.text ? QString::fromStdString(*state.text) : QString());
         runTimeBar_->setEnd(state.endsAt);
         runTimeBar_->setTotal(chunkBudgetMs(state.text));

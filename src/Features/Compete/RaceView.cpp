@@ -1,8 +1,8 @@
 #include "Features/Compete/RaceView.h"
 
+#include "App/Compete/RoomModel.h"
 #include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/BigButton.h"
-#include "App/Compete/RoomModel.h"
 #include "Features/Compete/ChunkLine.h"
 #include "Features/Compete/PlayerChips.h"
 #include "Features/Compete/ProjectorWindow.h"
@@ -12,7 +12,7 @@
 #include "Features/Compete/ThemedLabel.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "KQTyping/UnicodeText.h"
-#include "Localization/Localization.h"
+#include "Localization/QtText.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -27,24 +27,10 @@ namespace features::compete {
 using hqxthemekit::ThemeColorTokens;
 using hqxthemekit::ThemeFontDesign;
 using hqxthemekit::ThemeFontRole;
+using l10n::qtr;
 using Phase = kqcompete::RoomState::Phase;
 
 namespace {
-
-QString loc(std::string_view key) {
-    return QString::fromStdString(l10n::tr(key));
-}
-QString loc(std::string_view key, std::initializer_list<l10n::Arg> args) {
-    return QString::fromStdString(l10n::tr(key, args));
-}
-
-ThemedLabel *label(double size, QFont::Weight weight, ThemedLabel::Token color,
-                   std::optional<ThemeFontDesign> design = std::nullopt,
-                   ThemeFontRole role = ThemeFontRole::body) {
-    auto *l = new ThemedLabel(size, weight, color, design, role);
-    l->setAlignment(Qt::AlignCenter);
-    return l;
-}
 
 // A 1-point rule in the border colour.
 QWidget *rule(Qt::Orientation orientation) {
@@ -69,11 +55,11 @@ QWidget *placeholder(const QString &title, ThemedLabel **text = nullptr) {
     auto *box = new QWidget;
     auto *v = new QVBoxLayout(box);
     v->addStretch();
-    auto *t = label(20, QFont::DemiBold, &ThemeColorTokens::textColor, std::nullopt,
-                    ThemeFontRole::title);
+    auto *t = centredLabel(20, QFont::DemiBold, &ThemeColorTokens::textColor, std::nullopt,
+                           ThemeFontRole::title);
     t->setText(title);
     v->addWidget(t);
-    auto *body = label(14, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
+    auto *body = centredLabel(14, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
     v->addWidget(body);
     v->addStretch();
     if (text)
@@ -100,7 +86,7 @@ RaceView::RaceView(std::shared_ptr<app::AppCoordinator> app,
     top_ = new QStackedWidget;
     outer->addWidget(top_);
 
-    none_ = placeholder(loc("Chưa vào phòng nào"));
+    none_ = placeholder(qtr("Chưa vào phòng nào"));
     top_->addWidget(none_);
 
     main_ = new QWidget;
@@ -119,16 +105,16 @@ RaceView::RaceView(std::shared_ptr<app::AppCoordinator> app,
     auto *h = new QHBoxLayout(header);
     h->setContentsMargins(14, 14, 14, 14);
     h->setSpacing(16);
-    title_ = label(16, QFont::DemiBold, &ThemeColorTokens::textColor);
+    title_ = centredLabel(16, QFont::DemiBold, &ThemeColorTokens::textColor);
     title_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     title_->setWordWrap(false);
-    code_ = label(15, QFont::DemiBold, &ThemeColorTokens::textSecondaryColor,
-                  ThemeFontDesign::monospaced);
+    code_ = centredLabel(15, QFont::DemiBold, &ThemeColorTokens::textSecondaryColor,
+                         ThemeFontDesign::monospaced);
     code_->setWordWrap(false);
-    projector_ = new QPushButton(loc("Mở màn chiếu"));
+    projector_ = new QPushButton(qtr("Mở màn chiếu"));
     projector_->setFlat(true);
     projector_->setFocusPolicy(Qt::NoFocus);
-    auto *leave = new QPushButton(loc("Rời phòng"));
+    auto *leave = new QPushButton(qtr("Rời phòng"));
     leave->setFlat(true);
     leave->setFocusPolicy(Qt::NoFocus);
     h->addWidget(title_);
@@ -147,10 +133,10 @@ RaceView::RaceView(std::shared_ptr<app::AppCoordinator> app,
         auto *v = new QVBoxLayout(errorPage_);
         v->setSpacing(16);
         v->addStretch();
-        QWidget *p = placeholder(loc("Không vào được phòng"), &errorText_);
+        QWidget *p = placeholder(qtr("Không vào được phòng"), &errorText_);
         p->setFixedHeight(160);
         v->addWidget(p);
-        auto *back = new designsystem::BigButton(loc("Về Thi đấu"), true);
+        auto *back = new designsystem::BigButton(qtr("Về Thi đấu"), true);
         back->setFocusPolicy(Qt::NoFocus);
         connect(back, &QAbstractButton::clicked, this, [this] { app_->leaveRoom(); });
         v->addWidget(back, 0, Qt::AlignHCenter);
@@ -168,7 +154,7 @@ RaceView::RaceView(std::shared_ptr<app::AppCoordinator> app,
         busy->setTextVisible(false);
         busy->setMaximumWidth(200);
         v->addWidget(busy, 0, Qt::AlignHCenter);
-        connectingText_ = label(15, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
+        connectingText_ = centredLabel(15, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
         v->addWidget(connectingText_);
         v->addStretch();
     }
@@ -203,25 +189,26 @@ QWidget *RaceView::buildLobby() {
     v->setContentsMargins(30, 30, 30, 30);
     v->setSpacing(22);
     v->addStretch();
-    auto *title =
-        label(30, QFont::Bold, &ThemeColorTokens::textColor, std::nullopt, ThemeFontRole::title);
-    title->setText(loc("Sảnh chờ"));
+    auto *title = centredLabel(30, QFont::Bold, &ThemeColorTokens::textColor, std::nullopt,
+                               ThemeFontRole::title);
+    title->setText(qtr("Sảnh chờ"));
     v->addWidget(title);
-    auto *codeCaption = label(14, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
-    codeCaption->setText(loc("Mã phòng"));
+    auto *codeCaption = centredLabel(14, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
+    codeCaption->setText(qtr("Mã phòng"));
     v->addWidget(codeCaption);
-    lobbyCode_ = label(64, QFont::Bold, &ThemeColorTokens::textColor, ThemeFontDesign::monospaced);
+    lobbyCode_ =
+        centredLabel(64, QFont::Bold, &ThemeColorTokens::textColor, ThemeFontDesign::monospaced);
     v->addWidget(lobbyCode_);
-    lobbyCount_ = label(15, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
+    lobbyCount_ = centredLabel(15, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
     v->addWidget(lobbyCount_);
     lobbyChips_ = new PlayerChips;
     v->addWidget(lobbyChips_);
-    startButton_ = new designsystem::BigButton(loc("Bắt đầu (Enter)"), true);
+    startButton_ = new designsystem::BigButton(qtr("Bắt đầu (Enter)"), true);
     startButton_->setFocusPolicy(Qt::NoFocus);
     connect(startButton_, &QAbstractButton::clicked, this, &RaceView::sendStart);
     v->addWidget(startButton_, 0, Qt::AlignHCenter);
-    lobbyWaiting_ = label(17, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
-    lobbyWaiting_->setText(loc("Chờ chủ phòng bắt đầu…"));
+    lobbyWaiting_ = centredLabel(17, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
+    lobbyWaiting_->setText(qtr("Chờ chủ phòng bắt đầu…"));
     v->addWidget(lobbyWaiting_);
     v->addStretch();
     return page;
@@ -236,20 +223,20 @@ QWidget *RaceView::buildRun() {
     auto *v = new QVBoxLayout(left);
     v->setContentsMargins(30, 30, 30, 30);
     v->setSpacing(24);
-    runProgress_ = label(15, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
+    runProgress_ = centredLabel(15, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
     v->addWidget(runProgress_);
     runTimeBar_ = new TimeBar(nullptr, 0, 15000, scheduler_);
     v->addWidget(runTimeBar_);
     runChunk_ = new ChunkLine(48);
     v->addWidget(runChunk_);
-    runDone_ = label(17, QFont::Normal, &ThemeColorTokens::positiveColor);
-    runDone_->setText(QStringLiteral("✓ ") + loc("Xong cụm này. Chờ người khác…"));
+    runDone_ = centredLabel(17, QFont::Normal, &ThemeColorTokens::positiveColor);
+    runDone_->setText(QStringLiteral("✓ ") + qtr("Xong cụm này. Chờ người khác…"));
     v->addWidget(runDone_);
-    runWatching_ = label(40, QFont::Medium, &ThemeColorTokens::textSecondaryColor,
-                         ThemeFontDesign::monospaced);
+    runWatching_ = centredLabel(40, QFont::Medium, &ThemeColorTokens::textSecondaryColor,
+                                ThemeFontDesign::monospaced);
     v->addWidget(runWatching_);
-    runLate_ = label(16, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
-    runLate_->setText(loc("Bạn vào giữa ván. Ván sau bạn sẽ được thi."));
+    runLate_ = centredLabel(16, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
+    runLate_->setText(qtr("Bạn vào giữa ván. Ván sau bạn sẽ được thi."));
     v->addWidget(runLate_);
     v->addStretch();
     h->addWidget(left, 1);
@@ -271,22 +258,22 @@ QWidget *RaceView::buildBetween() {
     v->setContentsMargins(30, 30, 30, 30);
     v->setSpacing(18);
     v->addStretch();
-    betweenTitle_ =
-        label(28, QFont::Bold, &ThemeColorTokens::textColor, std::nullopt, ThemeFontRole::title);
+    betweenTitle_ = centredLabel(28, QFont::Bold, &ThemeColorTokens::textColor, std::nullopt,
+                                 ThemeFontRole::title);
     v->addWidget(betweenTitle_);
-    betweenText_ = label(22, QFont::Normal, &ThemeColorTokens::textSecondaryColor,
-                         ThemeFontDesign::monospaced);
+    betweenText_ = centredLabel(22, QFont::Normal, &ThemeColorTokens::textSecondaryColor,
+                                ThemeFontDesign::monospaced);
     v->addWidget(betweenText_);
-    betweenMe_ = label(20, QFont::DemiBold, &ThemeColorTokens::textColor);
+    betweenMe_ = centredLabel(20, QFont::DemiBold, &ThemeColorTokens::textColor);
     v->addWidget(betweenMe_);
-    betweenCheat_ = label(14, QFont::Normal, &ThemeColorTokens::warningColor);
-    betweenCheat_->setText(loc("Tốc độ vượt giới hạn: cụm này 0 điểm."));
+    betweenCheat_ = centredLabel(14, QFont::Normal, &ThemeColorTokens::warningColor);
+    betweenCheat_->setText(qtr("Tốc độ vượt giới hạn: cụm này 0 điểm."));
     v->addWidget(betweenCheat_);
     betweenRanking_ = new Ranking(false);
     betweenRanking_->setMaximumWidth(560);
     v->addWidget(betweenRanking_, 0, Qt::AlignHCenter);
     betweenRanking_->setMinimumWidth(480);
-    betweenCountdown_ = new Countdown(nullptr, 0, 22, loc("Cụm kế sau "), scheduler_);
+    betweenCountdown_ = new Countdown(nullptr, 0, 22, qtr("Cụm kế sau "), scheduler_);
     v->addWidget(betweenCountdown_);
     v->addStretch();
     return page;
@@ -298,9 +285,9 @@ QWidget *RaceView::buildPodium() {
     v->setContentsMargins(30, 30, 30, 30);
     v->setSpacing(20);
     v->addStretch();
-    auto *title =
-        label(32, QFont::Bold, &ThemeColorTokens::textColor, std::nullopt, ThemeFontRole::title);
-    title->setText(loc("Kết quả"));
+    auto *title = centredLabel(32, QFont::Bold, &ThemeColorTokens::textColor, std::nullopt,
+                               ThemeFontRole::title);
+    title->setText(qtr("Kết quả"));
     v->addWidget(title);
     podium_ = new Podium;
     v->addWidget(podium_);
@@ -312,8 +299,8 @@ QWidget *RaceView::buildPodium() {
     auto *row = new QHBoxLayout(podiumHostRow_);
     row->setSpacing(14);
     row->addStretch();
-    auto *again = new designsystem::BigButton(loc("Chơi lại (Enter)"), true);
-    auto *lobby = new designsystem::BigButton(loc("Về sảnh"), false);
+    auto *again = new designsystem::BigButton(qtr("Chơi lại (Enter)"), true);
+    auto *lobby = new designsystem::BigButton(qtr("Về sảnh"), false);
     again->setFocusPolicy(Qt::NoFocus);
     lobby->setFocusPolicy(Qt::NoFocus);
     connect(again, &QAbstractButton::clicked, this, &RaceView::sendStart);
@@ -322,11 +309,11 @@ QWidget *RaceView::buildPodium() {
     row->addWidget(lobby);
     row->addStretch();
     v->addWidget(podiumHostRow_);
-    podiumWaiting_ = label(15, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
-    podiumWaiting_->setText(loc("Chờ chủ phòng mở ván mới…"));
+    podiumWaiting_ = centredLabel(15, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
+    podiumWaiting_->setText(qtr("Chờ chủ phòng mở ván mới…"));
     v->addWidget(podiumWaiting_);
-    podiumSignIn_ = label(13, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
-    podiumSignIn_->setText(loc("Đăng nhập để điểm của bạn vào bảng xếp hạng tuần."));
+    podiumSignIn_ = centredLabel(13, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
+    podiumSignIn_->setText(qtr("Đăng nhập để điểm của bạn vào bảng xếp hạng tuần."));
     v->addWidget(podiumSignIn_);
     v->addStretch();
     return page;
@@ -341,14 +328,8 @@ void RaceView::bind() {
     runTimeBar_->setRoom(room_);
     betweenCountdown_->setRoom(room_);
     if (room_) {
-        const auto schedule = [this] {
-            // One refresh per turn of the event loop, however many values changed.
-            if (refreshQueued_)
-                return;
-            refreshQueued_ = true;
-            QMetaObject::invokeMethod(
-                this, [this] { refresh(); }, Qt::QueuedConnection);
-        };
+        // One refresh per turn of the event loop, however many values changed.
+        const auto schedule = [this] { refreshLater_.schedule(); };
         roomConnections_[0] = connect(room_, &RoomModel::stateChanged, this, schedule);
         roomConnections_[1] = connect(room_, &RoomModel::errorChanged, this, schedule);
         // The typed line follows every key at once.
@@ -378,7 +359,7 @@ QString RaceView::page() const {
 }
 
 void RaceView::refresh() {
-    refreshQueued_ = false;
+    refreshLater_.cancel();
     if (!room_) {
         top_->setCurrentWidget(none_);
         return;
@@ -386,8 +367,8 @@ void RaceView::refresh() {
     top_->setCurrentWidget(main_);
     const auto &state = room_->state();
     const std::optional<std::string> me = room_->pid().toStdString();
-    title_->showText(state ? QString::fromStdString(state->title) : loc("Phòng thi"));
-    code_->showText(loc("Mã ") + room_->code());
+    title_->showText(state ? QString::fromStdString(state->title) : qtr("Phòng thi"));
+    code_->showText(qtr("Mã ") + room_->code());
     setShown(projector_, isHost());
     if (room_->error()) {
         errorText_->showText(*room_->error());
@@ -395,18 +376,18 @@ void RaceView::refresh() {
         return;
     }
     if (!state) {
-        connectingText_->showText(loc("Đang vào phòng ") + room_->code() + QStringLiteral("…"));
+        connectingText_->showText(qtr("Đang vào phòng ") + room_->code() + QStringLiteral("…"));
         content_->setCurrentWidget(connectingPage_);
         return;
     }
     const auto *mine = room_->me();
     const bool host = mine && mine->host;
-    const QString progress = loc("Cụm %lld/%lld", {state->i + 1, state->n});
+    const QString progress = qtr("Cụm %lld/%lld", {state->i + 1, state->n});
     switch (state->phase) {
     case Phase::lobby:
         lobbyCode_->showText(room_->code());
         lobbyCount_->showText(
-            loc("%lld cụm · %lld/25 người", {state->n, std::int64_t(state->players.size())}));
+            qtr("%lld cụm · %lld/25 người", {state->n, std::int64_t(state->players.size())}));
         lobbyChips_->setPlayers(state->players, me);
         setShown(startButton_, host);
         startButton_->setEnabled(!state->players.empty());
@@ -436,7 +417,7 @@ void RaceView::refresh() {
         break;
     }
     case Phase::between: {
-        betweenTitle_->showText(loc("Xong cụm %lld/%lld", {state->i + 1, state->n}));
+        betweenTitle_->showText(qtr("Xong cụm %lld/%lld", {state->i + 1, state->n}));
         setShown(betweenText_, state->text.has_value());
         if (state->text)
             betweenText_->showText(QString::fromStdString(*state->text));
@@ -444,9 +425,9 @@ void RaceView::refresh() {
         setShown(betweenMe_, playing);
         setShown(betweenCheat_, playing && mine->cheat);
         if (playing) {
-            QString line = loc("Bạn: +%lld điểm · tổng %lld", {mine->last, mine->score});
+            QString line = qtr("Bạn: +%lld điểm · tổng %lld", {mine->last, mine->score});
             if (mine->streak >= 2)
-                line += loc(" · chuỗi ") + QString::number(mine->streak);
+                line += qtr(" · chuỗi ") + QString::number(mine->streak);
             betweenMe_->showText(line);
         }
         betweenRanking_->setState(*state, me);

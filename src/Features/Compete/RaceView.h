@@ -4,6 +4,7 @@
 // Pages are built once and updated in place on every change of the room model.
 
 #include "App/AppServices/Speaker.h"
+#include "DesignSystem/CoalescedRefresh.h"
 #include "Foundation/Scheduler.h"
 #include "KQCompete/RoomState.h"
 
@@ -68,7 +69,7 @@ private:
     std::shared_ptr<foundation::Scheduler> scheduler_;
     QPointer<RoomModel> room_;
     QMetaObject::Connection roomConnections_[5];
-    bool refreshQueued_ = false;
+    designsystem::CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
 
     QStackedWidget *top_;
     QWidget *none_;

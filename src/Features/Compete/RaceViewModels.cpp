@@ -1,7 +1,7 @@
 #include "Features/Compete/RaceViewModels.h"
 
 #include "KQTyping/UnicodeText.h"
-#include "Localization/Localization.h"
+#include "Localization/QtText.h"
 
 #include <QList>
 
@@ -12,14 +12,8 @@
 
 namespace features::compete {
 
+using l10n::qtr;
 namespace {
-
-QString tr(std::string_view key) {
-    return QString::fromStdString(l10n::tr(key));
-}
-QString tr(std::string_view key, std::initializer_list<l10n::Arg> args) {
-    return QString::fromStdString(l10n::tr(key, args));
-}
 
 // Whole seconds, rounded up, that fit an int64 (the service sends ordinary epoch times).
 std::int64_t ceilSeconds(double ms) {
@@ -49,7 +43,7 @@ std::int64_t countdownSeconds(double endMs, double serverNowMs) {
 QString countdownText(std::int64_t seconds, const QString &prefix) {
     if (prefix.isEmpty())
         return QString::number(seconds);
-    return prefix + QString::number(seconds) + tr(" giây");
+    return prefix + QString::number(seconds) + qtr(" giây");
 }
 
 TimeBarModel timeBar(double endMs, double serverNowMs, double totalMs) {
@@ -58,7 +52,7 @@ TimeBarModel timeBar(double endMs, double serverNowMs, double totalMs) {
     TimeBarModel m;
     m.fraction = total > 0 ? left / total : 0;
     m.urgent = left < 5000;
-    m.label = tr("%lld s", {ceilSeconds(left)});
+    m.label = qtr("%lld s", {ceilSeconds(left)});
     return m;
 }
 
@@ -104,7 +98,7 @@ std::vector<RankingRow> rankingRows(const RoomState &state, const std::optional<
         } else {
             row.arrow = p.move() > 0 ? 1 : p.move() < 0 ? -1 : 0;
             if (p.last >= 1)
-                row.gain = tr("+%lld", {p.last});
+                row.gain = qtr("+%lld", {p.last});
         }
         row.score = QString::number(p.score);
         rows.push_back(std::move(row));

@@ -39,4 +39,12 @@ void ThemedLabel::restyle(const hqxthemekit::ThemeContext *context) {
     setPalette(p);
 }
 
+ThemedLabel *centredLabel(double size, QFont::Weight weight, ThemedLabel::Token color,
+                          std::optional<hqxthemekit::ThemeFontDesign> design,
+                          hqxthemekit::ThemeFontRole role) {
+    auto *l = new ThemedLabel(size, weight, color, design, role);
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
 } // namespace features::compete

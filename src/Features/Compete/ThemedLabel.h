@@ -39,4 +39,9 @@ private:
     hqxthemekit::ThemeContextTracker *tracker_;
 };
 
+// A themed label whose text stands centred.
+ThemedLabel *centredLabel(double size, QFont::Weight weight, ThemedLabel::Token color,
+                          std::optional<hqxthemekit::ThemeFontDesign> design = std::nullopt,
+                          hqxthemekit::ThemeFontRole role = hqxthemekit::ThemeFontRole::body);
+
 } // namespace features::compete

@@ -2,14 +2,13 @@
 
 #include <QLabel>
 #include <QProgressBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "App/Coordinator/AppCoordinator.h"
 #include "Features/Feedback/QuenwickHomeFeedbackBanner.h"
+#include "Features/Home/HomeInputsFrom.h"
 #include "Features/Settings/UpdateControl.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
-#include "Features/Home/HomeInputsFrom.h"
 #include "KQProgress/AppUpdater.h"
 #include "Localization/Localization.h"
 
@@ -31,8 +30,8 @@ HomePage::HomePage(std::shared_ptr<app::AppCoordinator> app, hqxthemekit::ThemeE
     busy->setRange(0, 0);
     busy->setTextVisible(false);
     busy->setFixedWidth(220);
-    auto *note = new QLabel(QString::fromStdString(l10n::tr("Đang mở dữ liệu học của bạn…")),
-                            loading_);
+    auto *note =
+        new QLabel(QString::fromStdString(l10n::tr("Đang mở dữ liệu học của bạn…")), loading_);
     note->setAlignment(Qt::AlignHCenter);
     busy->setAccessibleName(note->text());
     loading_->setAccessibleName(note->text());
@@ -49,7 +48,7 @@ HomePage::HomePage(std::shared_ptr<app::AppCoordinator> app, hqxthemekit::ThemeE
          {&app::AppCoordinator::saveChanged, &app::AppCoordinator::doneSetChanged,
           &app::AppCoordinator::itemsChanged, &app::AppCoordinator::activeNewBatchChanged,
           &app::AppCoordinator::lastLearnNewSkillChanged})
-        connect(c, signal, this, &HomePage::scheduleRefresh);
+        connect(c, signal, this, [this] { refreshLater_.schedule(); });
     connect(c, &app::AppCoordinator::loadedChanged, this, &HomePage::followLoaded);
 
     connect(view_, &HomeView::learnNewRequested, this,
@@ -80,18 +79,8 @@ void HomePage::followLoaded() {
         refresh();
 }
 
-void HomePage::scheduleRefresh() {
-    if (pending_)
-        return;
-    pending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        if (pending_)
-            refresh();
-    });
-}
-
 void HomePage::refresh() {
-    pending_ = false;
+    refreshLater_.cancel();
     if (!app_->loaded())
         return; // built once the state is in
     view_->setModel(buildHomeViewModel(homeInputs(*app_)));

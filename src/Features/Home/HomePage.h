@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "DesignSystem/CoalescedRefresh.h"
 #include "Features/Home/HomeView.h"
 
 namespace app {
@@ -35,14 +36,13 @@ public:
     QWidget *loadingState() const { return loading_; }
 
 private:
-    void scheduleRefresh();
     void followLoaded();
 
     std::shared_ptr<app::AppCoordinator> app_;
     HomeView *view_;
     QWidget *loading_;
     QWidget *updateCard_ = nullptr;
-    bool pending_ = false;
+    designsystem::CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
 };
 
 } // namespace home

@@ -12,9 +12,10 @@
 #include "DesignSystem/FlowLayout.h"
 #include "DesignSystem/Pill.h"
 #include "DesignSystem/ThemedText.h"
+#include "DesignSystem/ViewHelpers.h"
+#include "Features/Home/HomeParts.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
-#include "Features/Home/HomeParts.h"
 #include "Localization/Localization.h"
 
 namespace home {
@@ -27,13 +28,9 @@ using hqxthemekit::ThemeFontRole;
 
 namespace {
 
-QString qs(const std::string &s) {
-    return QString::fromStdString(s);
-}
-
-int px(double points, double k) {
-    return int(std::round(points * k));
-}
+using designsystem::clearLayout;
+using designsystem::px;
+using designsystem::qs;
 
 TextStyle ts(double size, QFont::Weight weight, ThemeFontRole role, Token color) {
     return TextStyle{size, weight, role, color};
@@ -43,17 +40,6 @@ QVBoxLayout *column(QWidget *parent, int spacing) {
     auto *box = new QVBoxLayout(parent);
     box->setSpacing(spacing);
     return box;
-}
-
-// Clears a layout and deletes the widgets it held.
-void clear(QLayout *layout) {
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            delete w;
-        else if (QLayout *inner = item->layout())
-            clear(inner);
-        delete item;
-    }
 }
 
 double widest(const std::vector<QWidget *> &widgets) {
@@ -116,7 +102,7 @@ void HomeView::rebuild() {
     for (QWidget *kept : {banner_.data(), updateCard_.data()})
         if (kept)
             box->removeWidget(kept);
-    clear(box);
+    clearLayout(box);
     box->setSpacing(px(16, k));
 
     box->addWidget(new ThemedLabel(qs(model_.greeting),

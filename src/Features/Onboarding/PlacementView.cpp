@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "DesignSystem/BigButton.h"
+#include "DesignSystem/ViewHelpers.h"
 #include "Features/Onboarding/LevelCardButton.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
@@ -19,9 +20,7 @@ using hqxthemekit::ThemeFontRole;
 
 namespace {
 
-QString qs(const std::string &text) {
-    return QString::fromStdString(text);
-}
+using designsystem::qs;
 
 QString text(const std::string &key) {
     return qs(l10n::tr(key));

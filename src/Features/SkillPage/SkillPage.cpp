@@ -1,6 +1,5 @@
 #include "Features/SkillPage/SkillPage.h"
 
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "App/Coordinator/AppCoordinator.h"
@@ -21,7 +20,7 @@ SkillPage::SkillPage(std::shared_ptr<app::AppCoordinator> app, apptypes::Skill s
     for (auto signal :
          {&app::AppCoordinator::saveChanged, &app::AppCoordinator::doneSetChanged,
           &app::AppCoordinator::itemsChanged, &app::AppCoordinator::activeNewBatchChanged})
-        connect(c, signal, this, &SkillPage::scheduleRefresh);
+        connect(c, signal, this, [this] { refreshLater_.schedule(); });
 
     connect(view_, &SkillView::rowPressed, this, &SkillPage::pressRow);
     connect(view_, &SkillView::dueReviewRequested, this, &SkillPage::startDueReview);
@@ -46,18 +45,8 @@ SkillPage::SkillPage(std::shared_ptr<app::AppCoordinator> app, apptypes::Skill s
     refresh();
 }
 
-void SkillPage::scheduleRefresh() {
-    if (pending_)
-        return;
-    pending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        if (pending_)
-            refresh();
-    });
-}
-
 void SkillPage::refresh() {
-    pending_ = false;
+    refreshLater_.cancel();
     view_->setModel(buildSkillViewModel(skillInputs(*app_, skill_, track_)));
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "App/Coordinator/Navigation.h"
+#include "DesignSystem/CoalescedRefresh.h"
 #include "Features/SkillPage/SkillView.h"
 
 namespace app {
@@ -31,7 +32,6 @@ public:
     void refresh();
 
 private:
-    void scheduleRefresh();
     void pressRow(const std::string &unitID);
     void startDueReview(int limit);
 
@@ -39,7 +39,7 @@ private:
     apptypes::Skill skill_;
     CurriculumTrack track_ = CurriculumTrack::all;
     SkillView *view_;
-    bool pending_ = false;
+    designsystem::CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
 };
 
 } // namespace skillpage

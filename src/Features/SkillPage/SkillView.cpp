@@ -10,11 +10,12 @@
 #include "DesignSystem/FlowLayout.h"
 #include "DesignSystem/Pill.h"
 #include "DesignSystem/ThemedText.h"
+#include "DesignSystem/ViewHelpers.h"
+#include "Features/SkillPage/UnitRowWidget.h"
 #include "HQXThemeKit/Segmented.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Localization/Localization.h"
-#include "Features/SkillPage/UnitRowWidget.h"
 
 namespace skillpage {
 
@@ -26,27 +27,13 @@ using hqxthemekit::ThemeFontRole;
 
 namespace {
 
-QString qs(const std::string &s) {
-    return QString::fromStdString(s);
-}
-
-int px(double points, double k) {
-    return int(std::round(points * k));
-}
+using designsystem::clearLayout;
+using designsystem::px;
+using designsystem::qs;
 
 TextStyle ts(double size, QFont::Weight weight, Token color = Token::text,
              ThemeFontRole role = ThemeFontRole::body) {
     return TextStyle{size, weight, role, color};
-}
-
-void clear(QLayout *layout) {
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            delete w;
-        else if (QLayout *inner = item->layout())
-            clear(inner);
-        delete item;
-    }
 }
 
 // The model with every row figure and lesson count blanked: equal shapes keep their widgets.
@@ -132,7 +119,7 @@ void SkillView::rebuild() {
     headers_.clear();
     const double k = hqxthemekit::ThemeContext::of(this)->uiScale();
     auto *box = static_cast<QVBoxLayout *>(content_->layout());
-    clear(box);
+    clearLayout(box);
     box->setSpacing(px(20, k));
     addHeader(k);
     if (model_.skillBlock)

@@ -9,6 +9,7 @@
 
 #include "DesignSystem/PlantTreeIcon.h"
 #include "DesignSystem/SystemIcons.h"
+#include "DesignSystem/ViewHelpers.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemeGeometry.h"
 #include "Localization/Localization.h"
@@ -21,9 +22,7 @@ using hqxthemekit::tokenColor;
 
 namespace {
 
-QString qs(const std::string &s) {
-    return QString::fromStdString(s);
-}
+using designsystem::qs;
 
 const QString &nextLabel() {
     static const QString text = qs(l10n::tr("Tiếp theo"));

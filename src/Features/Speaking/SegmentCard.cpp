@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "DesignSystem/BigButton.h"
+#include "DesignSystem/ViewHelpers.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "Localization/Localization.h"
 #include "Platform/SystemIcons.h"
@@ -22,9 +23,7 @@ using kqspeaking::SpeechGrader::Mark;
 
 namespace {
 
-QString qs(const std::string &text) {
-    return QString::fromStdString(text);
-}
+using designsystem::qs;
 
 QString text(std::string_view key, std::initializer_list<l10n::Arg> args = {}) {
     return qs(args.size() ? l10n::tr(key, args) : l10n::tr(key));

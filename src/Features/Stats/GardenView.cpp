@@ -7,17 +7,18 @@
 
 #include <cmath>
 
+#include "App/Queries/Review.h"
 #include "DesignSystem/FlowLayout.h"
 #include "DesignSystem/PlantTreeIcon.h"
 #include "DesignSystem/ThemedText.h"
+#include "DesignSystem/ViewHelpers.h"
 #include "Features/Stats/GardenGrid.h"
-#include "HQXThemeKit/ThemeFonts.h"
+#include "Features/Views/Placeholder.h"
 #include "HQXThemeKit/Segmented.h"
 #include "HQXThemeKit/ThemeContext.h"
+#include "HQXThemeKit/ThemeFonts.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Localization/Localization.h"
-#include "App/Queries/Review.h"
-#include "Features/Views/Placeholder.h"
 
 namespace features::stats {
 
@@ -28,26 +29,12 @@ using hqxthemekit::ThemeFontRole;
 
 namespace {
 
-QString qs(const std::string &s) {
-    return QString::fromStdString(s);
-}
-
-int px(double points, double k) {
-    return int(std::round(points * k));
-}
+using designsystem::clearLayout;
+using designsystem::px;
+using designsystem::qs;
 
 TextStyle body(double size, QFont::Weight weight = QFont::Normal, Token color = Token::text) {
     return {size, weight, ThemeFontRole::body, color};
-}
-
-void clear(QLayout *layout) {
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            delete w;
-        else if (QLayout *inner = item->layout())
-            clear(inner);
-        delete item;
-    }
 }
 
 QFrame *divider() {
@@ -149,7 +136,7 @@ void GardenView::setModel(const GardenViewModel &model) {
 void GardenView::rebuildDetail() {
     const double k = scaleOf(this);
     const GardenDetail &d = model_.detail;
-    clear(detail_);
+    clearLayout(detail_);
     detail_->setSpacing(px(10, k));
     if (d.empty) {
         auto *text =

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DesignSystem/ViewHelpers.h"
 #include "HQXThemeKit/ThemeContext.h"
 
 namespace features::stats {
@@ -22,9 +23,7 @@ constexpr double kRing = 46;
 constexpr double kCell = 16;
 constexpr double kGap = 4;
 
-QString qs(const std::string &text) {
-    return QString::fromStdString(text);
-}
+using designsystem::qs;
 
 } // namespace
 

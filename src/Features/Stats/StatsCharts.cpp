@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "DesignSystem/ThemedText.h"
+#include "DesignSystem/ViewHelpers.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemeDefinition.h"
 #include "Localization/Localization.h"
@@ -24,9 +25,7 @@ namespace features::stats {
 
 namespace {
 
-QString qs(const std::string &text) {
-    return QString::fromStdString(text);
-}
+using designsystem::qs;
 
 QChart *emptyChart(const hqxthemekit::AppThemeDefinition &theme) {
     auto *chart = new QChart;

@@ -13,12 +13,13 @@
 #include "DesignSystem/BigButton.h"
 #include "DesignSystem/SystemIcons.h"
 #include "DesignSystem/ThemedText.h"
+#include "DesignSystem/ViewHelpers.h"
 #include "Features/Stats/StatsCards.h"
 #include "Features/Stats/StatsCharts.h"
+#include "Features/Views/Placeholder.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Localization/Localization.h"
-#include "Features/Views/Placeholder.h"
 
 namespace features::stats {
 
@@ -29,13 +30,9 @@ using hqxthemekit::ThemeFontRole;
 
 namespace {
 
-QString qs(const std::string &s) {
-    return QString::fromStdString(s);
-}
-
-int px(double points, double k) {
-    return int(std::round(points * k));
-}
+using designsystem::clearLayout;
+using designsystem::px;
+using designsystem::qs;
 
 TextStyle body(double size, QFont::Weight weight = QFont::Normal, Token color = Token::text) {
     return {size, weight, ThemeFontRole::body, color};
@@ -50,16 +47,6 @@ double widest(const std::vector<QWidget *> &widgets) {
     for (QWidget *widget : widgets)
         w = std::max(w, widget->sizeHint().width());
     return w;
-}
-
-void clear(QLayout *layout) {
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            delete w;
-        else if (QLayout *inner = item->layout())
-            clear(inner);
-        delete item;
-    }
 }
 
 // An undecorated card with a column of the given spacing.
@@ -120,7 +107,7 @@ void StatsOverview::rebuild() {
     built_ = true;
     const double k = hqxthemekit::ThemeContext::of(this)->uiScale();
     setUpdatesEnabled(false);
-    clear(box_);
+    clearLayout(box_);
     box_->setSpacing(px(18, k));
     box_->addWidget(tiles(k));
     box_->addWidget(cardsRow(k));

@@ -2,13 +2,13 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 #include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/ThemedText.h"
+#include "DesignSystem/ViewHelpers.h"
 #include "Features/Stats/GardenView.h"
 #include "Features/Stats/StatsInputsFrom.h"
 #include "Features/Stats/StatsOverview.h"
@@ -21,13 +21,8 @@ namespace features::stats {
 
 namespace {
 
-QString qs(const std::string &s) {
-    return QString::fromStdString(s);
-}
-
-int px(double points, double k) {
-    return int(std::round(points * k));
-}
+using designsystem::px;
+using designsystem::qs;
 
 // The skill filter's value in the controls: -1 for every skill.
 int filterValue(std::optional<Skill> skill) {
@@ -112,11 +107,11 @@ StatsPage::StatsPage(std::shared_ptr<app::AppCoordinator> app, hqxthemekit::Them
     connect(overview_, &StatsOverview::dueReviewRequested, this, &StatsPage::startDueReview);
     connect(garden_, &GardenView::skillChosen, this, [this](Skill skill) {
         gardenSkill_ = skill;
-        scheduleRefresh();
+        refreshLater_.schedule();
     });
     connect(garden_, &GardenView::sortChosen, this, [this](SortMode mode) {
         gardenSort_ = mode;
-        scheduleRefresh();
+        refreshLater_.schedule();
     });
     connect(garden_, &GardenView::stageFilterChosen, this,
             [this](std::optional<int> stage) { app_->setGardenFilterMastery(stage); });
@@ -135,10 +130,11 @@ StatsPage::StatsPage(std::shared_ptr<app::AppCoordinator> app, hqxthemekit::Them
                         &app::AppCoordinator::doneSetChanged})
         connect(c, signal, this, [this] {
             invalidateOverview();
-            scheduleRefresh();
+            refreshLater_.schedule();
         });
-    connect(c, &app::AppCoordinator::statsTabChanged, this, &StatsPage::scheduleRefresh);
-    connect(c, &app::AppCoordinator::gardenFilterMasteryChanged, this, &StatsPage::scheduleRefresh);
+    connect(c, &app::AppCoordinator::statsTabChanged, this, [this] { refreshLater_.schedule(); });
+    connect(c, &app::AppCoordinator::gardenFilterMasteryChanged, this,
+            [this] { refreshLater_.schedule(); });
     new hqxthemekit::ThemeContextTracker(this,
                                          [this](hqxthemekit::ThemeContext *) { placeHeader(); });
     placeHeader();
@@ -150,7 +146,7 @@ void StatsPage::setRange(int days) {
         return;
     rangeDays_ = days;
     invalidateOverview();
-    scheduleRefresh();
+    refreshLater_.schedule();
 }
 
 void StatsPage::setSkill(std::optional<Skill> skill) {
@@ -158,25 +154,15 @@ void StatsPage::setSkill(std::optional<Skill> skill) {
         return;
     skillFilter_ = skill;
     invalidateOverview();
-    scheduleRefresh();
+    refreshLater_.schedule();
 }
 
 void StatsPage::invalidateOverview() {
     overviewStale_ = true;
 }
 
-void StatsPage::scheduleRefresh() {
-    if (pending_)
-        return;
-    pending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        if (pending_)
-            refresh();
-    });
-}
-
 void StatsPage::refresh() {
-    pending_ = false;
+    refreshLater_.cancel();
     const bool onGarden = app_->statsTab() == app::StatsTab::garden;
     tabs_->setSelection(int(app_->statsTab()));
     range_->setSelection(rangeDays_);

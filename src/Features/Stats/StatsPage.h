@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "DesignSystem/CoalescedRefresh.h"
 #include "Features/Stats/GardenModel.h"
 #include "Features/Stats/StatsViewModel.h"
 
@@ -59,7 +60,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void scheduleRefresh();
     void invalidateOverview();
     void placeHeader();
     void startDueReview();
@@ -76,7 +76,7 @@ private:
     QComboBox *skillMenu_;
     StatsOverview *overview_;
     GardenView *garden_;
-    bool pending_ = false;
+    designsystem::CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
 
     int rangeDays_ = 7;
     std::optional<Skill> skillFilter_;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "DesignSystem/ViewHelpers.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Localization/Localization.h"
@@ -23,9 +24,7 @@ using studyviews::TokenLabel;
 
 namespace {
 
-QString qs(const std::string &s) {
-    return QString::fromStdString(s);
-}
+using designsystem::qs;
 
 // A rounded surface in one of the theme's colours, with an optional outline.
 class Plate : public hqxthemekit::ThemedWidget {

@@ -11,6 +11,7 @@
 
 #include "DesignSystem/SystemIcons.h"
 #include "DesignSystem/ThemeFX.h"
+#include "DesignSystem/ViewHelpers.h"
 #include "Features/Study/LessonContent.h"
 #include "Features/Study/WordGlossTypingView.h"
 #include "Localization/Localization.h"
@@ -30,9 +31,7 @@ namespace {
 constexpr int kShakeMs = 320;
 constexpr int kPopMs = 400;
 
-QString qs(const std::string &s) {
-    return QString::fromStdString(s);
-}
+using designsystem::qs;
 
 QPushButton *listenButton(const QString &title, QWidget *parent) {
     auto *button = new QPushButton(title, parent);

@@ -8,17 +8,17 @@
 #include <QVBoxLayout>
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "App/StudyHost/StudyHost.h"
 #include "DesignSystem/BigButton.h"
+#include "DesignSystem/ViewHelpers.h"
 #include "Features/Study/StudyBars.h"
-#include "Features/Study/StudyOpening.h"
 #include "Features/Study/StudyPanels.h"
 #include "Features/Study/StudyScreenModel.h"
+#include "Features/Views/Placeholder.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "Localization/Localization.h"
 #include "Study/Views/Pad/StudyLabels.h"
 #include "Study/Views/Pad/StudyPadView.h"
-#include "App/StudyHost/StudyHost.h"
-#include "Features/Views/Placeholder.h"
 
 namespace studyscreen {
 
@@ -28,9 +28,7 @@ using studyviews::TokenLabel;
 
 namespace {
 
-QString qs(const std::string &s) {
-    return QString::fromStdString(s);
-}
+using designsystem::qs;
 
 // A full-width line of one point in the theme's border colour.
 class Divider : public hqxthemekit::ThemedWidget {

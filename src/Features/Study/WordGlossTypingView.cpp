@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "DesignSystem/FlowLayout.h"
+#include "DesignSystem/ViewHelpers.h"
 
 namespace studyscreen {
 
@@ -16,9 +17,7 @@ using hqxthemekit::ThemeFontRole;
 
 namespace {
 
-QString qs(const std::string &s) {
-    return QString::fromStdString(s);
-}
+using designsystem::qs;
 
 const QString kSpaceGlyph = QStringLiteral("\u2423");
 const QString kCursorBar = QStringLiteral("|");

@@ -9,6 +9,7 @@
 #include "App/Coordinator/AppCoordinator.h"
 #include "App/Coordinator/ContentService.h"
 #include "DesignSystem/QuenwickThemeStudio.h"
+#include "DesignSystem/ViewHelpers.h"
 #include "Features/Account/AccountPanel.h"
 #include "Features/Compete/CompeteHub.h"
 #include "Features/Compete/RaceView.h"
@@ -118,9 +119,7 @@ const std::map<Pane::Kind, PaneFactory> &panes() {
     return table;
 }
 
-QString qs(const std::string &text) {
-    return QString::fromStdString(text);
-}
+using designsystem::qs;
 
 QString screenTitle(ShellContext &c, const Screen &screen) {
     switch (screen.kind) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "DesignSystem/PlantTreeIcon.h"
+#include "DesignSystem/ViewHelpers.h"
 #include "HQXThemeKit/ThemeContext.h"
 
 namespace studyresults {
@@ -18,13 +19,8 @@ using hqxthemekit::ThemeFontRole;
 
 namespace {
 
-QString qs(const std::string &s) {
-    return QString::fromStdString(s);
-}
-
-int px(double points, double k) {
-    return int(std::round(points * k));
-}
+using designsystem::px;
+using designsystem::qs;
 
 QString css(const QColor &c) {
     return QStringLiteral("rgba(%1, %2, %3, %4)")

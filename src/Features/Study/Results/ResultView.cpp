@@ -20,6 +20,7 @@
 #include "DesignSystem/BigButton.h"
 #include "DesignSystem/SystemIcons.h"
 #include "DesignSystem/ThemedText.h"
+#include "DesignSystem/ViewHelpers.h"
 #include "Features/Study/Results/ResultCards.h"
 #include "Features/Study/Results/ResultInputsFrom.h"
 #include "Features/Study/Results/ReviewPromptPolicy.h"
@@ -37,23 +38,9 @@ using hqxthemekit::ThemeFontRole;
 
 namespace {
 
-QString qs(const std::string &s) {
-    return QString::fromStdString(s);
-}
-
-int px(double points, double k) {
-    return int(std::round(points * k));
-}
-
-void clear(QLayout *layout) {
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            delete w;
-        else if (QLayout *inner = item->layout())
-            clear(inner);
-        delete item;
-    }
-}
+using designsystem::clearLayout;
+using designsystem::px;
+using designsystem::qs;
 
 // The mastery changes card and the summary column side by side when the card keeps 480 beside
 // the column's 360, else one above the other.
@@ -146,7 +133,7 @@ ResultView::ResultView(std::shared_ptr<app::AppCoordinator> app, std::string uni
           &app::AppCoordinator::lastRoundChanged, &app::AppCoordinator::accountChanged,
           &app::AppCoordinator::itemsChanged, &app::AppCoordinator::activeReviewChanged,
           &app::AppCoordinator::doneSetChanged, &app::AppCoordinator::activeNewBatchChanged})
-        connect(c, signal, this, &ResultView::scheduleRefresh);
+        connect(c, signal, this, [this] { refreshLater_.schedule(); });
     connect(c, &app::AppCoordinator::lastResultChanged, this, [this] {
         if (active_)
             restartRating();
@@ -172,18 +159,8 @@ void ResultView::deactivate() {
     ratedFor_.reset();
 }
 
-void ResultView::scheduleRefresh() {
-    if (pending_)
-        return;
-    pending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        if (pending_)
-            refresh();
-    });
-}
-
 void ResultView::refresh() {
-    pending_ = false;
+    refreshLater_.cancel();
     ResultViewModel model = buildResultViewModel(resultInputs(*app_, unitID_, skill_, selected_));
     if (built_ && model == model_)
         return;
@@ -201,7 +178,7 @@ void ResultView::rebuild() {
     const bool hadFocus = hasFocus() || isAncestorOf(QApplication::focusWidget());
     const double k = hqxthemekit::ThemeContext::of(this)->uiScale();
     auto *column = static_cast<QVBoxLayout *>(content_->layout());
-    clear(column);
+    clearLayout(column);
     column->setContentsMargins(px(12, k), 0, px(12, k), 0);
     column->setSpacing(px(18, k));
 

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "DesignSystem/CoalescedRefresh.h"
 #include "Features/Study/Results/ResultViewModel.h"
 #include "Features/Views/Page.h"
 
@@ -66,7 +67,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void scheduleRefresh();
     void rebuild();
     void restartRating();
     void rate();
@@ -86,7 +86,7 @@ private:
     std::optional<std::string> selected_;
     ResultViewModel model_;
     bool built_ = false;
-    bool pending_ = false;
+    designsystem::CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
     bool active_ = false;
     hqxthemekit::AdaptiveScrollContainer *scroll_;
     QWidget *content_;

@@ -10,6 +10,7 @@
 #include "DesignSystem/FlowLayout.h"
 #include "DesignSystem/SystemIcons.h"
 #include "DesignSystem/ThemedText.h"
+#include "DesignSystem/ViewHelpers.h"
 #include "Features/Study/Results/ResultCards.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "Localization/Localization.h"
@@ -23,13 +24,8 @@ using hqxthemekit::ThemeFontRole;
 
 namespace {
 
-QString qs(const std::string &s) {
-    return QString::fromStdString(s);
-}
-
-int px(double points, double k) {
-    return int(std::round(points * k));
-}
+using designsystem::px;
+using designsystem::qs;
 
 const hqxthemekit::AppThemeDefinition &themeOf(const QWidget *w) {
     return hqxthemekit::ThemeContext::of(w)->theme();

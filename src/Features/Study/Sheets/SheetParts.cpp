@@ -15,10 +15,6 @@ using designsystem::TextStyle;
 using designsystem::Token;
 using hqxthemekit::ThemeFontRole;
 
-QString qs(const std::string &text) {
-    return QString::fromStdString(text);
-}
-
 TextStyle textStyle(TextRole role, Token color) {
     switch (role) {
     case TextRole::title2:

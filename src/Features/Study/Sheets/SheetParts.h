@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "DesignSystem/ThemedText.h"
+#include "DesignSystem/ViewHelpers.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 
 class QCheckBox;
@@ -23,7 +24,7 @@ class Segmented;
 
 namespace studysheets {
 
-QString qs(const std::string &text);
+using designsystem::qs;
 
 // The text styles of the sheets.
 enum class TextRole { title2, title3, headline, body, callout, calloutBold, caption, captionBold };

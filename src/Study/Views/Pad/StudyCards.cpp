@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "DesignSystem/ViewHelpers.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "Localization/Localization.h"
 
@@ -28,9 +29,7 @@ QColor outlineColor(const hqxthemekit::ThemeColorTokens &c, OutlineColor which) 
     return c.borderColor();
 }
 
-QString qs(const std::string &s) {
-    return QString::fromStdString(s);
-}
+using designsystem::qs;
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "DesignSystem/ViewHelpers.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "Localization/Localization.h"
 #include "Study/Views/Pad/BilingualRows.h"
@@ -20,9 +21,7 @@ using qwcore::StepKind;
 
 namespace {
 
-QString qs(const std::string &s) {
-    return QString::fromStdString(s);
-}
+using designsystem::qs;
 
 // A one-point line in the theme's border colour.
 class Divider : public hqxthemekit::ThemedWidget {

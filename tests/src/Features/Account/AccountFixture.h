@@ -1,5 +1,6 @@
 // A coordinator on the local account service, the sign-in kit's store on the local sign-in
-// service, and manual timers: what the account sheets are built over.
+// service (with a platform that answers its ceremonies from queues), and manual timers: what the
+// account sheets are built over.
 #pragma once
 
 #include <QNetworkAccessManager>
@@ -12,14 +13,15 @@
 #include <memory>
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "HQXAuthKit/HQXAuthStore.h"
 #include "HQXAuthKit/HTTPAuthTransport.h"
 #include "Localization/Localization.h"
 #include "Platform/SecretStore.h"
 #include "support/AccountServer.h"
 #include "support/AuthServer.h"
 #include "support/EventLoop.h"
+#include "support/FakeAuthCoordinator.h"
 #include "support/ManualTimers.h"
-#include "support/TestAuthStore.h"
 #include "support/TestServer.h"
 
 namespace accounttest {
@@ -35,7 +37,8 @@ struct AccountFixture : ::testing::Test {
     testsupport::ManualTimers timers;
     platform::MemorySecretStore secrets;
     std::shared_ptr<app::AppCoordinator> app;
-    std::unique_ptr<testsupport::TestAuthStore> store;
+    std::unique_ptr<hqxauthkit::HQXAuthStore> store;
+    testsupport::FakeAuthCoordinator *platform = nullptr;
 
     void SetUp() override {
         l10n::setLanguage("vi");
@@ -53,11 +56,21 @@ struct AccountFixture : ::testing::Test {
         o.tokens.emplace(&secrets, "app.session");
         o.scheduler = timers.scheduler();
         app = app::AppCoordinator::create(std::move(o));
-        store = std::make_unique<testsupport::TestAuthStore>(
-            std::make_shared<hqxauthkit::HTTPAuthTransport>(&network), defaults.get());
-        store->setConfiguration(
-            hqxauthkit::HQXAuthConfiguration("Quenwick", auth->base(), {}, {}, "2026-11-29", {}, "",
-                                             "", false, false, false, [] { return false; }));
+        newStore();
+    }
+
+    // A fresh store on the local sign-in service, with no methods summary yet; its platform
+    // offers neither Apple nor passkeys.
+    void newStore() {
+        auto fake = std::make_unique<testsupport::FakeAuthCoordinator>();
+        fake->passkeys = false;
+        platform = fake.get();
+        store = std::make_unique<hqxauthkit::HQXAuthStore>(
+            std::make_shared<hqxauthkit::HTTPAuthTransport>(&network), std::move(fake),
+            defaults.get());
+        store->configure(hqxauthkit::HQXAuthConfiguration("Quenwick", auth->base(), {}, {},
+                                                          "2026-11-29", {}, "", "", false, false,
+                                                          false, [] { return false; }));
     }
 
     void TearDown() override {

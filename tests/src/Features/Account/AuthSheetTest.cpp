@@ -61,7 +61,10 @@ TEST_F(AuthSheetTest, ForgotThenCodeThroughTheKitStore) {
     type(sheet->part(QStringLiteral("email")), " LAN@vi.du");
     button("primary")->click();
     ASSERT_TRUE(waitUntil([&] { return sheet->page() == AuthPage::code; }));
-    EXPECT_EQ(store->calls.last(), "sendReset lan@vi.du");
+    EXPECT_EQ(auth->requests().last(), "POST api/auth/email-otp/send-verification-otp");
+    EXPECT_EQ(auth->lastSent("api/auth/email-otp/send-verification-otp", "email"), "lan@vi.du");
+    EXPECT_EQ(auth->lastSent("api/auth/email-otp/send-verification-otp", "type"),
+              "forget-password");
     EXPECT_EQ(sheet->info(), QString("Đã gửi mã. Thư có thể tới sau 1–2 phút."));
     EXPECT_FALSE(sheet->part(QStringLiteral("email"))->isEnabled());
     EXPECT_FALSE(button("resend")->isEnabled());
@@ -89,7 +92,10 @@ TEST_F(AuthSheetTest, ForgotThenCodeThroughTheKitStore) {
     ASSERT_TRUE(app->account().has_value());
     EXPECT_EQ(app->account()->user.email, "lan@vi.du");
     EXPECT_EQ(app->accountNote(), std::optional<std::string>("Đã đổi mật khẩu."));
-    EXPECT_EQ(store->calls.last().left(15), "refreshMethods ");
+    // The kit's methods summary is loaded for the new session.
+    ASSERT_TRUE(waitUntil([&] { return store->methodsSummary().has_value(); }));
+    EXPECT_TRUE(auth->requests().contains("GET api/auth/list-accounts"));
+    EXPECT_TRUE(store->methodsSummary()->hasPassword);
     EXPECT_EQ(auth->accountByEmail("lan@vi.du")->password, QString("moi-12345"));
 }
 
@@ -98,7 +104,9 @@ TEST_F(AuthSheetTest, ChangePageSendsItsCodeWhenShown) {
     auth->setEmailCode("lan@vi.du", "135790");
     open(AuthPage::change);
     ASSERT_TRUE(waitUntil([&] { return sheet->info().has_value(); }));
-    EXPECT_EQ(store->calls.first(), "sendReset lan@vi.du");
+    EXPECT_EQ(auth->requests().first(), "POST api/auth/email-otp/send-verification-otp");
+    EXPECT_EQ(auth->lastSent("api/auth/email-otp/send-verification-otp", "type"),
+              "forget-password");
     EXPECT_EQ(sheet->part<QLabel>(QStringLiteral("emailValue"))->text(), "lan@vi.du");
     EXPECT_FALSE(button("resend")->isEnabled());
     type(sheet->part(QStringLiteral("code")), "135790");

@@ -28,10 +28,10 @@ struct DeleteSheetTest : accounttest::AccountFixture {
     bool shown(const char *name) {
         return sheet->part(QString::fromLatin1(name))->isVisibleTo(sheet.get());
     }
-    void summary(bool hasPassword) {
-        hqxauthkit::HQXAuthMethodsSummary s;
-        s.hasPassword = hasPassword;
-        store->setMethodsSummary(s);
+    // Loads the kit's methods summary of the sign-in service's account of `token`.
+    void loadSummary(const QString &token) {
+        testsupport::await(store->refreshMethods(token));
+        ASSERT_TRUE(store->methodsSummary().has_value());
     }
     void learned() {
         app->update([](apptypes::SaveData &s) { s.progress.nickname = "Lan"; });
@@ -56,10 +56,13 @@ TEST_F(DeleteSheetTest, ProofFollowsTheAccount) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         app->signIn({"tok", {"u1", c.email}});
-        if (c.hasPassword)
-            summary(*c.hasPassword);
-        else
-            store->setMethodsSummary(std::nullopt);
+        newStore();
+        if (c.hasPassword) {
+            const QString id = auth->addAccount(
+                c.email, *c.hasPassword ? std::optional<QString>("mat-khau-1") : std::nullopt);
+            loadSummary(auth->signIn(id));
+            EXPECT_EQ(store->methodsSummary()->hasPassword, *c.hasPassword);
+        }
         const DeleteSheetModel m = DeleteSheetModel::of(*app, *store);
         EXPECT_EQ(m.proof, c.proof);
         EXPECT_EQ(m.canDelete(false, "", ""), c.proof == DeleteProof::none);
@@ -117,8 +120,9 @@ TEST_F(DeleteSheetTest, PasswordDeletionWithTheWipeEndsOnTheWelcomeScreen) {
 
 TEST_F(DeleteSheetTest, CodeDeletionThroughTheKitKeepsLocalProgressWithoutTheWipe) {
     signedIn("lan@vi.du", std::nullopt);
+    const QString id = auth->accountByEmail("lan@vi.du")->id;
     auth->setEmailCode("lan@vi.du", "112233");
-    summary(false);
+    loadSummary(app->account()->token);
     learned();
     open();
     EXPECT_TRUE(shown("code"));
@@ -131,7 +135,10 @@ TEST_F(DeleteSheetTest, CodeDeletionThroughTheKitKeepsLocalProgressWithoutTheWip
     EXPECT_EQ(sheet->part<QLineEdit>(QStringLiteral("code"))->text(), "112233");
     button("delete")->click();
     ASSERT_TRUE(waitUntil([&] { return closed == 1; }));
-    EXPECT_TRUE(store->calls.last().endsWith(" - 112233 -"));
+    EXPECT_EQ(auth->requests().last(), "DELETE v1/account");
+    EXPECT_EQ(auth->lastSent("v1/account", "code"), "112233");
+    EXPECT_EQ(auth->lastSent("v1/account", "password"), QString());
+    EXPECT_TRUE(auth->deleted(id));
     EXPECT_FALSE(app->account().has_value());
     EXPECT_EQ(app->save().progress.nickname, std::optional<std::string>("Lan"));
     EXPECT_EQ(app->accountNote(), std::optional<std::string>("Đã xoá tài khoản."));
@@ -150,7 +157,7 @@ TEST_F(DeleteSheetTest, ASessionThatEndedMeanwhileDeletesAndWipesNothing) {
     EXPECT_EQ(app->save().progress.nickname, std::optional<std::string>("Lan"));
     EXPECT_EQ(app->accountNote(), std::nullopt);
     EXPECT_EQ(closed, 0);
-    EXPECT_FALSE(store->calls.join(' ').contains("delete"));
+    EXPECT_FALSE(auth->requests().join(' ').contains("delete"));
 }
 
 } // namespace

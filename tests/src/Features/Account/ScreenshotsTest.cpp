@@ -55,7 +55,7 @@ TEST_F(Screenshots, SheetsLightAndDark) {
         GTEST_SKIP() << "QW_SCREENSHOT_DIR is not set";
     QDir().mkpath(out);
     hqxauthkit::AuthLocalization::setIsEnglishProvider([] { return false; });
-    store->setConfiguration(
+    store->configure(
         hqxauthkit::HQXAuthConfiguration("Quenwick", auth->base(), {}, {}, "2026-11-29", {},
                                          "Lưu tiến độ lên mây và học tiếp trên mọi máy.", "", false,
                                          true, true, [] { return false; }));
@@ -82,7 +82,7 @@ TEST_F(Screenshots, SheetsLightAndDark) {
             Backdrop host(theme.color.bgColor());
             host.resize(960, 720);
             host.show();
-            store->setPasskeysAvailable(kind == Kind::passkeySavePrompt);
+            platform->passkeys = kind == Kind::passkeySavePrompt;
             const auto first =
                 kind == Kind::passkeySavePrompt
                     ? hqxauthkit::HQXAuthFlowStep::passkeySavePrompt({"tok", {"u1", "lan@vi.du"}})

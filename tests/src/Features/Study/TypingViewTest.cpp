@@ -13,12 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "App/Coordinator/AppCoordinator.h"
-#include "Features/Study/StudyOpening.h"
+#include "App/StudyHost/StudyHost.h"
 #include "Features/Study/StudyPanels.h"
 #include "Features/Study/WordGlossTypingView.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Study/CoreBridge.h"
-#include "App/StudyHost/StudyHost.h"
 #include "support/EventLoop.h"
 #include "support/ManualTimers.h"
 #include "support/ScriptedLearner.h"
@@ -111,8 +110,8 @@ struct TypingViewTest : ::testing::Test {
                     timers.scheduler());
                 return made ? *made : nullptr;
             }
-            return studyscreen::openStudy(
-                app, u, s, [this] { return now; }, timers.scheduler());
+            return app->openStudy(
+                u, s, [this] { return now; }, timers.scheduler());
         });
         if (window)
             view->setFullScreenWindow(std::move(window));
@@ -376,8 +375,8 @@ TEST_F(TypingViewTest, GlossesAndPicturesAreLookedUpOncePerItem) {
         return QImage();
     });
     view->setOpener([this](const std::string &u, Skill s) {
-        return studyscreen::openStudy(
-            app, u, s, [this] { return now; }, timers.scheduler());
+        return app->openStudy(
+            u, s, [this] { return now; }, timers.scheduler());
     });
     view->resize(1280, 820);
     view->show();

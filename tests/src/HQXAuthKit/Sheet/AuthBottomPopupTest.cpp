@@ -1,11 +1,12 @@
 #include "HQXAuthKit/AuthBottomPopup.h"
 #include "HQXAuthKit/AuthLocalization.h"
 #include "HQXAuthKit/AuthSheetControls.h"
+#include "HQXAuthKit/HQXAuthStore.h"
 #include "HQXAuthKit/HTTPAuthTransport.h"
 #include "support/AuthServer.h"
 #include "support/EventLoop.h"
+#include "support/FakeAuthCoordinator.h"
 #include "support/ManualTimers.h"
-#include "support/TestAuthStore.h"
 #include "support/TestServer.h"
 
 #include <QDir>
@@ -30,7 +31,9 @@ protected:
     void SetUp() override {
         AuthLocalization::setIsEnglishProvider([] { return false; });
         ASSERT_TRUE(server.start());
-        store.setConfiguration(configuration(/*offerPasskey=*/true));
+        ASSERT_TRUE(dir.isValid());
+        newStore();
+        store->configure(configuration(/*offerPasskey=*/true));
         host.resize(900, 700);
         host.show();
     }
@@ -40,16 +43,34 @@ protected:
     }
 
     HQXAuthConfiguration configuration(bool offerPasskey) {
-        return HQXAuthConfiguration("Quenwick", auth.base(), {}, {}, "2026-11-29", {},
+        return HQXAuthConfiguration("Quenwick", auth.base(), {}, kGoogleClientID, "2026-11-29", {},
                                     "Lưu tiến độ lên mây", "Keep your progress", false, true,
                                     offerPasskey, [] { return false; });
+    }
+
+    // The kit's store, not configured, on the HTTP transport and a platform that offers neither
+    // Apple nor passkeys until a test says so. The sheet open on the old store goes first.
+    void newStore() {
+        delete popup;
+        popup = nullptr;
+        auto platform = std::make_unique<testsupport::FakeAuthCoordinator>();
+        platform->passkeys = false;
+        coordinator = platform.get();
+        GoogleTokenEndpoint google;
+        google.url = auth.googleTokenURL();
+        store = std::make_unique<HQXAuthStore>(std::make_shared<HTTPAuthTransport>(&nam, google),
+                                               std::move(platform), &defaults);
+    }
+
+    bool prompted(const QString &userId) const {
+        return defaults.value(HQXAuthStore::promptedKeyPrefix + userId).toBool();
     }
 
     // Opens a fresh sheet, as the host does while its flag is set.
     AuthBottomPopup *open(Kind step, std::optional<AuthLink> link = std::nullopt) {
         delete popup;
         popup = new AuthBottomPopup(
-            &host, store, HQXAuthFlowStep::of(step), std::move(link),
+            &host, *store, HQXAuthFlowStep::of(step), std::move(link),
             AuthAppearance::defaultPalette(), [this] { return timers.nowMs; }, timers.scheduler());
         QObject::connect(popup, &QDialog::finished, [this] { events << "closed"; });
         QObject::connect(popup, &AuthBottomPopup::authenticated, [this](const HQXAuthSession &s) {
@@ -87,14 +108,20 @@ protected:
         ASSERT_TRUE(b->isEnabled()) << name;
         b->click();
     }
-    bool idle() { return !store.isBusy(); }
+    bool idle() { return !store->isBusy(); }
+
+    static inline const QString kGoogleClientID =
+        QStringLiteral("123-abc.apps.googleusercontent.com");
+    static inline const PasskeyRegistrationPayload kRegistration{"cred-1", "attestation",
+                                                                 "client-data"};
 
     testsupport::TestServer server;
     testsupport::AuthServer auth{server};
     QNetworkAccessManager nam;
     QTemporaryDir dir;
     QSettings defaults{dir.filePath("defaults.ini"), QSettings::IniFormat};
-    testsupport::TestAuthStore store{std::make_shared<HTTPAuthTransport>(&nam), &defaults};
+    std::unique_ptr<HQXAuthStore> store;
+    testsupport::FakeAuthCoordinator *coordinator = nullptr;
     testsupport::ManualTimers timers;
     QWidget host;
     AuthBottomPopup *popup = nullptr;
@@ -103,7 +130,7 @@ protected:
 };
 
 TEST_F(AuthBottomPopupTest, EmailCodeSignInHandsTheSessionOverAfterClosing) {
-    store.setConfiguration(configuration(/*offerPasskey=*/false));
+    store->configure(configuration(/*offerPasskey=*/false));
     auth.setEmailCode("an@vi.du", "123456");
     open(Kind::methods);
     EXPECT_EQ(label("titleLabel"), "Đăng nhập hoặc tạo tài khoản");
@@ -119,7 +146,8 @@ TEST_F(AuthBottomPopupTest, EmailCodeSignInHandsTheSessionOverAfterClosing) {
     EXPECT_TRUE(button("primaryButton")->isEnabled());
     click("primaryButton");
     ASSERT_TRUE(waitUntil([&] { return step() == Kind::emailCode; }));
-    EXPECT_EQ(store.calls.first(), "sendOTP an@vi.du");
+    EXPECT_EQ(auth.requests().first(), "POST api/auth/email-otp/send-verification-otp");
+    EXPECT_EQ(auth.lastSent("api/auth/email-otp/send-verification-otp", "email"), "an@vi.du");
     EXPECT_EQ(content().controller().email(), "an@vi.du");
     EXPECT_EQ(label("subtitleLabel"), "Mã 6 số đã gửi tới an@vi.du.");
     EXPECT_EQ(line("infoLine"), "Đã gửi mã. Kiểm tra hộp thư đến hoặc thư rác.");
@@ -150,19 +178,19 @@ TEST_F(AuthBottomPopupTest, EmailCodeSignInHandsTheSessionOverAfterClosing) {
 }
 
 TEST_F(AuthBottomPopupTest, ASendCountsOnlyWhenItNeitherFailedNorLeftAMessage) {
+    // A store that is not configured fails without a message: the page stays.
+    newStore();
     open(Kind::emailEntry);
     type("emailField", "an@vi.du");
-
-    // A store that is not configured fails without a message: the page stays.
-    store.setConfiguration(std::nullopt);
     click("primaryButton");
     testsupport::settle(50);
     EXPECT_EQ(step(), Kind::emailEntry);
     EXPECT_EQ(line("infoLine"), QString());
     EXPECT_EQ(line("errorLine"), QString());
+    EXPECT_EQ(auth.requests(), QStringList());
 
     // A refusal shows the store's message and stays too.
-    store.setConfiguration(configuration(false));
+    store->configure(configuration(false));
     auth.answer("api/auth/email-otp/send-verification-otp",
                 {429, R"({"code":"TOO_MANY_REQUESTS"})", "application/json", {}});
     click("primaryButton");
@@ -171,9 +199,9 @@ TEST_F(AuthBottomPopupTest, ASendCountsOnlyWhenItNeitherFailedNorLeftAMessage) {
     EXPECT_EQ(line("infoLine"), QString());
 
     // The same holds for a reset-code request.
+    newStore();
     open(Kind::forgotPassword);
     type("emailField", "an@vi.du");
-    store.setConfiguration(std::nullopt);
     click("primaryButton");
     testsupport::settle(50);
     EXPECT_EQ(step(), Kind::forgotPassword);
@@ -181,7 +209,7 @@ TEST_F(AuthBottomPopupTest, ASendCountsOnlyWhenItNeitherFailedNorLeftAMessage) {
 }
 
 TEST_F(AuthBottomPopupTest, RegistrationAndForgotThenReset) {
-    store.setConfiguration(configuration(false));
+    store->configure(configuration(false));
     open(Kind::methods);
     click("emailButton");
     click("passwordLink");
@@ -192,8 +220,8 @@ TEST_F(AuthBottomPopupTest, RegistrationAndForgotThenReset) {
     type("passwordField", " 1234567"); // 8 characters with the blank, sent as typed
     click("primaryButton");
     ASSERT_TRUE(waitUntil([&] { return !sessions.empty(); }));
-    EXPECT_EQ(store.calls.last(), "register moi@vi.du [ 1234567]");
     ASSERT_NE(auth.accountByEmail("moi@vi.du"), nullptr);
+    EXPECT_EQ(auth.accountByEmail("moi@vi.du")->password, QString(" 1234567"));
 
     // Forgot, then reset with the e-mailed code: signed in with the new password.
     events.clear();
@@ -223,7 +251,7 @@ TEST_F(AuthBottomPopupTest, BackTableBusyGatingAndAFreshReopen) {
     auth.addAccount("an@vi.du", QString("12345678"));
     open(Kind::forgotPassword);
     EXPECT_EQ(label("titleLabel"), "Khôi phục mật khẩu");
-    store.setErrorMessage(QString("cũ"));
+    store->setErrorMessage(QString("cũ"));
     click("backButton");
     EXPECT_EQ(step(), Kind::passwordSignIn);
     EXPECT_EQ(line("errorLine"), QString()); // back clears the messages
@@ -233,7 +261,7 @@ TEST_F(AuthBottomPopupTest, BackTableBusyGatingAndAFreshReopen) {
     type("emailField", "an@vi.du");
     type("passwordField", "sai-mat-khau");
     click("primaryButton");
-    ASSERT_TRUE(store.isBusy());
+    ASSERT_TRUE(store->isBusy());
     EXPECT_FALSE(button("closeButton")->isEnabled());
     EXPECT_FALSE(content().part(QStringLiteral("page"))->isEnabled());
     EXPECT_TRUE(content().part<AuthWideButton>(QStringLiteral("primaryButton"))->busy());
@@ -253,11 +281,11 @@ TEST_F(AuthBottomPopupTest, BackTableBusyGatingAndAFreshReopen) {
     EXPECT_EQ(events, QStringList({"closed"}));
 
     // A new opening starts at the first step with empty fields and no messages.
-    store.setErrorMessage(QString("cũ"));
+    store->setErrorMessage(QString("cũ"));
     open(Kind::forgotPassword);
     EXPECT_EQ(step(), Kind::forgotPassword);
     EXPECT_EQ(field("emailField")->text(), QString());
-    EXPECT_EQ(store.errorMessage(), std::nullopt);
+    EXPECT_EQ(store->errorMessage(), std::nullopt);
     click("backButton");
     click("backButton");
     EXPECT_EQ(step(), Kind::methods);
@@ -383,7 +411,7 @@ TEST_F(AuthBottomPopupTest, BackdropCoversTheHostWhileOpen) {
 }
 
 TEST_F(AuthBottomPopupTest, PasskeyOfferWhereThePlatformHasPasskeys) {
-    store.setPasskeysAvailable(true);
+    coordinator->passkeys = true;
     const QString id = auth.addAccount("an@vi.du", QString("12345678"));
     const auto signIn = [&] {
         open(Kind::passwordSignIn);
@@ -401,7 +429,7 @@ TEST_F(AuthBottomPopupTest, PasskeyOfferWhereThePlatformHasPasskeys) {
     EXPECT_TRUE(events.isEmpty());
     click("laterButton");
     ASSERT_EQ(sessions.size(), 1u);
-    EXPECT_TRUE(defaults.value(testsupport::TestAuthStore::promptedKey(id)).toBool());
+    EXPECT_TRUE(prompted(id));
     signIn();
     EXPECT_EQ(sessions.size(), 2u); // straight through
 
@@ -416,7 +444,7 @@ TEST_F(AuthBottomPopupTest, PasskeyOfferWhereThePlatformHasPasskeys) {
     click("primaryButton"); // no ceremony queued: cancelled
     ASSERT_TRUE(waitUntil([&] { return sessions.size() == 3u; }));
     EXPECT_EQ(sessions.back(), offered);
-    EXPECT_FALSE(defaults.value(testsupport::TestAuthStore::promptedKey(other)).toBool());
+    EXPECT_FALSE(prompted(other));
 
     // A successful save hands over the session the store returned.
     open(Kind::passwordSignIn);
@@ -424,17 +452,20 @@ TEST_F(AuthBottomPopupTest, PasskeyOfferWhereThePlatformHasPasskeys) {
     type("passwordField", "12345678");
     click("primaryButton");
     ASSERT_TRUE(waitUntil([&] { return step() == Kind::passkeySavePrompt; }));
-    const HQXAuthSession saved{"tok-saved", {other, "binh@vi.du"}};
-    store.ceremonies.push_back(saved);
+    coordinator->registrationAnswers.push_back(kRegistration);
     click("primaryButton");
     ASSERT_TRUE(waitUntil([&] { return sessions.size() == 4u; }));
-    EXPECT_EQ(sessions.back(), saved);
-    EXPECT_TRUE(defaults.value(testsupport::TestAuthStore::promptedKey(other)).toBool());
+    EXPECT_EQ(sessions.back().user.id, other);
+    EXPECT_EQ(sessions.back().user.email, "binh@vi.du");
+    ASSERT_NE(auth.account(other), nullptr);
+    EXPECT_EQ(auth.account(other)->passkeys.size(), 1u);
+    EXPECT_TRUE(prompted(other));
 }
 
 TEST_F(AuthBottomPopupTest, LinkModeAddsMethodsToTheSignedInUser) {
-    store.setPasskeysAvailable(true);
-    const AuthLink link{"tok-1", {"u7", "an@vi.du"}};
+    coordinator->passkeys = true;
+    const QString id = auth.addAccount("an@vi.du", QString("12345678"));
+    const AuthLink link{auth.signIn(id), {id, "an@vi.du"}};
     open(Kind::methods, link);
     EXPECT_EQ(label("titleLabel"), "Liên kết tài khoản");
     ASSERT_NE(button("quickPasskeyButton"), nullptr);
@@ -444,22 +475,30 @@ TEST_F(AuthBottomPopupTest, LinkModeAddsMethodsToTheSignedInUser) {
     // Google while linking never leads to the offer; a cancelled dialog leaves no message.
     click("googleButton");
     ASSERT_TRUE(waitUntil([&] { return idle(); }));
-    EXPECT_EQ(store.calls.last(), "google tok-1");
+    ASSERT_EQ(coordinator->calls.size(), 1);
+    EXPECT_TRUE(coordinator->calls.last().startsWith("google " + kGoogleClientID + ' '));
     EXPECT_EQ(line("errorLine"), QString());
     EXPECT_EQ(step(), Kind::methods);
-    store.ceremonies.push_back(HQXAuthSession{"tok-2", {"u7", "an@vi.du"}});
+    EXPECT_FALSE(auth.requests().contains("POST api/auth/link-social"));
+    auth.setGoogleCode("g+1", "google:an@vi.du");
+    coordinator->googleAnswers.push_back(GoogleAuthorizationPayload{
+        "g+1", "verifier", "http://127.0.0.1:53682/", kGoogleClientID, "n-1"});
     click("googleButton");
     ASSERT_TRUE(waitUntil([&] { return !sessions.empty(); }));
     EXPECT_EQ(events, QStringList({"closed", "authenticated"}));
+    EXPECT_TRUE(auth.account(id)->providers.contains("google"));
+    EXPECT_EQ(sessions.front(), (HQXAuthSession{link.token, {id, "an@vi.du"}}));
 
     // The passkey is enrolled for the signed-in user, not a made-up one.
     sessions.clear();
     open(Kind::methods, link);
-    store.ceremonies.push_back(HQXAuthSession{"tok-1", {"u7", "an@vi.du"}});
+    coordinator->registrationAnswers.push_back(kRegistration);
     click("quickPasskeyButton");
     ASSERT_TRUE(waitUntil([&] { return !sessions.empty(); }));
-    EXPECT_EQ(store.calls.last(), "enroll u7 tok-1");
-    EXPECT_TRUE(defaults.value(testsupport::TestAuthStore::promptedKey("u7")).toBool());
+    EXPECT_EQ(coordinator->calls.last(), "register localhost cmVnaXN0ZXI an@vi.du");
+    EXPECT_EQ(sessions.front().user.id, id);
+    EXPECT_EQ(auth.account(id)->passkeys.size(), 1u);
+    EXPECT_TRUE(prompted(id));
 
     // The e-mail page has no password link while linking.
     open(Kind::emailEntry, link);

@@ -174,12 +174,6 @@ protected:
         return out;
     }
     const TransportCall &call(int i) const { return transport->calls->at(i); }
-    QStringList paths() const {
-        QStringList out;
-        for (const auto &r : server.requests())
-            out << QString::fromLatin1(r.method) + ' ' + r.path.mid(1);
-        return out;
-    }
     bool prompted(const QString &userId) const {
         return defaults.value(HQXAuthStore::promptedKeyPrefix + userId).toBool();
     }

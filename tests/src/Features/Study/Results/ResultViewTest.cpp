@@ -17,14 +17,13 @@
 #include <gtest/gtest.h>
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "App/StudyHost/StudyHost.h"
 #include "Features/Study/Results/ResultCards.h"
 #include "Features/Study/Results/ResultInputsFrom.h"
 #include "Features/Study/Results/ReviewPromptPolicy.h"
 #include "Features/Study/Results/SpeedChart.h"
-#include "Features/Study/StudyOpening.h"
 #include "Features/Study/TypingView.h"
 #include "HQXThemeKit/ThemeContext.h"
-#include "App/StudyHost/StudyHost.h"
 #include "support/ManualTimers.h"
 #include "support/ScriptedLearner.h"
 
@@ -92,8 +91,8 @@ struct ResultViewTest : ::testing::Test {
         ASSERT_EQ(app->screen(), app::Screen::typing(unit, Skill::vocab));
         studyscreen::TypingView view(app, unit, Skill::vocab);
         view.setOpener([this](const std::string &u, Skill s) {
-            return studyscreen::openStudy(
-                app, u, s, [this] { return now; }, timers.scheduler());
+            return app->openStudy(
+                u, s, [this] { return now; }, timers.scheduler());
         });
         view.resize(1280, 820);
         view.show();
