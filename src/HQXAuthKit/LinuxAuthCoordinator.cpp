@@ -92,7 +92,15 @@ LinuxAuthCoordinator::performGoogleSignIn(const QString &clientID, const QString
     if (!codeVerifier || !state || !nonce)
         return failed<GoogleAuthorizationPayload>("random_unavailable");
 
-    auto *listener = new LoopbackRedirectListener(kRedirectPath, returnPage(), this);
+    // Only a return with the state sent ends the wait; any other gets 400.
+    const QString sentState = *state;
+    auto *listener = new LoopbackRedirectListener(
+        kRedirectPath, returnPage(),
+        [sentState](const QUrl &url) {
+            return firstItem(QUrlQuery(url).queryItems(QUrl::FullyDecoded),
+                             QStringLiteral("state")) == sentState;
+        },
+        this);
     if (!listener->listen()) {
         delete listener;
         return failed<GoogleAuthorizationPayload>("invalid_google_code");

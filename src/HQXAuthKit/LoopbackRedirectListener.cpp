@@ -4,6 +4,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace hqxauthkit {
@@ -16,13 +17,16 @@ constexpr qsizetype kMaxRequestHead = 16 * 1024;
 constexpr int kDrainMs = 5000;
 
 // Answers, closes the connection once the answer is written and then frees the socket, even
-// after the listener itself is gone.
+// after the listener itself is gone. The socket must no longer be tracked by the listener.
 void answer(QTcpSocket *socket, const QByteArray &status, const QByteArray &contentType,
             const QByteArray &body) {
     socket->disconnect();
     socket->setParent(nullptr);
+    // The socket's own timer frees it however the connection ends; a second deleteLater is
+    // harmless, a delete while a signal of it runs is not.
     QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     QTimer::singleShot(kDrainMs, socket, [socket] {
+        socket->disconnect();
         socket->abort();
         socket->deleteLater();
     });
@@ -36,12 +40,33 @@ void answer(QTcpSocket *socket, const QByteArray &status, const QByteArray &cont
 
 } // namespace
 
-LoopbackRedirectListener::LoopbackRedirectListener(QString path, QByteArray page, QObject *parent)
-    : QObject(parent), path_(std::move(path)), page_(std::move(page)) {
-    connect(&server_, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket *socket = server_.nextPendingConnection())
-            serve(socket);
+LoopbackRedirectListener::LoopbackRedirectListener(QString path, QByteArray page, Check check,
+                                                   QObject *parent)
+    : QObject(parent), path_(std::move(path)), page_(std::move(page)), check_(std::move(check)) {
+    connect(&server_, &QTcpServer::newConnection, this, &LoopbackRedirectListener::acceptAll);
+    // Out of descriptors (or another failure of accept): the server pauses. Make room by
+    // pushing out the connection that has waited longest, and try again shortly.
+    connect(&server_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        ++acceptFailures_;
+        if (!waiting_.empty())
+            drop(waiting_.front());
+        QTimer::singleShot(kAcceptRetryMs, this, [this] {
+            if (server_.isListening())
+                server_.resumeAccepting();
+        });
     });
+}
+
+LoopbackRedirectListener::~LoopbackRedirectListener() {
+    // Freed here, not as children of the server, so that no signal of theirs reaches a
+    // half-destroyed listener.
+    const std::deque<QTcpSocket *> open = std::move(waiting_);
+    waiting_.clear();
+    for (QTcpSocket *socket : open) {
+        socket->disconnect();
+        socket->abort();
+        delete socket;
+    }
 }
 
 bool LoopbackRedirectListener::listen() {
@@ -60,19 +85,59 @@ void LoopbackRedirectListener::close() {
     server_.close();
 }
 
+void LoopbackRedirectListener::acceptAll() {
+    while (QTcpSocket *socket = server_.nextPendingConnection())
+        serve(socket);
+}
+
 void LoopbackRedirectListener::serve(QTcpSocket *socket) {
+    // Owned by the listener while it waits for the head, not by the server.
+    socket->setParent(this);
+    if (int(waiting_.size()) >= kMaxWaiting)
+        drop(waiting_.front());
+    waiting_.push_back(socket);
+
+    auto *deadline = new QTimer(socket);
+    deadline->setSingleShot(true);
+    // The timer goes with the socket; an answered socket is no longer waiting.
+    connect(deadline, &QTimer::timeout, this, [this, socket] {
+        if (std::find(waiting_.begin(), waiting_.end(), socket) != waiting_.end())
+            drop(socket);
+    });
+    deadline->start(headTimeoutMs_);
+
     auto head = std::make_shared<QByteArray>();
     connect(socket, &QTcpSocket::readyRead, this, [this, socket, head] {
         head->append(socket->readAll());
         const qsizetype end = head->indexOf("\r\n\r\n");
         if (end < 0) {
-            if (head->size() > kMaxRequestHead)
+            if (head->size() > kMaxRequestHead) {
+                forget(socket);
                 answer(socket, "400 Bad Request", "text/plain; charset=utf-8", "Bad Request");
+            }
             return;
         }
+        forget(socket);
         handleRequest(socket, head->left(head->indexOf("\r\n")));
     });
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+        forget(socket);
+        socket->disconnect();
+        socket->deleteLater();
+    });
+}
+
+void LoopbackRedirectListener::forget(QTcpSocket *socket) {
+    const auto it = std::find(waiting_.begin(), waiting_.end(), socket);
+    if (it != waiting_.end())
+        waiting_.erase(it);
+}
+
+void LoopbackRedirectListener::drop(QTcpSocket *socket) {
+    forget(socket);
+    socket->disconnect();
+    socket->abort();
+    socket->deleteLater();
 }
 
 void LoopbackRedirectListener::handleRequest(QTcpSocket *socket, const QByteArray &requestLine) {
@@ -86,10 +151,15 @@ void LoopbackRedirectListener::handleRequest(QTcpSocket *socket, const QByteArra
         answer(socket, "404 Not Found", "text/plain; charset=utf-8", "Not Found");
         return;
     }
-    returned_ = true;
     QUrl url = redirectURI_;
     if (target.size() > path.size())
         url.setQuery(QString::fromUtf8(target.mid(path.size() + 1)), QUrl::TolerantMode);
+    // Not the return awaited (another program's guess): refused, and the wait goes on.
+    if (check_ && !check_(url)) {
+        answer(socket, "400 Bad Request", "text/plain; charset=utf-8", "Bad Request");
+        return;
+    }
+    returned_ = true;
     answer(socket, "200 OK", "text/html; charset=utf-8", page_);
     server_.close();
     emit redirected(url);

@@ -8,14 +8,19 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPromise>
 #include <QScrollArea>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace hqxfeedbackkit {
 
@@ -37,7 +42,16 @@ void removeAttachment(std::vector<FeedbackAttachment> &list, const QUuid &id) {
 
 std::optional<FeedbackAttachment> attachmentFromFile(const QString &path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kImageFileMaxBytes)
+        return std::nullopt;
+    {
+        // The header tells the size; a picture of too many pixels is not decoded at all.
+        QImageReader reader(&file);
+        const QSize size = reader.size();
+        if (!size.isValid() || qint64(size.width()) * size.height() > kImageMaxPixels)
+            return std::nullopt;
+    }
+    if (!file.seek(0))
         return std::nullopt;
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -207,9 +221,24 @@ void FeedbackAttachmentSection::chooseFile() {
                 return;
             if (!attachmentButtonsEnabled(self->attachments_.size(), self->maxCount_))
                 return;
-            if (auto attachment = attachmentFromFile(*path))
-                if (appendAttachment(self->attachments_, std::move(*attachment), self->maxCount_))
-                    self->edited();
+            using Loaded = std::optional<FeedbackAttachment>;
+            auto promise = std::make_shared<QPromise<Loaded>>();
+            promise->start();
+            auto *watcher = new QFutureWatcher<Loaded>(self);
+            QObject::connect(watcher, &QFutureWatcherBase::finished, self, [self, watcher] {
+                watcher->deleteLater();
+                if (watcher->future().resultCount() == 0)
+                    return;
+                if (Loaded attachment = watcher->future().result())
+                    if (appendAttachment(self->attachments_, std::move(*attachment),
+                                         self->maxCount_))
+                        self->edited();
+            });
+            watcher->setFuture(promise->future());
+            QThreadPool::globalInstance()->start([promise, path = *path] {
+                promise->addResult(attachmentFromFile(path));
+                promise->finish();
+            });
         });
 }
 

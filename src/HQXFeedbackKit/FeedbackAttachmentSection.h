@@ -21,6 +21,9 @@ namespace hqxfeedbackkit {
 class FeedbackButton;
 
 inline constexpr qsizetype kAttachmentMaxBytes = 420'000;
+// Image files past either limit are refused before they are decoded.
+inline constexpr qint64 kImageFileMaxBytes = qint64(64) * 1024 * 1024;
+inline constexpr qint64 kImageMaxPixels = 50'000'000;
 
 // Both buttons are enabled while the list holds fewer than `maxCount`.
 bool attachmentButtonsEnabled(std::size_t count, int maxCount);
@@ -30,7 +33,8 @@ bool appendAttachment(std::vector<FeedbackAttachment> &list, FeedbackAttachment 
 // Removes every attachment with `id`.
 void removeAttachment(std::vector<FeedbackAttachment> &list, const QUuid &id);
 // The attachment of an image file: its whole contents as a JPEG within kAttachmentMaxBytes,
-// named as the file; none when it cannot be read or is no image that fits.
+// named as the file; none when it cannot be read, is no image that fits, or is larger than
+// kImageFileMaxBytes or kImageMaxPixels. Safe on any thread.
 std::optional<FeedbackAttachment> attachmentFromFile(const QString &path);
 
 class FeedbackAttachmentSection : public QWidget {
@@ -51,7 +55,8 @@ public:
     FeedbackButton *fileButton() const { return file_; }
     QWidget *strip() const { return stripHost_; }
 
-    // What the buttons do.
+    // What the buttons do. A chosen file is read and decoded on a worker thread; it joins the
+    // list when that is done.
     void captureScreen();
     void chooseFile();
 

@@ -72,6 +72,44 @@ TEST(FeedbackAttachmentTest, FilesBecomeJpegsOrNothing) {
     }
 }
 
+TEST(FeedbackAttachmentTest, FilesPastTheLimitsAreRefusedBeforeDecoding) {
+    QTemporaryDir dir;
+    // Small on disk, 144 million pixels once decoded.
+    QImage huge(12000, 12000, QImage::Format_Mono);
+    huge.fill(1);
+    const QString hugePng = dir.filePath("huge.png");
+    ASSERT_TRUE(huge.save(hugePng));
+    ASSERT_LT(QFile(hugePng).size(), kAttachmentMaxBytes);
+    EXPECT_FALSE(attachmentFromFile(hugePng));
+
+    // A small picture with a file past the byte limit (a sparse tail of zeros).
+    const QString padded = dir.filePath("padded.png");
+    ASSERT_TRUE(QImage(40, 30, QImage::Format_RGB32).save(padded));
+    EXPECT_TRUE(attachmentFromFile(padded));
+    ASSERT_TRUE(QFile::resize(padded, kImageFileMaxBytes + 1));
+    EXPECT_FALSE(attachmentFromFile(padded));
+}
+
+TEST(FeedbackAttachmentTest, AChosenFileJoinsOnceDecodedOffTheWindowsThread) {
+    QTemporaryDir dir;
+    const QString png = dir.filePath("a.png");
+    ASSERT_TRUE(QImage(400, 300, QImage::Format_RGB32).save(png));
+    FeedbackAttachmentSection section;
+    section.setMaxCount(2);
+    platform::FixedImageFileChooser chooser(png);
+    platform::ImageFileChooser::setCurrent(&chooser);
+    int edits = 0;
+    QObject::connect(&section, &FeedbackAttachmentSection::attachmentsEdited,
+                     [&](const auto &) { ++edits; });
+    section.chooseFile();
+    // Nothing is decoded while the button's click runs.
+    EXPECT_TRUE(section.attachments().empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return section.attachments().size() == 1; }, 10000));
+    EXPECT_EQ(edits, 1);
+    EXPECT_EQ(section.attachments().front().filename, "a.png");
+    platform::ImageFileChooser::setCurrent(nullptr);
+}
+
 TEST(FeedbackAttachmentTest, SectionButtonsStripAndPlaceholder) {
     FeedbackAttachmentSection section;
     section.setMaxCount(2);

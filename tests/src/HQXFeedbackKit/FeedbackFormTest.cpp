@@ -193,6 +193,8 @@ TEST_F(FeedbackFormTest, SendsStarsPictureAndScreenshotThenSendsAnother) {
     editor->setFocus();
     QTest::keyClicks(editor, "Please add a dark mode");
     click(find<FeedbackButton>(sheet, "ChooseImageButton"));
+    // The chosen file is decoded on a worker thread and joins when done.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return form->state().attachments.size() == 1; }));
     click(find<FeedbackButton>(sheet, "CaptureScreenButton"));
     ASSERT_EQ(form->state().attachments.size(), 2u);
     // Full: both buttons off.

@@ -105,18 +105,21 @@ TEST_F(GoogleSignInRoadTest, TheCodeIsExchangedWithTheVerifierOfTheSentChallenge
     EXPECT_EQ(requestsTo("/api/auth/sign-in/social").size(), 1);
 }
 
-TEST_F(GoogleSignInRoadTest, AWrongStateEndsWithAMessageAndNoExchange) {
+TEST_F(GoogleSignInRoadTest, AWrongStateIsRefusedAndTheWaitGoesOn) {
     auth.setGoogleCode("c0de", "google:learner@example.com");
     auto future = store->signInWithGoogle(std::nullopt);
     ASSERT_EQ(opened.size(), 1u);
-    comeBack("not-the-state");
-
-    const auto session = settled(future);
-    EXPECT_EQ(failureCode(session), "invalid_google_code");
-    EXPECT_EQ(store->errorMessage(),
-              std::optional(HQXAuthError{0, "invalid_google_code"}.errorDescription()));
-    EXPECT_FALSE(store->isBusy());
+    QNetworkReply *guess = comeBack("not-the-state");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return guess->isFinished(); }));
+    EXPECT_EQ(guess->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 400);
+    EXPECT_FALSE(future.isFinished());
+    EXPECT_TRUE(store->isBusy());
     EXPECT_TRUE(requestsTo("/google/token").isEmpty());
+
+    comeBack(sent("state"));
+    const auto session = settled(future);
+    ASSERT_TRUE(session.has_value());
+    EXPECT_EQ(requestsTo("/google/token").size(), 1);
 }
 
 TEST_F(GoogleSignInRoadTest, CancelInTheWaitEndsQuietly) {

@@ -158,24 +158,26 @@ TEST_F(LinuxAuthCoordinatorTest, GoogleSignInThroughTheBrowserAndTheLoopback) {
 }
 
 TEST_F(LinuxAuthCoordinatorTest, TheReturnNeedsTheSentStateAndACode) {
+    enum class Outcome { signedIn, failed, refused };
     struct Case {
         const char *name;
         QString query; // "STATE" stands for the state sent
-        bool accepted;
+        Outcome outcome;
     };
     const std::vector<Case> cases{
-        {"state and code", "state=STATE&code=abc", true},
-        {"code before state", "code=abc&state=STATE", true},
-        {"first state counts", "state=STATE&state=other&code=abc", true},
-        {"another state", "state=other&code=abc", false},
-        {"no state", "code=abc", false},
-        {"empty state", "state=&code=abc", false},
-        {"state without a value", "state&code=abc", false},
-        {"right state second", "state=other&state=STATE&code=abc", false},
-        {"no code", "state=STATE", false},
-        {"empty code", "state=STATE&code=", false},
-        {"the user declined", "error=access_denied&state=STATE", false},
-        {"no query", QString(), false},
+        {"state and code", "state=STATE&code=abc", Outcome::signedIn},
+        {"code before state", "code=abc&state=STATE", Outcome::signedIn},
+        {"first state counts", "state=STATE&state=other&code=abc", Outcome::signedIn},
+        {"no code", "state=STATE", Outcome::failed},
+        {"empty code", "state=STATE&code=", Outcome::failed},
+        {"the user declined", "error=access_denied&state=STATE", Outcome::failed},
+        // Without the state sent the return is not this sign-in's: refused, the wait goes on.
+        {"another state", "state=other&code=abc", Outcome::refused},
+        {"no state", "code=abc", Outcome::refused},
+        {"empty state", "state=&code=abc", Outcome::refused},
+        {"state without a value", "state&code=abc", Outcome::refused},
+        {"right state second", "state=other&state=STATE&code=abc", Outcome::refused},
+        {"no query", QString(), Outcome::refused},
     };
     // One coordinator for all: each sign-in starts afresh.
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -186,12 +188,18 @@ TEST_F(LinuxAuthCoordinatorTest, TheReturnNeedsTheSentStateAndACode) {
         QString query = c.query;
         query.replace("STATE", browser.sent("state", i));
         auto *reply = browser.comeBack(query, i);
+        if (c.outcome == Outcome::refused) {
+            EXPECT_EQ(statusOf(reply), 400);
+            EXPECT_FALSE(future.isFinished());
+            // The real return still ends the wait.
+            reply = browser.comeBack("state=" + browser.sent("state", i) + "&code=real", i);
+        }
         const auto result = settled(future);
-        if (c.accepted) {
-            ASSERT_TRUE(result.has_value());
-            EXPECT_EQ(result->code, "abc");
-        } else {
+        if (c.outcome == Outcome::failed) {
             EXPECT_EQ(failureCode(result), "invalid_google_code");
+        } else {
+            ASSERT_TRUE(result.has_value());
+            EXPECT_EQ(result->code, c.outcome == Outcome::signedIn ? "abc" : "real");
         }
         EXPECT_EQ(statusOf(reply), 200);
     }
