@@ -24,9 +24,9 @@
 #include "KQProgress/AppUpdater.h"
 #include "KQProgress/Reminders.h"
 #include "Localization/Localization.h"
+#include "Platform/MissingServices.h"
 #include "Platform/SecretStore.h"
 #include "Platform/Update/PackageInstaller.h"
-#include "Program/TerminationSignals.h"
 #include "Program/Shell/MainWindow.h"
 #include "Program/Shell/QuenwickAuthBridge.h"
 #include "Program/Shell/QuenwickAuthPopup.h"
@@ -34,6 +34,7 @@
 #include "Program/Shell/SettingsEntry.h"
 #include "Program/Shell/TrayIcon.h"
 #include "Program/Shell/WindowSize.h"
+#include "Program/TerminationSignals.h"
 
 namespace program {
 
@@ -77,12 +78,17 @@ Program::Program(Model &model, QSettings &defaults, const LaunchArguments &argum
     new shell::QuenwickAuthPopup(std::move(authKit), context_.app, window_);
     connect(window_, &shell::MainWindow::closed, this, &Program::windowClosed);
     connect(window_, &shell::MainWindow::firstPaint, this, &Program::firstPaint);
-    // Changes of look cross-fade over the window's content unless the desktop reduces motion.
+    // Changes of look cross-fade over the window's content, and the typed line shakes and pops,
+    // unless the desktop reduces motion.
     auto *motion = new hqxthemekit::SystemReduceMotion(this);
     auto *fade = new hqxthemekit::ThemeCrossFade(*context_.theme, window_->sceneHost());
-    fade->setReduceMotion(motion->isOn());
-    connect(motion, &hqxthemekit::SystemReduceMotion::changed, fade,
-            [fade, motion] { fade->setReduceMotion(motion->isOn()); });
+    hqxthemekit::ThemeContext *scene = window_->sceneHost()->context();
+    const auto followMotion = [fade, scene, motion] {
+        fade->setReduceMotion(motion->isOn());
+        scene->setReduceMotion(motion->isOn());
+    };
+    followMotion();
+    connect(motion, &hqxthemekit::SystemReduceMotion::changed, fade, followMotion);
     tray_ = new shell::TrayIcon(context_, *guard_, *window_, this);
     connect(tray_, &shell::TrayIcon::settingsRequested, this,
             [this] { shell::openSettingsWindow(context_); });
@@ -172,8 +178,9 @@ void Program::start() {
                         Qt::SingleShotConnection);
         });
     // The keyring only once the window is up: it may ask for a password, or never answer.
-    connect(this, &Program::firstPaint, this, [this] { afterFirstPaint(model_); },
-            Qt::SingleShotConnection);
+    connect(
+        this, &Program::firstPaint, this, [this] { afterFirstPaint(model_); },
+        Qt::SingleShotConnection);
     window_->show();
     if (const auto size = arguments_.value(QStringLiteral("windowSize")))
         if (const auto parsed = shell::parseWindowSize(*size))
@@ -205,6 +212,8 @@ void configureApplication() {
 } // namespace
 
 int run(int &argc, char **argv) {
+    // A desktop without a portal or a sound server is a normal one: no warnings on stderr.
+    platform::quietMissingServiceWarnings();
     std::unique_ptr<QApplication> own;
     if (!QCoreApplication::instance())
         own = std::make_unique<QApplication>(argc, argv);
