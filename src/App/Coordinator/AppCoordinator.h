@@ -29,9 +29,6 @@
 #include "App/AppServices/SavedState.h"
 #include "App/AppServices/Settings.h"
 #include "App/AppServices/Speaker.h"
-#include "Learner/AppTypes/AttemptRecord.h"
-#include "Learner/AppTypes/LessonLookup.h"
-#include "Learner/AppTypes/SaveData.h"
 #include "App/Coordinator/AuthPage.h"
 #include "App/Coordinator/Navigation.h"
 #include "App/Coordinator/PackCache.h"
@@ -39,6 +36,9 @@
 #include "App/Coordinator/RemoteStudyConfig.h"
 #include "App/Coordinator/SelfRateLog.h"
 #include "App/Coordinator/SyncState.h"
+#include "App/Queries/DayStats.h"
+#include "App/Queries/Review.h"
+#include "App/Queries/UnitChoice.h"
 #include "Foundation/Result.h"
 #include "Foundation/Scheduler.h"
 #include "KQContent/Catalog.h"
@@ -52,9 +52,9 @@
 #include "KQProgress/TokenStore.h"
 #include "KQTyping/Lesson.h"
 #include "KQTyping/StudyFlowConfig.h"
-#include "App/Queries/DayStats.h"
-#include "App/Queries/Review.h"
-#include "App/Queries/UnitChoice.h"
+#include "Learner/AppTypes/AttemptRecord.h"
+#include "Learner/AppTypes/LessonLookup.h"
+#include "Learner/AppTypes/SaveData.h"
 
 class QNetworkAccessManager;
 class QSettings;
@@ -349,6 +349,10 @@ public:
     void setReviewRequest(std::optional<ReviewRequest> request);
     StatsTab statsTab() const { return statsTab_; }
     void setStatsTab(StatsTab tab);
+    // The interface scale in force (1.0 = 100 %), kept current by the main window. Notifies
+    // unless the new value is numerically equal to the old one (a NaN always notifies).
+    double effectiveScale() const { return effectiveScale_; }
+    void setEffectiveScale(double scale);
     // The word garden's stage filter (1..5), shared with the home page; none shows every stage.
     // Kept for the run only.
     std::optional<int> gardenFilterMastery() const { return gardenFilterMastery_; }
@@ -468,6 +472,7 @@ signals:
     void lastRoundChanged(); // lastSeries, lastRecall, lastRoundChanges
     void reviewRequestChanged();
     void statsTabChanged();
+    void effectiveScaleChanged();
     void gardenFilterMasteryChanged();
     void lastLearnNewSkillChanged();
     void waitingForKeyringChanged();
@@ -597,6 +602,7 @@ private:
     std::weak_ptr<studyhost::StudyHost> study_;
     std::optional<ReviewRequest> reviewRequest_;
     StatsTab statsTab_ = StatsTab::overview;
+    double effectiveScale_ = 1.0;
     std::optional<int> gardenFilterMastery_;
     apptypes::Skill lastLearnNewSkill_ = apptypes::Skill::vocab;
     std::optional<StartRequest> startRequest_;

@@ -1,7 +1,7 @@
 #include "Features/Compete/ProjectorWindow.h"
 
-#include "App/Coordinator/AppCoordinator.h"
 #include "App/Compete/RoomModel.h"
+#include "App/Coordinator/AppCoordinator.h"
 #include "Features/Compete/PlayerChips.h"
 #include "Features/Compete/QRCode.h"
 #include "Features/Compete/RaceBoards.h"
@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -120,6 +121,10 @@ ProjectorWindow::ProjectorWindow(std::shared_ptr<app::AppCoordinator> app, Proje
       context_(new hqxthemekit::ThemeContext(this)) {
     setWindowTitle(loc("Màn chiếu"));
     setMinimumSize(800, 500);
+    // Ctrl+W closes it, as it closes any document window of the desktop.
+    auto *close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+    close->setContext(Qt::WindowShortcut);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
     context_->setTheme(theme);
     context_->attach(this);
     setPalette(hqxthemekit::themePalette(theme, palette()));
