@@ -8,10 +8,10 @@
 #include <QVBoxLayout>
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "Features/Views/Placeholder.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Localization/Localization.h"
-#include "Features/Views/Placeholder.h"
 
 namespace speaking {
 
@@ -132,8 +132,8 @@ void SpeakingView::refresh() {
     const auto total = model_->segs().size();
     progress_->setValue(double(model_->index()), total ? double(total) : 1.0);
     counter_->setText(QString::fromStdString(model_->counter()));
-    device_->setText(model_->onDevice() ? text("Nhận giọng trên máy")
-                                        : text("Nhận giọng qua Apple"));
+    // Recognition never leaves this computer; without the model the message says what to install.
+    device_->setText(text("Nhận giọng trên máy"));
     if (card_)
         card_->refresh();
     followLeaveQuestion();
