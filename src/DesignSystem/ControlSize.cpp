@@ -55,7 +55,7 @@ QSize ControlSizeStyle::sizeFromContents(ContentsType type, const QStyleOption *
 }
 
 void ControlSizeStyle::install() {
-    if (!qApp || qobject_cast<ControlSizeStyle *>(QApplication::style()))
+    if (!qApp || dynamic_cast<ControlSizeStyle *>(QApplication::style()))
         return;
     // A fresh copy of the current style underneath: the application deletes its old one.
     QStyle *base = QStyleFactory::create(QApplication::style()->name());

@@ -17,8 +17,6 @@ int minimumControlHeight(ControlSize size, double k);
 // The application's style with the controls' heights raised to their control size, read from the
 // theme context of each control.
 class ControlSizeStyle : public QProxyStyle {
-    Q_OBJECT
-
 public:
     using QProxyStyle::QProxyStyle;
     QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,

@@ -66,7 +66,3 @@ TEST(ReduceMotion, FollowsTheDesktopsAnimations) {
     EXPECT_FALSE(reduceMotionFromAnimations(true));
     EXPECT_TRUE(reduceMotionFromAnimations(false));
 }
-
-} // namespace
-
-#include "DesktopPortalTest.moc"

@@ -29,7 +29,7 @@ TEST(ControlSize, LargeFrom115ExtraLargeFrom135) {
 TEST(ControlSize, ControlsUnderAWindowTakeTheHeightOfItsScale) {
     designsystem::ControlSizeStyle::install();
     designsystem::ControlSizeStyle::install(); // once is enough
-    ASSERT_NE(qobject_cast<designsystem::ControlSizeStyle *>(QApplication::style()), nullptr);
+    ASSERT_NE(dynamic_cast<designsystem::ControlSizeStyle *>(QApplication::style()), nullptr);
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     auto *button = new QPushButton(QStringLiteral("Cập nhật ngay"));
