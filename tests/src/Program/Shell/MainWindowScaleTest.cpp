@@ -2,6 +2,9 @@
 // and the learner's preference, kept on the coordinator for the settings window.
 #include <QGuiApplication>
 
+#include <functional>
+
+#include "Features/Settings/SettingsView.h"
 #include "Features/Settings/SettingsWindow.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "Program/Shell/MainWindow.h"
