@@ -257,18 +257,26 @@ TEST(TypedLine, AWrongKeyStandsOutOnItsCell) {
         if (!out.isEmpty())
             shot.save(QDir(out).filePath(dark ? "typed-line-wrong-dark.png"
                                               : "typed-line-wrong-light.png"));
-        const QPoint wrongAt = wrong->cellRect(6).toRect().topLeft() + QPoint(2, 2);
-        const QPoint cursorAt =
-            cursor->mapTo(&page, cursor->cellRect(6).toRect().topLeft() + QPoint(2, 2));
+        // Above the glyph, inside the cell's rounded fill.
+        const auto fillPoint = [](const QRectF &cell) {
+            return QPoint(qRound(cell.center().x()), qRound(cell.top()) + 2);
+        };
+        const QPoint wrongAt = fillPoint(wrong->cellRect(6));
+        const QPoint cursorAt = cursor->mapTo(&page, fillPoint(cursor->cellRect(6)));
+        // The wrong cell is tinted with the danger colour as strongly as the cursor's cell with
+        // the accent: drawn over the page, it shows that blend.
+        const double cursorTint =
+            CellStyle(theme).look({"r", S::cursor, false}).background->alphaF();
         const QColor bg = theme.color.bgColor();
-        const auto distance = [&](QColor c) {
-            return std::abs(c.red() - bg.red()) + std::abs(c.green() - bg.green()) +
-                   std::abs(c.blue() - bg.blue());
+        const QColor danger = theme.color.dangerColor();
+        const auto blend = [&](int over, int under) {
+            return cursorTint * over + (1 - cursorTint) * under;
         };
         const QColor wrongFill = shot.pixelColor(wrongAt);
-        const QColor cursorFill = shot.pixelColor(cursorAt);
-        SCOPED_TRACE(wrongFill.name().toStdString() + " vs cursor " +
-                     cursorFill.name().toStdString());
-        EXPECT_GE(distance(wrongFill), distance(cursorFill));
+        SCOPED_TRACE(wrongFill.name().toStdString());
+        EXPECT_NEAR(wrongFill.red(), blend(danger.red(), bg.red()), 2);
+        EXPECT_NEAR(wrongFill.green(), blend(danger.green(), bg.green()), 2);
+        EXPECT_NEAR(wrongFill.blue(), blend(danger.blue(), bg.blue()), 2);
+        EXPECT_NE(wrongFill, shot.pixelColor(cursorAt));
     }
 }
