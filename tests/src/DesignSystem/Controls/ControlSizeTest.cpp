@@ -48,7 +48,8 @@ TEST(ControlSize, ControlsUnderAWindowTakeTheHeightOfItsScale) {
         const int least = designsystem::minimumControlHeight(designsystem::controlSizeFor(k), k);
         EXPECT_EQ(button->sizeHint().height(), std::max(buttonBase, least));
         EXPECT_EQ(combo->sizeHint().height(), std::max(comboBase, least));
-        if (k >= 1.35)
+        if (k >= 1.35) {
             EXPECT_GT(button->sizeHint().height(), buttonBase); // visibly larger
+        }
     }
 }
