@@ -13,10 +13,25 @@ QMutex mutex;
 QSet<QString> reported;
 QtMessageHandler previous = nullptr;
 
+// The line to log for this report, only the first time the service is reported missing.
+std::optional<QString> firstReport(const QString &service, const QString &detail) {
+    QMutexLocker lock(&mutex);
+    if (reported.contains(service))
+        return std::nullopt;
+    reported.insert(service);
+    return QStringLiteral("no %1 on this desktop: %2").arg(service, detail);
+}
+
 void handler(QtMsgType type, const QMessageLogContext &context, const QString &message) {
     if (type == QtWarningMsg)
         if (const auto service = missingServiceOf(message)) {
-            serviceMissing(*service, message);
+            // Straight to the next handler: logging from inside a handler would bypass it.
+            const auto line = firstReport(*service, message);
+            if (line && previous && lcDesktop().isDebugEnabled()) {
+                const QMessageLogContext desktop(context.file, context.line, context.function,
+                                                 lcDesktop().categoryName());
+                previous(QtDebugMsg, desktop, *line);
+            }
             return;
         }
     if (previous)
@@ -26,13 +41,8 @@ void handler(QtMsgType type, const QMessageLogContext &context, const QString &m
 } // namespace
 
 void serviceMissing(const QString &service, const QString &detail) {
-    {
-        QMutexLocker lock(&mutex);
-        if (reported.contains(service))
-            return;
-        reported.insert(service);
-    }
-    qCDebug(lcDesktop).noquote() << "no" << service << "on this desktop:" << detail;
+    if (const auto line = firstReport(service, detail))
+        qCDebug(lcDesktop).noquote() << *line;
 }
 
 std::optional<QString> missingServiceOf(const QString &qtWarning) {
