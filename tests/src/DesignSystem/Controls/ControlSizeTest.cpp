@@ -27,6 +27,8 @@ TEST(ControlSize, LargeFrom115ExtraLargeFrom135) {
 }
 
 TEST(ControlSize, ControlsUnderAWindowTakeTheHeightOfItsScale) {
+    int argc = 0;
+    QApplication app(argc, nullptr);
     designsystem::ControlSizeStyle::install();
     designsystem::ControlSizeStyle::install(); // once is enough
     ASSERT_NE(dynamic_cast<designsystem::ControlSizeStyle *>(QApplication::style()), nullptr);
