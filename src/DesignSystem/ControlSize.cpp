@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QStyleFactory>
 
 #include <algorithm>
 #include <cmath>
@@ -57,9 +56,9 @@ QSize ControlSizeStyle::sizeFromContents(ContentsType type, const QStyleOption *
 void ControlSizeStyle::install() {
     if (!qApp || dynamic_cast<ControlSizeStyle *>(QApplication::style()))
         return;
-    // A fresh copy of the current style underneath: the application deletes its old one.
-    QStyle *base = QStyleFactory::create(QApplication::style()->name());
-    QApplication::setStyle(new ControlSizeStyle(base));
+    // Over the style in force (the theme's own, say): the proxy takes it over, so the
+    // application does not delete it when the proxy replaces it.
+    QApplication::setStyle(new ControlSizeStyle(QApplication::style()));
 }
 
 void ControlSizeStyle::refresh(QWidget *root) {

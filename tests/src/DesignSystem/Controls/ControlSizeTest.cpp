@@ -29,9 +29,12 @@ TEST(ControlSize, LargeFrom115ExtraLargeFrom135) {
 TEST(ControlSize, ControlsUnderAWindowTakeTheHeightOfItsScale) {
     int argc = 0;
     QApplication app(argc, nullptr);
+    QStyle *before = QApplication::style();
     designsystem::ControlSizeStyle::install();
     designsystem::ControlSizeStyle::install(); // once is enough
-    ASSERT_NE(dynamic_cast<designsystem::ControlSizeStyle *>(QApplication::style()), nullptr);
+    auto *style = dynamic_cast<designsystem::ControlSizeStyle *>(QApplication::style());
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->baseStyle(), before); // the style in force stays underneath
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     auto *button = new QPushButton(QStringLiteral("Cập nhật ngay"));
