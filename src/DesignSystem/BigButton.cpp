@@ -106,7 +106,8 @@ void BigButton::paintEvent(QPaintEvent *) {
         outline.addRoundedRect(face.adjusted(half, half, -half, -half), l.radius, l.radius);
         p.strokePath(outline, QPen(l.stroke, l.strokeWidth));
     }
-    if (hasFocus()) {
+    // The ring marks keyboard focus only: a sheet that opens gives its first button focus too.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         const double k = tracker_->context()->uiScale();
         QPainterPath ring;
         ring.addRoundedRect(face.adjusted(1, 1, -1, -1), l.radius, l.radius);

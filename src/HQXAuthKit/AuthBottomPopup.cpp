@@ -5,12 +5,69 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace hqxauthkit {
+
+namespace {
+
+// The spring's response and damping fraction; the entrance ends once it has settled.
+constexpr double kSpringResponse = 0.28;
+constexpr double kSpringDamping = 0.88;
+constexpr int kEntranceMs = 450;
+
+// Three box blurs of the alpha channel, close to a gaussian of about `radius` / 2.
+QImage blurredAlpha(QImage image, int radius) {
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int w = image.width(), h = image.height();
+    const int r = std::max(1, radius / 3);
+    std::vector<int> alpha(std::size_t(w) * h), tmp(alpha.size());
+    for (int y = 0; y < h; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            alpha[std::size_t(y) * w + x] = qAlpha(line[x]);
+    }
+    const auto pass = [&](std::vector<int> &from, std::vector<int> &to, bool horizontal) {
+        const int lines = horizontal ? h : w, length = horizontal ? w : h;
+        for (int l = 0; l < lines; ++l) {
+            const auto at = [&](int i) -> int & {
+                return horizontal ? from[std::size_t(l) * w + i] : from[std::size_t(i) * w + l];
+            };
+            int sum = 0;
+            for (int i = -r; i <= r; ++i)
+                sum += (i >= 0 && i < length) ? at(i) : 0;
+            for (int i = 0; i < length; ++i) {
+                const std::size_t out =
+                    horizontal ? std::size_t(l) * w + i : std::size_t(i) * w + l;
+                to[out] = sum / (2 * r + 1);
+                const int add = i + r + 1, drop = i - r;
+                if (add < length)
+                    sum += at(add);
+                if (drop >= 0)
+                    sum -= at(drop);
+            }
+        }
+    };
+    for (int i = 0; i < 3; ++i) {
+        pass(alpha, tmp, true);
+        pass(tmp, alpha, false);
+    }
+    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = qRgba(0, 0, 0, alpha[std::size_t(y) * w + x]);
+    }
+    return out;
+}
+
+} // namespace
 
 // ---- AuthBackdropLayer
 
@@ -52,8 +109,12 @@ AuthBottomPopup::AuthBottomPopup(QWidget *host, AuthSheetStore &store, HQXAuthFl
     setObjectName(QStringLiteral("AuthBottomPopup"));
     setWindowModality(Qt::WindowModal);
     setWindowTitle(content_->controller().title());
+    // The card draws its own rounded outline and shadow: no window frame, a clear background.
+    setWindowFlag(Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(kShadowRadius, std::max(0, kShadowRadius - kShadowOffset),
+                               kShadowRadius, kShadowRadius + kShadowOffset);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(content_);
     double width = kMaxWidth;
@@ -63,6 +124,8 @@ AuthBottomPopup::AuthBottomPopup(QWidget *host, AuthSheetStore &store, HQXAuthFl
     QPalette pal = palette();
     pal.setColor(QPalette::Window, look_.surface);
     setPalette(pal);
+    // The content fills nothing itself: the card shows through its rounded corners.
+    content_->setAutoFillBackground(false);
 
     connect(content_, &AuthBottomPopupContent::closeRequested, this, &AuthBottomPopup::reject);
     connect(content_, &AuthBottomPopupContent::authenticated, this,
@@ -101,6 +164,48 @@ void AuthBottomPopup::showEvent(QShowEvent *event) {
     content_->appear();
     setWindowTitle(content_->controller().title());
     place();
+    startEntrance();
+}
+
+double AuthBottomPopup::springProgress(double seconds) {
+    if (seconds <= 0)
+        return 0;
+    // A damped spring from 0 to 1: angular frequency from the response, decay from the damping.
+    const double omega = 2 * M_PI / kSpringResponse;
+    const double decay = kSpringDamping * omega;
+    const double damped = omega * std::sqrt(1 - kSpringDamping * kSpringDamping);
+    return 1 - std::exp(-decay * seconds) *
+                   (std::cos(damped * seconds) + decay / damped * std::sin(damped * seconds));
+}
+
+void AuthBottomPopup::startEntrance() {
+    delete entrance_;
+    entrance_ = nullptr;
+    setWindowOpacity(1);
+    if (reduceMotion_ || !host_)
+        return;
+    entrance_ = new QVariantAnimation(this);
+    entrance_->setStartValue(0.0);
+    entrance_->setEndValue(1.0);
+    entrance_->setDuration(kEntranceMs);
+    const auto frame = [this](double t) {
+        const double p = springProgress(t * kEntranceMs / 1000.0);
+        // From just below the host's bottom edge up to the resting place.
+        const QPoint rest = restingPosition();
+        const int below = kBottomGap + cardRect().height();
+        move(rest.x(), rest.y() + int(std::lround((1 - p) * below)));
+        setWindowOpacity(std::clamp(t * 2.5, 0.0, 1.0));
+    };
+    frame(0);
+    connect(entrance_, &QVariantAnimation::valueChanged, this,
+            [frame](const QVariant &value) { frame(value.toDouble()); });
+    connect(entrance_, &QVariantAnimation::finished, this, [this] {
+        entrance_->deleteLater();
+        entrance_ = nullptr;
+        setWindowOpacity(1);
+        place();
+    });
+    entrance_->start();
 }
 
 void AuthBottomPopup::resizeEvent(QResizeEvent *event) {
@@ -121,11 +226,41 @@ void AuthBottomPopup::keyPressEvent(QKeyEvent *event) {
     event->accept();
 }
 
+QRect AuthBottomPopup::cardRect() const {
+    const QMargins m = layout()->contentsMargins();
+    return rect().marginsRemoved(m);
+}
+
 void AuthBottomPopup::paintEvent(QPaintEvent *) {
+    const QRect card = cardRect();
+    const double radius = std::max(0.0, look_.cardRadius);
     QPainter p(this);
-    p.fillRect(rect(), look_.surface);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(rect(), Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (shadowFor_ != card.size()) {
+        QImage shape(card.size() + QSize(2 * kShadowRadius, 2 * kShadowRadius),
+                     QImage::Format_ARGB32_Premultiplied);
+        shape.fill(Qt::transparent);
+        QPainter sp(&shape);
+        sp.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(kShadowRadius, kShadowRadius, card.width(), card.height()),
+                            radius, radius);
+        sp.fillPath(path, Qt::black);
+        sp.end();
+        shadow_ = blurredAlpha(shape, kShadowRadius);
+        shadowFor_ = card.size();
+    }
+    p.setOpacity(kShadowOpacity);
+    p.drawImage(card.topLeft() - QPoint(kShadowRadius, kShadowRadius - kShadowOffset), shadow_);
+    p.setOpacity(1);
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    p.fillPath(outline, look_.surface);
     p.setPen(QPen(look_.border, 1));
-    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    p.drawPath(outline);
 }
 
 bool AuthBottomPopup::eventFilter(QObject *watched, QEvent *event) {
@@ -134,13 +269,21 @@ bool AuthBottomPopup::eventFilter(QObject *watched, QEvent *event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void AuthBottomPopup::place() {
-    if (!host_)
-        return;
-    // At the bottom of the host, centred, 20 points above its lower edge; again whenever the
-    // page changes the card's height.
+QPoint AuthBottomPopup::restingPosition() const {
+    // At the bottom of the host, centred, the card 20 points above its lower edge; the shadow's
+    // margins lie around the card.
     const QRect frame = host_->geometry();
-    move(frame.center().x() - width() / 2, std::max(frame.top(), frame.bottom() - height() - 20));
+    const QMargins m = layout()->contentsMargins();
+    const int cardHeight = height() - m.top() - m.bottom();
+    const int cardTop = std::max(frame.top(), frame.bottom() + 1 - kBottomGap - cardHeight);
+    return {frame.center().x() - width() / 2, cardTop - m.top()};
+}
+
+void AuthBottomPopup::place() {
+    // While the card rises, the entrance places it; again whenever the page changes its height.
+    if (!host_ || entrance_)
+        return;
+    move(restingPosition());
 }
 
 } // namespace hqxauthkit

@@ -1,6 +1,9 @@
-// The sign-in sheet as a window-modal dialog over a host window: one card (at most 420 points
-// wide, in the appearance's colours) at the bottom of the host, with a layer on the host that
-// darkens it (black at 0.32) while the sheet is open. Every opening builds a fresh content.
+// The sign-in sheet as a window-modal dialog over a host window: one frameless card (at most 420
+// points wide, filled with the appearance's surface in a rounded rectangle of its card radius,
+// outlined in its border colour, under a soft shadow) 20 points above the bottom of the host,
+// with a layer on the host that darkens it (black at 0.32) while the sheet is open. The card
+// rises from the host's bottom edge and fades in, unless reduce motion is on. Every opening
+// builds a fresh content.
 //
 // The dialog's own close request (title bar, window manager) stands for the backdrop tap: it
 // closes the sheet only while the store is not busy. A session is handed over after the dialog
@@ -10,7 +13,10 @@
 #include "HQXAuthKit/AuthBottomPopupContent.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QPointer>
+
+class QVariantAnimation;
 
 namespace hqxauthkit {
 
@@ -32,6 +38,12 @@ class AuthBottomPopup : public QDialog {
 
 public:
     static constexpr double kMaxWidth = 420;
+    // The card's shadow: black at this opacity, blurred over this radius, moved this far down.
+    static constexpr double kShadowOpacity = 0.22;
+    static constexpr int kShadowRadius = 24;
+    static constexpr int kShadowOffset = 8;
+    // How far the card rises on entrance, below its place, before it settles.
+    static constexpr int kBottomGap = 20;
 
     AuthBottomPopup(QWidget *host, AuthSheetStore &store, HQXAuthFlowStep initialStep,
                     std::optional<AuthLink> link, AuthAppearance appearance,
@@ -43,6 +55,15 @@ public:
 
     // Closes unless the store is busy.
     void reject() override;
+
+    // Reduce motion: the card appears in place at once.
+    void setReduceMotion(bool on) { reduceMotion_ = on; }
+    // The card in the dialog's coordinates: the dialog is larger by the shadow's margins.
+    QRect cardRect() const;
+    // The entrance under way, or null when there is none.
+    QVariantAnimation *entrance() const { return entrance_; }
+    // The card's spring: progress (0 to 1, overshooting a little) `seconds` after the start.
+    static double springProgress(double seconds);
 
 signals:
     void authenticated(const hqxauthkit::HQXAuthSession &session);
@@ -58,12 +79,19 @@ protected:
 private:
     void place();
     void removeBackdrop();
+    void startEntrance();
+    QPoint restingPosition() const;
 
     QPointer<QWidget> host_;
     AuthSheetStore &store_;
     AuthAppearance look_;
     AuthBottomPopupContent *content_;
     QPointer<AuthBackdropLayer> backdrop_;
+    QVariantAnimation *entrance_ = nullptr;
+    bool reduceMotion_ = false;
+    // The blurred shadow, made again when the card's size changes.
+    QImage shadow_;
+    QSize shadowFor_;
 };
 
 } // namespace hqxauthkit

@@ -298,6 +298,7 @@ QWidget *AuthBottomPopupContent::emailField(QWidget *parent) {
     QLineEdit *edit = field->edit();
     edit->setObjectName(QStringLiteral("emailField"));
     edit->setPlaceholderText(QStringLiteral("ban@vidu.com"));
+    edit->setAccessibleName(tr("Email"));
     edit->setText(controller_.email());
     edit->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -315,6 +316,7 @@ QWidget *AuthBottomPopupContent::codeField(QWidget *parent) {
     QLineEdit *edit = field->edit();
     edit->setObjectName(QStringLiteral("codeField"));
     edit->setPlaceholderText(tr("Mã 6 số"));
+    edit->setAccessibleName(tr("Mã 6 số"));
     edit->setText(controller_.code());
     connect(edit, &QLineEdit::textChanged, this, [this, edit](const QString &text) {
         controller_.setCode(text);
@@ -330,6 +332,7 @@ QWidget *AuthBottomPopupContent::passwordField(const QString &placeholder, QWidg
     QLineEdit *edit = field->edit();
     edit->setObjectName(QStringLiteral("passwordField"));
     edit->setPlaceholderText(placeholder);
+    edit->setAccessibleName(placeholder);
     edit->setText(controller_.password());
     edit->setEchoMode(controller_.showPassword() ? QLineEdit::Normal : QLineEdit::Password);
     connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -356,6 +359,8 @@ AuthWideButton *AuthBottomPopupContent::primaryButton(const QString &title, QWid
     style.height = 44;
     auto *b = new AuthWideButton(title, style, look_, parent);
     b->setObjectName(QStringLiteral("primaryButton"));
+    // Named as shown: read from the text, an "&" would be taken as a mnemonic.
+    b->setAccessibleName(title);
     connect(b, &QAbstractButton::clicked, this, std::move(action));
     return b;
 }

@@ -103,15 +103,23 @@ std::optional<QByteArray> normalizeImageData(const QByteArray &data, qsizetype m
 }
 
 QWidget *screenshotTarget(QWidget *active, const QList<QWidget *> &topLevels) {
-    QWidget *target = active ? active->window() : nullptr;
-    while (isKitDialog(target))
-        target = target->parentWidget() ? target->parentWidget()->window() : nullptr;
-    if (target)
-        return target;
+    QWidget *mainWindow = nullptr;
     for (QWidget *w : topLevels)
-        if (qobject_cast<QMainWindow *>(w) && w->isVisible() && !isKitDialog(w))
-            return w;
-    return nullptr;
+        if (qobject_cast<QMainWindow *>(w) && w->isVisible() && !isKitDialog(w)) {
+            mainWindow = w;
+            break;
+        }
+    QWidget *target = active ? active->window() : nullptr;
+    bool fromKit = false;
+    while (isKitDialog(target)) {
+        fromKit = true;
+        target = target->parentWidget() ? target->parentWidget()->window() : nullptr;
+    }
+    // The form opened from another window (the settings window): the learner reports on the
+    // program, which the main window shows, not on the window that holds the form.
+    if (target && fromKit && !qobject_cast<QMainWindow *>(target) && mainWindow)
+        return mainWindow;
+    return target ? target : mainWindow;
 }
 
 std::optional<QByteArray> captureCurrentAppWindowJPEG() {

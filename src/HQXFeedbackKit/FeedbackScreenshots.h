@@ -30,7 +30,8 @@ std::optional<QByteArray> compressJPEG(const QImage &image, qsizetype maxBytes);
 std::optional<QByteArray> normalizeImageData(const QByteArray &data, qsizetype maxBytes);
 
 // The window a screenshot shows: `active` unless it is a kit dialog, in which case the window
-// that dialog belongs to; without one, the first visible main window among `topLevels`.
+// that dialog belongs to, or the first visible main window among `topLevels` when that window
+// is another one (the settings window); without an active window, that main window.
 QWidget *screenshotTarget(QWidget *active, const QList<QWidget *> &topLevels);
 
 // A JPEG of the program's window (QWidget::grab, never the desktop) within 420000 bytes;

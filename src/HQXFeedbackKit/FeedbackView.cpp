@@ -408,6 +408,7 @@ void FeedbackView::refresh() {
 
     messageHeading_->setText(model_.messageHeading);
     message_->editor()->setPlaceholderText(model_.messagePlaceholder);
+    message_->editor()->setAccessibleName(model_.messagePlaceholder);
     if (message_->editor()->toPlainText() != state_.message)
         message_->editor()->setPlainText(state_.message);
 
@@ -427,6 +428,7 @@ void FeedbackView::refresh() {
 
     contactHeading_->setText(model_.contactHeading);
     contact_->setPlaceholderText(model_.contactPlaceholder);
+    contact_->setAccessibleName(model_.contactHeading);
     if (contact_->text() != state_.contactEmail)
         contact_->setText(state_.contactEmail);
 

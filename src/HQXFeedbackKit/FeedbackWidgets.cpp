@@ -108,8 +108,9 @@ void FeedbackButton::paintEvent(QPaintEvent *) {
     if (isDown() && fill.isValid())
         fill = fill.darker(112);
     paintShape(p, rect(), fill, look_.stroke, look_.radius);
-    if (hasFocus()) {
-        QPen focus(withAlpha(look_.foreground, 0.5), 1, Qt::DotLine);
+    // The ring marks keyboard focus only: a sheet that opens gives its first button focus too.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        QPen focus(withAlpha(look_.foreground, 0.5), 1.5);
         p.setPen(focus);
         p.setBrush(Qt::NoBrush);
         p.drawPath(roundedPath(QRectF(rect()).adjusted(2, 2, -2, -2), look_.radius));

@@ -42,8 +42,10 @@ SurveyPromptBanner::SurveyPromptBanner(FeedbackStore *store, SurveyPlacement pla
     title_ = new FeedbackText(surveyVariant_);
     title_->setObjectName(QStringLiteral("BannerTitle"));
     rewardPill_ = pill(surveyVariant_, QStringLiteral("RewardPill"));
-    titleLine->addWidget(title_, 1);
+    // The pill right after the title; the free space goes after both.
+    titleLine->addWidget(title_);
     titleLine->addWidget(rewardPill_, 0, Qt::AlignVCenter);
+    titleLine->addStretch(1);
     description_ = new FeedbackText(surveyVariant_);
     description_->setObjectName(QStringLiteral("BannerDescription"));
     texts->addLayout(titleLine);

@@ -183,6 +183,8 @@ void SurveyView::refresh() {
     submitLook.iconSide = app.px(16);
     submitLook.busy = model_.submitting;
     submit_->setText(model_.submitText);
+    // Named as shown: read from the text, its "&" would be taken as a mnemonic.
+    submit_->setAccessibleName(model_.submitText);
     submit_->setLook(submitLook);
     submit_->setEnabled(model_.submitEnabled);
 

@@ -1,17 +1,137 @@
 #include "HQXThemeKit/Segmented.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QWheelEvent>
 
 #include <cmath>
 
 namespace hqxthemekit {
 
+namespace {
+
+// One segment as a screen reader sees it: a tab named by its label, selected when its value is
+// the selection, pressed by the reader's default action.
+class SegmentAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    SegmentAccessible(Segmented *control, qsizetype index) : m_control(control), m_index(index) {}
+
+    bool isValid() const override { return m_control && m_index < m_control->options().size(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override {
+        return m_control ? m_control->window()->windowHandle() : nullptr;
+    }
+    QAccessibleInterface *parent() const override {
+        return QAccessible::queryAccessibleInterface(m_control.data());
+    }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        if (!isValid() || t != QAccessible::Name)
+            return {};
+        return m_control->options()[m_index].second;
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override {
+        if (!isValid())
+            return {};
+        const QRect local = m_control->segmentRectsNow().value(m_index).toAlignedRect();
+        return QRect(m_control->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::PageTab; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        const bool selected = m_control->options()[m_index].first == m_control->selection();
+        s.selectable = true;
+        s.selected = selected;
+        s.checkable = true;
+        s.checked = selected;
+        s.disabled = !m_control->isEnabled();
+        s.invisible = !m_control->isVisible();
+        return s;
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface
+                   ? static_cast<QAccessibleActionInterface *>(this)
+                   : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &name) override {
+        if (name == pressAction() && isValid() && m_control->isEnabled())
+            m_control->activate(m_index);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QPointer<Segmented> m_control;
+    qsizetype m_index;
+};
+
+// The control as a list of tabs, one child per option.
+class SegmentedAccessible : public QAccessibleWidget {
+public:
+    explicit SegmentedAccessible(Segmented *control)
+        : QAccessibleWidget(control, QAccessible::PageTabList) {}
+    ~SegmentedAccessible() override {
+        for (const QAccessible::Id id : std::as_const(m_children))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return int(control()->options().size()); }
+    QAccessibleInterface *child(int index) const override {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        while (m_children.size() <= index) {
+            auto *segment = new SegmentAccessible(control(), m_children.size());
+            m_children.append(QAccessible::registerAccessibleInterface(segment));
+        }
+        return QAccessible::accessibleInterface(m_children[index]);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override {
+        for (int i = 0; i < m_children.size(); ++i)
+            if (QAccessible::accessibleInterface(m_children[i]) == child)
+                return i;
+        return -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override {
+        const QPoint local = control()->mapFromGlobal(QPoint(x, y));
+        const QList<QRectF> rects = control()->segmentRectsNow();
+        for (int i = 0; i < rects.size(); ++i)
+            if (rects[i].contains(local))
+                return child(i);
+        return nullptr;
+    }
+
+private:
+    Segmented *control() const { return static_cast<Segmented *>(widget()); }
+    mutable QList<QAccessible::Id> m_children;
+};
+
+QAccessibleInterface *segmentedAccessible(const QString &className, QObject *object) {
+    if (className == QLatin1String(Segmented::staticMetaObject.className()) && object &&
+        object->isWidgetType())
+        return new SegmentedAccessible(static_cast<Segmented *>(object));
+    return nullptr;
+}
+
+} // namespace
+
 Segmented::Segmented(const QList<Option> &options, const QVariant &selection, QWidget *parent)
     : ThemedWidget(parent), m_options(options), m_selection(selection) {
+    static const bool accessible = (QAccessible::installFactory(&segmentedAccessible), true);
+    Q_UNUSED(accessible);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -139,18 +259,41 @@ void Segmented::paintEvent(QPaintEvent *) {
     p.strokePath(outline, pen);
 }
 
+void Segmented::activate(qsizetype index) {
+    if (index < 0 || index >= m_options.size())
+        return;
+    const QVariant value = m_options[index].first;
+    setSelection(value);
+    emit activated(value);
+}
+
 void Segmented::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton)
         return;
     const QList<QRectF> rects = segmentRectsNow();
     for (qsizetype i = 0; i < rects.size(); ++i) {
         if (rects[i].contains(event->position())) {
-            const QVariant value = m_options[i].first;
-            setSelection(value);
-            emit activated(value);
+            activate(i);
             return;
         }
     }
+}
+
+void Segmented::keyPressEvent(QKeyEvent *event) {
+    const int step = event->key() == Qt::Key_Right ? 1 : event->key() == Qt::Key_Left ? -1 : 0;
+    if (step == 0 || m_options.isEmpty() || event->modifiers() != Qt::NoModifier) {
+        ThemedWidget::keyPressEvent(event);
+        return;
+    }
+    qsizetype current = -1;
+    for (qsizetype i = 0; i < m_options.size(); ++i)
+        if (m_options[i].first == m_selection)
+            current = i;
+    const qsizetype next = current < 0
+                               ? (step > 0 ? 0 : m_options.size() - 1)
+                               : std::clamp<qsizetype>(current + step, 0, m_options.size() - 1);
+    if (next != current)
+        activate(next);
 }
 
 void Segmented::wheelEvent(QWheelEvent *event) {

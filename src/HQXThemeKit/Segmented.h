@@ -31,6 +31,8 @@ public:
     QList<QRectF> segmentRectsNow() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // Selects option `index` as a click on it does.
+    void activate(qsizetype index);
 
 signals:
     void activated(const QVariant &value);
@@ -38,6 +40,8 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Left and Right choose the neighbouring option, as a click on it does.
+    void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void themeChanged() override;

@@ -2,6 +2,7 @@
 
 #include "HQXThemeKit/SystemColorScheme.h"
 #include "HQXThemeKit/ThemeEngine.h"
+#include "HQXThemeKit/ThemeStyle.h"
 
 #include <QEvent>
 #include <QVBoxLayout>
@@ -112,6 +113,15 @@ QPalette themePalette(const AppThemeDefinition &theme, const QPalette &base) {
     p.setColor(QPalette::PlaceholderText, c.textSecondaryColor());
     p.setColor(QPalette::ToolTipBase, c.surfaceColor());
     p.setColor(QPalette::ToolTipText, c.textColor());
+    p.setColor(QPalette::Light, c.surfaceColor());
+    p.setColor(QPalette::Midlight, c.surfaceAltColor());
+    p.setColor(QPalette::Mid, c.borderColor());
+    p.setColor(QPalette::Dark, c.borderColor());
+    // Disabled text stays readable: the secondary text colour, not a washed-out text colour.
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, c.textSecondaryColor());
+    p.setColor(QPalette::Disabled, QPalette::Base, c.surfaceAltColor());
     return p;
 }
 
@@ -136,6 +146,8 @@ void ThemedSceneHost::refresh() {
     const ThemeColorScheme scheme =
         m_systemScheme ? m_systemScheme->scheme() : ThemeColorScheme::light;
     m_context->setTheme(m_engine.resolvedTheme(std::nullopt, scheme));
+    // Every window shares the engine, so the application's one style follows any host.
+    ThemeStyle::apply(m_context->theme());
     setPalette(themePalette(m_context->theme(), palette()));
 }
 

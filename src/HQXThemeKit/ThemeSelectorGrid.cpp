@@ -70,6 +70,8 @@ void ThemeTile::present(const AppThemeDefinition &resolved, bool selected,
     m_name->setFontOverride(
         resolved.fontSpec(15, k, QFont::Bold, std::nullopt, ThemeFontRole::title));
     m_tagline->setText(resolved.localizedTagline());
+    setAccessibleName(resolved.localizedName());
+    setAccessibleDescription(resolved.localizedTagline());
 
     // Setting a spacing invalidates the layout even when it stays the same.
     if (rescale) {

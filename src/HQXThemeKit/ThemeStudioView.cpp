@@ -89,6 +89,7 @@ ThemeStudioView::ThemeStudioView(ThemeEngine &engine, SystemColorScheme *systemS
                        {int(ThemeAppearanceMode::light), kitText("Sáng")},
                        {int(ThemeAppearanceMode::dark), kitText("Tối")}},
                       int(engine.appearanceMode()));
+    m_appearanceControl->setAccessibleName(kitText("SÁNG HAY TỐI"));
     connect(m_appearanceControl, &Segmented::activated, this, [this](const QVariant &v) {
         m_engine.setAppearanceMode(static_cast<ThemeAppearanceMode>(v.toInt()));
     });

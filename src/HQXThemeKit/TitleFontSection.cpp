@@ -72,6 +72,8 @@ FontTile::FontTile(ThemeTitleFontPreset preset, QWidget *parent)
                                   &ThemeColorTokens::textSecondary};
     description.maxLines = 2;
     m_description = new StudioText(fontSubtitle(preset), description);
+    setAccessibleName(fontTitle(preset));
+    setAccessibleDescription(fontSubtitle(preset));
     for (QWidget *w : {static_cast<QWidget *>(m_sample), static_cast<QWidget *>(m_name),
                        static_cast<QWidget *>(m_description)})
         w->setAttribute(Qt::WA_TransparentForMouseEvents);

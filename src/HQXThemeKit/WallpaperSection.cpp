@@ -167,6 +167,7 @@ WallpaperSection::WallpaperSection(ThemeStudioView &studio, QWidget *parent)
     scrimRow->addWidget(m_percent, 0, Qt::AlignRight);
     scrim->addLayout(scrimRow);
     m_slider = new QSlider(Qt::Horizontal);
+    m_slider->setAccessibleName(kitText("Độ phủ giữ chữ rõ"));
     m_slider->setRange(0, scrimSliderSteps);
     connect(m_slider, &QSlider::valueChanged, this, [this](int position) {
         m_studio.themeEngine().setWallpaperScrim(sliderToScrim(position));

@@ -130,9 +130,10 @@ QFuture<QString> RoomAPI::create(const QString &token, const QString &title,
                                  {"segs", std::move(chunks)}};
     QNetworkRequest req =
         requestFor(urlFor({QStringLiteral("v1"), QStringLiteral("rooms")}), createTimeoutMs, token);
-    // Qt gives every POST a content-type; the body is JSON, so it says so.
-    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    QNetworkReply *reply = session_->post(req, QByteArray::fromStdString(body.dump()));
+    // Sent without a content-type. Qt's post() would add a form content-type of its own; the
+    // same method named as a custom verb leaves the headers as they are.
+    QNetworkReply *reply = session_->sendCustomRequest(req, QByteArrayLiteral("POST"),
+                                                       QByteArray::fromStdString(body.dump()));
     collect(
         reply,
         [promise, failed](int status, const QByteArray &answer) {

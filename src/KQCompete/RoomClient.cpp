@@ -1,5 +1,7 @@
 #include "KQCompete/RoomClient.h"
 
+#include "KQCompete/RoomSettings.h"
+
 #include "Localization/Localization.h"
 
 #include <QDateTime>
@@ -59,11 +61,14 @@ void RoomClient::connect() {
                      [this, generation](const QString &text) { received(generation, text); });
     // Binary frames carry nothing for the client.
     QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-                     [this, generation, socket](QAbstractSocket::SocketError) {
-                         failed(generation, socket->errorString());
+                     [this, generation, socket](QAbstractSocket::SocketError error) {
+                         failed(generation, socket->errorString(), error);
                      });
-    QObject::connect(socket, &QWebSocket::disconnected, this,
-                     [this, generation] { failed(generation, QString()); });
+    // Queued: a failed lookup or a refused handshake reports the disconnect before the error,
+    // and the error is the one that says what happened.
+    QObject::connect(
+        socket, &QWebSocket::disconnected, this,
+        [this, generation] { failed(generation, QString()); }, Qt::QueuedConnection);
 
     QNetworkRequest request(url_);
     request.setTransferTimeout(60 * 1000);
@@ -85,11 +90,16 @@ void RoomClient::received(quint64 generation, const QString &text) {
     emit onState(*state);
 }
 
-void RoomClient::failed(quint64 generation, const QString &errorText) {
+void RoomClient::failed(quint64 generation, const QString &errorText,
+                        QAbstractSocket::SocketError error) {
     if (generation != generation_ || !current())
         return;
     QWebSocket *socket = current();
-    const QString refusal = refusalText(handshakeStatus(errorText));
+    QString refusal = refusalText(handshakeStatus(errorText));
+    // Retrying a name that does not resolve only keeps the learner waiting.
+    if (refusal.isEmpty() && error == QAbstractSocket::HostNotFoundError)
+        refusal = RoomSettings::isBuiltIn(url_) ? RoomSettings::notSetText()
+                                                : RoomSettings::notFoundText(url_.host());
     // One failure shows as an error and then a disconnect: only the first one counts.
     socket->disconnect(this);
     socket->abort();

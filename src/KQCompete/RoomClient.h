@@ -3,7 +3,8 @@
 // `onState`; the server's clock is estimated from the latest one. A handshake refused with 409,
 // 404 or 403 goes out once through `onClose` with its text and ends the client's work; any other
 // failure or close is silent and followed by a new connection one second later, without limit,
-// until `close()`. Main thread only.
+// until `close()`. A host without an address is not retried either: `onClose` says that no room
+// service is set (the built-in address) or that its host was not found. Main thread only.
 
 #include "KQCompete/RoomState.h"
 #include "KQTyping/SegmentFlow.h"
@@ -64,7 +65,8 @@ signals:
 
 private:
     void received(quint64 generation, const QString &text);
-    void failed(quint64 generation, const QString &errorText);
+    void failed(quint64 generation, const QString &errorText,
+                QAbstractSocket::SocketError error = QAbstractSocket::UnknownSocketError);
     void scheduleReconnect();
     QWebSocket *current() const { return socket_.data(); }
 

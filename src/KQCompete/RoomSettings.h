@@ -15,6 +15,14 @@ struct RoomSettings {
 
     // The "roomsURL" value when it is a valid http(s) address, else the default.
     static QUrl base(const QSettings &settings);
+    // Whether `base` is the built-in address: no room service has been set.
+    static bool isBuiltIn(const QUrl &base);
+    // The settings file the program reads "roomsURL" from.
+    static QString settingsFile();
+    // Says that no room service is set and where to set one.
+    static QString notSetText(const QString &file = settingsFile());
+    // Says that the room service's host has no address.
+    static QString notFoundText(const QString &host);
 };
 
 } // namespace kqcompete

@@ -81,6 +81,7 @@ Program::Program(Model &model, QSettings &defaults, const LaunchArguments &argum
     // Changes of look cross-fade over the window's content, and the typed line shakes and pops,
     // unless the desktop reduces motion.
     auto *motion = new hqxthemekit::SystemReduceMotion(this);
+    context_.reduceMotion = motion;
     auto *fade = new hqxthemekit::ThemeCrossFade(*context_.theme, window_->sceneHost());
     hqxthemekit::ThemeContext *scene = window_->sceneHost()->context();
     const auto followMotion = [fade, scene, motion] {

@@ -11,6 +11,7 @@
 #include "DesignSystem/BigButton.h"
 #include "DesignSystem/ThemedText.h"
 #include "Features/Account/AccountPanelSignOut.h"
+#include "HQXThemeKit/ThemeStyle.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Localization/Localization.h"
 
@@ -138,6 +139,7 @@ AccountPanel::AccountPanel(std::shared_ptr<app::AppCoordinator> app, QWidget *pa
     n->addWidget(new ThemedLabel(ltr("Biệt danh"), kTitle));
     auto *nickRow = rowOf();
     nick_ = new QLineEdit;
+    nick_->setAccessibleName(ltr("Biệt danh"));
     nick_->setPlaceholderText(ltr("Tên hiện trong phòng thi và bảng tuần"));
     saveNick_ = new QPushButton(ltr("Lưu"));
     nickRow->addWidget(nick_, 1);
@@ -155,6 +157,7 @@ AccountPanel::AccountPanel(std::shared_ptr<app::AppCoordinator> app, QWidget *pa
     auto *dataRow = rowOf();
     auto *exportButton = new QPushButton(ltr("Xuất tiến độ ra tệp JSON…"));
     delete_ = new QPushButton(ltr("Xoá tài khoản…"));
+    hqxthemekit::ThemeStyle::markDestructive(delete_);
     dataRow->addWidget(exportButton);
     dataRow->addWidget(delete_);
     dataRow->addStretch(1);

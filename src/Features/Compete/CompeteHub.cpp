@@ -2,11 +2,13 @@
 
 #include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/BigButton.h"
+#include "DesignSystem/SystemIcons.h"
 #include "Features/Compete/CompeteHubModel.h"
 #include "Features/Compete/RaceViewModels.h"
 #include "Features/Compete/ThemedLabel.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "KQCompete/RoomAPI.h"
+#include "KQCompete/RoomSettings.h"
 #include "KQTyping/UnicodeText.h"
 #include "Localization/Localization.h"
 
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScrollArea>
+#include <QStyleOptionToolButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -192,6 +195,23 @@ void RoomCodeField::paintEvent(QPaintEvent *) {
     }
 }
 
+namespace {
+
+// The unit menu's button: the chevron icon stands for the menu, so the style's own small arrow,
+// which it would draw over the end of the text, is left out.
+class UnitMenuButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void initStyleOption(QStyleOptionToolButton *option) const override {
+        QToolButton::initStyleOption(option);
+        option->features &= ~QStyleOptionToolButton::HasMenu;
+    }
+};
+
+} // namespace
+
 CompeteHub::CompeteHub(std::shared_ptr<app::AppCoordinator> app, std::function<int(int, int)> draw,
                        QWidget *parent)
     : QWidget(parent), app_(std::move(app)) {
@@ -233,6 +253,7 @@ CompeteHub::CompeteHub(std::shared_ptr<app::AppCoordinator> app, std::function<i
         password_ = new QLineEdit;
         password_->setEchoMode(QLineEdit::Password);
         password_->setPlaceholderText(loc("Mật khẩu phòng (nếu có)"));
+        password_->setAccessibleName(loc("Mật khẩu phòng (nếu có)"));
         hqxthemekit::sz(password_, 16, QFont::Normal);
         c->addWidget(password_);
         nameNote_ = label(12, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
@@ -259,7 +280,11 @@ CompeteHub::CompeteHub(std::shared_ptr<app::AppCoordinator> app, std::function<i
                                    "thì không cần.")));
             g->addStretch();
             auto *signIn = new designsystem::BigButton(loc("Đăng nhập"), false);
-            connect(signIn, &QAbstractButton::clicked, this, [this] { app_->setShowAuth(true); });
+            signIn->setObjectName(QStringLiteral("signIn"));
+            connect(signIn, &QAbstractButton::clicked, this, [this] {
+                app_->setAuthPage(app::AuthPage::signIn);
+                app_->setShowAuth(true);
+            });
             g->addWidget(signIn);
         }
         c->addWidget(guest_);
@@ -268,9 +293,11 @@ CompeteHub::CompeteHub(std::shared_ptr<app::AppCoordinator> app, std::function<i
             auto *g = new QVBoxLayout(host_);
             g->setContentsMargins(0, 0, 0, 0);
             g->setSpacing(10);
-            unitButton_ = new QToolButton;
+            unitButton_ = new UnitMenuButton;
+            unitButton_->setObjectName(QStringLiteral("unitMenu"));
             unitButton_->setPopupMode(QToolButton::InstantPopup);
-            unitButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            unitButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            unitButton_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
             unitMenu_ = new QMenu(unitButton_);
             unitButton_->setMenu(unitMenu_);
             g->addWidget(unitButton_);
@@ -281,6 +308,8 @@ CompeteHub::CompeteHub(std::shared_ptr<app::AppCoordinator> app, std::function<i
                 l->setFixedWidth(96);
                 h->addWidget(l);
                 field->setPlaceholderText(caption);
+                field->setAccessibleName(caption);
+                hqxthemekit::sz(field, 16, QFont::Normal);
                 h->addWidget(field, 1);
                 g->addLayout(h);
             };
@@ -358,6 +387,16 @@ void CompeteHub::refresh() {
     guest_->setVisible(!signedIn);
     host_->setVisible(signedIn);
     unitButton_->setText(loc("Unit: %@", {app_->unitTitle(unit_.toStdString())}));
+    {
+        const auto *context = hqxthemekit::ThemeContext::of(this);
+        const auto &theme =
+            context ? context->theme() : hqxthemekit::ThemeContext::defaultContext()->theme();
+        const int side = unitButton_->fontMetrics().height();
+        unitButton_->setIconSize(QSize(side, side));
+        unitButton_->setIcon(
+            designsystem::SystemIcons::pixmap(QStringLiteral("chevron.up.chevron.down"), side,
+                                              theme.color.textColor(), devicePixelRatioF()));
+    }
     if (unitMenu_->isEmpty() && app_->catalog()) {
         auto *group = new QActionGroup(unitMenu_);
         group->setExclusive(true);
@@ -399,8 +438,13 @@ void CompeteHub::refreshBoard() {
             }
         }
     } else if (boardError_) {
-        boardRows_->addWidget(label(14, QFont::Normal, &ThemeColorTokens::textSecondaryColor,
-                                    loc("Chưa tải được bảng. Kiểm tra mạng.")));
+        auto *note = label(14, QFont::Normal, &ThemeColorTokens::textSecondaryColor,
+                           noService() ? kqcompete::RoomSettings::notSetText()
+                                       : loc("Chưa tải được bảng. Kiểm tra mạng."));
+        note->setObjectName(QStringLiteral("boardNote"));
+        note->setWordWrap(true);
+        note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        boardRows_->addWidget(note);
     } else {
         auto *busy = new QProgressBar;
         busy->setRange(0, 0);
@@ -410,7 +454,17 @@ void CompeteHub::refreshBoard() {
     }
 }
 
+bool CompeteHub::noService() const {
+    return kqcompete::RoomSettings::isBuiltIn(app_->roomAPI().base());
+}
+
 void CompeteHub::load() {
+    if (noService()) {
+        // Nothing to ask: the built-in address never resolves.
+        boardError_ = true;
+        refreshBoard();
+        return;
+    }
     std::optional<QString> token;
     if (app_->account())
         token = app_->account()->token;
@@ -419,8 +473,14 @@ void CompeteHub::load() {
         .board(token)
         .then(this,
               [self](const kqcompete::Board &board) {
-                  if (!self || !self->shown_)
-                      return; // the pane left the screen: the fetch counts as cancelled
+                  if (!self)
+                      return;
+                  if (!self->shown_) {
+                      // The pane left the screen: the fetch counts as cancelled, a failure.
+                      self->boardError_ = true;
+                      self->refreshBoard();
+                      return;
+                  }
                   self->board_ = board;
                   self->boardError_ = false;
                   self->refreshBoard();
@@ -478,7 +538,9 @@ void CompeteHub::create() {
         .onFailed(this, [self] {
             if (!self)
                 return;
-            self->error_ = loc("Chưa tạo được phòng. Kiểm tra mạng hoặc đăng nhập lại.");
+            self->error_ = self->noService()
+                               ? kqcompete::RoomSettings::notSetText()
+                               : loc("Chưa tạo được phòng. Kiểm tra mạng hoặc đăng nhập lại.");
             self->busy_ = false;
             self->refresh();
         });

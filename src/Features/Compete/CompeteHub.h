@@ -79,6 +79,8 @@ protected:
 private:
     void refresh();
     void refreshBoard();
+    // No room service is set: the built-in address stands.
+    bool noService() const;
     void pickDefaultUnit();
     void enter();
     void create();

@@ -79,6 +79,7 @@ WelcomeView::WelcomeView(WelcomeModel model, QWidget *logo, QWidget *parent)
     for (const LanguageOption &o : languageOptions())
         options.append({QString::fromStdString(o.value), QString::fromStdString(o.label)});
     picker_->setOptions(options);
+    picker_->setAccessibleName(QString::fromStdString(l10n::tr("Ngôn ngữ giao diện")));
     picker_->setSelection(QString::fromStdString(model_.shownLanguage()));
     picker_->raise();
     connect(picker_, &hqxthemekit::Segmented::activated, this, [this](const QVariant &value) {

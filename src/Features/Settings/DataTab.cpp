@@ -6,6 +6,7 @@
 #include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/ThemedText.h"
 #include "Features/Settings/SettingsModels.h"
+#include "HQXThemeKit/ThemeStyle.h"
 #include "Localization/Localization.h"
 
 namespace settings {
@@ -31,6 +32,7 @@ DataTab::DataTab(const SettingsContext &context, QWidget *parent)
     attempts_ = value(ltr("Lượt học đã lưu"), QString());
     memories_ = value(ltr("Từ và cụm có chỉ số nhớ"), QString());
     value(ltr("Dữ liệu trên máy"), QStringLiteral("~/.local/share/Quenwick/vocab.sqlite"));
+    hqxthemekit::ThemeStyle::markDestructive(wipe_);
     buttons({wipe_});
     caption_ = caption(QString());
     connect(wipe_, &QPushButton::clicked, this, [this] {

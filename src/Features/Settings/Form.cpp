@@ -74,6 +74,9 @@ QWidget *Form::row(const QString &label, QWidget *control) {
     h->setContentsMargins(0, 0, 0, 0);
     auto *text = new ThemedLabel(label, kLabel);
     text->setWordWrap(true);
+    // The row's label names its control for a screen reader.
+    if (control->accessibleName().isEmpty())
+        control->setAccessibleName(label);
     h->addWidget(text, 1);
     h->addWidget(control, 0, Qt::AlignRight | Qt::AlignVCenter);
     add(line);

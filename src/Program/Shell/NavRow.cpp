@@ -39,8 +39,8 @@ NavRowStyle NavRowStyle::of(const hqxthemekit::AppThemeDefinition &theme, bool s
 }
 
 NavRow::NavRow(const QString &title, std::string icon, QWidget *parent)
-    : QAbstractButton(parent), icon_(std::move(icon)) {
-    setText(title);
+    : QAbstractButton(parent), title_(title), icon_(std::move(icon)) {
+    setAccessibleName(title);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -78,7 +78,7 @@ QSize NavRow::sizeHint() const {
     const ThemeContext *c = ThemeContext::of(this);
     const double k = c->uiScale();
     const QFontMetrics fm(c->sz(15, QFont::DemiBold, std::nullopt, ThemeFontRole::body));
-    const int w = qRound(24 * k) + fm.height() + qRound(8 * k) + fm.horizontalAdvance(text());
+    const int w = qRound(24 * k) + fm.height() + qRound(8 * k) + fm.horizontalAdvance(title_);
     return {w, heightFor(rowHeight_)};
 }
 
@@ -117,7 +117,7 @@ void NavRow::paintEvent(QPaintEvent *) {
     p.setPen(s.textColor);
     const QRectF textRect(x + iconSize + 8 * k, 0, r.width() - x - iconSize - 20 * k, r.height());
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-               fm.elidedText(text(), Qt::ElideRight, int(textRect.width())));
+               fm.elidedText(title_, Qt::ElideRight, int(textRect.width())));
 }
 
 } // namespace shell

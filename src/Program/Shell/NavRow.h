@@ -29,6 +29,8 @@ class NavRow : public QAbstractButton {
 public:
     NavRow(const QString &title, std::string icon, QWidget *parent = nullptr);
 
+    // The title as shown; kept out of the button's text, where "&" would be a mnemonic.
+    const QString &title() const { return title_; }
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
     // Minimum height in points before the UI scale (38 normally, 28 in the compact layout).
@@ -48,6 +50,7 @@ protected:
 private:
     double scale() const;
 
+    QString title_;
     std::string icon_;
     bool selected_ = false;
     bool neverSelected_ = false;

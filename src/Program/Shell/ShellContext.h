@@ -19,6 +19,7 @@ class AuthSheetStore;
 }
 namespace hqxthemekit {
 class SystemColorScheme;
+class SystemReduceMotion;
 class ThemeEngine;
 } // namespace hqxthemekit
 
@@ -35,6 +36,8 @@ struct ShellContext {
     // The desktop's body text size in points, read again each time the program becomes active;
     // none: the desktop's general font.
     std::function<double()> systemBodySize;
+    // The desktop's reduce-motion setting; none: motion as usual.
+    hqxthemekit::SystemReduceMotion *reduceMotion = nullptr;
 };
 
 } // namespace shell

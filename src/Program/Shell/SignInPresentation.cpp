@@ -7,6 +7,7 @@
 #include "Features/Account/LockSheet.h"
 #include "Foundation/Clock.h"
 #include "HQXAuthKit/AuthBottomPopup.h"
+#include "HQXThemeKit/SystemReduceMotion.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "Localization/Localization.h"
 #include "Program/Shell/QuenwickAuthBridge.h"
@@ -79,6 +80,7 @@ QDialog *makeSignInSheet(ShellContext &context, hqxauthkit::AuthSheetStore &stor
         window, store, firstStep(app.authPage()), std::move(link),
         authAppearance(theme.theme(), theme.uiScale()), foundation::systemClock(),
         foundation::eventLoopScheduler());
+    sheet->setReduceMotion(context.reduceMotion && context.reduceMotion->isOn());
     std::weak_ptr<app::AppCoordinator> weak = context.app;
     QObject::connect(sheet, &hqxauthkit::AuthBottomPopup::authenticated, &app,
                      [weak, &store](const hqxauthkit::HQXAuthSession &session) {

@@ -144,7 +144,17 @@ TEST(FeedbackScreenshots, TargetIsTheWindowTheKitDialogBelongsTo) {
     EXPECT_EQ(collector::screenshotTarget(main.centralWidget(), {&main}), &main);
     EXPECT_EQ(collector::screenshotTarget(&orphan, {&orphan, &main}), &main);
     EXPECT_EQ(collector::screenshotTarget(nullptr, {&orphan, &main}), &main);
+    // The form opened from the settings window shows the main window, not the settings window.
+    QWidget settingsWindow;
+    QDialog fromSettings(&settingsWindow);
+    fromSettings.setProperty(collector::kitDialogProperty, true);
+    EXPECT_EQ(collector::screenshotTarget(&fromSettings, {&settingsWindow, &main}), &main);
+    // A window of its own, active, is what the learner sees.
+    EXPECT_EQ(collector::screenshotTarget(&settingsWindow, {&settingsWindow, &main}),
+              &settingsWindow);
     main.hide();
+    EXPECT_EQ(collector::screenshotTarget(&fromSettings, {&settingsWindow, &main}),
+              &settingsWindow);
     EXPECT_EQ(collector::screenshotTarget(nullptr, {&orphan, &main}), nullptr);
 }
 

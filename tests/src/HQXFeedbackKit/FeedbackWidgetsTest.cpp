@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,37 @@ TEST(FeedbackTextTest, HeightFollowsTextFontAndWidth) {
     text.setLook(big, Qt::black);
     for (int w : {natural + 2, natural / 2, natural / 3})
         EXPECT_EQ(text.shownLines(w), fresh.shownLines(w));
+}
+
+// A sheet gives its first button focus as it opens: no ring for that; Tab shows one.
+TEST(FeedbackButtonTest, TheFocusRingIsForTheKeyboard) {
+    QWidget window;
+    auto *first = new FeedbackButton(&window);
+    auto *second = new FeedbackButton(&window);
+    ButtonLook look;
+    look.fill = QColor(240, 240, 240);
+    look.foreground = Qt::black;
+    look.radius = 6;
+    look.padding = QMargins(12, 6, 12, 6);
+    look.font = first->font();
+    for (FeedbackButton *b : {first, second}) {
+        b->setLook(look);
+        b->setText(QStringLiteral("Gửi"));
+        b->setFocusPolicy(Qt::StrongFocus);
+    }
+    first->setGeometry(0, 0, 120, 40);
+    second->setGeometry(0, 50, 120, 40);
+    window.resize(140, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QImage plain = second->grab().toImage();
+    second->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(second->hasFocus());
+    EXPECT_EQ(second->grab().toImage(), plain);
+    first->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&window, Qt::Key_Tab);
+    ASSERT_TRUE(second->hasFocus());
+    EXPECT_NE(second->grab().toImage(), plain);
 }
 
 TEST(CreditHistoryListTest, RowsLayOutAndOnlyThoseInViewAreDrawn) {

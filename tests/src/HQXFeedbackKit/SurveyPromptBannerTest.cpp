@@ -37,6 +37,25 @@ TEST(SurveyPromptBannerModelTest, Variants) {
 
 class SurveyPromptBannerTest : public FeedbackViewFixture {};
 
+// The reward pill follows the title; the free space of a wide banner lies after it.
+TEST_F(SurveyPromptBannerTest, TheRewardPillStandsRightAfterTheTitle) {
+    configure();
+    SurveyPromptBanner banner(store.get(), SurveyPlacement::homeBanner, false);
+    banner.resize(900, 200);
+    testsupport::await(store->refreshSurveys(true));
+    banner.show();
+    QCoreApplication::processEvents();
+    auto *title = find<FeedbackText>(&banner, "BannerTitle");
+    auto *pill = find<FeedbackButton>(&banner, "RewardPill");
+    ASSERT_TRUE(pill->isVisible());
+    const int titleRight = title->mapTo(&banner, QPoint(title->width(), 0)).x();
+    const int pillLeft = pill->mapTo(&banner, QPoint(0, 0)).x();
+    EXPECT_GE(pillLeft, titleRight);
+    EXPECT_LE(pillLeft - titleRight, 24);
+    // Far from the banner's right edge: the space is not the title's.
+    EXPECT_GT(banner.width() - pill->mapTo(&banner, QPoint(pill->width(), 0)).x(), 200);
+}
+
 TEST_F(SurveyPromptBannerTest, DismissalLastsAcrossARestartAndMovesOn) {
     configure();
     {

@@ -5,6 +5,7 @@
 #include "HQXThemeKit/ThemeEngine.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QLabel>
@@ -123,6 +124,58 @@ TEST_F(ThemeWidgets, SegmentedReportsTheClickedValue) {
     const auto rects = seg.segmentRectsNow();
     EXPECT_DOUBLE_EQ(rects.first().left(), 3);
     EXPECT_LE(rects.last().right() + 3, seg.width());
+}
+
+// A screen reader sees the control as a list of tabs named by their labels, the selected one
+// marked, and presses one by its default action as a click does.
+TEST_F(ThemeWidgets, SegmentedIsATabListToAScreenReader) {
+    Segmented seg({{1, QStringLiteral("Tiếng Việt")}, {2, QStringLiteral("English")}}, 1);
+    seg.setAccessibleName(QStringLiteral("Ngôn ngữ"));
+    seg.resize(seg.sizeHint());
+    seg.show();
+    QVariant got;
+    QObject::connect(&seg, &Segmented::activated, [&](const QVariant &v) { got = v; });
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&seg);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::PageTabList);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Ngôn ngữ"));
+    ASSERT_EQ(list->childCount(), 2);
+    struct Case {
+        int index;
+        QString name;
+        bool selected;
+    };
+    for (const Case &c :
+         {Case{0, QStringLiteral("Tiếng Việt"), true}, Case{1, QStringLiteral("English"), false}}) {
+        SCOPED_TRACE(c.index);
+        QAccessibleInterface *tab = list->child(c.index);
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab->role(), QAccessible::PageTab);
+        EXPECT_EQ(tab->text(QAccessible::Name), c.name);
+        EXPECT_EQ(bool(tab->state().selected), c.selected);
+        EXPECT_EQ(tab->parent(), list);
+        EXPECT_EQ(list->indexOfChild(tab), c.index);
+        const QRect local = seg.segmentRectsNow()[c.index].toAlignedRect();
+        EXPECT_EQ(tab->rect().topLeft(), seg.mapToGlobal(local.topLeft()));
+    }
+    QAccessibleInterface *english = list->child(1);
+    ASSERT_NE(english->actionInterface(), nullptr);
+    english->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(got, QVariant(2));
+    EXPECT_TRUE(english->state().selected);
+    EXPECT_FALSE(list->child(0)->state().selected);
+    // The keyboard moves the choice as the pointer does.
+    seg.setFocus();
+    QTest::keyClick(&seg, Qt::Key_Left);
+    EXPECT_EQ(got, QVariant(1));
+    QTest::keyClick(&seg, Qt::Key_Left); // the first stays chosen
+    EXPECT_EQ(seg.selection(), QVariant(1));
+    QTest::keyClick(&seg, Qt::Key_Right);
+    EXPECT_EQ(got, QVariant(2));
+    // Fewer options: the extra tab goes invalid instead of reading a stale label.
+    seg.setOptions({{1, QStringLiteral("Tiếng Việt")}});
+    EXPECT_EQ(list->childCount(), 1);
+    EXPECT_FALSE(english->isValid());
 }
 
 QByteArray pngOf(QColor colour) {

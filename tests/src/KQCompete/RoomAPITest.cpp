@@ -133,7 +133,7 @@ TEST_F(RoomAPITest, CreateSendsTheBodyAndReturnsTheCode) {
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.path, "/v1/rooms");
     EXPECT_EQ(request.header("authorization"), "Bearer tok-1");
-    EXPECT_EQ(request.header("content-type"), "application/json");
+    EXPECT_TRUE(request.header("content-type").isEmpty());
     const auto body = nlohmann::json::parse(request.body.toStdString());
     EXPECT_EQ(body.at("title"), "Lớp 5A");
     EXPECT_EQ(body.at("password"), ""); // present, empty for an open room

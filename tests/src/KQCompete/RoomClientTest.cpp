@@ -1,5 +1,6 @@
 #include "KQCompete/RoomClient.h"
 #include "KQCompete/RoomAPI.h"
+#include "KQCompete/RoomSettings.h"
 
 #include "support/EventLoop.h"
 #include "support/ManualTimers.h"
@@ -140,6 +141,38 @@ TEST_F(RoomClientTest, RefusalsEndTheClientOtherStatusesRetry) {
         EXPECT_EQ(server.handshakes(), before + 2);
         EXPECT_TRUE(closes.empty());
         rc->close();
+        EXPECT_EQ(scheduler->live(), 0);
+    }
+}
+
+// A host without an address is not retried: the built-in one means no service is set, and the
+// text says where to set one; another names its host.
+TEST_F(RoomClientTest, AHostThatDoesNotResolveEndsTheClientWithItsText) {
+    using kqcompete::RoomSettings;
+    struct Case {
+        const char *name;
+        QUrl base;
+        QString text;
+    };
+    const Case cases[] = {
+        {"built-in address", QUrl(RoomSettings::defaultBase), RoomSettings::notSetText()},
+        {"a host of no one", QUrl("https://rooms.nowhere.invalid"),
+         RoomSettings::notFoundText("rooms.nowhere.invalid")},
+    };
+    EXPECT_TRUE(RoomSettings::notSetText().contains(RoomSettings::settingsFile()));
+    EXPECT_TRUE(RoomSettings::notSetText().contains("roomsURL"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        closes.clear();
+        scheduler->queue.clear();
+        const RoomAPI api(c.base, nullptr);
+        RoomClient rc(api.socketURL("123456", "p1", "Lan", "", false), std::nullopt, scheduler,
+                      [this] { return localNow; });
+        QObject::connect(&rc, &RoomClient::onClose,
+                         [this](const QString &text) { closes.push_back(text); });
+        rc.connect();
+        ASSERT_TRUE(waitUntil([&] { return !closes.empty(); }, 20000));
+        EXPECT_EQ(closes, std::vector<QString>{c.text});
         EXPECT_EQ(scheduler->live(), 0);
     }
 }

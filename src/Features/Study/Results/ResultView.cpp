@@ -353,7 +353,10 @@ QWidget *ResultView::guestRow(double k) {
     auto *button = new designsystem::BigButton(qs(model_.guestButton), false);
     button->setObjectName("register");
     button->setFocusPolicy(Qt::NoFocus);
-    connect(button, &QAbstractButton::clicked, this, [this] { app_->setShowAuth(true); });
+    connect(button, &QAbstractButton::clicked, this, [this] {
+        app_->setAuthPage(app::AuthPage::register_);
+        app_->setShowAuth(true);
+    });
     line->addWidget(button);
     return row;
 }

@@ -15,10 +15,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Learner/AppTypes/ProgressWire.h"
 #include "App/Coordinator/AppCoordinator.h"
 #include "Features/Account/AccountPanelSignOut.h"
 #include "HQXAuthKit/AuthServiceConstants.h"
+#include "HQXThemeKit/ThemeStyle.h"
+#include "Learner/AppTypes/ProgressWire.h"
 #include "Platform/SecretStore.h"
 #include "support/AccountServer.h"
 #include "support/EventLoop.h"
@@ -160,6 +161,8 @@ TEST_F(AccountPanelTest, NicknameSavesTrimmedAndCut) {
     EXPECT_EQ(panel.nicknameField()->text(), "Lan");
     EXPECT_FALSE(panel.saveNicknameButton()->isEnabled());
     EXPECT_FALSE(panel.deleteButton()->isVisibleTo(&panel));
+    EXPECT_TRUE(hqxthemekit::ThemeStyle::isDestructive(panel.deleteButton()));
+    EXPECT_FALSE(hqxthemekit::ThemeStyle::isDestructive(panel.saveNicknameButton()));
     EXPECT_FALSE(panel.signedInPart()->isVisibleTo(&panel));
 
     panel.nicknameField()->setText("   ");

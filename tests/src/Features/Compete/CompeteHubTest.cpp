@@ -2,8 +2,10 @@
 
 #include "DesignSystem/BigButton.h"
 #include "Features/Compete/CompeteHubModel.h"
+#include "KQCompete/RoomSettings.h"
 #include "RoomScreenFixture.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -65,6 +67,11 @@ TEST_F(CompeteHubTest, AHostCreatesARoomFromASampleUnit) {
     EXPECT_EQ(hub.newPasswordField()->text(), "0007");
     ASSERT_FALSE(hub.unit().isEmpty()); // the next vocabulary unit
     EXPECT_EQ(hub.titleField()->text().toStdString(), host->unitTitle(hub.unit().toStdString()));
+    // The unit menu shows its chevron and the whole of its text.
+    QToolButton *menu = hub.unitMenu();
+    EXPECT_FALSE(menu->icon().isNull());
+    EXPECT_GE(menu->width(),
+              menu->fontMetrics().horizontalAdvance(menu->text()) + menu->iconSize().width());
     // Choosing another unit replaces an edited title.
     hub.titleField()->setText("Lớp tôi");
     QAction *other = nullptr;
@@ -125,6 +132,44 @@ TEST_F(CompeteHubTest, AGuestGetsTheBoardWithoutAToken) {
     hub.load();
     ASSERT_TRUE(waitUntil([&] { return hub.boardError(); }));
     EXPECT_EQ(*hub.board(), board);
+}
+
+// The guest's sign-in opens the sign-in page whatever page was asked for last.
+TEST_F(CompeteHubTest, AGuestsSignInAsksForTheSignInPage) {
+    app->setAuthPage(app::AuthPage::change);
+    CompeteHub hub(app);
+    hub.show();
+    auto *signIn = hub.findChild<QAbstractButton *>("signIn");
+    ASSERT_NE(signIn, nullptr);
+    signIn->click();
+    EXPECT_EQ(app->authPage(), app::AuthPage::signIn);
+    EXPECT_TRUE(app->showAuth());
+}
+
+// A fetch that ends after the pane left the screen counts as cancelled: a failure, no board.
+TEST_F(CompeteHubTest, ABoardArrivingAfterThePaneLeftIsAFailure) {
+    kqcompete::Board board{1700000000, {row(1)}, std::nullopt};
+    server.setBoardReply(
+        {200, QByteArray::fromStdString(kqcompete::encodeBoard(board)), "application/json", {}, 0});
+    CompeteHub hub(app);
+    hub.show();
+    hub.hide();
+    ASSERT_TRUE(waitUntil([&] { return hub.boardError(); }));
+    EXPECT_FALSE(hub.board().has_value());
+}
+
+// With the built-in address the pane asks nothing and says where the service is set.
+TEST_F(CompeteHubTest, WithoutARoomServiceTheBoardSaysWhereToSetOne) {
+    defaults->remove("roomsURL");
+    const std::size_t before = server.requests().size();
+    CompeteHub hub(app);
+    hub.show();
+    EXPECT_TRUE(hub.boardError());
+    auto *note = hub.findChild<QLabel *>("boardNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), kqcompete::RoomSettings::notSetText());
+    EXPECT_TRUE(note->text().contains("roomsURL"));
+    EXPECT_EQ(server.requests().size(), before);
 }
 
 TEST(CompeteHubModel, BoardLinesAddTheOwnRowAfterADivider) {

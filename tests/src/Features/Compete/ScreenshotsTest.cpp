@@ -6,6 +6,7 @@
 #include "Features/Compete/ProjectorWindow.h"
 #include "Features/Compete/RaceView.h"
 #include "HQXThemeKit/ThemeContext.h"
+#include "HQXThemeKit/ThemeStyle.h"
 #include "RoomScreenFixture.h"
 
 #include <QApplication>
@@ -141,6 +142,7 @@ TEST_F(Screenshots, CompetePaneLightAndDark) {
         auto *context = new hqxthemekit::ThemeContext(&window);
         context->setTheme(theme);
         context->attach(&window);
+        hqxthemekit::ThemeStyle::apply(theme); // as every window's scene host does
         window.setPalette(hqxthemekit::themePalette(theme, window.palette()));
         window.setAutoFillBackground(true);
         auto *layout = new QVBoxLayout(&window);

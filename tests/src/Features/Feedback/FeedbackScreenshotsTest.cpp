@@ -9,6 +9,7 @@
 #include "HQXFeedbackKit/SurveyPromptBanner.h"
 #include "HQXFeedbackKit/SurveyView.h"
 #include "HQXThemeKit/ThemeDefinition.h"
+#include "HQXThemeKit/ThemeStyle.h"
 #include "support/EventLoop.h"
 #include "support/FeedbackServer.h"
 #include "support/TestServer.h"
@@ -59,6 +60,7 @@ TEST(FeedbackScreenshotsTest, FormHubSurveyAndBanner) {
         const auto it =
             std::find_if(themes.begin(), themes.end(), [&](const auto &t) { return t.id == id; });
         ASSERT_NE(it, themes.end());
+        hqxthemekit::ThemeStyle::apply(it->resolved(std::nullopt, std::nullopt));
         FeedbackAppearanceContext context;
         context.setAppearance(
             QuenwickFeedbackBridge::appearance(it->resolved(std::nullopt, std::nullopt), 1.0));

@@ -9,6 +9,7 @@
 #include "Features/Settings/SettingsView.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemeDefinition.h"
+#include "HQXThemeKit/ThemeStyle.h"
 #include "SettingsFixture.h"
 
 namespace {
@@ -20,6 +21,7 @@ void render(QWidget *content, const hqxthemekit::AppThemeDefinition &theme, cons
     auto *context = new hqxthemekit::ThemeContext(frame.get());
     context->setTheme(theme);
     context->attach(frame.get());
+    hqxthemekit::ThemeStyle::apply(theme); // as every window's scene host does
     frame->setPalette(hqxthemekit::themePalette(theme, frame->palette()));
     auto *box = new QVBoxLayout(frame.get());
     box->setContentsMargins(0, 0, 0, 0);

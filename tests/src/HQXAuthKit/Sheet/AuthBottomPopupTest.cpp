@@ -8,9 +8,11 @@
 #include "support/TestAuthStore.h"
 #include "support/TestServer.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
+#include <QPainter>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -260,6 +262,111 @@ TEST_F(AuthBottomPopupTest, BackTableBusyGatingAndAFreshReopen) {
     click("backButton");
     EXPECT_EQ(step(), Kind::methods);
     EXPECT_FALSE(button("backButton")->isVisibleTo(popup));
+}
+
+// The card as drawn: rounded in the card radius, filled with the surface, outlined in the border
+// colour, with a shadow below it and nothing drawn beyond the shadow; no window frame.
+TEST_F(AuthBottomPopupTest, TheCardIsRoundedOutlinedAndShadowed) {
+    AuthAppearance look = AuthAppearance::defaultPalette();
+    look.surface = QColor(250, 240, 230);
+    look.border = QColor(200, 30, 30);
+    look.cardRadius = 22;
+    popup = new AuthBottomPopup(
+        &host, store, HQXAuthFlowStep::of(Kind::methods), std::nullopt, look,
+        [this] { return timers.nowMs; }, timers.scheduler());
+    popup->setReduceMotion(true);
+    popup->open();
+    EXPECT_TRUE(popup->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(popup->testAttribute(Qt::WA_TranslucentBackground));
+    const QRect card = popup->cardRect();
+    EXPECT_EQ(card.width(), content().width());
+    const QImage shot = popup->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const auto at = [&](int x, int y) { return shot.pixelColor(x, y); };
+    // Inside: the surface; the top edge's middle: the border; the very corner: outside the
+    // rounded card, so only the faint shadow shows there.
+    EXPECT_EQ(at(card.left() + 6, card.center().y()).rgb(), look.surface.rgb());
+    const QColor edge = at(card.center().x(), card.top());
+    EXPECT_GT(edge.red(), edge.green() + 60) << "the border colour";
+    EXPECT_LT(at(card.left(), card.top()).alpha(), 128);
+    // Below the card: the shadow, darker just under the card than further down.
+    const int x = card.center().x();
+    const int near = at(x, card.bottom() + 4).alpha(), far = at(x, shot.height() - 1).alpha();
+    EXPECT_GT(near, 0);
+    EXPECT_GT(near, far);
+    EXPECT_EQ(at(0, 0).alpha(), 0);
+    // The card rests 20 points above the host's bottom, centred.
+    const QRect onScreen = card.translated(popup->pos());
+    EXPECT_EQ(onScreen.bottom(), host.geometry().bottom() - AuthBottomPopup::kBottomGap);
+    EXPECT_LE(std::abs(onScreen.center().x() - host.geometry().center().x()), 1);
+}
+
+// The card rises from below the host and settles in place; with reduce motion it is in place at
+// once.
+TEST_F(AuthBottomPopupTest, TheCardRisesIntoPlaceUnlessMotionIsReduced) {
+    EXPECT_EQ(AuthBottomPopup::springProgress(0), 0);
+    EXPECT_NEAR(AuthBottomPopup::springProgress(0.45), 1, 0.01);
+    double peak = 0;
+    for (double t = 0; t < 1; t += 0.01)
+        peak = std::max(peak, AuthBottomPopup::springProgress(t));
+    EXPECT_LT(peak, 1.01) << "damped at 0.88: barely any overshoot";
+
+    open(Kind::methods);
+    ASSERT_NE(popup->entrance(), nullptr);
+    QCoreApplication::processEvents();
+    const int restingTop = host.geometry().bottom() - AuthBottomPopup::kBottomGap -
+                           popup->cardRect().height() - popup->cardRect().top() + 1;
+    EXPECT_GT(popup->y(), restingTop);
+    ASSERT_TRUE(waitUntil([&] { return popup->entrance() == nullptr; }));
+    EXPECT_EQ(popup->y(), restingTop);
+    EXPECT_EQ(popup->windowOpacity(), 1.0);
+
+    delete popup;
+    popup = new AuthBottomPopup(
+        &host, store, HQXAuthFlowStep::of(Kind::methods), std::nullopt,
+        AuthAppearance::defaultPalette(), [this] { return timers.nowMs; }, timers.scheduler());
+    popup->setReduceMotion(true);
+    popup->open();
+    EXPECT_EQ(popup->entrance(), nullptr);
+    EXPECT_EQ(popup->y(), restingTop);
+}
+
+// The host with the sheet open, light and dark, to look at. Runs only when QW_SCREENSHOT_DIR names
+// a folder.
+TEST_F(AuthBottomPopupTest, Screenshots) {
+    const QString out = qEnvironmentVariable("QW_SCREENSHOT_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "QW_SCREENSHOT_DIR is not set";
+    QDir().mkpath(out);
+    for (const bool dark : {false, true}) {
+        AuthAppearance look = AuthAppearance::defaultPalette();
+        look.background = dark ? QColor("#1C1917") : QColor("#FBF7F2");
+        look.surface = dark ? QColor("#292524") : QColor("#FFFFFF");
+        look.surfaceAlt = dark ? QColor("#36302C") : QColor("#F3EDE6");
+        look.text = dark ? QColor("#F5F0EB") : QColor("#1F1A17");
+        look.textSecondary = dark ? QColor("#B8AEA6") : QColor("#6B625B");
+        look.border = dark ? QColor("#4A423D") : QColor("#E4DCD3");
+        look.accent = dark ? QColor("#E46A52") : QColor("#B8523A");
+        look.cardRadius = 22;
+        look.isDark = dark;
+        QPalette hostPalette = host.palette();
+        hostPalette.setColor(QPalette::Window, look.background);
+        host.setPalette(hostPalette);
+        host.setAutoFillBackground(true);
+        delete popup;
+        popup = new AuthBottomPopup(
+            &host, store, HQXAuthFlowStep::of(Kind::methods), std::nullopt, look,
+            [this] { return timers.nowMs; }, timers.scheduler());
+        popup->setReduceMotion(true);
+        popup->open();
+        QCoreApplication::processEvents();
+        QImage shot = host.grab().toImage();
+        QPainter p(&shot);
+        p.drawImage(popup->pos() - host.pos(), popup->grab().toImage());
+        p.end();
+        shot.save(QDir(out).filePath(
+            QStringLiteral("sign-in-sheet-%1.png").arg(dark ? "dark" : "light")));
+        popup->reject();
+    }
 }
 
 TEST_F(AuthBottomPopupTest, BackdropCoversTheHostWhileOpen) {

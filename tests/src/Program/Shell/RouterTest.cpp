@@ -94,7 +94,7 @@ TEST_F(RouterTest, SidebarClicksAndShortcutsMoveBetweenPanesAndTheHighlightFollo
     // the row of the tab shown is highlighted, however the tab was chosen.
     const auto rowTitled = [&](const char *title) -> shell::NavRow * {
         for (shell::NavRow *row : sidebar->rows())
-            if (row->text() == QString::fromUtf8(title))
+            if (row->title() == QString::fromUtf8(title))
                 return row;
         return nullptr;
     };
@@ -155,7 +155,7 @@ TEST_F(RouterTest, AShortWindowGetsTheCompactRowsWithTheSameEntries) {
         EXPECT_EQ(sidebar->compact(), c.compact);
         std::vector<QString> titles;
         for (shell::NavRow *row : sidebar->rows()) {
-            titles.push_back(row->text());
+            titles.push_back(row->title());
             EXPECT_EQ(row->rowHeight(), c.compact ? 28 : 38);
             EXPECT_EQ(row->height(), row->heightFor(row->rowHeight()));
         }

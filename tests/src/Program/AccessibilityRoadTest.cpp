@@ -1,0 +1,102 @@
+// The program as a screen reader meets it: every screen a learner reaches (the welcome screen,
+// each pane of the main window, each tab of the settings window, the sign-in sheet and the
+// feedback form), walked through the accessibility tree; no interactive control is unnamed.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include "App/Coordinator/AppCoordinator.h"
+#include "Features/Settings/SettingsView.h"
+#include "Features/Settings/SettingsWindow.h"
+#include "Program/Program.h"
+#include "Program/Shell/MainWindow.h"
+#include "Program/Shell/QuitGuard.h"
+#include "Program/Shell/RootView.h"
+#include "Program/Shell/SettingsEntry.h"
+#include "ProgramRoad.h"
+#include "support/AccessibilityWalk.h"
+#include "support/EventLoop.h"
+
+namespace {
+
+using roadtest::runProgram;
+
+void flush() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Every visible window of the program, walked; the screen's name heads each failure.
+void expectNamed(const std::string &screen) {
+    flush();
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible())
+            continue;
+        const QStringList unnamed = testsupport::unnamedControls(w);
+        EXPECT_TRUE(unnamed.isEmpty()) << screen << ": unnamed controls:\n  "
+                                       << unnamed.join(QStringLiteral("\n  ")).toStdString();
+    }
+}
+
+TEST(AccessibilityRoad, EveryScreenNamesEveryInteractiveControl) {
+    const int code = runProgram([](program::Program &p) {
+        app::AppCoordinator &app = *p.context().app;
+        expectNamed("welcome");
+
+        app.setScreen(app::Screen::main());
+        using Kind = app::Pane::Kind;
+        const std::pair<app::Pane, const char *> panes[] = {
+            {app::Pane{Kind::home}, "home"},
+            {app::Pane{Kind::skill, apptypes::Skill::vocab}, "vocabulary skill"},
+            {app::Pane{Kind::skill, apptypes::Skill::reading}, "reading skill"},
+            {app::Pane{Kind::compete}, "compete"},
+            {app::Pane{Kind::stats}, "statistics"},
+            {app::Pane{Kind::theme}, "theme studio"},
+            {app::Pane{Kind::account}, "account"},
+            {app::Pane{Kind::settings}, "settings pane"},
+        };
+        for (const auto &[pane, name] : panes) {
+            app.setSection(pane);
+            expectNamed(name);
+        }
+        app.setSection(app::Pane{Kind::home});
+
+        shell::openSettingsWindow(p.context());
+        settings::SettingsWindow *settingsWindow = settings::SettingsWindow::current();
+        ASSERT_NE(settingsWindow, nullptr);
+        QTabWidget *tabs = settingsWindow->view()->tabs();
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            expectNamed("settings tab \"" + tabs->tabText(i).toStdString() + "\"");
+        }
+        settingsWindow->close();
+        flush();
+
+        app.setShowAuth(true);
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            QDialog *sheet = p.mainWindow()->root()->sheet();
+            return sheet && sheet->isVisible();
+        }));
+        expectNamed("sign-in sheet");
+        p.mainWindow()->root()->sheet()->reject();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !app.showAuth(); }));
+
+        app.setShowFeedback(true);
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            QDialog *sheet = p.mainWindow()->root()->sheet();
+            return sheet && sheet->isVisible();
+        }));
+        expectNamed("feedback form");
+        p.mainWindow()->root()->sheet()->reject();
+
+        p.quitGuard().quit(shell::QuitGuard::Reason::user);
+    });
+    EXPECT_EQ(code, 0);
+}
+
+} // namespace
