@@ -1,6 +1,6 @@
 #include "HQXThemeKit/DesktopPortalSettings.h"
 
-#include "HQXThemeKit/ThemeLog.h"
+#include "Platform/MissingServices.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -31,8 +31,10 @@ std::optional<QVariant> readSetting(const QString &group, const QString &key) {
     call << group << key;
     const QDBusMessage reply = bus.call(call, QDBus::Block, 500);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        qCDebug(lcThemeKit) << "no" << group << key
-                            << "from the desktop portal:" << reply.errorMessage();
+        // A desktop without a portal is a normal one.
+        platform::serviceMissing(QStringLiteral("desktop portal"), group + QLatin1Char(' ') + key +
+                                                                       QStringLiteral(": ") +
+                                                                       reply.errorMessage());
         return std::nullopt;
     }
     return unwrap(reply.arguments().first());

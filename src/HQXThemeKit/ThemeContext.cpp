@@ -28,6 +28,13 @@ void ThemeContext::setUiScale(double scale) {
     emit changed();
 }
 
+void ThemeContext::setReduceMotion(bool on) {
+    if (on == m_reduceMotion)
+        return;
+    m_reduceMotion = on;
+    emit reduceMotionChanged();
+}
+
 QFont ThemeContext::sz(double size, QFont::Weight weight, std::optional<ThemeFontDesign> design,
                        ThemeFontRole role) const {
     return m_theme.scaledFont(size, m_uiScale, weight, design, role);

@@ -27,6 +27,10 @@ public:
     // Both emit changed() only when the value differs.
     void setTheme(const AppThemeDefinition &theme);
     void setUiScale(double scale);
+    // The desktop's reduce-motion setting: shakes, pops and fades become immediate changes.
+    // Read when a motion would start, so a change emits only reduceMotionChanged().
+    bool reduceMotion() const { return m_reduceMotion; }
+    void setReduceMotion(bool on);
 
     // The theme's font of a role at a design size times the UI scale.
     QFont sz(double size, QFont::Weight weight, std::optional<ThemeFontDesign> design,
@@ -40,10 +44,12 @@ public:
 
 signals:
     void changed();
+    void reduceMotionChanged();
 
 private:
     AppThemeDefinition m_theme = AppThemeDefinition::classicFallback();
     double m_uiScale = 1.0;
+    bool m_reduceMotion = false;
 };
 
 // Calls `onChange` with the context of `widget` at once, whenever that context changes, and when

@@ -48,7 +48,11 @@ Recognizer::~Recognizer() {
 }
 
 bool Recognizer::authorize() {
-    return platform::pocketsphinxInstalled() && platform::qtMicrophone()->hasDevice();
+    return modelInstalled() && platform::qtMicrophone()->hasDevice();
+}
+
+bool Recognizer::modelInstalled() {
+    return platform::pocketsphinxInstalled();
 }
 
 foundation::Result<void> Recognizer::start(const std::string &hint) {

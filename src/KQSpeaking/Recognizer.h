@@ -41,6 +41,8 @@ public:
 
     // Linux asks no permission: true when the speech model and an input device exist.
     static bool authorize();
+    // Whether the en-US speech model is installed (Debian package pocketsphinx-en-us).
+    static bool modelInstalled();
 
     // `hint` is the text about to be read. Fails with Failure::unavailable as the detail, or
     // with the microphone's own error; `listening` then stays false.

@@ -105,8 +105,9 @@ Result grade(std::string_view target, const std::vector<Heard> &heard) {
     const double span = kept.empty() ? 0 : (kept.back()->at + kept.back()->dur) - kept.front()->at;
     if (span > 0.3)
         result.wpm = static_cast<int>(std::lround(double(kept.size()) / span * 60.0));
+    // In whole milliseconds: a gap of 0.8 - 0.2 s is 0.6000000000000001 in binary, not a pause.
     for (std::size_t k = 1; k < kept.size(); ++k)
-        if (kept[k]->at - (kept[k - 1]->at + kept[k - 1]->dur) > 0.6)
+        if (std::llround((kept[k]->at - (kept[k - 1]->at + kept[k - 1]->dur)) * 1000) > 600)
             ++result.pauses;
     return result;
 }

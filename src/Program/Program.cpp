@@ -25,6 +25,7 @@
 #include "KQProgress/AppUpdater.h"
 #include "KQProgress/Reminders.h"
 #include "Localization/Localization.h"
+#include "Platform/MissingServices.h"
 #include "Platform/SecretStore.h"
 #include "Platform/Update/PackageInstaller.h"
 #include "Program/LaunchHandoff.h"
@@ -80,13 +81,18 @@ Program::Program(Model &model, QSettings &defaults, const LaunchArguments &argum
     new shell::QuenwickAuthPopup(std::move(authKit), context_.app, window_);
     connect(window_, &shell::MainWindow::closed, this, &Program::windowClosed);
     connect(window_, &shell::MainWindow::firstPaint, this, &Program::firstPaint);
-    // Changes of look cross-fade over the window's content unless the desktop reduces motion.
+    // Changes of look cross-fade over the window's content, and the typed line shakes and pops,
+    // unless the desktop reduces motion.
     auto *motion = new hqxthemekit::SystemReduceMotion(this);
     context_.reduceMotion = motion;
     auto *fade = new hqxthemekit::ThemeCrossFade(*context_.theme, window_->sceneHost());
-    fade->setReduceMotion(motion->isOn());
-    connect(motion, &hqxthemekit::SystemReduceMotion::changed, fade,
-            [fade, motion] { fade->setReduceMotion(motion->isOn()); });
+    hqxthemekit::ThemeContext *scene = window_->sceneHost()->context();
+    const auto followMotion = [fade, scene, motion] {
+        fade->setReduceMotion(motion->isOn());
+        scene->setReduceMotion(motion->isOn());
+    };
+    followMotion();
+    connect(motion, &hqxthemekit::SystemReduceMotion::changed, fade, followMotion);
     tray_ = new shell::TrayIcon(context_, *guard_, *window_, this);
     connect(tray_, &shell::TrayIcon::settingsRequested, this,
             [this] { shell::openSettingsWindow(context_); });
@@ -230,6 +236,8 @@ int run(int &argc, char **argv) {
     struct Uninstall {
         ~Uninstall() { TerminationSignals::uninstall(); }
     } uninstall;
+    // A desktop without a portal or a sound server is a normal one: no warnings on stderr.
+    platform::quietMissingServiceWarnings();
     std::unique_ptr<QApplication> own;
     if (!QCoreApplication::instance())
         own = std::make_unique<QApplication>(argc, argv);

@@ -375,6 +375,10 @@ public:
     void setReviewRequest(std::optional<ReviewRequest> request);
     StatsTab statsTab() const { return statsTab_; }
     void setStatsTab(StatsTab tab);
+    // The interface scale in force (1.0 = 100 %), kept current by the main window. Notifies
+    // unless the new value is numerically equal to the old one (a NaN always notifies).
+    double effectiveScale() const { return effectiveScale_; }
+    void setEffectiveScale(double scale);
     // The word garden's stage filter (1..5), shared with the home page; none shows every stage.
     // Kept for the run only.
     std::optional<int> gardenFilterMastery() const { return gardenFilterMastery_; }
@@ -496,6 +500,7 @@ signals:
     void lastRoundChanged(); // lastSeries, lastRecall, lastRoundChanges
     void reviewRequestChanged();
     void statsTabChanged();
+    void effectiveScaleChanged();
     void gardenFilterMasteryChanged();
     void lastLearnNewSkillChanged();
     void waitingForKeyringChanged();
@@ -632,6 +637,7 @@ private:
     std::weak_ptr<studyhost::StudyHost> study_;
     std::optional<ReviewRequest> reviewRequest_;
     StatsTab statsTab_ = StatsTab::overview;
+    double effectiveScale_ = 1.0;
     std::optional<int> gardenFilterMastery_;
     apptypes::Skill lastLearnNewSkill_ = apptypes::Skill::vocab;
     std::optional<StartRequest> startRequest_;

@@ -47,6 +47,13 @@ void AppCoordinator::setStatsTab(StatsTab tab) {
     emit statsTabChanged();
 }
 
+void AppCoordinator::setEffectiveScale(double scale) {
+    if (scale == effectiveScale_)
+        return;
+    effectiveScale_ = scale;
+    emit effectiveScaleChanged();
+}
+
 void AppCoordinator::setGardenFilterMastery(std::optional<int> stage) {
     if (gardenFilterMastery_ == stage)
         return;

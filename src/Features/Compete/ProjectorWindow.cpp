@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -106,6 +107,10 @@ ProjectorWindow::ProjectorWindow(std::shared_ptr<app::AppCoordinator> app, Proje
       context_(new hqxthemekit::ThemeContext(this)) {
     setWindowTitle(qtr("Màn chiếu"));
     setMinimumSize(800, 500);
+    // Ctrl+W closes it, as it closes any document window of the desktop.
+    auto *close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+    close->setContext(Qt::WindowShortcut);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
     context_->setTheme(theme);
     context_->attach(this);
     setPalette(hqxthemekit::themePalette(theme, palette()));

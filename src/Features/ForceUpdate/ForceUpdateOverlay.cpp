@@ -1,5 +1,8 @@
 #include "Features/ForceUpdate/ForceUpdateOverlay.h"
 
+#include "DesignSystem/BigButton.h"
+#include "DesignSystem/SystemIcons.h"
+#include "HQXThemeKit/ThemeContext.h"
 #include "Localization/Localization.h"
 
 #include <QDesktopServices>
@@ -50,26 +53,39 @@ ForceUpdateOverlay::ForceUpdateOverlay(const QString &minVersion,
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(14);
 
+    icon_ = new QLabel(card_);
+    icon_->setObjectName(QStringLiteral("forceUpdateIcon"));
+    icon_->setAlignment(Qt::AlignCenter);
+    icon_->setAccessibleName(model_.title);
     auto *title = new QLabel(model_.title, card_);
     QFont bold = title->font();
     bold.setBold(true);
     bold.setPixelSize(20);
     title->setFont(bold);
     title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
     auto *message = new QLabel(model_.message, card_);
     message->setWordWrap(true);
     message->setAlignment(Qt::AlignCenter);
     message->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(icon_);
     layout->addWidget(title);
     layout->addWidget(message);
     if (model_.url) {
-        button_ = new QPushButton(model_.buttonTitle, card_);
-        button_->setDefault(true);
-        button_->setMinimumHeight(36);
+        // The prominent action: filled with the theme's accent.
+        button_ = new designsystem::BigButton(model_.buttonTitle, true, card_);
+        button_->setAccessibleName(model_.buttonTitle);
         const QUrl url = *model_.url;
-        connect(button_, &QPushButton::clicked, this, [url] { QDesktopServices::openUrl(url); });
+        connect(button_, &QAbstractButton::clicked, this,
+                [url] { QDesktopServices::openUrl(url); });
         layout->addWidget(button_, 0, Qt::AlignHCenter);
     }
+    // The icon takes the theme's accent, and follows it.
+    new hqxthemekit::ThemeContextTracker(this, [this](hqxthemekit::ThemeContext *c) {
+        icon_->setPixmap(designsystem::SystemIcons::pixmap(QStringLiteral("arrow.down.circle.fill"),
+                                                           40, c->theme().color.accentColor(),
+                                                           devicePixelRatioF()));
+    });
     if (window) {
         window->installEventFilter(this);
         setGeometry(window->rect());

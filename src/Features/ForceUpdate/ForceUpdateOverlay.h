@@ -9,8 +9,8 @@
 
 #include <optional>
 
+class QAbstractButton;
 class QLabel;
-class QPushButton;
 
 namespace forceupdate {
 
@@ -35,7 +35,8 @@ public:
                        QWidget *window);
 
     const ForceUpdateViewModel &model() const { return model_; }
-    QPushButton *updateButton() const { return button_; }
+    QAbstractButton *updateButton() const { return button_; }
+    QLabel *icon() const { return icon_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -47,7 +48,8 @@ private:
 
     ForceUpdateViewModel model_;
     QWidget *card_ = nullptr;
-    QPushButton *button_ = nullptr;
+    QLabel *icon_ = nullptr;
+    QAbstractButton *button_ = nullptr;
 };
 
 } // namespace forceupdate

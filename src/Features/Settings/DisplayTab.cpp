@@ -6,13 +6,12 @@
 #include <QPushButton>
 
 #include "App/Coordinator/AppCoordinator.h"
-#include "DesignSystem/SystemScale.h"
+#include "App/Speaker/Speaker.h"
 #include "DesignSystem/ThemedText.h"
 #include "Features/Settings/Pref.h"
 #include "Features/Settings/SettingsModels.h"
 #include "HQXThemeKit/Segmented.h"
 #include "Localization/Localization.h"
-#include "App/Speaker/Speaker.h"
 
 namespace settings {
 
@@ -77,6 +76,7 @@ DisplayTab::DisplayTab(const SettingsContext &context, QWidget *parent)
             context_.resetMainWindowSize();
     });
     connect(&app, &app::AppCoordinator::saveChanged, this, &DisplayTab::refresh);
+    connect(&app, &app::AppCoordinator::effectiveScaleChanged, this, &DisplayTab::refresh);
     readSelfRate();
     refresh();
 }
@@ -88,10 +88,11 @@ void DisplayTab::showEvent(QShowEvent *event) {
 
 void DisplayTab::refresh() {
     const Prefs &p = context_.app->save().prefs;
-    const double effective =
-        designsystem::SystemScale::effective(designsystem::SystemScale::kBaseBodySize, p.scale);
-    scaleCaption_->setText(scaleCaption(
-        effective, QFontDatabase::systemFont(QFontDatabase::GeneralFont).pointSizeF()));
+    // The scale in force, which the main window derives from this choice and the desktop's
+    // text size together.
+    scaleCaption_->setText(
+        scaleCaption(context_.app->effectiveScale(),
+                     QFontDatabase::systemFont(QFontDatabase::GeneralFont).pointSizeF()));
     // The summary reads the log: only when the toggle turns on, never on every change.
     if (p.selfRate != selfRateOn_) {
         selfRateOn_ = p.selfRate;

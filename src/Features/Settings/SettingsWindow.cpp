@@ -1,9 +1,10 @@
 #include "Features/Settings/SettingsWindow.h"
 
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "App/Coordinator/AppCoordinator.h"
-#include "DesignSystem/SystemScale.h"
+#include "DesignSystem/ControlSize.h"
 #include "Features/Settings/SettingsView.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemeEngine.h"
@@ -28,14 +29,26 @@ SettingsWindow::SettingsWindow(const SettingsContext &context)
         context.theme ? *context.theme : hqxthemekit::ThemeEngine::shared();
     auto *host = new hqxthemekit::ThemedSceneHost(engine, context.colorScheme, view_);
     column->addWidget(host);
-    // The same scale as the main window: the system's text size and the learner's choice.
+    designsystem::ControlSizeStyle::install();
+    // The same scale as the main window, which keeps it on the coordinator.
     if (context.app) {
         auto scale = [host, app = context.app.get()] {
-            host->setUiScale(designsystem::SystemScale::effective(
-                designsystem::SystemScale::kBaseBodySize, app->save().prefs.scale));
+            const double k = app->effectiveScale();
+            const bool resize = designsystem::controlSizeFor(k) !=
+                                designsystem::controlSizeFor(host->context()->uiScale());
+            host->setUiScale(k);
+            if (resize)
+                designsystem::ControlSizeStyle::refresh(host);
         };
         scale();
-        connect(context.app.get(), &app::AppCoordinator::saveChanged, this, scale);
+        connect(context.app.get(), &app::AppCoordinator::effectiveScaleChanged, this, scale);
+    }
+    // Ctrl+W and Esc close it while it is the active window.
+    for (const QKeySequence &keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)}) {
+        auto *close = new QShortcut(keys, this);
+        close->setContext(Qt::WindowShortcut);
+        connect(close, &QShortcut::activated, this, &QWidget::close);
     }
     setMinimumSize(SettingsView::kMinimumWidth, SettingsView::kMinimumHeight);
     resize(SettingsView::kIdealWidth, SettingsView::kIdealHeight);

@@ -22,6 +22,20 @@ int mean(const std::vector<int> &values) {
 
 } // namespace
 
+std::string notReadyMessage(SpeechReadiness readiness) {
+    switch (readiness) {
+    case SpeechReadiness::ready:
+        return {};
+    case SpeechReadiness::noModel:
+        return l10n::tr("Máy chưa có bộ nhận giọng tiếng Anh. Cài gói pocketsphinx-en-us (sudo apt "
+                        "install pocketsphinx-en-us) rồi mở lại bài này.");
+    case SpeechReadiness::noMicrophone:
+        return l10n::tr("Chưa thấy micro nào. Cắm micro hoặc chọn thiết bị thu âm trong cài đặt âm "
+                        "thanh của máy rồi nhấn Space lần nữa.");
+    }
+    return {};
+}
+
 SpeakingModel::SpeakingModel(std::shared_ptr<app::AppCoordinator> app, std::string unitID,
                              std::unique_ptr<SpeechInput> input, QObject *parent)
     : QObject(parent), app_(std::move(app)), unitID_(std::move(unitID)), input_(std::move(input)) {}
@@ -109,10 +123,10 @@ void SpeakingModel::start() {
         return;
     if (!authorized_) {
         // The first press only confirms that recognition can run; the next one records.
-        authorized_ = input_->authorize();
+        const SpeechReadiness readiness = input_->authorize();
+        authorized_ = readiness == SpeechReadiness::ready;
         if (!authorized_)
-            error_ = l10n::tr("Cần quyền Micro và Nhận dạng giọng nói. Mở Cài đặt hệ thống › "
-                              "Quyền riêng tư & Bảo mật để bật cho Quenwick Grove.");
+            error_ = notReadyMessage(readiness);
         emit changed();
         return;
     }

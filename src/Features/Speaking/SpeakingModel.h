@@ -27,6 +27,10 @@ namespace speaking {
 
 enum class KeyPhase { down, repeat, up };
 
+// What the screen says when recognition cannot run here, naming what to install or plug in; empty
+// when it can.
+std::string notReadyMessage(SpeechReadiness readiness);
+
 class SpeakingModel : public QObject {
     Q_OBJECT
 
@@ -69,7 +73,6 @@ public:
     const std::optional<std::string> &error() const { return error_; }
     bool askLeave() const { return askLeave_; }
     const std::array<double, kLevels> &levels() const { return levels_; }
-    bool onDevice() const { return input_->onDevice(); }
     std::string title() const;
     // "Cụm 2/4".
     std::string counter() const;

@@ -133,8 +133,8 @@ void SpeakingView::refresh() {
     const auto total = model_->segs().size();
     progress_->setValue(double(model_->index()), total ? double(total) : 1.0);
     counter_->setText(QString::fromStdString(model_->counter()));
-    device_->setText(model_->onDevice() ? text("Nhận giọng trên máy")
-                                        : text("Nhận giọng qua Apple"));
+    // Recognition never leaves this computer; without the model the message says what to install.
+    device_->setText(text("Nhận giọng trên máy"));
     if (card_)
         card_->refresh();
     followLeaveQuestion();

@@ -47,6 +47,7 @@ public:
     QPushButton *leaveButton() const { return leave_; }
     QMessageBox *leaveQuestion() const { return question_; }
     QLabel *counterLabel() const { return counter_; }
+    QLabel *deviceLabel() const { return device_; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -8,8 +8,11 @@ RecognizerInput::RecognizerInput() : recognizer_(std::make_unique<kqspeaking::Re
 
 RecognizerInput::~RecognizerInput() = default;
 
-bool RecognizerInput::authorize() {
-    return kqspeaking::Recognizer::authorize();
+SpeechReadiness RecognizerInput::authorize() {
+    if (!kqspeaking::Recognizer::modelInstalled())
+        return SpeechReadiness::noModel;
+    return kqspeaking::Recognizer::authorize() ? SpeechReadiness::ready
+                                               : SpeechReadiness::noMicrophone;
 }
 
 foundation::Result<void> RecognizerInput::start(const std::string &hint) {
@@ -18,10 +21,6 @@ foundation::Result<void> RecognizerInput::start(const std::string &hint) {
 
 void RecognizerInput::stop(std::function<void(HeardWords)> done) {
     recognizer_->stop(std::move(done));
-}
-
-bool RecognizerInput::onDevice() const {
-    return recognizer_->onDevice();
 }
 
 void RecognizerInput::setLevelHandler(std::function<void(double)> handler) {

@@ -18,16 +18,17 @@ namespace speaking {
 
 using HeardWords = std::vector<kqspeaking::SpeechGrader::Heard>;
 
+// Whether recognition can run here: it needs the English speech model and an input device.
+enum class SpeechReadiness { ready, noModel, noMicrophone };
+
 class SpeechInput {
 public:
     virtual ~SpeechInput() = default;
-    // True when recognition may run (a model and an input device exist).
-    virtual bool authorize() = 0;
+    virtual SpeechReadiness authorize() = 0;
     // Fails when recording cannot start.
     virtual foundation::Result<void> start(const std::string &hint) = 0;
     // `done` gets the reading's words on the main thread.
     virtual void stop(std::function<void(HeardWords)> done) = 0;
-    virtual bool onDevice() const = 0;
     // Levels (0..1) while recording, on the main thread.
     virtual void setLevelHandler(std::function<void(double)> handler) = 0;
 };
@@ -37,10 +38,9 @@ class RecognizerInput : public SpeechInput {
 public:
     RecognizerInput();
     ~RecognizerInput() override;
-    bool authorize() override;
+    SpeechReadiness authorize() override;
     foundation::Result<void> start(const std::string &hint) override;
     void stop(std::function<void(HeardWords)> done) override;
-    bool onDevice() const override;
     void setLevelHandler(std::function<void(double)> handler) override;
 
 private:

@@ -349,12 +349,6 @@ StudyTypedRow::StudyTypedRow(study::StudyStore *store, Skill skill,
     sync();
 }
 
-void StudyTypedRow::setReduceMotion(bool on) {
-    m_reduceMotion = on;
-    if (m_plain)
-        m_plain->setReduceMotion(on);
-}
-
 void StudyTypedRow::sync() {
     if (!m_store)
         return;
@@ -373,7 +367,6 @@ void StudyTypedRow::sync() {
         delete m_gloss;
         m_gloss = nullptr;
         m_plain = new studyviews::TypedLine(m_store, m_fontSize, this);
-        m_plain->setReduceMotion(m_reduceMotion);
         layout()->addWidget(m_plain);
     }
     if (!m_gloss)
@@ -401,7 +394,7 @@ void StudyTypedRow::onFeedback() {
     const bool pop = now.popNonce != m_feedback.popNonce;
     m_feedback = now;
     // The plain line runs its own motion.
-    if (m_reduceMotion || !m_gloss)
+    if (!m_gloss || ThemeContext::of(this)->reduceMotion())
         return;
     if (shake) {
         m_shake.stop();

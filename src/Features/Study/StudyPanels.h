@@ -74,7 +74,6 @@ public:
     StudyTypedRow(study::StudyStore *store, apptypes::Skill skill,
                   std::shared_ptr<LessonContent> content, double fontSize, bool compact,
                   QWidget *parent = nullptr);
-    void setReduceMotion(bool on);
     // One of them is shown.
     WordGlossTypingView *glossView() const { return m_gloss; }
     studyviews::TypedLine *plainLine() const { return m_plain; }
@@ -91,7 +90,6 @@ private:
     std::shared_ptr<LessonContent> m_content;
     double m_fontSize;
     bool m_compact;
-    bool m_reduceMotion = false;
     WordGlossTypingView *m_gloss = nullptr;
     studyviews::TypedLine *m_plain = nullptr;
     study::StudyFeedback m_feedback;

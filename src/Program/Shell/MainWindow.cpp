@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "DesignSystem/ControlSize.h"
 #include "DesignSystem/SystemScale.h"
 #include "Features/ForceUpdate/ForceUpdateOverlay.h"
 #include "HQXThemeKit/ThemeContext.h"
@@ -49,7 +50,14 @@ MainWindow::MainWindow(ShellContext &context, QuitGuard &guard, QWidget *parent)
     setCentralWidget(host_);
     setMinimumSize(kMinimumWindowSize);
     resize(defaultWindowSize());
+    designsystem::ControlSizeStyle::install();
     connect(context_.app.get(), &app::AppCoordinator::saveChanged, this, &MainWindow::followScale);
+    // A text size changed in the desktop's settings is picked up when the learner comes back.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    followScale();
+            });
     followScale();
     connect(host_->context(), &hqxthemekit::ThemeContext::changed, this, &MainWindow::followTheme);
     followTheme();
@@ -60,9 +68,18 @@ MainWindow::MainWindow(ShellContext &context, QuitGuard &guard, QWidget *parent)
 }
 
 void MainWindow::followScale() {
-    // The whole window's scale: the desktop's text size and the learner's preference.
-    host_->setUiScale(designsystem::SystemScale::effective(designsystem::SystemScale::kBaseBodySize,
-                                                           context_.app->save().prefs.scale));
+    // The whole window's scale: the desktop's text size and the learner's preference. The
+    // coordinator keeps it for the other windows.
+    const double body = context_.systemBodySize ? context_.systemBodySize()
+                                                : designsystem::SystemScale::systemBodySize();
+    const double scale = designsystem::SystemScale::effective(
+        designsystem::SystemScale::kBaseBodySize, context_.app->save().prefs.scale, body);
+    const bool resize = designsystem::controlSizeFor(scale) !=
+                        designsystem::controlSizeFor(host_->context()->uiScale());
+    host_->setUiScale(scale);
+    if (resize)
+        designsystem::ControlSizeStyle::refresh(host_);
+    context_.app->setEffectiveScale(scale);
 }
 
 void MainWindow::followTheme() {

@@ -6,8 +6,8 @@
 
 #include "App/Coordinator/AppCoordinator.h"
 #include "KQProgress/AppUpdater.h"
-#include "Localization/Localization.h"
 #include "Learner/MasteryV2/HintLevels.h"
+#include "Localization/Localization.h"
 #include "Program/Shell/QuitGuard.h"
 #include "Program/Shell/SettingsEntry.h"
 #include "Program/Shell/StudyActions.h"
@@ -110,6 +110,13 @@ Menus::Menus(ShellContext &context, QuitGuard &guard, QMenuBar *bar, QObject *pa
             [this] { context_.app->setShowHintLevels(true); });
 
     typing->addSeparator();
+    // The desktop's own full-screen key may differ; this one is the sheet's.
+    QAction *fullScreen = add(typing, "fullScreen", text("Toàn màn hình"),
+                              QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F));
+    connect(fullScreen, &QAction::triggered, this, [this] {
+        if (QWidget *window = bar_->window())
+            window->setWindowState(window->windowState() ^ Qt::WindowFullScreen);
+    });
     QAction *shortcuts =
         add(typing, "shortcuts", text("Bảng phím tắt"), QKeySequence(Qt::CTRL | Qt::Key_Slash));
     connect(shortcuts, &QAction::triggered, this, [this] { context_.app->setShowShortcuts(true); });

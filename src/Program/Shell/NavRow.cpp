@@ -62,8 +62,16 @@ void NavRow::setSelected(bool selected) {
 }
 
 void NavRow::setRowHeight(double points) {
+    if (rowHeight_ == points)
+        return;
     rowHeight_ = points;
     updateGeometry();
+}
+
+int NavRow::heightFor(double points) const {
+    const ThemeContext *c = ThemeContext::of(this);
+    const QFontMetrics fm(c->sz(15, QFont::DemiBold, std::nullopt, ThemeFontRole::body));
+    return std::max(qRound(points * c->uiScale()), fm.height());
 }
 
 QSize NavRow::sizeHint() const {
@@ -71,7 +79,7 @@ QSize NavRow::sizeHint() const {
     const double k = c->uiScale();
     const QFontMetrics fm(c->sz(15, QFont::DemiBold, std::nullopt, ThemeFontRole::body));
     const int w = qRound(24 * k) + fm.height() + qRound(8 * k) + fm.horizontalAdvance(title_);
-    return {w, std::max(qRound(rowHeight_ * k), fm.height())};
+    return {w, heightFor(rowHeight_)};
 }
 
 void NavRow::paintEvent(QPaintEvent *) {

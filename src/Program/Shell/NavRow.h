@@ -35,6 +35,9 @@ public:
     bool isSelected() const { return selected_; }
     // Minimum height in points before the UI scale (38 normally, 28 in the compact layout).
     void setRowHeight(double points);
+    double rowHeight() const { return rowHeight_; }
+    // The row's height with a minimum of `points` before the UI scale.
+    int heightFor(double points) const;
     // A row that never shows as selected (the feedback entry).
     void setNeverSelected(bool never) { neverSelected_ = never; }
 

@@ -3,6 +3,7 @@
 // engine, the desktop's colour scheme, the user defaults and the self-updater. Owned by the program
 // for the whole run; pages keep what they need.
 
+#include <functional>
 #include <memory>
 
 class QSettings;
@@ -35,6 +36,9 @@ struct ShellContext {
     kqprogress::AppUpdater *updater = nullptr; // the self-updater, whose state the screens show
     // The sign-in kit's store the sign-in sheets use; none: a store that is not configured.
     hqxauthkit::AuthSheetStore *authStore = nullptr;
+    // The desktop's body text size in points, read again each time the program becomes active;
+    // none: the desktop's general font.
+    std::function<double()> systemBodySize;
     // The desktop's reduce-motion setting; none: motion as usual.
     hqxthemekit::SystemReduceMotion *reduceMotion = nullptr;
 };

@@ -13,11 +13,11 @@
 
 #include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/SystemIcons.h"
+#include "Features/SkillPage/SkillTexts.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "Localization/Localization.h"
 #include "Program/Shell/BrandLogoMark.h"
 #include "Program/Shell/NavRow.h"
-#include "Features/SkillPage/SkillTexts.h"
 
 namespace shell {
 
@@ -107,9 +107,11 @@ Sidebar::Sidebar(ShellContext &context, QWidget *parent) : QWidget(parent), cont
 
     auto *listHost = new QWidget(this);
     auto *list = new QVBoxLayout(listHost);
+    list_ = list;
     list->setContentsMargins(0, 0, 0, 0);
     list->setAlignment(Qt::AlignTop);
     auto *scroll = new QScrollArea(this);
+    scroll_ = scroll;
     scroll->setWidget(listHost);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -135,6 +137,7 @@ Sidebar::Sidebar(ShellContext &context, QWidget *parent) : QWidget(parent), cont
     ruleBox->addWidget(rule_);
     list->addWidget(ruleHost_);
     NavRow *garden = addEntry(list, ltr("Vườn từ"), "leaf", Pane{Pane::Kind::stats});
+    garden_ = garden;
     NavRow *compete = addEntry(list, ltr("Thi đấu"), "flag.checkered", Pane{Pane::Kind::compete});
     NavRow *stats = addEntry(list, ltr("Thống kê"), "chart.bar", Pane{Pane::Kind::stats});
     // Both open the statistics pane, each on its own tab.
@@ -177,6 +180,7 @@ Sidebar::Sidebar(ShellContext &context, QWidget *parent) : QWidget(parent), cont
 
     app::AppCoordinator *app = context_.app.get();
     connect(app, &app::AppCoordinator::sectionChanged, this, &Sidebar::followSection);
+    connect(app, &app::AppCoordinator::statsTabChanged, this, &Sidebar::followSection);
     connect(app, &app::AppCoordinator::accountChanged, this, &Sidebar::followAccount);
     connect(app, &app::AppCoordinator::syncStateChanged, this, &Sidebar::followAccount);
     connect(app, &app::AppCoordinator::saveChanged, this, &Sidebar::followAccount);
@@ -207,7 +211,11 @@ NavRow *Sidebar::row(const Pane &pane) const {
 
 void Sidebar::followSection() {
     const Pane &section = context_.app->section();
-    NavRow *selected = row(section);
+    // The statistics pane shows one of two tabs, each with its own row.
+    NavRow *selected =
+        section.kind == Pane::Kind::stats && context_.app->statsTab() == app::StatsTab::garden
+            ? garden_
+            : row(section);
     for (const Entry &e : entries_)
         e.row->setSelected(e.row == selected);
     followAccount();
@@ -257,6 +265,36 @@ void Sidebar::restyle() {
                                         qRound(10 * k));
     chip_->layout()->setSpacing(qRound(10 * k));
     followAccount();
+    fitRows();
+}
+
+int Sidebar::listHeight(double rowPoints, int spacing) const {
+    int height = 0;
+    int shown = 0;
+    for (int i = 0; i < list_->count(); ++i) {
+        const QWidget *w = list_->itemAt(i)->widget();
+        if (!w || w->isHidden())
+            continue;
+        const auto *navRow = qobject_cast<const NavRow *>(w);
+        height += navRow ? navRow->heightFor(rowPoints) : w->sizeHint().height();
+        ++shown;
+    }
+    const QMargins m = list_->contentsMargins();
+    return height + spacing * std::max(0, shown - 1) + m.top() + m.bottom();
+}
+
+void Sidebar::fitRows() {
+    const double k = ThemeContext::of(this)->uiScale();
+    const int regularSpacing = qRound(4 * k);
+    compact_ = listHeight(38, regularSpacing) > scroll_->viewport()->height();
+    for (NavRow *r : rows_)
+        r->setRowHeight(compact_ ? 28 : 38);
+    list_->setSpacing(compact_ ? qRound(2 * k) : regularSpacing);
+}
+
+void Sidebar::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    fitRows();
 }
 
 } // namespace shell

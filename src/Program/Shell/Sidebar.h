@@ -1,7 +1,8 @@
 #pragma once
 // The main window's sidebar: the brand header, "Học tiếp", the skills, the garden, rooms,
 // statistics, themes and settings, the feedback entry and the account chip. It holds no state: a
-// click sets the coordinator's `section`, and the highlight follows `section` wherever it changes.
+// click sets the coordinator's `section`, and the highlight follows `section` and `statsTab`
+// wherever they change. A window too short for its rows gets the compact rows.
 // Ctrl+1 to Ctrl+4 select home, rooms, statistics and themes.
 
 #include <QWidget>
@@ -49,9 +50,14 @@ public:
     NavRow *row(const app::Pane &pane) const;
     const std::vector<NavRow *> &rows() const { return rows_; }
     QWidget *accountChip() const { return chip_; }
+    // The compact layout: 28-point rows, for a window too short for the 38-point ones.
+    bool compact() const { return compact_; }
 
 signals:
     void feedbackRequested();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     struct Entry {
@@ -64,10 +70,18 @@ private:
     void followSection();
     void followAccount();
     void restyle();
+    // The list's height with rows of `rowPoints` and `spacing` pixels between its entries.
+    int listHeight(double rowPoints, int spacing) const;
+    // Shows the first layout that fits: 38-point rows, else the compact 28-point ones.
+    void fitRows();
 
     ShellContext &context_;
+    QVBoxLayout *list_ = nullptr;
+    QScrollArea *scroll_ = nullptr;
+    bool compact_ = false;
     std::vector<Entry> entries_;
     std::vector<NavRow *> rows_;
+    NavRow *garden_ = nullptr;
     QLabel *skillsHeading_ = nullptr;
     QWidget *ruleHost_ = nullptr;
     QFrame *rule_ = nullptr;

@@ -127,6 +127,8 @@ TEST(SpeechGrader, SpeedAndPauses) {
         {"span of 0.2 s is too short", {{"one", 0.0, 0.2}}, 0, 0},
         {"span of 0.5 s", {{"one", 0.0, 0.2}, {"two", 0.3, 0.2}}, 240, 0},
         {"gap of exactly 0.6 s is no pause", {{"one", 0.0, 0.4}, {"two", 1.0, 0.5}}, 80, 0},
+        // 0.8 - 0.2 is a hair above 0.6 in binary.
+        {"gap of 0.8 - 0.2 s is no pause", {{"one", 0.0, 0.2}, {"two", 0.8, 0.5}}, 92, 0},
         {"gap of 0.61 s is a pause", {{"one", 0.0, 0.4}, {"two", 1.01, 0.49}}, 80, 1},
         {"a comma is dropped before speed and pauses",
          {{"one", 0.0, 0.4}, {",", 0.5, 0.1}, {"two", 1.0, 0.5}},

@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 
@@ -26,12 +27,13 @@
 #include "KQProgress/RemoteConfigService.h"
 #include "Platform/Update/PackageInstaller.h"
 #include "Program/Program.h"
-#include "ProgramRoad.h"
 #include "Program/Shell/MainWindow.h"
 #include "Program/Shell/QuitGuard.h"
 #include "Program/Shell/RootView.h"
+#include "ProgramRoad.h"
 #include "support/ConfigServer.h"
 #include "support/EventLoop.h"
+#include "support/FakePortal.h"
 
 namespace {
 
@@ -149,6 +151,32 @@ TEST(WholeProgram, AChangeOfThemeCrossFadesOverTheMainWindow) {
     EXPECT_FALSE(chosen.isEmpty());
     EXPECT_EQ(inForce, chosen);
     EXPECT_EQ(overlays, 1);
+}
+
+TEST(WholeProgram, TheDesktopsReduceMotionReachesEveryViewOfTheMainWindow) {
+    if (testsupport::PortalOnBus::unusable())
+        GTEST_SKIP() << "no session bus, or a real desktop portal runs on it";
+    testsupport::PortalOnBus portal;
+    ASSERT_TRUE(portal.registered);
+    portal.portal->animations = false;
+    bool atStart = false, afterChange = true, fadeAfterChange = true;
+    const int code = runProgram([&](program::Program &p) {
+        const hqxthemekit::ThemeContext *scene = p.mainWindow()->sceneHost()->context();
+        atStart = scene->reduceMotion();
+        // The desktop turns its animations back on.
+        portal.portal->animations = true;
+        portal.announce(QStringLiteral("org.gnome.desktop.interface"),
+                        QStringLiteral("enable-animations"), true);
+        QTest::qWaitFor([&] { return !scene->reduceMotion(); }, 5000);
+        afterChange = scene->reduceMotion();
+        auto *fade = p.mainWindow()->sceneHost()->findChild<hqxthemekit::ThemeCrossFade *>();
+        fadeAfterChange = fade && fade->reduceMotion();
+        p.quitGuard().quit(shell::QuitGuard::Reason::user);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(atStart);
+    EXPECT_FALSE(afterChange);
+    EXPECT_FALSE(fadeAfterChange);
 }
 
 // A study configuration whose application control asks this platform for at least `minVersion`.

@@ -35,7 +35,7 @@ CellLook CellStyle::look(const qwcore::CharCell &cell) const {
         break;
     case SemanticCharState::wrong:
         out.foreground = danger_;
-        out.background = faded(danger_, 0.18);
+        out.background = faded(danger_, kWrongTint);
         break;
     case SemanticCharState::composing:
         out.foreground = accent_;

@@ -14,6 +14,10 @@
 
 namespace studyviews {
 
+// The tint of a cell where a wrong key was pressed: as strong as the cursor's, since the wrong
+// key marks the very cell the cursor stands on.
+inline constexpr double kWrongTint = 0.28;
+
 struct CellLook {
     QColor foreground;
     std::optional<QColor> background;

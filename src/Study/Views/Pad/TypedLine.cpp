@@ -208,7 +208,7 @@ void TypedLine::onFeedback() {
     const bool shake = now.shakeNonce != m_feedback.shakeNonce;
     const bool pop = now.popNonce != m_feedback.popNonce;
     m_feedback = now;
-    if (m_reduceMotion)
+    if (context()->reduceMotion())
         return;
     if (shake) {
         m_shake.stop();

@@ -63,9 +63,8 @@ double popScaleAt(double ms, double peak);
 class TypedLine : public CellLineView {
     Q_OBJECT
 public:
+    // No shake and no pop while the context reduces motion.
     TypedLine(study::StudyStore *store, double fontSize, QWidget *parent = nullptr);
-    // Reduce motion: no shake and no pop.
-    void setReduceMotion(bool on) { m_reduceMotion = on; }
     bool shaking() const;
     bool popping() const;
     double popScale() const { return m_popScale; }
@@ -78,7 +77,6 @@ private:
 
     QPointer<study::StudyStore> m_store;
     study::StudyFeedback m_feedback;
-    bool m_reduceMotion = false;
     QVariantAnimation m_shake;
     QVariantAnimation m_pop;
     double m_shakeOffset = 0;

@@ -2,6 +2,8 @@
 
 #include "App/StudyHost/StudyHost.h"
 
+#include <limits>
+
 using apptypes::ReviewFocus;
 using apptypes::Skill;
 using coordinatortest::CoordinatorFixture;
@@ -217,6 +219,27 @@ TEST_F(Navigation, PreferenceChanges) {
     kqtyping::Seg seg;
     seg.en = "two words";
     EXPECT_EQ(app->wordGlosses(seg).size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Navigation, TheEffectiveScaleNotifiesOnlyWhenItsNumberChanges) {
+    auto app = make();
+    EXPECT_EQ(app->effectiveScale(), 1.0);
+    int notes = 0;
+    QObject::connect(app.get(), &app::AppCoordinator::effectiveScaleChanged, [&] { ++notes; });
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double scale;
+        int notesAfter;
+    } steps[] = {{1.0, 0}, {1.25, 1}, {1.25, 1}, {0.85, 2}, {nan, 3}, {nan, 4}, {0.85, 5}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.scale);
+        app->setEffectiveScale(step.scale);
+        EXPECT_EQ(notes, step.notesAfter);
+    }
 }
 
 } // namespace

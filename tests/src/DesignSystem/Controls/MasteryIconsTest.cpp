@@ -132,4 +132,60 @@ TEST(SystemIcons, EveryNameDrawsInItsTint) {
     EXPECT_NE(a.cacheKey(), designsystem::plantPixmap(3, 24, 32, true, kDimmed, 1).cacheKey());
 }
 
+// Ink pieces of an icon (4-connected opaque pixels) and the box they fill.
+struct Ink {
+    int pieces = 0;
+    QRect box;
+};
+Ink inkOf(const QImage &image) {
+    Ink ink;
+    std::vector<char> seen(std::size_t(image.width() * image.height()), 0);
+    const auto opaque = [&](int x, int y) { return qAlpha(image.pixel(x, y)) > 127; };
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (!opaque(x, y) || seen[std::size_t(y * image.width() + x)])
+                continue;
+            ++ink.pieces;
+            std::vector<QPoint> stack{{x, y}};
+            seen[std::size_t(y * image.width() + x)] = 1;
+            while (!stack.empty()) {
+                const QPoint p = stack.back();
+                stack.pop_back();
+                ink.box |= QRect(p, QSize(1, 1));
+                for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                    const QPoint q = p + d;
+                    if (q.x() < 0 || q.y() < 0 || q.x() >= image.width() || q.y() >= image.height())
+                        continue;
+                    char &mark = seen[std::size_t(q.y() * image.width() + q.x())];
+                    if (!mark && opaque(q.x(), q.y())) {
+                        mark = 1;
+                        stack.push_back(q);
+                    }
+                }
+            }
+        }
+    return ink;
+}
+
+TEST(SystemIcons, TheFlameIsOneTallTongueOfFireNotARayedSun) {
+    int argc = 0;
+    QApplication app(argc, nullptr);
+    const QImage flame = designsystem::SystemIcons::pixmap("flame", 64, Qt::black, 1).toImage();
+    const Ink ink = inkOf(flame);
+    // A sun is a disc and eight separate rays; a flame is one shape, taller than wide.
+    EXPECT_EQ(ink.pieces, 1);
+    EXPECT_GT(ink.box.height(), ink.box.width());
+    // Its tip points up: the top row of ink is narrower than the widest row.
+    int topRow = 0, widest = 0;
+    for (int y = ink.box.top(); y <= ink.box.bottom(); ++y) {
+        int row = 0;
+        for (int x = 0; x < flame.width(); ++x)
+            row += qAlpha(flame.pixel(x, y)) > 127;
+        if (y == ink.box.top())
+            topRow = row;
+        widest = std::max(widest, row);
+    }
+    EXPECT_LT(topRow * 4, widest);
+}
+
 } // namespace

@@ -6,6 +6,8 @@
 #include "RoomScreenFixture.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QTest>
 
 using competetest::RoomScreenFixture;
 using features::compete::ProjectorKey;
@@ -87,6 +89,17 @@ TEST_F(ProjectorTest, ClosingEndsTheSocketWith1000AndNoReconnection) {
     EXPECT_EQ(server.closes().back().closeCode, 1000);
     settle(1300); // past the reconnection delay
     EXPECT_EQ(server.handshakes(), handshakes);
+}
+
+TEST_F(ProjectorTest, CtrlWClosesTheActiveProjector) {
+    const QString code = server.addRoom("Lớp 5A", "", {"abc"});
+    QPointer<ProjectorWindow> w = ProjectorWindow::open(app, {code, ""});
+    ASSERT_TRUE(waitUntil([&] { return w->page() == "lobby"; }));
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return ProjectorWindow::find({code, ""}) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return server.openSockets(code) == 0; }));
 }
 
 TEST_F(ProjectorTest, ARefusalShowsTheErrorView) {

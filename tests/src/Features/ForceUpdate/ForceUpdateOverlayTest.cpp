@@ -1,9 +1,12 @@
 #include "Features/ForceUpdate/ForceUpdateOverlay.h"
 
+#include "DesignSystem/BigButton.h"
+#include "HQXThemeKit/ThemeContext.h"
 #include "Localization/Localization.h"
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -58,6 +61,43 @@ TEST(ForceUpdateOverlay, CoversTheWholeWindowAndFollowsItsSize) {
     // The backdrop dims the corner; the card is lighter than the backdrop.
     EXPECT_LT(qGray(shot.pixel(5, 5)), 140);
     EXPECT_GT(qGray(shot.pixel(shot.width() / 2, shot.height() / 2 - 40)), qGray(shot.pixel(5, 5)));
+}
+
+TEST(ForceUpdateOverlay, TheIconTakesTheAccentAndTheLinkIsTheProminentButton) {
+    l10n::setLanguage("vi");
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QWidget window;
+        window.resize(960, 640);
+        auto *context = new hqxthemekit::ThemeContext(&window);
+        const auto theme =
+            hqxthemekit::AppThemeDefinition::classicFallback().resolved(dark, std::nullopt);
+        context->setTheme(theme);
+        context->attach(&window);
+        ForceUpdateOverlay overlay("0.4.0", QUrl("https://quenwick.vn/tai"), &window);
+        window.show();
+
+        const QPixmap icon = overlay.icon()->pixmap();
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_EQ(icon.deviceIndependentSize().toSize(), QSize(40, 40));
+        const QImage image = icon.toImage();
+        const QColor accent = theme.color.accentColor();
+        bool accentDrawn = false;
+        for (int y = 0; y < image.height() && !accentDrawn; ++y)
+            for (int x = 0; x < image.width() && !accentDrawn; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                accentDrawn = c.alpha() == 255 && c.rgb() == accent.rgb();
+            }
+        EXPECT_TRUE(accentDrawn);
+
+        auto *button = qobject_cast<designsystem::BigButton *>(overlay.updateButton());
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->look().filled);
+        EXPECT_EQ(button->look().fill, accent);
+        EXPECT_EQ(button->accessibleName(), QString::fromUtf8("Cập nhật ngay"));
+        window.grab().save(QDir::current().filePath(dark ? "force-update-overlay-dark.png"
+                                                         : "force-update-overlay-light.png"));
+    }
 }
 
 } // namespace

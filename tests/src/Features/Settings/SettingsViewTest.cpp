@@ -2,6 +2,7 @@
 // one preference seen at once in both, and each tab's own fields.
 #include "Features/Settings/SettingsView.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -75,6 +76,26 @@ TEST_F(SettingsViewTest, TheWindowOpensAtTheFirstTabWithItsSizes) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+TEST_F(SettingsViewTest, CtrlWAndEscapeCloseTheWindowWhileItIsActive) {
+    const struct {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"Ctrl+W", Qt::Key_W, Qt::ControlModifier},
+                {"Esc", Qt::Key_Escape, Qt::NoModifier}};
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.name);
+        SettingsWindow *window = SettingsWindow::open(context());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        // From wherever the focus is in the window, as the learner presses it.
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+        ASSERT_EQ(target->window(), window);
+        QTest::keyClick(target, k.key, k.modifiers);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(SettingsWindow::current(), nullptr);
+    }
+}
+
 TEST_F(SettingsViewTest, EveryTabTitleFitsWithoutScrollArrows) {
     for (const int width : {SettingsView::kMinimumWidth, SettingsView::kIdealWidth}) {
         SCOPED_TRACE(width);
@@ -123,6 +144,25 @@ TEST_F(SettingsViewTest, TheDisplayResetPutsBackItsFourFieldsAlone) {
     settings::DisplayTab tab(context());
     tab.resetButton()->click();
     EXPECT_EQ(app->save().prefs, want);
+}
+
+TEST_F(SettingsViewTest, TheScaleCaptionShowsTheScaleInForceNotTheChosenPercentage) {
+    settings::DisplayTab tab(context());
+    const auto shown = [&] { return tab.scaleCaptionLabel()->text(); };
+    // The main window derives the scale from the choice and the desktop's text size together.
+    const struct {
+        double scale;
+        const char *caption;
+    } cases[] = {
+        {1.0, "Đang dùng 100%."}, {1.25, "Đang dùng 125%."}, {1.2 * 1.1, "Đang dùng 132%."}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.caption);
+        app->setEffectiveScale(c.scale);
+        EXPECT_TRUE(shown().startsWith(QString::fromUtf8(c.caption))) << shown().toStdString();
+    }
+    app->update(
+        [](SaveData &s) { s.prefs.scale = 150; }); // not in force until the window applies it
+    EXPECT_TRUE(shown().startsWith(QString::fromUtf8("Đang dùng 132%."))) << shown().toStdString();
 }
 
 TEST_F(SettingsViewTest, TheSelfRatingSummaryShowsWhileSelfRatingIsOn) {

@@ -32,13 +32,13 @@ constexpr const char *kUnit = "U03-v-u1";
 
 // The recogniser as a test scripts it: stop answers when the test says so.
 struct ScriptedInput : speaking::SpeechInput {
-    bool allowed = true;
+    speaking::SpeechReadiness readiness = speaking::SpeechReadiness::ready;
     bool startFails = false;
     int starts = 0;
     std::function<void(HeardWords)> pendingStop;
     std::function<void(double)> levels;
 
-    bool authorize() override { return allowed; }
+    speaking::SpeechReadiness authorize() override { return readiness; }
     foundation::Result<void> start(const std::string &) override {
         ++starts;
         if (startFails)
@@ -47,7 +47,6 @@ struct ScriptedInput : speaking::SpeechInput {
         return {};
     }
     void stop(std::function<void(HeardWords)> done) override { pendingStop = std::move(done); }
-    bool onDevice() const override { return true; }
     void setLevelHandler(std::function<void(double)> handler) override {
         levels = std::move(handler);
     }
@@ -280,6 +279,44 @@ TEST_F(SpeakingTest, ALateAnswerOfALeftReadingIsDroppedAndStartFailuresSaySo) {
     EXPECT_EQ(*model().error(),
               "Chưa nghe được: máy chưa có bộ nhận giọng tiếng Anh hoặc micro đang bận.");
     EXPECT_TRUE(view->card()->errorLine()->isVisible());
+}
+
+TEST_F(SpeakingTest, WithoutTheSpeechModelOrAMicrophoneTheScreenSaysWhatToInstallOrPlugIn) {
+    using speaking::SpeechReadiness;
+    // Recognition is always on this computer; nothing points at another desktop's settings.
+    EXPECT_EQ(view->deviceLabel()->text(), QString::fromUtf8("Nhận giọng trên máy"));
+    const struct {
+        SpeechReadiness readiness;
+        const char *message;
+    } cases[] = {
+        {SpeechReadiness::noModel,
+         "Máy chưa có bộ nhận giọng tiếng Anh. Cài gói pocketsphinx-en-us (sudo apt install "
+         "pocketsphinx-en-us) rồi mở lại bài này."},
+        {SpeechReadiness::noMicrophone,
+         "Chưa thấy micro nào. Cắm micro hoặc chọn thiết bị thu âm trong cài đặt âm thanh của máy "
+         "rồi nhấn Space lần nữa."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        input->readiness = c.readiness;
+        press(Qt::Key_Space, " ");
+        key(QEvent::KeyRelease, Qt::Key_Space, " ");
+        EXPECT_FALSE(model().authorized());
+        EXPECT_FALSE(model().listening());
+        EXPECT_EQ(input->starts, 0);
+        ASSERT_TRUE(model().error());
+        EXPECT_EQ(*model().error(), c.message);
+        EXPECT_TRUE(view->card()->errorLine()->isVisible());
+        EXPECT_EQ(view->deviceLabel()->text(), QString::fromUtf8("Nhận giọng trên máy"));
+    }
+    // Once installed, the next press confirms and the one after records.
+    input->readiness = SpeechReadiness::ready;
+    press(Qt::Key_Space, " ");
+    key(QEvent::KeyRelease, Qt::Key_Space, " ");
+    EXPECT_TRUE(model().authorized());
+    readCurrent();
+    EXPECT_TRUE(model().result());
+    EXPECT_FALSE(model().error());
 }
 
 TEST(SpeakingCard, TranscriptColoursAndBarHeights) {

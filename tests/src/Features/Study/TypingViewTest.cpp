@@ -12,12 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include "HQXThemeKit/ThemeContext.h"
+
 #include "App/Coordinator/AppCoordinator.h"
 #include "App/StudyHost/StudyHost.h"
 #include "Features/Study/StudyPanels.h"
 #include "Features/Study/WordGlossTypingView.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Study/CoreBridge.h"
+#include "Study/Views/Pad/TypedLine.h"
 #include "support/EventLoop.h"
 #include "support/ManualTimers.h"
 #include "support/ScriptedLearner.h"
@@ -407,15 +410,41 @@ TEST_F(TypingViewTest, TheGlossViewShakesOnAWrongKeyUnlessMotionIsReduced) {
     }
     ASSERT_TRUE(row && row->glossView());
     const auto shakes = store().feedback().shakeNonce;
-    row->setReduceMotion(true);
+    // The desktop's setting, as the main window's context carries it.
+    auto *context = new hqxthemekit::ThemeContext(view.get());
+    context->attach(view.get());
+    context->setReduceMotion(true);
     press(qwcore::InputEvent::character("#"));
     ASSERT_GT(store().feedback().shakeNonce, shakes);
     EXPECT_FALSE(row->shaking());
     EXPECT_FALSE(row->glossView()->graphicsEffect());
 
-    row->setReduceMotion(false);
+    context->setReduceMotion(false);
     press(qwcore::InputEvent::character("#"));
     EXPECT_TRUE(row->shaking());
+}
+
+// A wrong key three letters into the first English typing step, on the plain line.
+bool reachWrongKey(TypingViewTest &t) {
+    if (!t.stepUntil(qwcore::StepKind::typeEn))
+        return false;
+    for (int i = 0; i < 3; ++i)
+        t.step();
+    t.press(qwcore::InputEvent::character("#"));
+    return t.view->findChild<studyviews::TypedLine *>() != nullptr;
+}
+
+// A wrong key inside the word-gloss view.
+bool reachWrongKeyInGlosses(TypingViewTest &t) {
+    for (int i = 0; i < 3000 && !t.store().finished(); ++i) {
+        auto *row = t.view->findChild<studyscreen::StudyTypedRow *>();
+        if (row && row->glossView() && t.store().typing().cursor >= 6) {
+            t.press(qwcore::InputEvent::character("#"));
+            return true;
+        }
+        t.step();
+    }
+    return false;
 }
 
 // The screen as a learner sees it, over the themed background; the pictures are written to
@@ -448,6 +477,10 @@ TEST_F(TypingViewTest, ScreensRenderEveryKindOfStep) {
                  t.step();
              return true;
          }},
+        {"wrong-key", "U03-v-u1", Skill::vocab, reachWrongKey},
+        {"wrong-key-dark", "U03-v-u1", Skill::vocab, reachWrongKey},
+        {"wrong-key-glosses", "U03-g-u1", Skill::grammar, reachWrongKeyInGlosses},
+        {"wrong-key-glosses-dark", "U03-g-u1", Skill::grammar, reachWrongKeyInGlosses},
         {"word-glosses", "U03-g-u1", Skill::grammar,
          [](TypingViewTest &t) {
              for (int i = 0; i < 3000 && !t.store().finished(); ++i) {
@@ -468,6 +501,12 @@ TEST_F(TypingViewTest, ScreensRenderEveryKindOfStep) {
         ASSERT_TRUE(view->host());
         ASSERT_TRUE(c.reach(*this));
         QWidget window;
+        if (QString::fromLatin1(c.name).endsWith(QLatin1String("-dark"))) {
+            auto *dark = new hqxthemekit::ThemeContext(&window);
+            dark->setTheme(
+                hqxthemekit::AppThemeDefinition::classicFallback().resolved(true, std::nullopt));
+            dark->attach(&window);
+        }
         auto *grid = new QGridLayout(&window);
         grid->setContentsMargins(0, 0, 0, 0);
         grid->addWidget(new hqxthemekit::ThemedBackgroundLayer(nullptr, false), 0, 0);

@@ -3,6 +3,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include "Features/Settings/SettingsView.h"
 #include "Features/Settings/SettingsWindow.h"
@@ -149,6 +150,23 @@ TEST_F(MenusTest, ShortcutSheetOpensFromTheMenuAndItsCloseButtonClearsTheFlag) {
     EXPECT_EQ(window.findChildren<studyscreen::ShortcutsSheet *>().size(), 1);
     sheet->closeButton()->click();
     EXPECT_FALSE(app->showShortcuts());
+}
+
+TEST_F(MenusTest, CtrlAltFTogglesFullScreenAsTheShortcutSheetSays) {
+    shell::QuitGuard guard(app);
+    shell::MainWindow window(context, guard);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QAction *item = window.menus()->action("fullScreen");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F));
+    EXPECT_EQ(item->text(), QString::fromUtf8("Toàn màn hình"));
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "enter" : "leave");
+        QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_EQ(window.isFullScreen(), full);
+    }
 }
 
 } // namespace

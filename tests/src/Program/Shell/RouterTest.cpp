@@ -1,13 +1,14 @@
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 
+#include "Features/Views/Placeholder.h"
 #include "Program/Shell/MainView.h"
 #include "Program/Shell/NavRow.h"
 #include "Program/Shell/PageRegistry.h"
 #include "Program/Shell/RootView.h"
 #include "Program/Shell/Sidebar.h"
 #include "ShellFixture.h"
-#include "Features/Views/Placeholder.h"
 
 namespace {
 
@@ -89,15 +90,38 @@ TEST_F(RouterTest, SidebarClicksAndShortcutsMoveBetweenPanesAndTheHighlightFollo
         EXPECT_TRUE(sidebar->row(app->section())->isSelected());
     }
 
-    // The garden and the statistics rows open the statistics pane on their own tabs.
-    for (const auto &[title, tab] : {std::pair{"Vườn từ", app::StatsTab::garden},
-                                     std::pair{"Thống kê", app::StatsTab::overview}}) {
-        SCOPED_TRACE(title);
+    // The garden and the statistics rows open the statistics pane on their own tabs, and only
+    // the row of the tab shown is highlighted, however the tab was chosen.
+    const auto rowTitled = [&](const char *title) -> shell::NavRow * {
         for (shell::NavRow *row : sidebar->rows())
             if (row->title() == QString::fromUtf8(title))
-                QTest::mouseClick(row, Qt::LeftButton);
+                return row;
+        return nullptr;
+    };
+    shell::NavRow *gardenRow = rowTitled("Vườn từ");
+    shell::NavRow *statsRow = rowTitled("Thống kê");
+    ASSERT_TRUE(gardenRow && statsRow);
+    const struct {
+        const char *how;
+        std::function<void()> choose;
+        app::StatsTab tab;
+    } choices[] = {
+        {"garden row", [&] { QTest::mouseClick(gardenRow, Qt::LeftButton); },
+         app::StatsTab::garden},
+        {"stats row", [&] { QTest::mouseClick(statsRow, Qt::LeftButton); },
+         app::StatsTab::overview},
+        {"tab set elsewhere", [&] { app->setStatsTab(app::StatsTab::garden); },
+         app::StatsTab::garden},
+        {"ctrl+3", [&] { QTest::keyClick(&view, Qt::Key_3, Qt::ControlModifier); },
+         app::StatsTab::overview},
+    };
+    for (const auto &c : choices) {
+        SCOPED_TRACE(c.how);
+        c.choose();
         EXPECT_EQ(app->section().kind, Pane::Kind::stats);
-        EXPECT_EQ(app->statsTab(), tab);
+        EXPECT_EQ(app->statsTab(), c.tab);
+        EXPECT_EQ(gardenRow->isSelected(), c.tab == app::StatsTab::garden);
+        EXPECT_EQ(statsRow->isSelected(), c.tab == app::StatsTab::overview);
     }
 
     // A change made elsewhere moves the highlight too; exactly one row is selected.
@@ -111,6 +135,40 @@ TEST_F(RouterTest, SidebarClicksAndShortcutsMoveBetweenPanesAndTheHighlightFollo
     // The account chip opens the account pane.
     QTest::mouseClick(sidebar->accountChip(), Qt::LeftButton);
     EXPECT_EQ(app->section().kind, Pane::Kind::account);
+}
+
+TEST_F(RouterTest, AShortWindowGetsTheCompactRowsWithTheSameEntries) {
+    app->setScreen(Screen::main());
+    shell::MainView view(context);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    shell::Sidebar *sidebar = view.sidebar();
+    std::vector<QString> tallTitles;
+    const struct {
+        int height;
+        bool compact;
+    } cases[] = {{1400, false}, {560, true}, {1400, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.height);
+        view.resize(1200, c.height);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sidebar->compact(), c.compact);
+        std::vector<QString> titles;
+        for (shell::NavRow *row : sidebar->rows()) {
+            titles.push_back(row->title());
+            EXPECT_EQ(row->rowHeight(), c.compact ? 28 : 38);
+            EXPECT_EQ(row->height(), row->heightFor(row->rowHeight()));
+        }
+        if (tallTitles.empty())
+            tallTitles = titles;
+        EXPECT_EQ(titles, tallTitles);
+    }
+    // The shortcuts work in the compact layout too.
+    view.resize(1200, 560);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(sidebar->compact());
+    QTest::keyClick(&view, Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(app->section().kind, Pane::Kind::compete);
 }
 
 TEST(NavRowStyle, SelectedRowsFollowTheThemesTabStyle) {

@@ -1,11 +1,13 @@
 #include "Study/Views/Pad/TypedLine.h"
 
+#include "HQXThemeKit/ThemeContext.h"
 #include "Study/EngineSession.h"
 #include "Study/Views/Pad/StudyPadView.h"
 #include "support/ManualTimers.h"
 #include "support/ScriptedLearner.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPaintEvent>
 #include <QTest>
 
@@ -78,6 +80,8 @@ TEST(TypedLine, ShakeAndPopFollowTheCountersUnlessMotionIsReduced) {
     session->replies = {both, both, both};
     auto store = study::StudyStore::create(session, quietRunner(), [] { return 1.0; });
     TypedLine line(store.get(), 36);
+    auto *context = new hqxthemekit::ThemeContext(&line);
+    context->attach(&line);
     EXPECT_EQ(line.text(), "ab");
 
     store->send(InputEvent::character("x"));
@@ -97,7 +101,8 @@ TEST(TypedLine, ShakeAndPopFollowTheCountersUnlessMotionIsReduced) {
     EXPECT_DOUBLE_EQ(line.popScale(), 1.0);
     EXPECT_DOUBLE_EQ(line.shakeOffset(), 0.0);
 
-    line.setReduceMotion(true);
+    // The desktop reduces motion: the line stays still.
+    context->setReduceMotion(true);
     store->send(InputEvent::character("x"));
     EXPECT_FALSE(line.shaking());
     EXPECT_FALSE(line.popping());
@@ -210,4 +215,68 @@ TEST(TypedLine, TypingASampleItemOnThePadChangesTheCells) {
     EXPECT_GT(typedKeys, 10);
     EXPECT_GT(vietnamese, 0);
     EXPECT_EQ(cellChanges, typedKeys);
+}
+
+namespace {
+
+// "the early bird" part-way through, the "r" at the cursor in `state`.
+std::vector<CharCell> earlyBird(S atR) {
+    std::vector<CharCell> cells;
+    const std::string text = "the early bird";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        S state = i < 4 ? S::typedOk : i < 6 ? S::typedFixed : i == 6 ? atR : S::untyped;
+        cells.push_back({std::string(1, text[i]), state, false});
+    }
+    return cells;
+}
+
+} // namespace
+
+TEST(TypedLine, AWrongKeyStandsOutOnItsCell) {
+    const QString out = qEnvironmentVariable("QW_SCREENSHOT_DIR");
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QWidget page;
+        auto *context = new hqxthemekit::ThemeContext(&page);
+        const auto theme =
+            hqxthemekit::AppThemeDefinition::classicFallback().resolved(dark, std::nullopt);
+        context->setTheme(theme);
+        context->attach(&page);
+        QPalette palette = page.palette();
+        palette.setColor(QPalette::Window, theme.color.bgColor());
+        page.setPalette(palette);
+        page.setAutoFillBackground(true);
+        auto *wrong = new CellLineView(36, &page);
+        auto *cursor = new CellLineView(36, &page);
+        wrong->setCells(earlyBird(S::wrong));
+        cursor->setCells(earlyBird(S::cursor));
+        wrong->setGeometry(QRect(QPoint(0, 0), wrong->sizeHint()));
+        cursor->setGeometry(QRect(QPoint(0, wrong->height() + 10), cursor->sizeHint()));
+        page.resize(wrong->width(), 2 * wrong->height() + 10);
+        const QImage shot = page.grab().toImage();
+        if (!out.isEmpty())
+            shot.save(QDir(out).filePath(dark ? "typed-line-wrong-dark.png"
+                                              : "typed-line-wrong-light.png"));
+        // Above the glyph, inside the cell's rounded fill.
+        const auto fillPoint = [](const QRectF &cell) {
+            return QPoint(qRound(cell.center().x()), qRound(cell.top()) + 2);
+        };
+        const QPoint wrongAt = fillPoint(wrong->cellRect(6));
+        const QPoint cursorAt = cursor->mapTo(&page, fillPoint(cursor->cellRect(6)));
+        // The wrong cell is tinted with the danger colour as strongly as the cursor's cell with
+        // the accent: drawn over the page, it shows that blend.
+        const double cursorTint =
+            CellStyle(theme).look({"r", S::cursor, false}).background->alphaF();
+        const QColor bg = theme.color.bgColor();
+        const QColor danger = theme.color.dangerColor();
+        const auto blend = [&](int over, int under) {
+            return cursorTint * over + (1 - cursorTint) * under;
+        };
+        const QColor wrongFill = shot.pixelColor(wrongAt);
+        SCOPED_TRACE(wrongFill.name().toStdString());
+        EXPECT_NEAR(wrongFill.red(), blend(danger.red(), bg.red()), 2);
+        EXPECT_NEAR(wrongFill.green(), blend(danger.green(), bg.green()), 2);
+        EXPECT_NEAR(wrongFill.blue(), blend(danger.blue(), bg.blue()), 2);
+        EXPECT_NE(wrongFill, shot.pixelColor(cursorAt));
+    }
 }

@@ -1,0 +1,64 @@
+// The main window's scale: the desktop's text size (read again when the program becomes active)
+// and the learner's preference, kept on the coordinator for the settings window.
+#include <QGuiApplication>
+
+#include <functional>
+
+#include "Features/Settings/SettingsView.h"
+#include "Features/Settings/SettingsWindow.h"
+#include "HQXThemeKit/ThemeContext.h"
+#include "Program/Shell/MainWindow.h"
+#include "Program/Shell/QuitGuard.h"
+#include "Program/Shell/SettingsEntry.h"
+#include "ShellFixture.h"
+
+namespace {
+
+struct MainWindowScaleTest : shelltest::ShellFixture {};
+
+TEST_F(MainWindowScaleTest, TheDesktopsTextSizeIsReadAgainOnReturnAndEveryWindowFollows) {
+    double body = 13;
+    context.systemBodySize = [&] { return body; };
+    app->setScreen(app::Screen::main());
+    shell::QuitGuard guard(app);
+    shell::MainWindow window(context, guard);
+    settings::SettingsWindow *settingsWindow =
+        settings::SettingsWindow::open(shell::settingsContext(context));
+    const auto settingsScale = [&] {
+        return hqxthemekit::ThemeContext::of(settingsWindow->view())->uiScale();
+    };
+    const hqxthemekit::ThemeContext *scene = window.sceneHost()->context();
+
+    const struct {
+        const char *step;
+        std::function<void()> change;
+        double scale;
+    } steps[] = {
+        {"start", [] {}, 1.0},
+        // Raised in the desktop's settings while the program is in the background.
+        {"desktop text 15.6 pt", [&] { body = 15.6; }, 1.0},
+        {"program active again",
+         [&] { emit qGuiApp->applicationStateChanged(Qt::ApplicationActive); }, 1.2},
+        {"learner's 125 %",
+         [&] { app->update([](apptypes::SaveData &s) { s.prefs.scale = 125; }); }, 1.5},
+        {"desktop text back, inactive",
+         [&] {
+             body = 13;
+             emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+         },
+         1.5},
+        {"active again", [&] { emit qGuiApp->applicationStateChanged(Qt::ApplicationActive); },
+         1.25},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.step);
+        s.change();
+        EXPECT_DOUBLE_EQ(app->effectiveScale(), s.scale);
+        EXPECT_DOUBLE_EQ(scene->uiScale(), s.scale);
+        EXPECT_DOUBLE_EQ(settingsScale(), s.scale);
+    }
+    settingsWindow->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
