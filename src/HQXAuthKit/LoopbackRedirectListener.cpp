@@ -4,6 +4,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -50,11 +53,23 @@ LoopbackRedirectListener::LoopbackRedirectListener(QString path, QByteArray page
         ++acceptFailures_;
         if (!waiting_.empty())
             drop(waiting_.front());
-        QTimer::singleShot(kAcceptRetryMs, this, [this] {
-            if (server_.isListening())
-                server_.resumeAccepting();
-        });
+        QTimer::singleShot(kAcceptRetryMs, this, &LoopbackRedirectListener::resumeAfterError);
     });
+}
+
+void LoopbackRedirectListener::resumeAfterError() {
+    if (!server_.isListening())
+        return;
+    // The server keeps its first accept error for good and reads every later empty backlog
+    // as that error again. Hand the same listening socket, backlog and all, to a fresh engine.
+    const int fd = ::fcntl(int(server_.socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        QTimer::singleShot(kAcceptRetryMs, this, &LoopbackRedirectListener::resumeAfterError);
+        return;
+    }
+    server_.close();
+    if (!server_.setSocketDescriptor(fd))
+        ::close(fd);
 }
 
 LoopbackRedirectListener::~LoopbackRedirectListener() {

@@ -58,6 +58,7 @@ signals:
 
 private:
     void acceptAll();
+    void resumeAfterError();
     void serve(QTcpSocket *socket);
     void handleRequest(QTcpSocket *socket, const QByteArray &requestLine);
     // No longer waiting for a head: answered, gone, or pushed out.

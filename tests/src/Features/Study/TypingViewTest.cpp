@@ -425,13 +425,17 @@ TEST_F(TypingViewTest, TheGlossViewShakesOnAWrongKeyUnlessMotionIsReduced) {
 }
 
 // A wrong key three letters into the first English typing step, on the plain line.
+// A wrong key on a plain typed line (a step without word glosses).
 bool reachWrongKey(TypingViewTest &t) {
-    if (!t.stepUntil(qwcore::StepKind::typeEn))
-        return false;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3000 && !t.store().finished(); ++i) {
+        auto *row = t.view->findChild<studyscreen::StudyTypedRow *>();
+        if (row && row->plainLine() && t.store().typing().cursor >= 3) {
+            t.press(qwcore::InputEvent::character("#"));
+            return true;
+        }
         t.step();
-    t.press(qwcore::InputEvent::character("#"));
-    return t.view->findChild<studyviews::TypedLine *>() != nullptr;
+    }
+    return false;
 }
 
 // A wrong key inside the word-gloss view.

@@ -300,7 +300,7 @@ TEST_F(AuthBottomPopupTest, TheCardIsRoundedOutlinedAndShadowed) {
     look.border = QColor(200, 30, 30);
     look.cardRadius = 22;
     popup = new AuthBottomPopup(
-        &host, store, HQXAuthFlowStep::of(Kind::methods), std::nullopt, look,
+        &host, *store, HQXAuthFlowStep::of(Kind::methods), std::nullopt, look,
         [this] { return timers.nowMs; }, timers.scheduler());
     popup->setReduceMotion(true);
     popup->open();
@@ -350,7 +350,7 @@ TEST_F(AuthBottomPopupTest, TheCardRisesIntoPlaceUnlessMotionIsReduced) {
 
     delete popup;
     popup = new AuthBottomPopup(
-        &host, store, HQXAuthFlowStep::of(Kind::methods), std::nullopt,
+        &host, *store, HQXAuthFlowStep::of(Kind::methods), std::nullopt,
         AuthAppearance::defaultPalette(), [this] { return timers.nowMs; }, timers.scheduler());
     popup->setReduceMotion(true);
     popup->open();
@@ -382,7 +382,7 @@ TEST_F(AuthBottomPopupTest, Screenshots) {
         host.setAutoFillBackground(true);
         delete popup;
         popup = new AuthBottomPopup(
-            &host, store, HQXAuthFlowStep::of(Kind::methods), std::nullopt, look,
+            &host, *store, HQXAuthFlowStep::of(Kind::methods), std::nullopt, look,
             [this] { return timers.nowMs; }, timers.scheduler());
         popup->setReduceMotion(true);
         popup->open();
