@@ -424,12 +424,12 @@ TEST_F(TypingViewTest, TheGlossViewShakesOnAWrongKeyUnlessMotionIsReduced) {
     EXPECT_TRUE(row->shaking());
 }
 
-// A wrong key three letters into the first English typing step, on the plain line.
-// A wrong key on a plain typed line (a step without word glosses).
-bool reachWrongKey(TypingViewTest &t) {
+// Steps until a typed row of the wanted kind has its cursor at `cursor`, then types a wrong key.
+bool reachWrongKeyOn(TypingViewTest &t, bool glosses, int cursor) {
     for (int i = 0; i < 3000 && !t.store().finished(); ++i) {
         auto *row = t.view->findChild<studyscreen::StudyTypedRow *>();
-        if (row && row->plainLine() && t.store().typing().cursor >= 3) {
+        const bool kind = row && (glosses ? row->glossView() != nullptr : row->plainLine() != nullptr);
+        if (kind && t.store().typing().cursor >= cursor) {
             t.press(qwcore::InputEvent::character("#"));
             return true;
         }
@@ -438,17 +438,14 @@ bool reachWrongKey(TypingViewTest &t) {
     return false;
 }
 
+// A wrong key on a plain typed line (a step without word glosses).
+bool reachWrongKey(TypingViewTest &t) {
+    return reachWrongKeyOn(t, false, 3);
+}
+
 // A wrong key inside the word-gloss view.
 bool reachWrongKeyInGlosses(TypingViewTest &t) {
-    for (int i = 0; i < 3000 && !t.store().finished(); ++i) {
-        auto *row = t.view->findChild<studyscreen::StudyTypedRow *>();
-        if (row && row->glossView() && t.store().typing().cursor >= 6) {
-            t.press(qwcore::InputEvent::character("#"));
-            return true;
-        }
-        t.step();
-    }
-    return false;
+    return reachWrongKeyOn(t, true, 6);
 }
 
 // The screen as a learner sees it, over the themed background; the pictures are written to
