@@ -6,6 +6,9 @@
 //                entries each): CPU to the first paint (target: at most 1.3x fresh), CPU from the
 //                first paint until the learner's data is on screen (target: at most 400 ms) and
 //                peak RSS (target: at most 1.5x fresh)
+// With QW_COLDSTART_BEFORE naming another build's `quenwick` (say, of the commit before a change),
+// that program's fresh first paint is measured in the same run too (before_*), for a
+// before/after figure.
 // The programs report their own CPU time (user + system, all threads) at each point; the peak RSS
 // is the kernel's for the whole run. Every run gets its own HOME, so only the disk cache is warm.
 #include <QDir>
@@ -16,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -137,10 +141,20 @@ void BM_ColdStartBesideItsBaseline(benchmark::State &state) {
     }
     const std::vector<std::string> args{"-pane", "home", "-exitAfterFirstPaint", "1"};
     std::vector<double> baseline, fresh, large, largeData, freshRss, largeRss, baselineRss;
+    std::vector<double> before, beforeRss;
+    const char *const beforeProgram = std::getenv("QW_COLDSTART_BEFORE");
     for (auto _ : state) {
         QTemporaryDir a, b, c;
         const Run one = runIn(QW_BASELINE, a.path(), {});
         const Run first = runIn(QW_PROGRAM, b.path(), args);
+        if (beforeProgram && *beforeProgram) {
+            QTemporaryDir d;
+            const Run old = runIn(beforeProgram, d.path(), args);
+            if (old.ok) {
+                before.push_back(old.cpu.at("first paint"));
+                beforeRss.push_back(old.peakRssMB);
+            }
+        }
         const QString data = QDir(c.path()).filePath(".local/share/Quenwick");
         QDir().mkpath(data);
         QFile::copy(store, QDir(data).filePath("vocab.sqlite"));
@@ -165,6 +179,11 @@ void BM_ColdStartBesideItsBaseline(benchmark::State &state) {
     state.counters["large_cpu_ms"] = l * 1000;
     state.counters["large_x_fresh"] = l / f; // target <= 1.3
     state.counters["large_data_after_paint_cpu_ms"] = median(largeData) * 1000; // target <= 400
+    if (!before.empty()) {
+        state.counters["before_fresh_cpu_ms"] = median(before) * 1000;
+        state.counters["before_fresh_x_baseline"] = median(before) / b;
+        state.counters["before_fresh_rss_MB"] = median(beforeRss);
+    }
     state.counters["baseline_rss_MB"] = median(baselineRss);
     state.counters["fresh_rss_MB"] = median(freshRss);
     state.counters["large_rss_MB"] = median(largeRss);

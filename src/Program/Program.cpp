@@ -25,6 +25,7 @@
 #include "KQProgress/AppUpdater.h"
 #include "KQProgress/Reminders.h"
 #include "Localization/Localization.h"
+#include "Platform/Audio/MediaLibrary.h"
 #include "Platform/MissingServices.h"
 #include "Platform/SecretStore.h"
 #include "Platform/Update/PackageInstaller.h"
@@ -170,7 +171,9 @@ void report(const char *point) {
     getrusage(RUSAGE_SELF, &usage);
     const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    std::printf("%s cpu=%.4f rss=%ld\n", point, cpu, usage.ru_maxrss);
+    // media: whether the decoders and speech engines were loaded by then.
+    std::printf("%s cpu=%.4f rss=%ld media=%d\n", point, cpu, usage.ru_maxrss,
+                platform::mediaLibraryOpen() ? 1 : 0);
     std::fflush(stdout);
 }
 

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "Platform/Audio/MediaLibrary.h"
 #include "support/AudioTestHelpers.h"
 
 using platform::decodeAudio;
@@ -29,6 +30,8 @@ TEST(AudioDecoderTest, AStereoWaveAt48kHzBecomesMonoAt44kHz) {
     for (std::size_t i = 1000; i < 21000; ++i)
         crossings += ((*pcm)[i - 1] < 0) != ((*pcm)[i] < 0);
     EXPECT_NEAR(crossings / (20000.0 / 44100), 2000, 20);
+    // Decoded by the media library, which the first use opened.
+    EXPECT_TRUE(platform::mediaLibraryOpen());
 }
 
 TEST(AudioDecoderTest, WhatIsNotASoundGivesNothing) {

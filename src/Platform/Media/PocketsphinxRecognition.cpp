@@ -1,18 +1,11 @@
-#include "Platform/Speech/SpeechDecoder.h"
+#include "Platform/Media/MediaParts.h"
 
 #include <pocketsphinx.h>
 
-#include <filesystem>
-
-namespace platform {
+namespace platform::media {
 namespace {
 
-constexpr const char *kModelDir = QW_POCKETSPHINX_MODELDIR "/en-us";
 constexpr double kFrameSeconds = 0.01; // pocketsphinx's default 100 frames per second
-
-std::string modelPath(const char *name) {
-    return std::string(kModelDir) + "/" + name;
-}
 
 // Silence, breath and noise markers are not words.
 bool isFiller(std::string_view word) {
@@ -80,21 +73,11 @@ private:
 
 } // namespace
 
-bool pocketsphinxInstalled() {
-    std::error_code ec;
-    return std::filesystem::exists(modelPath("en-us/mdef"), ec) &&
-           std::filesystem::exists(modelPath("en-us.lm.bin"), ec) &&
-           std::filesystem::exists(modelPath("cmudict-en-us.dict"), ec);
-}
-
-foundation::Result<std::unique_ptr<SpeechDecoder>> pocketsphinxDecoder() {
+foundation::Result<std::unique_ptr<SpeechDecoder>> openPocketsphinx(const std::string &modelDir) {
     using foundation::ErrorKind;
-    if (!pocketsphinxInstalled())
-        return foundation::fail(ErrorKind::NotFound,
-                                std::string("no en-US speech model in ") + kModelDir);
-    const std::string hmm = modelPath("en-us");
-    const std::string lm = modelPath("en-us.lm.bin");
-    const std::string dict = modelPath("cmudict-en-us.dict");
+    const std::string hmm = modelDir + "/en-us";
+    const std::string lm = modelDir + "/en-us.lm.bin";
+    const std::string dict = modelDir + "/cmudict-en-us.dict";
     // One forward pass with phone lookahead: the second passes cost more time than they
     // gain on short phrases read from the screen.
     cmd_ln_t *config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(),
@@ -110,4 +93,4 @@ foundation::Result<std::unique_ptr<SpeechDecoder>> pocketsphinxDecoder() {
     return std::make_unique<PocketsphinxDecoder>(config, ps);
 }
 
-} // namespace platform
+} // namespace platform::media

@@ -1,0 +1,46 @@
+// The program's own executable up to its first paint: the decoders and speech engines are not
+// loaded for it, only later, on first use.
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(StartupLoad, TheFirstPaintOfHomeComesWithoutTheMediaLibrary) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("XCTestConfigurationFilePath"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::SeparateChannels);
+    program.start(QStringLiteral(QW_PROGRAM),
+                  {QStringLiteral("-pane"), QStringLiteral("home"),
+                   QStringLiteral("-exitAfterFirstPaint"), QStringLiteral("1")});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(program.waitForFinished(120'000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    const QStringList lines = out.split(QLatin1Char('\n'));
+    const auto line = [&](const QString &point) {
+        for (const QString &l : lines)
+            if (l.startsWith(point + QStringLiteral(" cpu=")))
+                return l;
+        return QString();
+    };
+    const QString firstPaint = line(QStringLiteral("first paint"));
+    ASSERT_FALSE(firstPaint.isEmpty()) << out.toStdString();
+    EXPECT_TRUE(firstPaint.endsWith(QStringLiteral(" media=0"))) << firstPaint.toStdString();
+    EXPECT_FALSE(line(QStringLiteral("data on screen")).isEmpty()) << out.toStdString();
+}
+
+} // namespace
