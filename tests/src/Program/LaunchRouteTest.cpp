@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "Features/Study/TypingView.h"
 #include "Learner/AppTypes/Skill.h"
 #include "Program/Program.h"
 #include "Program/Shell/MainWindow.h"
@@ -37,18 +38,42 @@ struct RouteCase {
     std::optional<app::Pane> pane = std::nullopt;
     std::optional<app::StatsTab> tab = std::nullopt;
     bool asksReview = false;
+    bool opensRound = false; // a lesson's round runs, so the quit asks about it
 };
 
 void expectRoute(const RouteCase &c, program::Program &p) {
     const app::AppCoordinator &app = *p.context().app;
     EXPECT_EQ(p.mainWindow()->root()->identity(), c.identity);
-    if (c.pane)
+    if (c.pane) {
         EXPECT_TRUE(app.section() == *c.pane);
-    if (c.tab)
+    }
+    if (c.tab) {
         EXPECT_EQ(app.statsTab(), *c.tab);
+    }
     EXPECT_EQ(app.reviewRequest().has_value(), c.asksReview);
+    // A typing route runs its round, or says that the lesson cannot be opened.
+    if (const auto *view =
+            qobject_cast<studyscreen::TypingView *>(p.mainWindow()->root()->page())) {
+        EXPECT_EQ(view->host() != nullptr, c.opensRound);
+        EXPECT_EQ(view->failed(), !c.opensRound);
+    }
     // The page drew: nothing of it was lost on the way.
     EXPECT_FALSE(p.mainWindow()->grab().toImage().isNull());
+}
+
+// Quits as the learner does. A route that opened a lesson left a round pending: the quit asks
+// about it once, and the learner chooses to quit.
+void quitAfter(const RouteCase &c, program::Program &p) {
+    int asked = 0;
+    p.quitGuard().setConfirm(
+        [&asked](const appservices::Pending &pending, const QString &, const QString &) {
+            ++asked;
+            EXPECT_EQ(pending.done, 0);
+            EXPECT_GT(pending.total, 0);
+            return true;
+        });
+    EXPECT_TRUE(p.quitGuard().quit(shell::QuitGuard::Reason::user));
+    EXPECT_EQ(asked, c.opensRound ? 1 : 0);
 }
 
 std::vector<RouteCase> everyRoute() {
@@ -65,10 +90,11 @@ std::vector<RouteCase> everyRoute() {
         // A new learner has nothing due: the review sheet asks which review to run.
         {"review", "main", std::nullopt, std::nullopt, true},
         {"review:speaking", "main", std::nullopt, std::nullopt, true},
+        // Nothing to review yet: the study screen says the lesson cannot be opened.
         {"review:grammar", "typing:grammar:review:1"},
         {"welcome", "welcome"},
-        {"vocab:U03-v-u1", "typing:vocab:U03-v-u1:0"},
-        {"grammar:U03-g-u1:extra", "typing:grammar:U03-g-u1:0"},
+        {"vocab:U03-v-u1", "typing:vocab:U03-v-u1:0", {}, {}, false, true},
+        {"grammar:U03-g-u1:extra", "typing:grammar:U03-g-u1:0", {}, {}, false, true},
         {"nothing-known", "main"},
     };
     for (const Skill s : Skill::allCases)
@@ -76,8 +102,7 @@ std::vector<RouteCase> everyRoute() {
     return cases;
 }
 
-// Off until the fault it found is mended: it fails on the current build.
-TEST(WholeProgram, DISABLED_StartsOnEveryPaneAndRouteGivenAsTheLaunchArgument) {
+TEST(WholeProgram, StartsOnEveryPaneAndRouteGivenAsTheLaunchArgument) {
     for (const RouteCase &c : everyRoute()) {
         SCOPED_TRACE(c.route);
         bool ran = false;
@@ -85,7 +110,7 @@ TEST(WholeProgram, DISABLED_StartsOnEveryPaneAndRouteGivenAsTheLaunchArgument) {
             [&](program::Program &p) {
                 ran = true;
                 expectRoute(c, p);
-                p.quitGuard().quit(shell::QuitGuard::Reason::user);
+                quitAfter(c, p);
             },
             {QStringLiteral("-pane"), QString::fromStdString(c.route)});
         EXPECT_EQ(code, 0);
@@ -93,12 +118,11 @@ TEST(WholeProgram, DISABLED_StartsOnEveryPaneAndRouteGivenAsTheLaunchArgument) {
     }
 }
 
-// Off until the fault it found is mended: it fails on the current build.
-TEST(WholeProgram, DISABLED_StartsOnThePaneKeptInTheSettings) {
+TEST(WholeProgram, StartsOnThePaneKeptInTheSettings) {
     const std::vector<RouteCase> cases{
         {"stats", "main", app::Pane{app::Pane::Kind::stats}, app::StatsTab::overview},
         {"garden", "main", app::Pane{app::Pane::Kind::stats}, app::StatsTab::garden},
-        {"vocab:U03-v-u1", "typing:vocab:U03-v-u1:0"},
+        {"vocab:U03-v-u1", "typing:vocab:U03-v-u1:0", {}, {}, false, true},
     };
     for (const RouteCase &c : cases) {
         SCOPED_TRACE(c.route);
@@ -107,7 +131,7 @@ TEST(WholeProgram, DISABLED_StartsOnThePaneKeptInTheSettings) {
         const int code = runProgram([&](program::Program &p) {
             ran = true;
             expectRoute(c, p);
-            p.quitGuard().quit(shell::QuitGuard::Reason::user);
+            quitAfter(c, p);
         });
         EXPECT_EQ(code, 0);
         EXPECT_TRUE(ran);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +21,7 @@
 
 #include "App/Coordinator/AppCoordinator.h"
 #include "Features/ForceUpdate/ForceUpdateOverlay.h"
+#include "Features/Settings/SettingsWindow.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemeCrossFade.h"
 #include "HQXThemeKit/ThemeEngine.h"
@@ -130,6 +132,43 @@ TEST(WholeProgram, PaneArgumentOpensTheMainScreenOnThatPane) {
         {QStringLiteral("-pane"), QStringLiteral("home")});
     EXPECT_EQ(code, 0);
     EXPECT_EQ(identity, "main");
+}
+
+// The settings window, opened from the main window with Ctrl+, as the learner does, closes on
+// Ctrl+W and on Esc while it is the active window; the program keeps running on its main window.
+TEST(WholeProgram, CtrlWAndEscCloseTheSettingsWindowWhileItIsActive) {
+    const struct {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"Ctrl+W", Qt::Key_W, Qt::ControlModifier},
+                {"Esc", Qt::Key_Escape, Qt::NoModifier}};
+    const int code = runProgram(
+        [&](program::Program &p) {
+            for (const auto &k : keys) {
+                SCOPED_TRACE(k.name);
+                p.mainWindow()->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(p.mainWindow()));
+                QWidget *inMain =
+                    QApplication::focusWidget() ? QApplication::focusWidget() : p.mainWindow();
+                QTest::keyClick(inMain, Qt::Key_Comma, Qt::ControlModifier);
+                QPointer<settings::SettingsWindow> window = settings::SettingsWindow::current();
+                ASSERT_NE(window, nullptr);
+                ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+                // Wherever the focus is in the window.
+                QWidget *target =
+                    QApplication::focusWidget() ? QApplication::focusWidget() : window.data();
+                ASSERT_EQ(target->window(), window.data());
+                QTest::keyClick(target, k.key, k.modifiers);
+                EXPECT_TRUE(testsupport::waitUntil([&] { return window.isNull(); }));
+                EXPECT_EQ(settings::SettingsWindow::current(), nullptr);
+                EXPECT_TRUE(p.mainWindow()->isVisible());
+                EXPECT_FALSE(p.quitGuard().quitting());
+            }
+            p.quitGuard().quit(shell::QuitGuard::Reason::user);
+        },
+        {QStringLiteral("-pane"), QStringLiteral("home")});
+    EXPECT_EQ(code, 0);
 }
 
 // The program's main window cross-fades a change of theme; the theme is in force at once.
