@@ -189,6 +189,8 @@ AppCoordinator::StoreRead AppCoordinator::readStore(const std::string &storePath
     }
 
     out.fresh = !out.save;
+    if (out.db && out.save)
+        out.written = localdb::WrittenState::of(*out.save);
     if (!out.save) {
         std::optional<std::string> bytes;
         if (const auto raw = readFile(QString::fromStdString(legacyPath)))
@@ -242,8 +244,7 @@ void AppCoordinator::finishLoading() {
             QMetaObject::invokeMethod(this, &AppCoordinator::followWriter, Qt::QueuedConnection);
         };
         writer_ = std::make_unique<SaveWriter>(
-            std::move(read.db), fresh ? std::nullopt : std::optional<SaveData>(save_),
-            std::move(writing));
+            std::move(read.db), fresh ? std::nullopt : std::move(read.written), std::move(writing));
         patches_.reset(save_);
         const QString legacyPath = QDir(dataDir_).filePath(QString::fromLatin1(kLegacyFile));
         if (fresh) {

@@ -56,6 +56,7 @@
 #include "Learner/AppTypes/AttemptRecord.h"
 #include "Learner/AppTypes/LessonLookup.h"
 #include "Learner/AppTypes/SaveData.h"
+#include "Learner/LocalDB/WrittenState.h"
 
 class QNetworkAccessManager;
 class QSettings;
@@ -511,6 +512,8 @@ private:
     struct StoreRead {
         std::unique_ptr<localdb::LocalDB> db;
         std::optional<apptypes::SaveData> save;
+        // What the writer keeps of the state the store holds, made here off the main thread.
+        std::optional<localdb::WrittenState> written;
         bool fresh = false; // no saved row: the whole state is written
         bool legacyUnreadable = false;
         bool saveUnreadable = false; // the "save" row did not read
@@ -543,6 +546,9 @@ private:
     void setAccount(std::optional<AccountSession> account);
     void setSyncState(SyncState state);
     void runPass(std::shared_ptr<SyncPass> pass);
+    struct SentCopy;
+    void storePushed(std::shared_ptr<SyncPass> pass, std::shared_ptr<SentCopy> sent,
+                     std::shared_ptr<apptypes::Progress> pushed);
     void sendOutbox(std::shared_ptr<SyncPass> pass);
     void endPass(const std::shared_ptr<SyncPass> &pass, const foundation::Error *error);
 

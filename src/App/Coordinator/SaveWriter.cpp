@@ -28,13 +28,20 @@ nlohmann::ordered_json turnJson(const apptypes::AttemptRecord &t) {
 } // namespace
 
 SaveWriter::SaveWriter(std::unique_ptr<localdb::LocalDB> db,
-                       std::optional<apptypes::SaveData> written, Options options)
-    : db_(std::move(db)), written_(written ? std::move(*written) : apptypes::SaveData{}),
+                       std::optional<localdb::WrittenState> written, Options options)
+    : db_(std::move(db)), written_(written ? std::move(*written) : localdb::WrittenState{}),
       replaceAll_(!written), options_(std::move(options)) {
     // Off the key path a commit can wait for the disk: a reported write survives a power cut.
     db_->commitDurably();
     thread_ = std::thread([this] { run(); });
 }
+
+SaveWriter::SaveWriter(std::unique_ptr<localdb::LocalDB> db, const apptypes::SaveData &written,
+                       Options options)
+    : SaveWriter(std::move(db), localdb::WrittenState::of(written), std::move(options)) {}
+
+SaveWriter::SaveWriter(std::unique_ptr<localdb::LocalDB> db, const apptypes::SaveData &written)
+    : SaveWriter(std::move(db), written, Options{}) {}
 
 SaveWriter::~SaveWriter() {
     flush();
@@ -145,9 +152,8 @@ void SaveWriter::run() {
 bool SaveWriter::write(Batch &batch) {
     if (batch.turns.empty() && batch.patch.empty())
         return true;
-    if (db_->write(replaceAll_ ? nullptr : &written_, batch.patch, batch.turns)) {
-        // Laid over the state written, which is never copied.
-        std::move(batch.patch).applyTo(written_);
+    if (db_->writeOver(replaceAll_ ? nullptr : &written_, batch.patch, batch.turns)) {
+        written_.lay(batch.patch);
         batch = Batch{};
         replaceAll_ = false;
         return true;
@@ -163,7 +169,7 @@ bool SaveWriter::writeApart(Batch &batch) {
     std::vector<apptypes::AttemptRecord> turns = std::move(batch.turns);
     batch.turns.clear();
     for (std::size_t i = 0; i < turns.size(); ++i) {
-        if (db_->write(&written_, localdb::SavePatch{}, {&turns[i], 1}))
+        if (db_->writeOver(&written_, localdb::SavePatch{}, {&turns[i], 1}))
             continue;
         if (!db_->refused()) {
             batch.turns.assign(std::make_move_iterator(turns.begin() + std::ptrdiff_t(i)),
@@ -195,8 +201,8 @@ bool SaveWriter::writeApart(Batch &batch) {
 // Writes one part; a refused part is set aside (a history without the rounds that are refused).
 // False only when the disk failed.
 bool SaveWriter::writePart(localdb::SavePatch &part) {
-    if (db_->write(&written_, part, {})) {
-        std::move(part).applyTo(written_);
+    if (db_->writeOver(&written_, part)) {
+        written_.lay(part);
         return true;
     }
     if (!db_->refused())

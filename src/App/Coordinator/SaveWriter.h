@@ -23,6 +23,7 @@
 #include "Learner/AppTypes/AttemptRecord.h"
 #include "Learner/AppTypes/SaveData.h"
 #include "Learner/LocalDB/SavePatch.h"
+#include "Learner/LocalDB/WrittenState.h"
 
 namespace localdb {
 class LocalDB;
@@ -43,12 +44,14 @@ public:
         std::function<void(bool failing)> failingChanged;
     };
 
-    // Takes the store and the state it holds (none: nothing known, so the first write replaces
-    // all of it); from here on only the writer's thread uses it.
-    SaveWriter(std::unique_ptr<localdb::LocalDB> db, std::optional<apptypes::SaveData> written,
+    // Takes the store and what it keeps of the state the store holds (none: nothing known, so
+    // the first write replaces all of it); from here on only the writer's thread uses it.
+    SaveWriter(std::unique_ptr<localdb::LocalDB> db, std::optional<localdb::WrittenState> written,
                Options options);
-    SaveWriter(std::unique_ptr<localdb::LocalDB> db, std::optional<apptypes::SaveData> written)
-        : SaveWriter(std::move(db), std::move(written), Options{}) {}
+    // The same, given the state the store holds.
+    SaveWriter(std::unique_ptr<localdb::LocalDB> db, const apptypes::SaveData &written,
+               Options options);
+    SaveWriter(std::unique_ptr<localdb::LocalDB> db, const apptypes::SaveData &written);
     // Writes what waits (once), then closes the store.
     ~SaveWriter();
     SaveWriter(const SaveWriter &) = delete;
@@ -85,8 +88,8 @@ private:
     bool pending() const; // under the lock
 
     std::unique_ptr<localdb::LocalDB> db_;
-    apptypes::SaveData written_; // the writer thread's own
-    bool replaceAll_ = false;    // the next write replaces the whole store
+    localdb::WrittenState written_; // the writer thread's own
+    bool replaceAll_ = false;       // the next write replaces the whole store
     const Options options_;
     std::set<std::string> keptAside_; // lines written to the set-aside file (writer's thread)
 

@@ -140,6 +140,7 @@ bool finite(const Stat &stat) {
 }
 
 constexpr std::size_t kRowsWorthThreads = 4096;
+constexpr std::size_t kRowsPerBatch = kRowsWorthThreads;
 constexpr std::size_t kLoadThreads = 4;
 
 // One item memory row, read straight from its text; nothing when it does not read.
@@ -160,8 +161,7 @@ SaveData documentOf(const SaveData &s) {
 
 // The position in `now` (newest first) from which it continues the start of `old`: the entries
 // before it are new. `now.size()` when nothing of `old` is kept in order.
-std::size_t newEntries(const std::vector<masteryv2::MasteryLogEntry> &old,
-                       const std::vector<masteryv2::MasteryLogEntry> &now) {
+std::size_t newEntries(const std::vector<Digest> &old, const std::vector<Digest> &now) {
     for (std::size_t a = 0; a < now.size(); ++a)
         if (now.size() - a <= old.size() &&
             std::equal(now.begin() + std::ptrdiff_t(a), now.end(), old.begin()))
@@ -570,29 +570,35 @@ LocalDB::Loaded LocalDB::load() {
     save.progress.memory.clear();
     if (sqlite3_stmt *st = prepare(kSelectItems)) {
         Reset reset{st};
+        // Reading the records is most of the time of a load: share it out, a batch of rows at a
+        // time so that only one batch of texts is held at once.
         std::vector<std::pair<std::string, std::string>> rows;
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-            rows.emplace_back(columnText(st, 0), columnText(st, 1));
+        std::vector<std::optional<Stat>> stats;
+        size_t unreadable = 0;
+        auto &memory = save.progress.memory;
+        int rc = SQLITE_ROW;
+        while (rc == SQLITE_ROW) {
+            rows.clear();
+            while (rows.size() < kRowsPerBatch && (rc = sqlite3_step(st)) == SQLITE_ROW)
+                rows.emplace_back(columnText(st, 0), columnText(st, 1));
+            stats.assign(rows.size(), std::nullopt);
+            const std::size_t parts = rows.size() < kRowsWorthThreads ? 1 : kLoadThreads;
+            runSideBySide(parts, [&](std::size_t part) {
+                const std::size_t end = rows.size() * (part + 1) / parts;
+                for (std::size_t i = rows.size() * part / parts; i < end; ++i)
+                    stats[i] = readStat(rows[i].second);
+            });
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                if (stats[i])
+                    memory.emplace_hint(memory.end(), std::move(rows[i].first),
+                                        std::move(*stats[i]));
+                else
+                    ++unreadable;
+            }
+        }
         if (rc != SQLITE_DONE) {
             logError();
             out.ok = false;
-        }
-        // Reading the records is most of the time of a load: share it out.
-        std::vector<std::optional<Stat>> stats(rows.size());
-        const std::size_t parts = rows.size() < kRowsWorthThreads ? 1 : kLoadThreads;
-        runSideBySide(parts, [&](std::size_t part) {
-            const std::size_t end = rows.size() * (part + 1) / parts;
-            for (std::size_t i = rows.size() * part / parts; i < end; ++i)
-                stats[i] = readStat(rows[i].second);
-        });
-        size_t unreadable = 0;
-        auto &memory = save.progress.memory;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (stats[i])
-                memory.emplace_hint(memory.end(), std::move(rows[i].first), std::move(*stats[i]));
-            else
-                ++unreadable;
         }
         if (unreadable)
             log(std::to_string(unreadable) + " item memory rows that do not read left out");
@@ -749,20 +755,37 @@ struct LocalDB::Parts {
     }
 };
 
+namespace {
+
+std::optional<WrittenState> writtenOf(const SaveData *state) {
+    return state ? std::optional(WrittenState::of(*state)) : std::nullopt;
+}
+
+const WrittenState *ptr(const std::optional<WrittenState> &w) {
+    return w ? &*w : nullptr;
+}
+
+} // namespace
+
 bool LocalDB::write(const SaveData *old, const SaveData &now) {
-    return write(old, Parts::of(now), {});
+    return write(ptr(writtenOf(old)), Parts::of(now), {});
 }
 
 bool LocalDB::write(const SaveData *written, const SavePatch &patch) {
-    return write(written, Parts::of(patch), {});
+    return write(ptr(writtenOf(written)), Parts::of(patch), {});
 }
 
 bool LocalDB::write(const SaveData *written, const SavePatch &patch,
                     std::span<const apptypes::AttemptRecord> turns) {
+    return write(ptr(writtenOf(written)), Parts::of(patch), turns);
+}
+
+bool LocalDB::writeOver(const WrittenState *written, const SavePatch &patch,
+                        std::span<const apptypes::AttemptRecord> turns) {
     return write(written, Parts::of(patch), turns);
 }
 
-bool LocalDB::write(const SaveData *written, const Parts &parts,
+bool LocalDB::write(const WrittenState *written, const Parts &parts,
                     std::span<const apptypes::AttemptRecord> turns) {
     refused_ = false;
     lastCode_ = 0;
@@ -788,13 +811,13 @@ bool LocalDB::write(const SaveData *written, const Parts &parts,
     return true;
 }
 
-bool LocalDB::writeRows(const SaveData *written, const Parts &parts) {
+bool LocalDB::writeRows(const WrittenState *written, const Parts &parts) {
     if (parts.history && !writeHistory(written, *parts.history))
         return false;
 
     // Item memory: the whole map in one pass over both maps in key order, or the entries named.
-    static const std::map<std::string, Stat> kNoMemory;
-    const auto &oldMemory = written ? written->progress.memory : kNoMemory;
+    static const std::map<std::string, Digest> kNoMemory;
+    const auto &oldMemory = written ? written->memory : kNoMemory;
     if (parts.allMemory) {
         // No whole-map comparison first: the walk compares every entry once anyway.
         for (const MemoryChange &change : diffMemory(oldMemory, *parts.allMemory, memorySplits_)) {
@@ -809,17 +832,16 @@ bool LocalDB::writeRows(const SaveData *written, const Parts &parts) {
         if (!stat) {
             if ((had || !written) && !run(kDeleteItem, {ref}))
                 return false;
-        } else if (!had || !(before->second == *stat)) {
+        } else if (!had || before->second != digestOf(*stat)) {
             if (!putItem(ref, *stat))
                 return false;
         }
     }
 
     // Mastery history, item by item.
-    using Log = std::vector<masteryv2::MasteryLogEntry>;
-    static const std::map<std::string, Log> kNoHistory;
+    static const std::map<std::string, std::vector<Digest>> kNoHistory;
     const auto &oldHistory = written ? written->masteryHistory : kNoHistory;
-    const auto oldLog = [&](const std::string &ref) -> const Log * {
+    const auto oldLog = [&](const std::string &ref) -> const std::vector<Digest> * {
         const auto it = oldHistory.find(ref);
         return it == oldHistory.end() ? nullptr : &it->second;
     };
@@ -827,8 +849,9 @@ bool LocalDB::writeRows(const SaveData *written, const Parts &parts) {
         !run(kClearLog, {}))
         return false;
     if (parts.allMasteryHistory) {
-        for (const auto &[ref, log] : oldHistory)
-            if (!parts.allMasteryHistory->count(ref) && !writeMasteryHistory(ref, &log, nullptr))
+        for (const auto &[ref, digests] : oldHistory)
+            if (!parts.allMasteryHistory->count(ref) &&
+                !writeMasteryHistory(ref, &digests, nullptr))
                 return false;
         for (const auto &[ref, log] : *parts.allMasteryHistory)
             if (!writeMasteryHistory(ref, oldLog(ref), &log))
@@ -843,7 +866,7 @@ bool LocalDB::writeRows(const SaveData *written, const Parts &parts) {
 
     // Everything else, as the save document; compared in place, copied only to be written.
     if (parts.document &&
-        (!written || !(documentFields(*written) == documentFields(*parts.document)))) {
+        (!written || !(documentFields(written->document) == documentFields(*parts.document)))) {
         SaveData rest = documentOf(*parts.document);
         apptypes::sanitize(rest);
         if (!(documentFields(rest) == documentFields(*parts.document))) {
@@ -856,13 +879,13 @@ bool LocalDB::writeRows(const SaveData *written, const Parts &parts) {
     return true;
 }
 
-bool LocalDB::writeHistory(const SaveData *written, const std::vector<Attempt> &now) {
-    if (written && written->progress.history == now)
+bool LocalDB::writeHistory(const WrittenState *written, const std::vector<Attempt> &now) {
+    if (written && written->sameHistory(now))
         return true;
-    std::unordered_map<std::string_view, const Attempt *> before;
+    std::unordered_map<std::string_view, Digest> before;
     if (written)
-        for (const auto &a : written->progress.history)
-            before[a.id] = &a; // the later duplicate wins
+        for (const auto &[id, digest] : written->history)
+            before[id] = digest; // the later duplicate wins
     std::unordered_map<std::string_view, bool> ids;
     for (const auto &a : now)
         ids.emplace(a.id, true);
@@ -870,7 +893,7 @@ bool LocalDB::writeHistory(const SaveData *written, const std::vector<Attempt> &
         if (!ids.count(id) && !run(kDeleteAttempt, {id}))
             return false;
     for (const auto &a : now) {
-        if (auto it = before.find(a.id); it != before.end() && *it->second == a)
+        if (auto it = before.find(a.id); it != before.end() && it->second == digestOf(a))
             continue;
         if (!std::isfinite(a.at.sinceReference)) {
             refuse("attempt \"" + a.id + "\" has a time that is not a finite number");
@@ -894,15 +917,19 @@ bool LocalDB::putItem(const std::string &ref, const Stat &stat) {
 
 // Rows are kept oldest first: the entries new at the front of `now` are added, and only the newest
 // rows of the item that `now` holds stay.
-bool LocalDB::writeMasteryHistory(const std::string &ref,
-                                  const std::vector<masteryv2::MasteryLogEntry> *old,
+bool LocalDB::writeMasteryHistory(const std::string &ref, const std::vector<Digest> *old,
                                   const std::vector<masteryv2::MasteryLogEntry> *now) {
+    static const std::vector<Digest> kNoDigests;
     static const std::vector<masteryv2::MasteryLogEntry> kNone;
-    const auto &before = old ? *old : kNone;
+    const auto &before = old ? *old : kNoDigests;
     const auto &after = now ? *now : kNone;
-    if (old && before == after)
+    std::vector<Digest> afterDigests;
+    afterDigests.reserve(after.size());
+    for (const auto &entry : after)
+        afterDigests.push_back(digestOf(entry));
+    if (old && before == afterDigests)
         return true;
-    const std::size_t added = newEntries(before, after);
+    const std::size_t added = newEntries(before, afterDigests);
     for (std::size_t i = added; i-- > 0;) {
         const auto &entry = after[i];
         if (!std::isfinite(entry.at.sinceReference)) {
@@ -927,9 +954,9 @@ template <class It> bool LocalDB::putEvents(It first, It last) {
     return true;
 }
 
-bool LocalDB::writeOutbox(const SaveData *written, const Parts &parts) {
+bool LocalDB::writeOutbox(const WrittenState *written, const Parts &parts) {
     if (parts.outbox) {
-        if (written && written->outbox == *parts.outbox)
+        if (written && written->sameOutbox(*parts.outbox))
             return true;
         if (!run(kClearOutbox, {}) || !putEvents(parts.outbox->begin(), parts.outbox->end()))
             return false;

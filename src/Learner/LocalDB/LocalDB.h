@@ -30,6 +30,7 @@
 #include "Learner/AppTypes/AttemptRecord.h"
 #include "Learner/AppTypes/SaveData.h"
 #include "Learner/LocalDB/SavePatch.h"
+#include "Learner/LocalDB/WrittenState.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -96,6 +97,11 @@ public:
     [[nodiscard]] bool write(const apptypes::SaveData *written, const SavePatch &patch,
                              std::span<const apptypes::AttemptRecord> turns);
 
+    // The same over what a writer keeps of the state last written (null: write every part the
+    // patch holds as the whole of the store).
+    [[nodiscard]] bool writeOver(const WrittenState *written, const SavePatch &patch,
+                                 std::span<const apptypes::AttemptRecord> turns = {});
+
     // Appends one engine turn to `attempt_record`. Returns false, with nothing written, when a
     // time is not a finite number or the insert fails.
     [[nodiscard]] bool append(const apptypes::AttemptRecord &record);
@@ -140,17 +146,16 @@ private:
     bool run(const char *sql, std::initializer_list<Value> values);
     sqlite3_stmt *prepare(const char *sql);
     struct Parts;
-    bool write(const apptypes::SaveData *written, const Parts &parts,
+    bool write(const WrittenState *written, const Parts &parts,
                std::span<const apptypes::AttemptRecord> turns);
     bool appendRow(const apptypes::AttemptRecord &record);
     void refuse(const std::string &message);
-    bool writeRows(const apptypes::SaveData *written, const Parts &parts);
-    bool writeHistory(const apptypes::SaveData *written, const std::vector<apptypes::Attempt> &now);
+    bool writeRows(const WrittenState *written, const Parts &parts);
+    bool writeHistory(const WrittenState *written, const std::vector<apptypes::Attempt> &now);
     bool putItem(const std::string &ref, const kqtyping::Stat &stat);
-    bool writeMasteryHistory(const std::string &ref,
-                             const std::vector<apptypes::MasteryLogEntry> *old,
+    bool writeMasteryHistory(const std::string &ref, const std::vector<Digest> *old,
                              const std::vector<apptypes::MasteryLogEntry> *now);
-    bool writeOutbox(const apptypes::SaveData *written, const Parts &parts);
+    bool writeOutbox(const WrittenState *written, const Parts &parts);
     template <class It> bool putEvents(It first, It last);
     bool loadLists(apptypes::SaveData &save);
     std::string setAside(std::string_view text);

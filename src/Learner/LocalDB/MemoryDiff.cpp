@@ -10,11 +10,19 @@ namespace {
 constexpr std::size_t kStretches = 4;
 constexpr std::size_t kWorthThreads = 4096; // below this many items one thread is faster
 
-using Iter = ItemMemory::const_iterator;
+bool same(const kqtyping::Stat &old, const kqtyping::Stat &now) {
+    return old == now;
+}
+bool same(Digest old, const kqtyping::Stat &now) {
+    return old == digestOf(now);
+}
 
 // One key range of both maps, walked in step.
-struct Stretch {
-    Iter o, oEnd, n, nEnd;
+template <class Old> struct Stretch {
+    using OldIter = typename Old::const_iterator;
+    using Iter = ItemMemory::const_iterator;
+    OldIter o, oEnd;
+    Iter n, nEnd;
     std::size_t stride = 1;
     std::size_t visited = 0;
     std::vector<MemoryChange> changes;
@@ -41,7 +49,7 @@ struct Stretch {
             ++o;
             return true;
         }
-        if (order > 0 || !(o->second == n->second))
+        if (order > 0 || !same(o->second, n->second))
             changes.push_back({&n->first, &n->second});
         if (order == 0)
             ++o;
@@ -52,18 +60,17 @@ struct Stretch {
     }
 };
 
-} // namespace
-
-std::vector<MemoryChange> diffMemory(const ItemMemory &old, const ItemMemory &now,
-                                     std::vector<std::string> &splits) {
+template <class Old>
+std::vector<MemoryChange> diff(const Old &old, const ItemMemory &now,
+                               std::vector<std::string> &splits) {
     std::sort(splits.begin(), splits.end());
     splits.erase(std::unique(splits.begin(), splits.end()), splits.end());
 
     const std::size_t count = splits.size() + 1;
     const std::size_t stride = std::max<std::size_t>(1, now.size() / kStretches);
-    std::vector<Stretch> stretches(count);
+    std::vector<Stretch<Old>> stretches(count);
     for (std::size_t i = 0; i < count; ++i) {
-        Stretch &s = stretches[i];
+        Stretch<Old> &s = stretches[i];
         s.o = i == 0 ? old.begin() : old.lower_bound(splits[i - 1]);
         s.n = i == 0 ? now.begin() : now.lower_bound(splits[i - 1]);
         s.oEnd = i + 1 == count ? old.end() : old.lower_bound(splits[i]);
@@ -76,7 +83,7 @@ std::vector<MemoryChange> diffMemory(const ItemMemory &old, const ItemMemory &no
 
     std::vector<MemoryChange> changes;
     std::vector<const std::string *> marks;
-    for (Stretch &s : stretches) {
+    for (Stretch<Old> &s : stretches) {
         changes.insert(changes.end(), s.changes.begin(), s.changes.end());
         marks.insert(marks.end(), s.marks.begin(), s.marks.end());
     }
@@ -90,6 +97,18 @@ std::vector<MemoryChange> diffMemory(const ItemMemory &old, const ItemMemory &no
     for (std::size_t i = step; i < marks.size() && splits.size() + 1 < kStretches; i += step)
         splits.push_back(*marks[i]);
     return changes;
+}
+
+} // namespace
+
+std::vector<MemoryChange> diffMemory(const ItemMemory &old, const ItemMemory &now,
+                                     std::vector<std::string> &splits) {
+    return diff(old, now, splits);
+}
+
+std::vector<MemoryChange> diffMemory(const std::map<std::string, Digest> &old,
+                                     const ItemMemory &now, std::vector<std::string> &splits) {
+    return diff(old, now, splits);
 }
 
 } // namespace localdb

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "KQTyping/Memory.h"
+#include "Learner/LocalDB/WrittenState.h"
 
 namespace localdb {
 
@@ -22,5 +23,8 @@ struct MemoryChange {
 // renewed from `now` on return, for the next call (none for a small memory).
 std::vector<MemoryChange> diffMemory(const ItemMemory &old, const ItemMemory &now,
                                      std::vector<std::string> &splits);
+// The same against the digests of what was written (an entry whose digest matches is unchanged).
+std::vector<MemoryChange> diffMemory(const std::map<std::string, Digest> &old,
+                                     const ItemMemory &now, std::vector<std::string> &splits);
 
 } // namespace localdb
