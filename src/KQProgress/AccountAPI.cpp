@@ -11,7 +11,10 @@
 #include <QUuid>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string_view>
+#include <utility>
 
 namespace kqprogress {
 
@@ -42,6 +45,81 @@ std::optional<qint64> integral(const json &v) {
             return static_cast<qint64>(d);
     }
     return std::nullopt;
+}
+
+// Where the value of the top-level key `key` lies in the JSON object `text` (its first
+// occurrence, the key written without escapes); none when it is not there or the text is not
+// laid out as expected. Only the structure is followed; the text is read properly elsewhere.
+std::optional<std::pair<std::size_t, std::size_t>> topLevelValue(std::string_view text,
+                                                                 std::string_view key) {
+    std::size_t i = 0;
+    const auto blank = [&] {
+        while (i < text.size() &&
+               (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
+            ++i;
+    };
+    const auto skipString = [&]() -> bool { // at the opening quote
+        for (++i; i < text.size(); ++i) {
+            if (text[i] == '\\')
+                ++i;
+            else if (text[i] == '"')
+                return ++i, true;
+        }
+        return false;
+    };
+    const auto skipValue = [&]() -> bool {
+        if (i >= text.size())
+            return false;
+        if (text[i] == '"')
+            return skipString();
+        if (text[i] != '{' && text[i] != '[') {
+            while (i < text.size() && !std::strchr(",}] \t\r\n", text[i]))
+                ++i;
+            return true;
+        }
+        std::size_t depth = 0;
+        while (i < text.size()) {
+            const char c = text[i];
+            if (c == '"') {
+                if (!skipString())
+                    return false;
+                continue;
+            }
+            if (c == '{' || c == '[')
+                ++depth;
+            else if ((c == '}' || c == ']') && --depth == 0)
+                return ++i, true;
+            ++i;
+        }
+        return false;
+    };
+    blank();
+    if (i >= text.size() || text[i] != '{')
+        return std::nullopt;
+    ++i;
+    while (true) {
+        blank();
+        if (i >= text.size() || text[i] != '"')
+            return std::nullopt;
+        const std::size_t keyStart = i + 1;
+        if (!skipString())
+            return std::nullopt;
+        const bool wanted = text.substr(keyStart, i - 1 - keyStart) == key;
+        blank();
+        if (i >= text.size() || text[i] != ':')
+            return std::nullopt;
+        ++i;
+        blank();
+        const std::size_t start = i;
+        if (!skipValue())
+            return std::nullopt;
+        if (wanted)
+            return std::pair(start, i);
+        blank();
+        if (i >= text.size() || text[i] != ',')
+            return std::nullopt;
+        ++i;
+    }
 }
 
 Result<json> parsed(const QByteArray &body) {
@@ -259,15 +337,28 @@ APIFuture<AccountAPI::Pulled> AccountAPI::pull(const QString &token) const {
                  return op.finish(tl::unexpected(r.error()));
              if (r->status != 200)
                  return op.finish(failure(APIError::fail(r->status, r->body)));
-             auto doc = parsed(r->body);
+             // The document is most of the answer: its text is handed on as it came, and only
+             // the rest is read here.
+             const std::string_view text(r->body.constData(), std::size_t(r->body.size()));
+             const auto span = topLevelValue(text, "progress");
+             QByteArray rest = r->body;
+             if (span)
+                 rest = r->body.left(qsizetype(span->first)) + "null" +
+                        r->body.mid(qsizetype(span->second));
+             auto doc = parsed(rest);
              if (!doc)
                  return op.finish(tl::unexpected(doc.error()));
              Pulled out;
              if (doc->is_object()) {
                  if (auto v = doc->find("version"); v != doc->end())
                      out.version = integral(*v).value_or(0);
-                 if (auto p = doc->find("progress"); p != doc->end() && !p->is_null())
+                 if (span) {
+                     const auto value = text.substr(span->first, span->second - span->first);
+                     if (value != "null")
+                         out.body = std::string(value);
+                 } else if (auto p = doc->find("progress"); p != doc->end() && !p->is_null()) {
                      out.body = p->dump();
+                 }
              }
              op.finish(std::move(out));
          });

@@ -7,16 +7,19 @@
 #include <QPointer>
 #include <QPromise>
 #include <QSettings>
+#include <QThreadPool>
 
 #include <nlohmann/json.hpp>
 
-#include "Learner/AppTypes/ProgressMerge.h"
-#include "Learner/AppTypes/ProgressWire.h"
+#include "App/Coordinator/SaveWriter.h"
 #include "App/Coordinator/SyncSteps.h"
+#include "Foundation/FutureWatch.h"
 #include "KQContent/PackStore.h"
 #include "KQProgress/FutureWatch.h"
 #include "KQProgress/ProgressSync.h"
 #include "KQProgress/ServiceSettings.h"
+#include "Learner/AppTypes/ProgressMerge.h"
+#include "Learner/AppTypes/ProgressWire.h"
 #include "Localization/Localization.h"
 
 namespace app {
@@ -33,19 +36,23 @@ constexpr const char *kFailedMessage = "Chưa đồng bộ được. App sẽ th
 constexpr const char *kMemoryOnlyMessage =
     "Máy này không có dịch vụ lưu khoá bí mật: đăng nhập chỉ được giữ đến khi thoát app.";
 
-kqprogress::DocumentCoding<Progress> progressCoding() {
-    kqprogress::DocumentCoding<Progress> coding;
-    coding.encode = [](const Progress &p) -> Result<QByteArray> {
+// The pass's documents are shared rather than copied: the copy sent, the server's and the merge
+// are each made once, off the main thread where they are large.
+using SharedProgress = std::shared_ptr<Progress>;
+
+kqprogress::DocumentCoding<SharedProgress> progressCoding() {
+    kqprogress::DocumentCoding<SharedProgress> coding;
+    coding.encode = [](const SharedProgress &p) -> Result<QByteArray> {
         try {
-            return QByteArray::fromStdString(apptypes::progressText(p));
+            return QByteArray::fromStdString(apptypes::progressText(*p));
         } catch (const nlohmann::json::exception &e) {
             return foundation::fail(foundation::ErrorKind::Invalid,
                                     std::string("progress: ") + e.what());
         }
     };
-    coding.decode = [](const std::string &text) -> Result<Progress> {
+    coding.decode = [](const std::string &text) -> Result<SharedProgress> {
         try {
-            return apptypes::progressFromText(text);
+            return std::make_shared<Progress>(apptypes::progressFromText(text));
         } catch (const std::exception &e) {
             return foundation::fail(foundation::ErrorKind::Invalid,
                                     std::string("server progress: ") + e.what());
@@ -65,7 +72,21 @@ void afterFinished(const QFuture<void> &future, QObject *context, std::function<
     watcher->setFuture(future);
 }
 
+// Frees a large value on a pool thread.
+template <class T> void freeElsewhere(T &&value) {
+    auto doomed = std::make_shared<std::decay_t<T>>(std::move(value));
+    QThreadPool::globalInstance()->start([doomed]() mutable { doomed.reset(); });
+}
+
 } // namespace
+
+// The compacted copy a pass sent, with what the compaction cut: together they tell what taking
+// the pushed progress changes in the saved one.
+struct AppCoordinator::SentCopy {
+    SharedProgress local;
+    std::vector<bool> trimmed; // per item record in key order: sightings were cut
+    bool historyTrimmed = false;
+};
 
 struct AppCoordinator::AccountSide {
     std::optional<kqprogress::TokenStore> tokens;
@@ -232,25 +253,77 @@ void AppCoordinator::runPass(std::shared_ptr<SyncPass> pass) {
     }
 
     pass->editsAtCopy = progressEdits_;
+    auto sent = std::make_shared<SentCopy>();
+    sent->local =
+        std::make_shared<Progress>(apptypes::compacted(save_.progress, *this, &sent->trimmed));
+    sent->historyTrimmed = save_.progress.history.size() > apptypes::kHistoryLimit;
     auto run = kqprogress::ProgressSync::run(
-        *accountSide_->api, pass->token, apptypes::compacted(save_.progress, *this),
-        [](const Progress &local, const Progress &server) {
-            return apptypes::merge(local, server);
+        *accountSide_->api, pass->token, sent->local,
+        [](const SharedProgress &local, const SharedProgress &server) {
+            // The server's copy was read for this merge alone: its records are moved.
+            return std::make_shared<Progress>(apptypes::merge(*local, std::move(*server)));
         },
         progressCoding());
     pass->waiting = QFuture<void>(run);
-    kqprogress::whenFinished<Progress>(run, this, [this, pass](Result<Progress> pushed) {
-        if (!pushed)
-            return endPass(pass, &pushed.error());
-        sync::storePushed(*this, std::move(*pushed), progressEdits_ != pass->editsAtCopy,
-                          masteryv2::Date::fromUnixMs(now()));
+    kqprogress::whenFinished<SharedProgress>(run, this,
+                                             [this, pass, sent](Result<SharedProgress> pushed) {
+                                                 if (!pushed)
+                                                     return endPass(pass, &pushed.error());
+                                                 storePushed(pass, sent, std::move(*pushed));
+                                             });
+}
+
+// The pushed progress replaces the saved one. What it changes is found on a pool thread; the main
+// thread then only moves the changed records in and hands their copies to the store's writer.
+// When the progress was edited while the pass was out, the two are merged instead.
+void AppCoordinator::storePushed(std::shared_ptr<SyncPass> pass, std::shared_ptr<SentCopy> sent,
+                                 SharedProgress pushed) {
+    const auto mergeIn = [this, pass](SharedProgress pushed) {
+        sync::storePushed(*this, std::move(*pushed), true, masteryv2::Date::fromUnixMs(now()));
         std::vector<std::string> refs;
         refs.reserve(save_.progress.memory.size());
         for (const auto &[ref, stat] : save_.progress.memory)
             refs.push_back(ref);
         absorbMissing(refs);
         sendOutbox(pass);
+    };
+    if (progressEdits_ != pass->editsAtCopy)
+        return mergeIn(std::move(pushed));
+
+    using Change = std::shared_ptr<sync::PushedChange>;
+    auto promise = std::make_shared<QPromise<Result<Change>>>();
+    promise->start();
+    const QFuture<Result<Change>> found = promise->future();
+    QThreadPool::globalInstance()->start([promise, sent, pushed] {
+        auto change = std::make_shared<sync::PushedChange>(
+            sync::pushedChange(*sent->local, sent->trimmed, sent->historyTrimmed, *pushed));
+        if (sent->local != pushed) {
+            Progress gone = std::move(*sent->local); // freed here, not on the main thread
+        }
+        promise->addResult(Result<Change>(std::move(change)));
+        promise->finish();
     });
+    foundation::whenFinished<Change>(
+        found, this, kqprogress::APIError::network().toError(),
+        [this, pass, pushed, mergeIn](Result<Change> change) {
+            if (!change || progressEdits_ != pass->editsAtCopy)
+                return mergeIn(pushed);
+            waitUntilLoaded();
+            ++progressEdits_;
+            const std::vector<std::string> added =
+                sync::takePushed(save_, *pushed, **change, masteryv2::Date::fromUnixMs(now()));
+            freeElsewhere(std::move(*pushed)); // the values the pushed ones replaced
+            emit saveChanged();
+            absorbMissing(added);
+            if (writer_) {
+                SaveTouch touched;
+                touched.document = true;
+                localdb::SavePatch patch = patches_.make(save_, touched);
+                patch.merge(std::move((*change)->patch));
+                writer_->submit(std::move(patch));
+            }
+            sendOutbox(pass);
+        });
 }
 
 void AppCoordinator::sendOutbox(std::shared_ptr<SyncPass> pass) {

@@ -60,6 +60,67 @@ void storePushed(appservices::SavedState &state, Progress pushed, bool changedMe
         touched);
 }
 
+PushedChange pushedChange(const Progress &local, const std::vector<bool> &trimmed,
+                          bool historyTrimmed, const Progress &pushed) {
+    PushedChange change;
+    // Both memories are ordered by reference and the merge never drops an item: one walk.
+    auto mine = local.memory.begin();
+    std::size_t index = 0;
+    for (const auto &[ref, stat] : pushed.memory) {
+        while (mine != local.memory.end() && mine->first < ref) {
+            ++mine; // not expected: an item the pushed copy lacks stays as saved
+            ++index;
+        }
+        bool differs = true;
+        if (mine != local.memory.end() && mine->first == ref) {
+            differs = (index < trimmed.size() && trimmed[index]) || !(mine->second == stat);
+            ++mine;
+            ++index;
+        }
+        if (differs) {
+            change.items.push_back(ref);
+            change.patch.memory.emplace_hint(change.patch.memory.end(), ref, stat);
+        }
+    }
+    change.history = historyTrimmed || pushed.history != local.history;
+    if (change.history)
+        change.patch.history = pushed.history;
+    return change;
+}
+
+std::vector<std::string> takePushed(SaveData &save, Progress &pushed, const PushedChange &change,
+                                    apptypes::Date now) {
+    std::vector<std::string> added;
+    auto &memory = save.progress.memory;
+    auto from = pushed.memory.begin();
+    auto into = memory.begin();
+    for (const auto &ref : change.items) {
+        while (from != pushed.memory.end() && from->first < ref)
+            ++from;
+        if (from == pushed.memory.end() || from->first != ref)
+            continue;
+        while (into != memory.end() && into->first < ref)
+            ++into;
+        if (into != memory.end() && into->first == ref) {
+            std::swap(into->second, from->second);
+        } else {
+            into = memory.emplace_hint(into, ref, std::move(from->second));
+            added.push_back(ref);
+        }
+        ++into;
+        ++from;
+    }
+    if (change.history)
+        std::swap(save.progress.history, pushed.history);
+    save.progress.nickname = std::move(pushed.nickname);
+    save.progress.startLevel = std::move(pushed.startLevel);
+    save.progress.baselineCpm = pushed.baselineCpm;
+    std::swap(save.progress.keyConfusions, pushed.keyConfusions);
+    save.lastSync = now;
+    save.dirty = false;
+    return added;
+}
+
 Stat takeServerRecord(const Stat *local, const Stat &server) {
     if (server.n < (local ? local->n : 0))
         return *local;

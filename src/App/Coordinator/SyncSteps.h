@@ -16,6 +16,7 @@
 #include "App/AppServices/SaveTouch.h"
 #include "App/AppServices/SavedState.h"
 #include "Learner/AppTypes/SaveData.h"
+#include "Learner/LocalDB/SavePatch.h"
 
 namespace app::sync {
 
@@ -36,6 +37,28 @@ std::set<std::string> changedItems(const std::map<std::string, kqtyping::Stat> &
 // replaces the saved progress and the state is clean. `lastSync` becomes `now` either way.
 void storePushed(appservices::SavedState &state, apptypes::Progress pushed, bool changedMeanwhile,
                  apptypes::Date now);
+
+// What taking a pushed progress in place of the saved one changes, found off the main thread:
+// the items whose record differs and copies of those records (and of the history, when it
+// differs) for the store. The pushed progress itself is moved in by `takePushed`.
+struct PushedChange {
+    std::vector<std::string> items; // in key order
+    bool history = false;
+    localdb::SavePatch patch; // the changed records and history, copied for the store
+};
+
+// `local` is the compacted copy the pass sent and `trimmed` its flags from the compaction (one
+// per item record in key order: the copy lost sightings); `historyTrimmed`: the compaction cut
+// the history. The saved records the copy was made from differ from `pushed` exactly where the
+// copy does or where the compaction cut them.
+PushedChange pushedChange(const apptypes::Progress &local, const std::vector<bool> &trimmed,
+                          bool historyTrimmed, const apptypes::Progress &pushed);
+
+// Lays `pushed` over `save` as `storePushed` does when nothing changed meanwhile, moving only the
+// records `change` names; `pushed` is left holding the values they replaced (free it anywhere).
+// Gives the references of the items that are new to the memory.
+std::vector<std::string> takePushed(apptypes::SaveData &save, apptypes::Progress &pushed,
+                                    const PushedChange &change, apptypes::Date now);
 
 // The server's record for an item laid over the local one: the local one stays when it has seen
 // more; a server record without a target hint keeps the local scheduling fields.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -40,8 +41,13 @@ compactConfusions(const std::map<std::string, std::int64_t> &confusions, std::si
     return {entries.begin(), entries.end()};
 }
 
-Progress compacted(const Progress &progress, const LessonLookup &lookup) {
+Progress compacted(const Progress &progress, const LessonLookup &lookup,
+                   std::vector<bool> *trimmed) {
     Progress out;
+    if (trimmed) {
+        trimmed->clear();
+        trimmed->reserve(progress.memory.size());
+    }
     const std::size_t rounds = std::min(progress.history.size(), kHistoryLimit);
     out.history.assign(progress.history.end() - static_cast<std::ptrdiff_t>(rounds),
                        progress.history.end());
@@ -49,6 +55,8 @@ Progress compacted(const Progress &progress, const LessonLookup &lookup) {
     for (const auto &[ref, stat] : progress.memory) {
         const std::size_t keep =
             std::min<std::size_t>(stat.h.size(), lookup.lessons(ref).empty() ? 3 : 1);
+        if (trimmed)
+            trimmed->push_back(keep < stat.h.size());
         out.memory.emplace_hint(
             out.memory.end(), ref,
             kqtyping::Stat{stat.n, stat.m, stat.d, stat.low, stat.fluency, stat.targetHint,
@@ -63,12 +71,15 @@ Progress compacted(const Progress &progress, const LessonLookup &lookup) {
     return out;
 }
 
-Progress merge(const Progress &first, const Progress &second) {
+namespace {
+
+// `Second` is `const Progress` (copied from) or `Progress` (moved from).
+template <class Second> Progress mergeSides(const Progress &first, Second &second) {
     Progress out;
 
     // Rounds by id: the second side first, so that the first side's round replaces it whole.
     std::unordered_map<std::string_view, std::size_t> slot;
-    for (const auto *side : {&second.history, &first.history})
+    for (const auto *side : {&std::as_const(second.history), &first.history})
         for (const auto &a : *side) {
             if (auto it = slot.find(a.id); it != slot.end()) {
                 out.history[it->second] = a;
@@ -81,31 +92,36 @@ Progress merge(const Progress &first, const Progress &second) {
                      [](const Attempt &a, const Attempt &b) { return sortTime(a) < sortTime(b); });
     keepLast(out.history, kHistoryLimit);
 
-    // Both memories are ordered by reference: one walk side by side, each record copied once.
+    // Both memories are ordered by reference: one walk side by side, each record copied (or,
+    // from a second side given to take, moved) once.
+    const auto keep = [&](const std::string &ref, auto &record) {
+        if constexpr (std::is_const_v<Second>)
+            out.memory.emplace_hint(out.memory.end(), ref, std::as_const(record));
+        else
+            out.memory.emplace_hint(out.memory.end(), ref, std::move(record));
+    };
     auto mine = first.memory.begin();
     auto theirs = second.memory.begin();
     while (mine != first.memory.end() || theirs != second.memory.end()) {
-        const kqtyping::Stat *pick;
-        const std::string *ref;
         if (theirs == second.memory.end() ||
             (mine != first.memory.end() && mine->first < theirs->first)) {
-            ref = &mine->first;
-            pick = &(mine++)->second;
+            out.memory.emplace_hint(out.memory.end(), mine->first, mine->second);
+            ++mine;
         } else if (mine == first.memory.end() || theirs->first < mine->first) {
-            ref = &theirs->first;
-            pick = &(theirs++)->second;
+            keep(theirs->first, theirs->second);
+            ++theirs;
         } else {
             const double a = lastSeen(mine->second);
             const double b = lastSeen(theirs->second);
             // Comparisons with NaN are false, so a time that is not a number keeps the first
             // side's.
-            const bool theirsWins = b > a || (b == a && theirs->second.n > mine->second.n);
-            ref = &mine->first;
-            pick = theirsWins ? &theirs->second : &mine->second;
+            if (b > a || (b == a && theirs->second.n > mine->second.n))
+                keep(mine->first, theirs->second);
+            else
+                out.memory.emplace_hint(out.memory.end(), mine->first, mine->second);
             ++mine;
             ++theirs;
         }
-        out.memory.emplace_hint(out.memory.end(), *ref, *pick);
     }
 
     out.nickname = first.nickname ? first.nickname : second.nickname;
@@ -125,6 +141,16 @@ Progress merge(const Progress &first, const Progress &second) {
             it->second = std::max(it->second, count);
     }
     return out;
+}
+
+} // namespace
+
+Progress merge(const Progress &first, const Progress &second) {
+    return mergeSides(first, second);
+}
+
+Progress merge(const Progress &first, Progress &&second) {
+    return mergeSides(first, second);
 }
 
 } // namespace apptypes

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Learner/AppTypes/LessonLookup.h"
 #include "Learner/AppTypes/SaveData.h"
@@ -24,12 +25,17 @@ compactConfusions(const std::map<std::string, std::int64_t> &confusions, std::si
 // A trimmed copy: an item's sightings are cut to the newest 1 when `lookup` knows a lesson for it,
 // else to the newest 3; the history to its last 2000 rounds; key confusions to the 40 most
 // frequent. Everything else is copied.
-Progress compacted(const Progress &progress, const LessonLookup &lookup);
+// When `trimmed` is given, it receives one flag per item record in key order: true when the
+// copy lost sightings.
+Progress compacted(const Progress &progress, const LessonLookup &lookup,
+                   std::vector<bool> *trimmed = nullptr);
 
 // `first` (local) and `second` (server) united: rounds by id (the first side's wins whole), the
 // latest 2000 by time; each item's record taken whole from the side seen last (ties: more
 // sightings, then the first side); nickname and start level from the first side when present;
 // the baseline speed averaged unless one side is unmeasured; key confusions by the larger count.
 Progress merge(const Progress &first, const Progress &second);
+// The same, taking what it keeps of `second` by moving it.
+Progress merge(const Progress &first, Progress &&second);
 
 } // namespace apptypes

@@ -229,6 +229,16 @@ TEST_F(AccountFixture, PullReadsVersionAndDocument) {
         {"an array", "[]", 0, std::nullopt},
         {"version not whole", R"({"version": 2.5, "progress": {}})", 0, json::object()},
         {"version whole in a real", R"({"version": 9.0})", 9, std::nullopt},
+        {"document first, its texts holding brackets and quotes",
+         R"({"progress": {"n": "a}\"{", "l": [1, {"b": "]"}]}, "version": 4})", 4,
+         json{{"n", "a}\"{"}, {"l", {1, {{"b", "]"}}}}}},
+        {"white space everywhere", " \n{ \"version\" : 6 , \"progress\" : { \"a\" : 1 } } \n", 6,
+         json{{"a", 1}}},
+        {"the key written with an escape", R"({"version": 5, "progr\u0065ss": {"a": 1}})", 5,
+         json{{"a", 1}}},
+        {"a nested key of the same name",
+         R"({"meta": {"progress": {"x": 1}}, "version": 2, "progress": {"a": 1}})", 2,
+         json{{"a", 1}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,10 +251,16 @@ TEST_F(AccountFixture, PullReadsVersionAndDocument) {
             EXPECT_EQ(json::parse(*r->body), *c.progress);
         }
     }
-    account.answerNext("v1/progress", jsonReply(200, "not json"));
-    const auto bad = run(api().pull(token));
-    ASSERT_FALSE(bad);
-    EXPECT_FALSE(APIError::of(bad.error()));
+    for (const QByteArray body :
+         {QByteArray("not json"), QByteArray(R"({"progress": {"a": 1}, "version": })"),
+          QByteArray(R"({"progress": {"a": 1}, "progress": null})"),
+          QByteArray(R"({"version": 1, "progress": {"a": 1}} x)")}) {
+        SCOPED_TRACE(body.toStdString());
+        account.answerNext("v1/progress", jsonReply(200, body));
+        const auto bad = run(api().pull(token));
+        ASSERT_FALSE(bad);
+        EXPECT_FALSE(APIError::of(bad.error()));
+    }
 }
 
 TEST_F(AccountFixture, PushGivesTheNewVersion) {

@@ -5,6 +5,9 @@
 #include <QNetworkAccessManager>
 
 #include "App/Coordinator/SyncSteps.h"
+#include "Learner/AppTypes/ProgressMerge.h"
+#include "Learner/AppTypes/ProgressWire.h"
+#include "Learner/LocalDB/LocalDB.h"
 #include "Platform/SecretStore.h"
 #include "support/AccountServer.h"
 #include "support/ManualTimers.h"
@@ -163,6 +166,60 @@ TEST_F(AccountSync, RoundsSavedDuringAPassAreKeptAndStayDirty) {
     await(app->sync());
     EXPECT_TRUE(historyIDs(*account->progress()).contains("meanwhile"));
     EXPECT_FALSE(app->save().dirty);
+}
+
+// The pushed progress reaches the state and the store whatever it changes: records the
+// compaction cut, records the server's copy replaces, items only the server knew, and the
+// rounds of both; also when the server has no copy and the sent copy itself comes back.
+TEST_F(AccountSync, APassLeavesTheStoreAsTheStateItStored) {
+    struct NoLessons : apptypes::LessonLookup {
+        std::vector<std::string> lessons(std::string_view) const override { return {}; }
+    };
+    const auto record = [](std::int64_t n, double lastAt) {
+        kqtyping::Stat s;
+        s.n = n;
+        s.m = 1;
+        for (std::int64_t i = 0; i < n; ++i)
+            s.h.push_back(kqtyping::Seen{.at = lastAt - double(n - 1 - i), .hint = 1});
+        return s;
+    };
+    apptypes::Progress local;
+    local.history = {round("local-1", 100), round("local-2", 200)};
+    local.memory = {{"x-kept", record(1, 50)},  // as the server has it
+                    {"x-cut", record(12, 60)},  // the compaction keeps 3 sightings
+                    {"x-older", record(2, 70)}, // the server saw it later
+                    {"x-mine", record(4, 90)}}; // the server saw it earlier
+    apptypes::Progress elsewhere;
+    elsewhere.history = {round("server-1", 150)};
+    elsewhere.memory = {{"x-kept", record(1, 50)},
+                        {"x-older", record(5, 500)},
+                        {"x-mine", record(1, 10)},
+                        {"x-theirs", record(2, 80)}};
+
+    for (const bool serverHasCopy : {true, false}) {
+        SCOPED_TRACE(serverHasCopy ? "the server has a copy" : "the server has none");
+        QDir(dataDir()).removeRecursively();
+        QDir().mkpath(dataDir());
+        signedIn();
+        account->setProgress(serverHasCopy
+                                 ? std::optional(json::parse(apptypes::progressText(elsewhere)))
+                                 : std::nullopt,
+                             3);
+        app->update([&](SaveData &s) { s.progress = local; });
+        const apptypes::Progress sent = apptypes::compacted(local, NoLessons{});
+        const apptypes::Progress expected = serverHasCopy ? apptypes::merge(sent, elsewhere) : sent;
+
+        await(app->sync());
+        ASSERT_EQ(app->syncState(), app::SyncState::ok());
+        EXPECT_EQ(app->save().progress, expected);
+        EXPECT_FALSE(app->save().dirty);
+        ASSERT_TRUE(app->flush());
+        localdb::LocalDB db(dataFile("vocab.sqlite").toStdString());
+        const auto stored = db.load();
+        ASSERT_TRUE(stored.save.has_value());
+        EXPECT_EQ(*stored.save, app->save());
+        app.reset();
+    }
 }
 
 TEST_F(AccountSync, TheOutboxGoesInBatchesOf500AndEventsAddedMeanwhileFollow) {
@@ -407,6 +464,55 @@ TEST(SyncSteps, TheServersRecordForAnItem) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(app::sync::takeServerRecord(c.local, c.server), c.expected);
     }
+}
+
+// Only what differs from the saved records is named and copied for the store; taking it moves
+// the pushed records in and leaves the replaced ones behind.
+TEST(SyncSteps, APushedProgressChangesOnlyTheRecordsThatDiffer) {
+    const auto record = [](std::int64_t n) {
+        kqtyping::Stat s;
+        s.n = n;
+        for (std::int64_t i = 0; i < n; ++i)
+            s.h.push_back(kqtyping::Seen{.at = double(i)});
+        return s;
+    };
+    SaveData saved;
+    saved.progress.history = {round("r1", 1)};
+    saved.progress.memory = {{"a", record(1)}, {"b", record(12)}, {"c", record(2)}};
+    apptypes::Progress sent;
+    sent.history = saved.progress.history;
+    sent.memory = {{"a", record(1)}, {"b", record(3)}, {"c", record(2)}};
+    const std::vector<bool> trimmed{false, true, false};
+
+    apptypes::Progress pushed = sent;
+    pushed.memory["c"] = record(5);
+    pushed.memory["d"] = record(1);
+    pushed.nickname = "Mít";
+
+    const auto sameHistory = app::sync::pushedChange(sent, trimmed, false, pushed);
+    EXPECT_EQ(sameHistory.items, (std::vector<std::string>{"b", "c", "d"}));
+    EXPECT_FALSE(sameHistory.history);
+    EXPECT_FALSE(sameHistory.patch.history.has_value());
+    ASSERT_EQ(sameHistory.patch.memory.size(), 3u);
+    for (const auto &[ref, stat] : sameHistory.patch.memory)
+        EXPECT_EQ(stat, pushed.memory.at(ref)) << ref;
+    EXPECT_TRUE(app::sync::pushedChange(sent, trimmed, true, pushed).history); // history cut
+    apptypes::Progress otherRounds = pushed;
+    otherRounds.history.push_back(round("r2", 2));
+    const auto withRounds = app::sync::pushedChange(sent, trimmed, false, otherRounds);
+    EXPECT_TRUE(withRounds.history);
+    EXPECT_EQ(withRounds.patch.history, otherRounds.history);
+
+    apptypes::Progress taken = otherRounds;
+    const auto added = app::sync::takePushed(saved, taken, withRounds, apptypes::Date{42});
+    EXPECT_EQ(added, std::vector<std::string>{"d"});
+    EXPECT_EQ(saved.progress.memory, otherRounds.memory);
+    EXPECT_EQ(saved.progress.history, otherRounds.history);
+    EXPECT_EQ(saved.progress.nickname, "Mít");
+    EXPECT_EQ(saved.lastSync, apptypes::Date{42});
+    EXPECT_FALSE(saved.dirty);
+    EXPECT_EQ(taken.memory.at("b"), record(12)); // what was replaced
+    EXPECT_EQ(taken.memory.at("c"), record(2));
 }
 
 TEST(SyncSteps, Nickname) {

@@ -87,8 +87,12 @@ TEST(Compacted, CutsSightingsHistoryAndConfusions) {
     p.baselineCpm = 222;
     const Progress before = p;
 
-    const Progress out = apptypes::compacted(p, PrefixLookup{});
+    std::vector<bool> trimmed;
+    const Progress out = apptypes::compacted(p, PrefixLookup{}, &trimmed);
     EXPECT_EQ(p, before);
+    EXPECT_EQ(out, apptypes::compacted(p, PrefixLookup{}));
+    // In key order: known:a, known:one, plain, short.
+    EXPECT_EQ(trimmed, (std::vector<bool>{true, false, true, false}));
     struct Case {
         const char *ref;
         std::vector<double> times; // of the kept sightings
@@ -177,6 +181,12 @@ TEST(Merge, MemoryTakesTheRecordSeenLast) {
         EXPECT_EQ(got.h.size(), expected.h.size());
         EXPECT_EQ(merged.memory.at("mine"), first.memory.at("mine"));
         EXPECT_EQ(merged.memory.at("theirs"), second.memory.at("theirs"));
+        // Taking the second side by moving picks the same records.
+        const auto moved = apptypes::merge(first, Progress(second));
+        EXPECT_EQ(moved.memory.at("item").n, expected.n);
+        EXPECT_EQ(moved.memory.at("item").h.size(), expected.h.size());
+        EXPECT_EQ(moved.memory.at("mine"), first.memory.at("mine"));
+        EXPECT_EQ(moved.memory.at("theirs"), second.memory.at("theirs"));
     }
 }
 

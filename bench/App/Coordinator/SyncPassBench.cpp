@@ -1,0 +1,178 @@
+// A synchronisation pass of the real coordinator against the local account service (on a thread
+// of its own), over a learner of 20,000 item records of 12 sightings and 2,000 rounds. The
+// service holds what another device pushed: a compacted copy of the same items with rounds of
+// its own, so that the pass changes every record, the heaviest pass there is.
+//   pass_cpu_ms      CPU of the pass, start to end, in every thread but the service's
+//                    (target <= 150 ms)
+//   apply_main_ms    the longest the main thread was held at once during the pass
+//                    (target <= 16 ms)
+// Beside them, measured in the same run over the same data: the same work done the plain way,
+// the server's copy read and the merge written through JSON trees on one thread
+// (plain_pass_cpu_ms), and the pushed progress taken whole through `update` on the main thread
+// (plain_apply_ms).
+#include "App/Coordinator/AppCoordinator.h"
+#include "App/Coordinator/SyncSteps.h"
+#include "Learner/AppTypes/ProgressMerge.h"
+#include "Learner/AppTypes/ProgressWire.h"
+#include "Learner/LocalDB/LocalDB.h"
+#include "support/AccountServer.h"
+#include "support/EventLoop.h"
+#include "support/LargeSaveData.h"
+#include "support/TestServer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double cpuMs(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct NoLessons : apptypes::LessonLookup {
+    std::vector<std::string> lessons(std::string_view) const override { return {}; }
+};
+
+// The account service, living on its own thread so that its work is not the program's.
+struct Service {
+    QThread thread;
+    QObject home;
+    std::unique_ptr<testsupport::TestServer> server;
+    std::unique_ptr<testsupport::AccountServer> account;
+    QString token;
+    QUrl base;
+
+    Service() {
+        home.moveToThread(&thread);
+        thread.start();
+        on([&] {
+            server = std::make_unique<testsupport::TestServer>();
+            server->start();
+            account = std::make_unique<testsupport::AccountServer>(*server);
+            token = account->addUser("lan@example.com", "pw");
+            base = account->base();
+        });
+    }
+    ~Service() {
+        on([&] {
+            account.reset();
+            server.reset();
+        });
+        thread.quit();
+        thread.wait();
+    }
+    template <class F> void on(F f) {
+        QMetaObject::invokeMethod(&home, f, Qt::BlockingQueuedConnection);
+    }
+    double cpu() {
+        double ms = 0;
+        on([&] { ms = cpuMs(CLOCK_THREAD_CPUTIME_ID); });
+        return ms;
+    }
+};
+
+void SyncPassBesideThePlainWay(benchmark::State &state) {
+    testsupport::ensureCoreApp();
+    Service service;
+    QNetworkAccessManager network;
+    QTemporaryDir dir;
+    QSettings defaults(dir.filePath("defaults.ini"), QSettings::IniFormat);
+    const QString data = dir.filePath("data");
+    QDir().mkpath(data);
+    const apptypes::SaveData big = testsupport::largeSaveData(20'000, 12, 2'000);
+    {
+        localdb::LocalDB db(QDir(data).filePath("vocab.sqlite").toStdString());
+        (void)db.write(nullptr, big);
+    }
+    app::AppCoordinator::Options o;
+    o.dir = data;
+    o.defaults = &defaults;
+    o.network = &network;
+    o.api.emplace(service.base, &network);
+    o.account = app::AccountSession{service.token, {"u", "lan@example.com"}};
+    auto app = app::AppCoordinator::create(o);
+
+    const NoLessons lookup;
+    apptypes::Progress server = apptypes::compacted(big.progress, lookup);
+    for (auto &a : server.history)
+        a.id = "server-" + a.id;
+    const std::string serverText = apptypes::progressText(server);
+    const nlohmann::json serverJson = nlohmann::json::parse(serverText);
+
+    std::vector<double> pass, apply, plainPass, plainApply;
+    for (auto _ : state) {
+        // The plain way: trees for the wire, the whole progress taken through `update`.
+        app->update([&](apptypes::SaveData &s) { s.progress = big.progress; });
+        app->flush();
+        double t0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        const auto compact = apptypes::compacted(app->save().progress, lookup);
+        const auto serverCopy = apptypes::progressFromJson(nlohmann::json::parse(serverText));
+        auto merged = apptypes::merge(compact, serverCopy);
+        const std::string wire = nlohmann::ordered_json(merged).dump();
+        benchmark::DoNotOptimize(wire.size());
+        plainPass.push_back(cpuMs(CLOCK_PROCESS_CPUTIME_ID) - t0);
+        const auto a0 = Clock::now();
+        app::sync::storePushed(*app, std::move(merged), false, apptypes::Date{1e9});
+        plainApply.push_back(std::chrono::duration<double, std::milli>(Clock::now() - a0).count());
+        app->flush();
+
+        // The real pass.
+        app->update([&](apptypes::SaveData &s) { s.progress = big.progress; });
+        app->flush();
+        service.on([&] { service.account->setProgress(serverJson, 7); });
+        double longest = 0;
+        QElapsedTimer beat;
+        QTimer heart;
+        heart.setTimerType(Qt::PreciseTimer);
+        heart.setInterval(1);
+        QObject::connect(&heart, &QTimer::timeout, [&] {
+            longest = std::max(longest, double(beat.nsecsElapsed()) / 1e6 - 1.0);
+            beat.restart();
+        });
+        const double service0 = service.cpu();
+        t0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        beat.start();
+        heart.start();
+        QFuture<void> done = app->sync();
+        testsupport::await(done);
+        heart.stop();
+        const double spent = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - t0 - (service.cpu() - service0);
+        app->flush();
+        if (app->syncState() != app::SyncState::ok()) {
+            state.SkipWithError("the pass failed");
+            return;
+        }
+        pass.push_back(spent);
+        apply.push_back(longest);
+        state.SetIterationTime(spent / 1e3);
+    }
+    state.counters["pass_cpu_ms"] = median(pass); // target <= 150
+    state.counters["plain_pass_cpu_ms"] = median(plainPass);
+    state.counters["apply_main_ms"] = median(apply); // target <= 16
+    state.counters["plain_apply_ms"] = median(plainApply);
+}
+BENCHMARK(SyncPassBesideThePlainWay)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+} // namespace
