@@ -66,6 +66,11 @@ ResultCard::ResultCard(double k, QWidget *parent)
     column_->setSpacing(px(10, k));
 }
 
+hqxthemekit::CardStyle ResultCard::styleFor(const hqxthemekit::AppThemeDefinition &theme,
+                                            double k) {
+    return hqxthemekit::cardStyle(theme, k, 16 * k, false);
+}
+
 QWidget *kpiCard(const KpiCard &model, double k) {
     auto *card = new ResultCard(k);
     card->setObjectName("kpiCard");

@@ -24,6 +24,8 @@ class ResultCard : public hqxthemekit::ThemedCard {
 public:
     explicit ResultCard(double k, QWidget *parent = nullptr);
     QVBoxLayout *column() const { return column_; }
+    // The look of every card of the screen at scale `k`.
+    static hqxthemekit::CardStyle styleFor(const hqxthemekit::AppThemeDefinition &theme, double k);
 
 private:
     QVBoxLayout *column_;

@@ -176,13 +176,24 @@ void ResultView::select(const std::string &ref) {
 void ResultView::rebuild() {
     built_ = true;
     const bool hadFocus = hasFocus() || isAncestorOf(QApplication::focusWidget());
-    const double k = hqxthemekit::ThemeContext::of(this)->uiScale();
+    const hqxthemekit::ThemeContext *context = hqxthemekit::ThemeContext::of(this);
+    const double k = context->uiScale();
     auto *column = static_cast<QVBoxLayout *>(content_->layout());
     clearLayout(column);
     column->setContentsMargins(px(12, k), 0, px(12, k), 0);
     column->setSpacing(px(18, k));
+    // A card's face sits inside the room for its shadow: the rows of text start where the faces
+    // start.
+    const QMargins face =
+        hqxthemekit::cardOutsets(context->theme(), k, ResultCard::styleFor(context->theme(), k))
+            .toMargins();
+    const auto inLine = [&face](QWidget *row) {
+        row->setContentsMargins(face.left(), 0, face.right(), 0);
+        return row;
+    };
 
     auto *headline = new QHBoxLayout;
+    headline->setContentsMargins(face.left(), 0, face.right(), 0);
     headline->setSpacing(px(12, k));
     auto *title = new ThemedLabel(qs(model_.title),
                                   TextStyle{26, QFont::Bold, ThemeFontRole::title, Token::text});
@@ -201,10 +212,10 @@ void ResultView::rebuild() {
     if (model_.outcome)
         for (QWidget *line :
              outcomeLines(*model_.outcome, k, [this](const QString &phrase) { speak(phrase); }))
-            column->addWidget(line);
-    column->addWidget(actionRow(k));
+            column->addWidget(inLine(line));
+    column->addWidget(inLine(actionRow(k)));
     if (model_.guestText)
-        column->addWidget(guestRow(k));
+        column->addWidget(inLine(guestRow(k)));
     column->addStretch(1);
     if (hadFocus)
         setFocus();

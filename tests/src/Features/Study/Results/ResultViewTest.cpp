@@ -183,6 +183,38 @@ TEST_F(ResultViewTest, ShowsTheTypedRoundsNumbersChartAndChanges) {
     EXPECT_TRUE(view->model().kpis[0].sub.has_value());
 }
 
+// The cards' faces sit inside the room for their shadows; the headline, the outcome, the action
+// row and the invitation start and end where the faces do, not where the cards' widgets do.
+TEST_F(ResultViewTest, TheRowsOfTextLineUpWithTheFacesOfTheCards) {
+    typeLesson("U03-v-u1");
+    ResultView *view = show("U03-v-u1");
+    const auto cards = named<hqxthemekit::ThemedCard>(view, "kpiCard");
+    ASSERT_EQ(cards.size(), 4u);
+    const auto faceLeft = [view](const hqxthemekit::ThemedCard *card) {
+        return card->mapTo(view, card->faceRect().topLeft().toPoint()).x();
+    };
+    const auto faceRight = [view](const hqxthemekit::ThemedCard *card) {
+        return card->mapTo(view, card->faceRect().topRight().toPoint()).x();
+    };
+    const int left = faceLeft(cards.front());
+    const int right = faceRight(cards.back());
+    ASSERT_GT(cards.front()->faceRect().left(), 2.0); // there is a shadow to line up with
+
+    QWidget *title = view->findChild<QWidget *>("resultTitle");
+    QWidget *summary = view->findChild<QWidget *>("outcomeSummary");
+    QWidget *primary = view->findChild<QWidget *>("primaryAction");
+    QWidget *guest = view->findChild<QWidget *>("guestRow");
+    ASSERT_TRUE(title && summary && primary && guest);
+    const auto startOf = [view](QWidget *w) {
+        return w->mapTo(view, w->contentsRect().topLeft()).x();
+    };
+    for (QWidget *w : {title, summary, primary, guest}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_NEAR(startOf(w), left, 1);
+    }
+    EXPECT_NEAR(guest->mapTo(view, guest->contentsRect().topRight()).x(), right, 1);
+}
+
 TEST_F(ResultViewTest, NextReviewDatesAreToldFromTheCoordinatorsClock) {
     typeLesson("U03-v-u1");
     const masteryv2::Date at = masteryv2::Date::fromUnixMs(now);
