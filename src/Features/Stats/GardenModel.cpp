@@ -58,7 +58,7 @@ namespace {
 
 // The A–Z ranks of titles under the interface language: one order kept for the run, made anew
 // when the language changes.
-std::vector<std::uint32_t> titleRanks(const std::vector<const QString *> &titles) {
+void titleRanks(const std::vector<const QString *> &titles, std::vector<std::uint32_t> &out) {
     static std::mutex mutex;
     static std::string language;
     static std::optional<TitleOrder> order;
@@ -67,15 +67,15 @@ std::vector<std::uint32_t> titleRanks(const std::vector<const QString *> &titles
         language = l10n::language();
         order.emplace(QLocale(QString::fromStdString(language)));
     }
-    return order->ranks(titles);
+    order->ranks(titles, out);
 }
 
 // Plain code-unit ranks of titles, kept for the run like the A–Z ones.
-std::vector<std::uint32_t> plainTitleRanks(const std::vector<const QString *> &titles) {
+void plainTitleRanks(const std::vector<const QString *> &titles, std::vector<std::uint32_t> &out) {
     static std::mutex mutex;
     static TitleOrder order;
     const std::lock_guard lock(mutex);
-    return order.ranks(titles);
+    order.ranks(titles, out);
 }
 
 bool isWordRecord(std::string_view ref) {
@@ -119,19 +119,36 @@ std::uint64_t orderOf(double d) {
     return bits & (std::uint64_t(1) << 63) ? ~bits : bits | (std::uint64_t(1) << 63);
 }
 
-// The positions of `fields` in `mode`'s order. Titles compare by rank: plain code-unit order for
-// the ties of the first two orders, the collator's for A–Z.
-std::vector<std::uint32_t> sortedOrder(const std::vector<SortFields> &fields, SortMode mode) {
+// The working lists of one sort, kept by the thread between calls: a refresh of a large garden
+// then allocates (and faults in) only the list it returns.
+struct Scratch {
+    std::vector<SortFields> fields;
     std::vector<const QString *> titles;
-    titles.reserve(fields.size());
+    std::vector<std::uint32_t> rank;
+    std::vector<SortKey> keys;
+    std::vector<std::uint32_t> order;
+};
+
+Scratch &scratch() {
+    thread_local Scratch s;
+    return s;
+}
+
+// Sorts `s.fields` into `s.keys` in `mode`'s order. Titles compare by rank: plain code-unit
+// order for the ties of the first two orders, the collator's for A–Z.
+void sortKeys(SortMode mode, Scratch &s) {
+    const std::vector<SortFields> &fields = s.fields;
+    s.titles.clear();
     for (const SortFields &f : fields)
-        titles.push_back(f.title);
-    const std::vector<std::uint32_t> rank =
-        mode == SortMode::alpha ? titleRanks(titles) : plainTitleRanks(titles);
-    std::vector<SortKey> keys(fields.size());
+        s.titles.push_back(f.title);
+    if (mode == SortMode::alpha)
+        titleRanks(s.titles, s.rank);
+    else
+        plainTitleRanks(s.titles, s.rank);
+    s.keys.resize(fields.size());
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const SortFields &f = fields[i];
-        SortKey &k = keys[i];
+        SortKey &k = s.keys[i];
         switch (mode) {
         case SortMode::weakFirst: // lowest level, then the hardest
             k.first = orderOf(f.level);
@@ -145,14 +162,10 @@ std::vector<std::uint32_t> sortedOrder(const std::vector<SortFields> &fields, So
             k.first = k.second = 0;
             break;
         }
-        k.rank = rank[i];
+        k.rank = s.rank[i];
         k.index = std::uint32_t(i);
     }
-    std::sort(keys.begin(), keys.end());
-    std::vector<std::uint32_t> order(fields.size());
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        order[i] = keys[i].index;
-    return order;
+    std::sort(s.keys.begin(), s.keys.end());
 }
 
 // Puts the items in `order` (the old position of each new one) by following the permutation's
@@ -203,6 +216,8 @@ std::vector<GardenItem> filteredItems(const appqueries::StudyData &data, Skill s
         return !isWordRecord(ref) && memory.contains(ref);
     };
     // The memory and the item table are both ordered by reference: walk them side by side.
+    // The items are made in this order, while their records are at hand; the sort then moves
+    // them, which touches none of their texts.
     out.reserve(memory.size());
     ItemIt item = items.begin();
     for (const auto &[ref, stat] : memory) {
@@ -224,12 +239,15 @@ std::vector<GardenItem> filteredItems(const appqueries::StudyData &data, Skill s
 }
 
 void sortItems(std::vector<GardenItem> &items, SortMode mode) {
-    std::vector<SortFields> fields;
-    fields.reserve(items.size());
+    Scratch &s = scratch();
+    s.fields.clear();
     for (const GardenItem &item : items)
-        fields.push_back({&item.title, item.level, item.isDue, item.difficulty});
-    std::vector<std::uint32_t> order = sortedOrder(fields, mode);
-    applyOrder(items, order);
+        s.fields.push_back({&item.title, item.level, item.isDue, item.difficulty});
+    sortKeys(mode, s);
+    s.order.clear();
+    for (const SortKey &k : s.keys)
+        s.order.push_back(k.index);
+    applyOrder(items, s.order);
 }
 
 std::optional<std::string> activeRef(const std::vector<GardenItem> &items,

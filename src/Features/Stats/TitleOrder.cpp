@@ -15,15 +15,23 @@ bool TitleOrder::before(std::uint32_t a, std::uint32_t b) const {
 }
 
 std::vector<std::uint32_t> TitleOrder::ranks(const std::vector<const QString *> &titles) {
+    std::vector<std::uint32_t> out;
+    ranks(titles, out);
+    return out;
+}
+
+void TitleOrder::ranks(const std::vector<const QString *> &titles,
+                       std::vector<std::uint32_t> &out) {
     // Item tables replaced again and again would otherwise keep every old buffer.
     if (held_.size() >= 2 * titles_.size() + 4096) {
         byBuffer_.clear();
         held_.clear();
         last_.clear();
     }
-    std::vector<std::uint32_t> out;
+    out.clear();
     out.reserve(titles.size());
-    std::vector<Seen> seen;
+    std::vector<Seen> &seen = seen_;
+    seen.clear();
     seen.reserve(titles.size());
     std::size_t cursor = 0;
     for (const QString *title : titles) {
@@ -32,11 +40,10 @@ std::vector<std::uint32_t> TitleOrder::ranks(const std::vector<const QString *> 
         if (title->data_ptr().isMutable())
             seen.push_back({{title->constData(), title->size()}, out.back()});
     }
-    last_ = std::move(seen);
+    std::swap(last_, seen_);
     placeNewTitles();
     for (std::uint32_t &id : out)
         id = rank_[id];
-    return out;
 }
 
 std::uint32_t TitleOrder::idOf(const QString &title, std::size_t &cursor) {

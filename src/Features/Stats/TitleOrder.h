@@ -31,6 +31,8 @@ public:
     // One rank per title, in the order given: the order puts `a` before `b` exactly when a's
     // rank is lower, and titles it holds equal share a rank.
     std::vector<std::uint32_t> ranks(const std::vector<const QString *> &titles);
+    // The same into `out`, whose storage is reused.
+    void ranks(const std::vector<const QString *> &titles, std::vector<std::uint32_t> &out);
 
     // The distinct titles known so far.
     std::size_t size() const { return titles_.size(); }
@@ -70,6 +72,7 @@ private:
     // The held titles of the last call in its order: a list shown again comes mostly in the same
     // order, and reading this beside it touches far less memory than looking each title up.
     std::vector<Seen> last_;
+    std::vector<Seen> seen_; // this call's, swapped with `last_` at its end
 };
 
 } // namespace features::stats
