@@ -34,8 +34,11 @@ double todayMinutes(const std::vector<Attempt> &history, Date now, const DayKeyO
 }
 
 int streak(const std::vector<Attempt> &history, Date now, const DayKeyOf &keyOf) {
-    const auto all = days(history, std::nullopt, keyOf);
-    std::string key = keyOf(now);
+    return streak(days(history, std::nullopt, keyOf), keyOf(now));
+}
+
+int streak(const std::map<std::string, DayStat> &all, const std::string &todayKey) {
+    std::string key = todayKey;
     if (!all.contains(key)) {
         key = previousDayKey(key);
     }

@@ -27,5 +27,7 @@ double todayMinutes(const std::vector<apptypes::Attempt> &history, Date now,
 // studied yet today; 0 when neither day has a round.
 int streak(const std::vector<apptypes::Attempt> &history, Date now,
            const DayKeyOf &keyOf = localDayKey);
+// The same from a day table of every skill and the day key of `now`.
+int streak(const std::map<std::string, apptypes::DayStat> &allDays, const std::string &todayKey);
 
 } // namespace appqueries

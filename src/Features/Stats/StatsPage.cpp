@@ -37,7 +37,8 @@ std::optional<Skill> filterSkill(int value) {
 
 StatsPage::StatsPage(std::shared_ptr<app::AppCoordinator> app, hqxthemekit::ThemeEngine *engine,
                      QWidget *parent)
-    : QWidget(parent), app_(std::move(app)), content_(new QWidget) {
+    : QWidget(parent), app_(std::move(app)), aggregates_(new StatsAggregates(*app_, this)),
+      content_(new QWidget) {
     setObjectName("statsPage");
     const double k = hqxthemekit::ThemeContext::of(this)->uiScale();
     auto *column = new QVBoxLayout(content_);
@@ -185,7 +186,7 @@ void StatsPage::refresh() {
     const std::string today =
         app::AppCoordinator::dayKey(masteryv2::Date::fromUnixMs(app_->nowMs()));
     if (overviewStale_ || !overviewModel_ || today != overviewDay_) {
-        overviewModel_ = buildStatsViewModel(statsInputs(*app_, rangeDays_, skillFilter_));
+        overviewModel_ = buildStatsViewModel(aggregates_->inputs(rangeDays_, skillFilter_));
         overviewDay_ = today;
         overviewStale_ = false;
         ++overviewBuilds_;

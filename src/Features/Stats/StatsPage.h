@@ -13,6 +13,7 @@
 
 #include "DesignSystem/CoalescedRefresh.h"
 #include "Features/Stats/GardenModel.h"
+#include "Features/Stats/StatsInputsFrom.h"
 #include "Features/Stats/StatsViewModel.h"
 
 class QComboBox;
@@ -65,6 +66,7 @@ private:
     void startDueReview();
 
     std::shared_ptr<app::AppCoordinator> app_;
+    StatsAggregates *aggregates_;
     hqxthemekit::AdaptiveScrollContainer *scroll_;
     QWidget *content_;
     QHBoxLayout *titleRow_;
