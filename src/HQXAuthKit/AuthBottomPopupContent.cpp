@@ -106,6 +106,7 @@ void AuthBottomPopupContent::buildHeader(QVBoxLayout *column) {
     row->setSpacing(int(std::lround(10 * look_.scale)));
     back_ = new AuthRoundButton(AuthGlyph::chevronLeft, look_.text, look_, this);
     back_->setObjectName(QStringLiteral("backButton"));
+    back_->setAccessibleName(tr("Quay lại"));
     connect(back_, &QAbstractButton::clicked, this, &AuthBottomPopupContent::back);
     row->addWidget(back_, 0, Qt::AlignVCenter);
 
@@ -122,6 +123,7 @@ void AuthBottomPopupContent::buildHeader(QVBoxLayout *column) {
 
     close_ = new AuthRoundButton(AuthGlyph::xmark, look_.textSecondary, look_, this);
     close_->setObjectName(QStringLiteral("closeButton"));
+    close_->setAccessibleName(tr("Đóng"));
     connect(close_, &QAbstractButton::clicked, this, [this] {
         if (!store_.isBusy())
             emit closeRequested();

@@ -265,7 +265,11 @@ void FeedbackHubView::rebuildSurveys() {
         auto *title = new FeedbackText(card);
         title->setLook(app.font(15, QFont::DemiBold), app.text);
         title->setText(row.title);
-        titleLine->addWidget(title, 1);
+        title->setObjectName(QStringLiteral("SurveyTitle"));
+        // The capsule right after the title; the free space goes after both. The title keeps
+        // its one line while the row has room and wraps only when it has not.
+        title->setWholeLineHint(true);
+        titleLine->addWidget(title);
         if (row.reward) {
             auto *capsule = new FeedbackButton(card);
             capsule->setObjectName(QStringLiteral("RewardCapsule"));
@@ -281,6 +285,7 @@ void FeedbackHubView::rebuildSurveys() {
             capsule->setLook(look);
             titleLine->addWidget(capsule, 0, Qt::AlignVCenter);
         }
+        titleLine->addStretch(1);
         texts->addLayout(titleLine);
         if (row.description) {
             auto *description = new FeedbackText(card);

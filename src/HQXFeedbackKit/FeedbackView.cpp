@@ -120,6 +120,8 @@ void FeedbackView::build() {
     for (int v = 1; v <= 5; ++v) {
         auto *star = new FeedbackButton(ratingSection_);
         star->setObjectName(QStringLiteral("Star%1").arg(v));
+        // Read as the value it gives, as the form shows it once chosen.
+        star->setAccessibleName(hostText("%lld/5", {v}));
         connect(star, &QAbstractButton::clicked, this, [this, v] { pressStar(v); });
         stars_.push_back(star);
         starRow->addWidget(star);
@@ -339,6 +341,8 @@ void FeedbackView::rebuildChips() {
         look.iconSide = app.px(15);
         look.spacing = app.px(6);
         button->setText(chip.title);
+        // Read whole: an "&" in the title is a letter, not a mnemonic.
+        button->setAccessibleName(chip.title);
         button->setLook(look);
         button->setProperty("selected", chip.selected);
     }
@@ -433,6 +437,7 @@ void FeedbackView::refresh() {
         contact_->setText(state_.contactEmail);
 
     diagnosticsTitle_->setText(model_.diagnosticsTitle);
+    diagnosticsToggle_->setAccessibleName(model_.diagnosticsTitle);
     diagnosticsDetail_->setText(model_.diagnosticsDetail);
     if (diagnosticsToggle_->isChecked() != state_.includeDiagnostics) {
         const QSignalBlocker block(diagnosticsToggle_);

@@ -3,6 +3,8 @@
 #include "HQXFeedbackKit/FeedbackScreenshots.h"
 #include "Platform/SystemIcons.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLayout>
@@ -60,7 +62,37 @@ void FeedbackCard::paintEvent(QPaintEvent *) {
     paintShape(p, rect(), fill_, stroke_, radius_);
 }
 
+namespace {
+
+// A button face that takes no click and no focus (an icon tile, a reward pill) is a picture or a
+// text to a screen reader, not a button.
+class FaceAccessible : public QAccessibleWidget {
+public:
+    explicit FaceAccessible(FeedbackButton *face)
+        : QAccessibleWidget(face, face->text().isEmpty() ? QAccessible::Graphic
+                                                         : QAccessible::StaticText) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name)
+            return static_cast<FeedbackButton *>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *faceAccessible(const QString &className, QObject *object) {
+    if (className != QLatin1String("hqxfeedbackkit::FeedbackButton"))
+        return nullptr;
+    auto *button = static_cast<FeedbackButton *>(object);
+    if (!button->testAttribute(Qt::WA_TransparentForMouseEvents) ||
+        button->focusPolicy() != Qt::NoFocus)
+        return nullptr;
+    return new FaceAccessible(button);
+}
+
+} // namespace
+
 FeedbackButton::FeedbackButton(QWidget *parent) : QAbstractButton(parent) {
+    static const bool faces = (QAccessible::installFactory(&faceAccessible), true);
+    Q_UNUSED(faces);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -185,6 +217,13 @@ void FeedbackText::setWrap(bool wrap) {
     updateGeometry();
 }
 
+void FeedbackText::setWholeLineHint(bool whole) {
+    if (whole == wholeLine_)
+        return;
+    wholeLine_ = whole;
+    updateGeometry();
+}
+
 void FeedbackText::forgetLines() {
     naturalWidth_ = -1;
     lines_ = {};
@@ -252,7 +291,7 @@ int FeedbackText::wrappedLines(int width) const {
 QSize FeedbackText::sizeHint() const {
     const QFontMetrics fm(font());
     int w = naturalWidth();
-    if (wrap_)
+    if (wrap_ && !wholeLine_)
         w = std::min(w, 420);
     return {w + 1, wrap_ ? heightForWidth(w + 1) : fm.height()};
 }

@@ -96,6 +96,9 @@ public:
     void setLook(const QFont &font, const QColor &color, int maxLines = 0,
                  Qt::Alignment alignment = Qt::AlignLeft);
     void setWrap(bool wrap);
+    // Asks for the text's whole width on one line rather than a short wrapping width: for a
+    // title beside something that must follow it (a capsule), with the free space after both.
+    void setWholeLineHint(bool whole);
     QColor color() const { return color_; }
     int maxLines() const { return maxLines_; }
     // The lines shown at `width`, after the limit.
@@ -122,6 +125,7 @@ private:
     int maxLines_ = 0;
     Qt::Alignment alignment_ = Qt::AlignLeft;
     bool wrap_ = true;
+    bool wholeLine_ = false;
     mutable int naturalWidth_ = -1;
     mutable std::array<std::pair<int, int>, 4> lines_{}; // (width, lines); width 0: unused
     mutable std::size_t nextLines_ = 0;

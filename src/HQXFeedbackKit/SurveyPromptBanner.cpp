@@ -42,7 +42,9 @@ SurveyPromptBanner::SurveyPromptBanner(FeedbackStore *store, SurveyPlacement pla
     title_ = new FeedbackText(surveyVariant_);
     title_->setObjectName(QStringLiteral("BannerTitle"));
     rewardPill_ = pill(surveyVariant_, QStringLiteral("RewardPill"));
-    // The pill right after the title; the free space goes after both.
+    // The pill right after the title; the free space goes after both. The title keeps its one
+    // line while the banner has room and wraps only when it has not.
+    title_->setWholeLineHint(true);
     titleLine->addWidget(title_);
     titleLine->addWidget(rewardPill_, 0, Qt::AlignVCenter);
     titleLine->addStretch(1);

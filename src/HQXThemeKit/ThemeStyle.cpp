@@ -8,12 +8,25 @@
 #include <QPainterPath>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTabBar>
+#include <QTabWidget>
 
 namespace hqxthemekit {
 
 namespace {
 constexpr const char *kDestructive = "qwDestructive";
+constexpr const char *kTabLook = "qwTabLook";
+
+// The look of the tabs of the tab bar (or tab widget) `widget`, when it was given one.
+std::optional<ThemeStyle::TabLook> tabLookOf(const QWidget *widget) {
+    if (!widget)
+        return std::nullopt;
+    const QVariant v = widget->property(kTabLook);
+    if (!v.isValid())
+        return std::nullopt;
+    return v.value<ThemeStyle::TabLook>();
 }
+} // namespace
 
 ThemeStyle::ThemeStyle()
     : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))),
@@ -55,10 +68,37 @@ bool ThemeStyle::isDestructive(const QWidget *widget) {
     return widget && widget->property(kDestructive).toBool();
 }
 
+void ThemeStyle::setTabLook(QTabWidget *tabs, const TabLook &look) {
+    const QVariant value = QVariant::fromValue(look);
+    QTabBar *bar = tabs->tabBar();
+    const auto old = tabLook(bar);
+    tabs->setProperty(kTabLook, value);
+    bar->setProperty(kTabLook, value);
+    bar->setDrawBase(false);
+    if (old == look)
+        return;
+    // The bar measures its tabs again, and the tab widget places the bar again.
+    for (QWidget *w : {static_cast<QWidget *>(bar), static_cast<QWidget *>(tabs)}) {
+        QEvent change(QEvent::StyleChange);
+        QCoreApplication::sendEvent(w, &change);
+    }
+    bar->updateGeometry();
+    bar->update();
+}
+
+std::optional<ThemeStyle::TabLook> ThemeStyle::tabLook(const QWidget *tabsOrBar) {
+    return tabLookOf(tabsOrBar);
+}
+
 void ThemeStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option,
                                QPainter *painter, const QWidget *widget) const {
     const ThemeColorTokens &c = m_theme.color;
     switch (element) {
+    case PE_FrameTabBarBase:
+        // Themed tabs stand on the window's background with no line under them.
+        if (tabLookOf(widget))
+            return;
+        break;
     case PE_FrameFocusRect: {
         // A click or a window opening gives focus too; the ring is for the keyboard only.
         if (!(option->state & State_KeyboardFocusChange))
@@ -130,6 +170,32 @@ void ThemeStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opt
 
 void ThemeStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
                              const QWidget *widget) const {
+    if (const auto look = tabLookOf(widget)) {
+        const auto *tab = qstyleoption_cast<const QStyleOptionTab *>(option);
+        if (tab && element == CE_TabBarTabShape) {
+            if (!(tab->state & State_Selected))
+                return;
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(m_theme.color.surfaceColor());
+            painter->drawRoundedRect(QRectF(tab->rect).adjusted(1, look->margin, -1, -look->margin),
+                                     look->radius, look->radius);
+            painter->restore();
+            return;
+        }
+        if (tab && element == CE_TabBarTabLabel) {
+            // Titles in the secondary text colour; the selected and the hovered one in the text
+            // colour.
+            QStyleOptionTab themed = *tab;
+            const bool strong = tab->state & (State_Selected | State_MouseOver);
+            themed.palette.setColor(QPalette::WindowText, strong
+                                                              ? m_theme.color.textColor()
+                                                              : m_theme.color.textSecondaryColor());
+            QProxyStyle::drawControl(element, &themed, painter, widget);
+            return;
+        }
+    }
     if (element == CE_PushButtonLabel && isDestructive(widget)) {
         if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option)) {
             QStyleOptionButton danger = *button;
@@ -139,6 +205,33 @@ void ThemeStyle::drawControl(ControlElement element, const QStyleOption *option,
         }
     }
     QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+int ThemeStyle::pixelMetric(PixelMetric metric, const QStyleOption *option,
+                            const QWidget *widget) const {
+    if (const auto look = tabLookOf(widget)) {
+        switch (metric) {
+        case PM_TabBarTabHSpace:
+            return 2 * look->hPadding;
+        case PM_TabBarTabVSpace:
+            return 2 * (look->vPadding + look->margin);
+        case PM_TabBarTabShiftHorizontal:
+        case PM_TabBarTabShiftVertical:
+        case PM_TabBarBaseOverlap:
+        case PM_TabBarBaseHeight:
+            return 0;
+        default:
+            break;
+        }
+    }
+    return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+int ThemeStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                          QStyleHintReturn *returnData) const {
+    if (hint == SH_TabBar_Alignment && tabLookOf(widget))
+        return Qt::AlignHCenter;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 
 } // namespace hqxthemekit

@@ -95,6 +95,8 @@ const QStringList &table() {
         "eye",
         "eye.slash",
         "lock.open",
+        // The compete pane's unit menu.
+        "chevron.up.chevron.down",
     };
     return names;
 }

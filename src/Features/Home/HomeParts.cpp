@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DesignSystem/AccessibleRole.h"
 #include "DesignSystem/PlantTreeIcon.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemeGeometry.h"
@@ -73,6 +74,7 @@ void OutlinedCard::paintEvent(QPaintEvent *event) {
 PressableCard::PressableCard(QWidget *parent) : ThemedCard(std::nullopt, false, parent) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    designsystem::setAccessibleRole(this, QAccessible::Button);
 }
 
 void PressableCard::mouseReleaseEvent(QMouseEvent *event) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "DesignSystem/AccessibleRole.h"
 #include "DesignSystem/AdaptiveGridLayout.h"
 #include "DesignSystem/BigButton.h"
 #include "DesignSystem/FlowLayout.h"
@@ -59,6 +60,9 @@ HomeView::HomeView(hqxthemekit::ThemeEngine *engine, QWidget *parent)
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(scroll_);
     setFocusPolicy(Qt::StrongFocus);
+    // The page takes the keyboard for Return; a screen reader reads it as the pane it is.
+    designsystem::setAccessibleRole(this, QAccessible::Pane);
+    setAccessibleName(qs(l10n::tr("Học tiếp")));
     // Return (without modifiers) starts the proposed batch of new items.
     auto startLearnNew = [this] {
         if (model_.learnNew.offer)
@@ -285,6 +289,7 @@ QWidget *HomeView::skillGrid(double k) {
     for (const SkillCard &skill : model_.skills) {
         auto *card = new PressableCard;
         card->setObjectName(QStringLiteral("skillCard-") + qs(std::string(skill.skill.rawValue())));
+        card->setAccessibleName(qs(skill.title));
         auto *box = column(card, px(8, k));
         box->addWidget(new IconLabel(qs(skill.icon), qs(skill.title),
                                      ts(17, QFont::DemiBold, ThemeFontRole::title, Token::text)));

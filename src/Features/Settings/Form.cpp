@@ -27,14 +27,13 @@ const TextStyle kCaption{11.5, QFont::Normal, hqxthemekit::ThemeFontRole::body,
 Form::Form(QWidget *parent) : QScrollArea(parent), column_(new QWidget) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
-    // Transparent, so that the window's themed background shows through.
-    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     columnLayout_ = new QVBoxLayout(column_);
     columnLayout_->setContentsMargins(18, 14, 18, 18);
     columnLayout_->setSpacing(6);
     columnLayout_->addStretch(1);
     setWidget(column_);
-    // setWidget fills the column; both it and the viewport stay transparent.
+    // Transparent, so that the window's themed background shows through: setWidget fills the
+    // column; both it and the viewport stay unfilled.
     viewport()->setAutoFillBackground(false);
     column_->setAutoFillBackground(false);
     // Toggles and other standard texts in the theme's text colour.

@@ -30,6 +30,7 @@ RemindTab::RemindTab(const SettingsContext &context, QWidget *parent)
     goal_->setSingleStep(5);
     goal_->setPrefix(ltr("Mục tiêu: "));
     goal_->setSuffix(ltr(" phút/ngày"));
+    goal_->setAccessibleName(ltr("Mục tiêu"));
     bindPref(goal_, pref(app, &Prefs::goalMinutes));
     buttons({goal_});
     caption(ltr("Đã đủ phút trong ngày thì hôm đó không nhắc. Thông báo có nút Học ngay và Nhắc "

@@ -27,7 +27,6 @@ QWidget *accountTab(const SettingsContext &context) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *panel = new account::AccountPanel(context.app);
     panel->setContentsMargins(20, 20, 20, 20);
     scroll->setWidget(panel);

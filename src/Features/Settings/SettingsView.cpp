@@ -10,6 +10,7 @@
 #include "DesignSystem/SystemIcons.h"
 #include "Features/Settings/SettingsTabs.h"
 #include "HQXThemeKit/ThemeContext.h"
+#include "HQXThemeKit/ThemeStyle.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Localization/Localization.h"
 
@@ -27,6 +28,7 @@ SettingsView::SettingsView(SettingsContext context, QWidget *parent)
     tabs_->setUsesScrollButtons(true);
     tabs_->setElideMode(Qt::ElideNone);
     tabs_->setAutoFillBackground(false);
+    tabs_->setAccessibleName(QString::fromStdString(l10n::tr("Cài đặt")));
     for (const SettingsTab &tab : settingsTabs()) {
         auto *holder = new QWidget;
         auto *column = new QVBoxLayout(holder);
@@ -63,26 +65,13 @@ void SettingsView::restyleTabs() {
                                  devicePixelRatioF())));
     tabs_->setIconSize(QSize(side, side));
     tabs_->setFont(c->sz(12, QFont::Normal, std::nullopt, hqxthemekit::ThemeFontRole::body));
-    // The tabs in the theme's colours; the pane stays transparent over the themed background.
-    const auto &colors = c->theme().color;
+    // The tabs take the theme's colours from the application's style (a style sheet here would
+    // put back the colours its descendants had when it was set); the pages stay transparent
+    // over the themed background.
     const double k = c->uiScale();
     if (tabPadding_ == 0)
         tabPadding_ = qRound(6 * k);
-    tabs_->setStyleSheet(
-        QStringLiteral("QTabWidget::pane { border: none; background: transparent; }"
-                       "QTabWidget::tab-bar { alignment: center; }"
-                       "QTabBar { background: transparent; }"
-                       "QTabBar::tab { background: transparent; color: %1; border: none;"
-                       " padding: %3px %4px; margin: %5px 0px; border-radius: %6px; }"
-                       "QTabBar::tab:selected { background: %2; color: %7; }"
-                       "QTabBar::tab:hover:!selected { color: %7; }"
-                       "QCheckBox { color: %8; }")
-            .arg(colors.textSecondaryColor().name(), colors.surfaceColor().name())
-            .arg(qRound(5 * k))
-            .arg(tabPadding_)
-            .arg(qRound(6 * k))
-            .arg(qRound(7 * k))
-            .arg(colors.accentColor().name(), colors.textColor().name()));
+    hqxthemekit::ThemeStyle::setTabLook(tabs_, {tabPadding_, qRound(5 * k), qRound(6 * k), 7 * k});
     fitTabs();
 }
 

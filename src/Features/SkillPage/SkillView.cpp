@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "DesignSystem/AccessibleRole.h"
 #include "DesignSystem/BigButton.h"
 #include "DesignSystem/FlowLayout.h"
 #include "DesignSystem/Pill.h"
@@ -72,6 +73,8 @@ SkillView::SkillView(hqxthemekit::ThemeEngine *engine, QWidget *parent)
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(scroll_);
     setFocusPolicy(Qt::StrongFocus);
+    // The page takes the keyboard for Return; a screen reader reads it as the pane it is.
+    designsystem::setAccessibleRole(this, QAccessible::Pane);
     for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto *shortcut = new QShortcut(QKeySequence(key), this, [this] { startFromKeyboard(); });
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
@@ -94,6 +97,7 @@ void SkillView::startFromKeyboard() {
 void SkillView::setModel(const SkillViewModel &model) {
     if (built_ && model == model_)
         return;
+    setAccessibleName(qs(model.title));
     if (!built_ || !sameShape(model, model_)) {
         model_ = model;
         rebuild();

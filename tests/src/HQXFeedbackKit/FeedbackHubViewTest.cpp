@@ -95,6 +95,68 @@ TEST_F(FeedbackHubViewTest, RefreshesOnShowingAndOnItsButton) {
     hub.sheet()->close();
 }
 
+// Each reward capsule follows its survey's title, with the row's free space after it; a long
+// title keeps its one line while the row has room for it and wraps only in a narrow hub.
+TEST_F(FeedbackHubViewTest, TheRewardCapsuleStandsRightAfterTheTitle) {
+    const QString longTitle = "Bạn thấy phần luyện nghe và gõ lại câu trong tuần này thế nào?";
+    feedback.setFeed(QStringLiteral(R"([
+      {"id": "s-short", "app_id": "com.quenwick.views", "title": "Ngắn", "description": "", "questions": [],
+       "reward_credits": 5, "placement": "all"},
+      {"id": "s-long", "app_id": "com.quenwick.views", "title": "%1", "description": "", "questions": [],
+       "reward_credits": 20, "placement": "all"}])")
+                         .arg(longTitle)
+                         .toUtf8());
+    configure();
+    FeedbackHubView hub(store.get(), true);
+    hub.resize(1200, 900);
+    hub.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return hub.viewModel().surveys.size() == 2; }));
+    struct Case {
+        int hubWidth;
+        bool longTitleWraps;
+    };
+    for (const Case c : {Case{1200, false}, Case{560, true}}) {
+        SCOPED_TRACE(c.hubWidth);
+        hub.resize(c.hubWidth, 900);
+        // The nested layouts settle over a few rounds of posted layout requests.
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        for (const QString id : {"s-short", "s-long"}) {
+            SCOPED_TRACE(id.toStdString());
+            auto *row = find<FeedbackCard>(&hub, "SurveyRow_" + id);
+            ASSERT_NE(row, nullptr);
+            auto *title = find<FeedbackText>(row, "SurveyTitle");
+            auto *capsule = find<FeedbackButton>(row, "RewardCapsule");
+            ASSERT_TRUE(title && capsule && capsule->isVisible());
+            // Where the title's text ends: its one line, or the width it wraps in.
+            const int textWidth =
+                std::min(title->width(), title->fontMetrics().horizontalAdvance(title->text()));
+            const int titleRight = title->mapTo(row, QPoint(textWidth, 0)).x();
+            const int capsuleLeft = capsule->mapTo(row, QPoint(0, 0)).x();
+            EXPECT_GE(capsuleLeft, titleRight);
+            EXPECT_LE(capsuleLeft - titleRight, 16);
+            const int lines = title->height() / title->fontMetrics().lineSpacing();
+            EXPECT_EQ(lines > 1, id == "s-long" && c.longTitleWraps) << lines << " lines";
+            // The text is shown whole: as wide as it needs, or wrapped.
+            if (lines == 1) {
+                EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(title->text()));
+            }
+            if (id == "s-long" && !c.longTitleWraps) {
+                EXPECT_GT(title->width(), 420) << "wider than a wrapping text asks for";
+            }
+        }
+        // The short title leaves the rest of its row free, between the capsule and the button.
+        auto *row = find<FeedbackCard>(&hub, "SurveyRow_s-short");
+        auto *capsule = find<FeedbackButton>(row, "RewardCapsule");
+        auto *join = find<FeedbackButton>(row, "JoinButton");
+        EXPECT_GT(join->mapTo(row, QPoint(0, 0)).x() -
+                      capsule->mapTo(row, QPoint(capsule->width(), 0)).x(),
+                  150);
+    }
+}
+
 TEST_F(FeedbackHubViewTest, AFailedSyncShowsInTheEmptyCard) {
     configure();
     feedback.force("v1/surveys", 500, R"({"error":"boom"})");

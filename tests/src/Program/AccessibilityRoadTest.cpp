@@ -43,8 +43,7 @@ void expectNamed(const std::string &screen) {
     }
 }
 
-// Off until the fault it found is mended: it fails on the current build.
-TEST(AccessibilityRoad, DISABLED_EveryScreenNamesEveryInteractiveControl) {
+TEST(AccessibilityRoad, EveryScreenNamesEveryInteractiveControl) {
     const int code = runProgram([](program::Program &p) {
         app::AppCoordinator &app = *p.context().app;
         expectNamed("welcome");

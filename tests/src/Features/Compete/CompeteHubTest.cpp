@@ -206,11 +206,14 @@ TEST(CompeteHubModel, SentValuesMedalsAndBoxes) {
     EXPECT_EQ(activeCodeBox(3, false), std::nullopt);
 }
 
-// Off until the fault it found is mended: it fails on the current build.
-TEST_F(CompeteHubTest, DISABLED_TheUnitMenuShowsItsChevronAndItsWholeText) {
+// The menu's button shows the chevron and its whole title once the pane is laid out.
+TEST_F(CompeteHubTest, TheUnitMenuShowsItsChevronAndItsWholeText) {
     auto host = signedIn();
     CompeteHub hub(host, [](int, int) { return 7; });
     hub.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hub));
+    // The layout requests posted while the pane took its theme on showing.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QToolButton *menu = hub.unitMenu();
     EXPECT_FALSE(menu->icon().isNull());
     EXPECT_GE(menu->width(),

@@ -6,10 +6,13 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "HQXThemeKit/ThemeContrastChecker.h"
 #include "Features/Settings/SettingsView.h"
 #include "Features/Settings/SettingsWindow.h"
+#include "HQXFeedbackKit/FeedbackWidgets.h"
+#include "HQXThemeKit/ThemeContext.h"
+#include "HQXThemeKit/ThemeContrastChecker.h"
 #include "HQXThemeKit/ThemeEngine.h"
+#include "HQXThemeKit/ThemeStudioParts.h"
 #include "HQXThemeKit/ThemeStyle.h"
 #include "SettingsFixture.h"
 #include "support/AccessibilityWalk.h"
@@ -23,8 +26,7 @@ double contrast(const QColor &a, const QColor &b) {
 struct SettingsWindowLook : settingstest::SettingsFixture,
                             ::testing::WithParamInterface<hqxthemekit::ThemeAppearanceMode> {};
 
-// Off until the fault it found is mended: it fails on the current build.
-TEST_P(SettingsWindowLook, DISABLED_EveryTabReadsInTheThemeAndNamesItsControls) {
+TEST_P(SettingsWindowLook, EveryTabReadsInTheThemeAndNamesItsControls) {
     QTemporaryDir wallpapers;
     hqxthemekit::ThemeEngine engine(std::nullopt,
                                     hqxthemekit::ThemeEngineConfig{"W", "quenwick", {}},
@@ -48,14 +50,25 @@ TEST_P(SettingsWindowLook, DISABLED_EveryTabReadsInTheThemeAndNamesItsControls) 
         tabs->setCurrentIndex(i);
         QCoreApplication::processEvents();
         int seen = 0;
-        for (QLabel *label : tabs->currentWidget()->findChildren<QLabel *>()) {
-            if (!label->isVisible() || label->text().isEmpty())
-                continue;
+        // Labels, and the texts the feedback hub and the theme studio paint themselves; the
+        // studio's previews of other themes lie under contexts of their own and are left out.
+        const auto expectReadable = [&](QWidget *text, const QString &shown, const QColor &ink) {
+            if (!text->isVisible() || shown.isEmpty())
+                return;
             ++seen;
-            const QColor ink = label->palette().color(label->foregroundRole());
             EXPECT_GE(contrast(ink, background), 3.0)
-                << label->text().toStdString() << ": " << ink.name().toStdString();
-        }
+                << shown.toStdString() << ": " << ink.name().toStdString();
+        };
+        QWidget *page = tabs->currentWidget();
+        for (QLabel *label : page->findChildren<QLabel *>())
+            expectReadable(label, label->text(), label->palette().color(label->foregroundRole()));
+        for (auto *text : page->findChildren<hqxfeedbackkit::FeedbackText *>())
+            expectReadable(text, text->text(), text->color());
+        const hqxthemekit::ThemeContext *windowContext =
+            hqxthemekit::ThemeContext::of(window->view());
+        for (auto *text : page->findChildren<hqxthemekit::StudioText *>())
+            if (hqxthemekit::ThemeContext::of(text) == windowContext)
+                expectReadable(text, text->shownText(), text->currentColor());
         EXPECT_GT(seen, 0);
         const QStringList unnamed = testsupport::unnamedControls(window);
         EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join("\n").toStdString();
@@ -69,23 +82,35 @@ TEST_P(SettingsWindowLook, DISABLED_EveryTabReadsInTheThemeAndNamesItsControls) 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// The buttons that destroy data are marked so; their neighbours are not.
+// The buttons that destroy data are marked so; their neighbours are not. The tabs build their
+// pages when first shown, so each is built here.
 using SettingsButtons = settingstest::SettingsFixture;
 
-// Off until the fault it found is mended: it fails on the current build.
-TEST_F(SettingsButtons, DISABLED_TheWipeButtonIsDestructive) {
+TEST_F(SettingsButtons, TheWipeButtonsAreDestructive) {
+    app::AppCoordinator::Options o;
+    o.dir = dataDir();
+    o.defaults = defaults.get();
+    o.account = app::AccountSession{"tok-1", {"u1", "lan@example.com"}};
     settings::SettingsContext c;
-    c.app = app;
+    c.app = app::AppCoordinator::create(o);
     c.defaults = defaults.get();
     settings::SettingsView view(c);
-    int destructive = 0, plain = 0;
+    for (int i = 0; i < view.tabs()->count(); ++i)
+        ASSERT_NE(view.page(i), nullptr);
+    const QStringList wipes{QString::fromUtf8("Xoá tiến độ trên máy này…"),
+                            QString::fromUtf8("Xoá tài khoản…")};
+    QStringList destructive;
+    int plain = 0;
     for (QPushButton *b : view.findChildren<QPushButton *>()) {
-        if (b->text() == QString::fromUtf8("Xoá tiến độ trên máy này…"))
-            destructive += hqxthemekit::ThemeStyle::isDestructive(b);
+        if (hqxthemekit::ThemeStyle::isDestructive(b))
+            destructive.append(b->text());
         else
-            plain += !hqxthemekit::ThemeStyle::isDestructive(b);
+            plain += !wipes.contains(b->text());
     }
-    EXPECT_EQ(destructive, 1);
+    destructive.sort();
+    QStringList expected = wipes;
+    expected.sort();
+    EXPECT_EQ(destructive, expected);
     EXPECT_GT(plain, 0);
 }
 
