@@ -2,7 +2,7 @@
 // sightings, 2,000 rounds; target < 150 ms, off the main thread): the compacted copy, the server
 // copy read from its wire text, the merge, the wire text of the merge, and the merge of that
 // result into the progress saved meanwhile. The server holds what a device pushed: a compacted
-// copy of the same size, with rounds of its own.
+// copy of the same size, with rounds of its own. The steps are also measured one by one.
 #include "Learner/AppTypes/ProgressMerge.h"
 #include "Learner/AppTypes/ProgressWire.h"
 #include "support/LargeSaveData.h"
@@ -15,23 +15,71 @@ struct NoLessons : apptypes::LessonLookup {
     std::vector<std::string> lessons(std::string_view) const override { return {}; }
 };
 
+struct Data {
+    NoLessons lookup;
+    apptypes::Progress local = testsupport::largeSaveData(20'000, 12, 2'000).progress;
+    apptypes::Progress server;
+    std::string serverText;
+    Data() {
+        server = apptypes::compacted(local, lookup);
+        for (auto &a : server.history)
+            a.id = "server-" + a.id;
+        serverText = apptypes::progressText(server);
+    }
+};
+
+const Data &data() {
+    static const Data d;
+    return d;
+}
+
 void SyncPassLocalWork(benchmark::State &state) {
-    const NoLessons lookup;
-    const auto local = testsupport::largeSaveData(20'000, 12, 2'000).progress;
-    auto server = apptypes::compacted(local, lookup);
-    for (auto &a : server.history)
-        a.id = "server-" + a.id;
-    const std::string serverText = apptypes::progressText(server);
+    const Data &d = data();
     for (auto _ : state) {
-        const auto compact = apptypes::compacted(local, lookup);
-        const auto serverCopy = apptypes::progressFromText(serverText);
+        const auto compact = apptypes::compacted(d.local, d.lookup);
+        const auto serverCopy = apptypes::progressFromText(d.serverText);
         const auto merged = apptypes::merge(compact, serverCopy);
         const std::string wire = apptypes::progressText(merged);
-        const auto stored = apptypes::merge(local, merged);
+        const auto stored = apptypes::merge(d.local, merged);
         benchmark::DoNotOptimize(wire.size());
         benchmark::DoNotOptimize(stored.memory.size());
     }
 }
 BENCHMARK(SyncPassLocalWork)->Unit(benchmark::kMillisecond);
+
+void SyncStepCompact(benchmark::State &state) {
+    const Data &d = data();
+    std::vector<bool> trimmed;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(apptypes::compacted(d.local, d.lookup, &trimmed).memory.size());
+}
+BENCHMARK(SyncStepCompact)->Unit(benchmark::kMillisecond);
+
+void SyncStepReadServerText(benchmark::State &state) {
+    const Data &d = data();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(apptypes::progressFromText(d.serverText).memory.size());
+}
+BENCHMARK(SyncStepReadServerText)->Unit(benchmark::kMillisecond);
+
+void SyncStepMergeTakingTheServerCopy(benchmark::State &state) {
+    const Data &d = data();
+    const auto compact = apptypes::compacted(d.local, d.lookup);
+    for (auto _ : state) {
+        state.PauseTiming();
+        apptypes::Progress server = d.server;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(apptypes::merge(compact, std::move(server)).memory.size());
+    }
+}
+BENCHMARK(SyncStepMergeTakingTheServerCopy)->Unit(benchmark::kMillisecond);
+
+void SyncStepWriteText(benchmark::State &state) {
+    const Data &d = data();
+    const auto merged = apptypes::merge(apptypes::compacted(d.local, d.lookup), d.server);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(apptypes::progressText(merged).size());
+}
+BENCHMARK(SyncStepWriteText)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -65,6 +65,10 @@ bool SavePatch::empty() const {
 }
 
 void SavePatch::merge(SavePatch &&newer) {
+    if (empty()) {
+        *this = std::move(newer); // nothing to lay it over: taken whole, entries never copied
+        return;
+    }
     if (newer.document)
         document = std::move(newer.document);
     if (newer.history)
