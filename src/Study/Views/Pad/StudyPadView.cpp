@@ -171,21 +171,42 @@ QWidget *StepBody::buildTyping() {
     if (!typedRow)
         typedRow = new TypedLine(m_store, m_style.fontSize, typing);
     column->addWidget(typedRow);
-    // The lines under the typed text start where its first cell does.
-    const auto *line = qobject_cast<CellLineView *>(typedRow);
-    const int indent = line ? qRound(10 * k) : 0;
+    m_typedRow = typedRow;
+    // A host's row may change the line it holds from item to item.
+    if (!qobject_cast<CellLineView *>(typedRow))
+        typedRow->installEventFilter(this);
     m_ipa = new TokenLabel(17, QFont::Normal, tokenTextSecondary, typing);
     m_prompt = new TokenLabel(16, QFont::Normal, tokenTextSecondary, typing);
     for (TokenLabel *label : {m_ipa.data(), m_prompt.data()}) {
-        label->setContentsMargins(indent, 0, 0, 0);
         label->setWordWrap(true);
         column->addWidget(label);
     }
+    indentLines();
     if (m_parts.detail)
         if (QWidget *detail = m_parts.detail(m_store, typing))
             column->addWidget(detail);
     row->addWidget(typing, 1, Qt::AlignVCenter);
     return page;
+}
+
+// The lines under the typed text start where its first cell does: a typed line, alone or held
+// by the host's row, keeps room for its shake on each side.
+void StepBody::indentLines() {
+    if (!m_ipa || !m_prompt)
+        return;
+    const auto *line = qobject_cast<const CellLineView *>(m_typedRow.data());
+    if (!line && m_typedRow)
+        line = m_typedRow->findChild<const CellLineView *>(QString(), Qt::FindDirectChildrenOnly);
+    const int indent = line ? qRound(10 * ThemeContext::of(this)->uiScale()) : 0;
+    for (TokenLabel *label : {m_ipa.data(), m_prompt.data()})
+        label->setContentsMargins(indent, 0, 0, 0);
+}
+
+bool StepBody::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_typedRow &&
+        (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved))
+        indentLines();
+    return QWidget::eventFilter(watched, event);
 }
 
 void StepBody::syncLines() {

@@ -44,10 +44,14 @@ public:
     QString ipaText() const;
     QString promptText() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void sync();
     void rebuild();
     void syncLines();
+    void indentLines();
     QWidget *buildTyping();
     QWidget *buildListen();
 
@@ -61,6 +65,7 @@ private:
     bool m_hadQuiz = false;
     QPointer<TokenLabel> m_ipa;
     QPointer<TokenLabel> m_prompt;
+    QPointer<QWidget> m_typedRow;
 };
 
 class StudyPadView : public QWidget {

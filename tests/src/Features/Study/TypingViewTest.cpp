@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -11,6 +12,8 @@
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "HQXThemeKit/ThemeContext.h"
 
@@ -20,6 +23,7 @@
 #include "Features/Study/WordGlossTypingView.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Study/CoreBridge.h"
+#include "Study/Views/Pad/StudyPadView.h"
 #include "Study/Views/Pad/TypedLine.h"
 #include "support/EventLoop.h"
 #include "support/ManualTimers.h"
@@ -369,6 +373,31 @@ TEST_F(TypingViewTest, TheBandsFollowTheSession) {
     EXPECT_FALSE(view->progressBar()->ring());
 }
 
+// The English under a Vietnamese step, and the meaning under an English one, start where the
+// first typed cell does, also when the screen's row holds the plain typed line.
+TEST_F(TypingViewTest, TheLinesUnderTheTypedTextStartAtItsFirstCell) {
+    open("U03-v-u1");
+    std::set<qwcore::StepKind> seen;
+    for (int i = 0; i < 5000 && !store().finished(); ++i) {
+        const auto &phase = store().phase();
+        const studyviews::StepBody *body = view->pad()->body();
+        const auto *line = body->findChild<studyviews::CellLineView *>();
+        QLabel *prompt = nullptr;
+        for (QLabel *l : body->findChildren<QLabel *>())
+            if (l->isVisible() && !body->promptText().isEmpty() && l->text() == body->promptText())
+                prompt = l;
+        if (phase.step && line && line->isVisible() && prompt && !line->cells().empty() &&
+            seen.insert(phase.step->kind).second) {
+            SCOPED_TRACE(int(phase.step->kind));
+            const int cell = line->mapTo(view.get(), line->cellRect(0).topLeft().toPoint()).x();
+            const int text = prompt->mapTo(view.get(), prompt->contentsRect().topLeft()).x();
+            EXPECT_NEAR(text, cell, 1);
+        }
+        step();
+    }
+    EXPECT_TRUE(seen.count(qwcore::StepKind::typeVi)) << "no Vietnamese step with its prompt";
+}
+
 TEST_F(TypingViewTest, GlossesAndPicturesAreLookedUpOncePerItem) {
     app->open("U03-v-u1", Skill::vocab);
     view = std::make_unique<TypingView>(app, "U03-v-u1", Skill::vocab);
@@ -428,7 +457,8 @@ TEST_F(TypingViewTest, TheGlossViewShakesOnAWrongKeyUnlessMotionIsReduced) {
 bool reachWrongKeyOn(TypingViewTest &t, bool glosses, int cursor) {
     for (int i = 0; i < 3000 && !t.store().finished(); ++i) {
         auto *row = t.view->findChild<studyscreen::StudyTypedRow *>();
-        const bool kind = row && (glosses ? row->glossView() != nullptr : row->plainLine() != nullptr);
+        const bool kind =
+            row && (glosses ? row->glossView() != nullptr : row->plainLine() != nullptr);
         if (kind && t.store().typing().cursor >= cursor) {
             t.press(qwcore::InputEvent::character("#"));
             return true;
