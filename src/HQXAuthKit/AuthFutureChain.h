@@ -17,7 +17,7 @@ namespace hqxauthkit {
 template <class B, class A, class Next>
 AuthFuture<B> andThen(const AuthFuture<A> &first, QObject *context, Next next) {
     auto [out, finish] = httpauth::promised<B>();
-    whenFinished<A>(first, context, [finish, context, next](foundation::Result<A> result) {
+    whenFinished<A>(first, context, [finish = finish, context, next](foundation::Result<A> result) {
         if (!result) {
             finish(tl::unexpected(std::move(result.error())));
             return;

@@ -10,7 +10,7 @@ template <class T> AuthFuture<T> HQXAuthStore::runBusy(std::function<AuthFuture<
     raiseBusy();
     setErrorMessage(std::nullopt);
     auto [out, finish] = httpauth::promised<T>();
-    whenFinished<T>(body(), this, [this, finish](foundation::Result<T> result) {
+    whenFinished<T>(body(), this, [this, finish = finish](foundation::Result<T> result) {
         if (!result && !isCancellation(result.error()))
             setErrorMessage(messageOf(result.error()));
         lowerBusy();

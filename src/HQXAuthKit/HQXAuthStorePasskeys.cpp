@@ -136,7 +136,7 @@ AuthFuture<std::optional<HQXAuthSession>> HQXAuthStore::performPasskeySignIn(boo
     auto [out, finish] = httpauth::promised<MaybeSession>();
     whenFinished<MaybeSession>(
         attempt, this,
-        [this, finish, preferImmediate, silentOnMissing](foundation::Result<MaybeSession> result) {
+        [this, finish = finish, preferImmediate, silentOnMissing](foundation::Result<MaybeSession> result) {
             if (!result && !isCancellation(result.error()) && !silentOnMissing)
                 setErrorMessage(messageOf(result.error()));
             if (!preferImmediate)
