@@ -54,12 +54,7 @@ bool mediaLibraryOpen() {
 }
 
 const MediaSound *mediaSound() {
-    static const MediaSound *const table = [] {
-        using Entry = const MediaSound *();
-        auto *entry = reinterpret_cast<Entry *>(mediaSymbol("qw_media_sound"));
-        const MediaSound *t = entry ? entry() : nullptr;
-        return t && t->version == kMediaVersion ? t : nullptr;
-    }();
+    static const MediaSound *const table = mediaTable<MediaSound>("qw_media_sound");
     return table;
 }
 

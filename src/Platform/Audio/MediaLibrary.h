@@ -35,6 +35,15 @@ void *mediaSymbol(const char *name);
 // Whether this process has opened the media library.
 bool mediaLibraryOpen();
 
+// The table `Table` handed out under the C name `name`; null without the library, or when the
+// library's table is of another version.
+template <class Table> const Table *mediaTable(const char *name) {
+    using Entry = const Table *();
+    auto *entry = reinterpret_cast<Entry *>(mediaSymbol(name));
+    const Table *t = entry ? entry() : nullptr;
+    return t && t->version == kMediaVersion ? t : nullptr;
+}
+
 // The sound table; null without the library.
 const MediaSound *mediaSound();
 

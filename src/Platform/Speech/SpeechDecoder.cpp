@@ -14,12 +14,7 @@ std::string modelPath(const char *name) {
 }
 
 const MediaSpeech *mediaSpeech() {
-    static const MediaSpeech *const table = [] {
-        using Entry = const MediaSpeech *();
-        auto *entry = reinterpret_cast<Entry *>(mediaSymbol("qw_media_speech"));
-        const MediaSpeech *t = entry ? entry() : nullptr;
-        return t && t->version == kMediaVersion ? t : nullptr;
-    }();
+    static const MediaSpeech *const table = mediaTable<MediaSpeech>("qw_media_speech");
     return table;
 }
 

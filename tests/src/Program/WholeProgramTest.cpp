@@ -33,6 +33,7 @@
 #include "Program/Shell/QuitGuard.h"
 #include "Program/Shell/RootView.h"
 #include "ProgramRoad.h"
+#include "support/CloseKeys.h"
 #include "support/ConfigServer.h"
 #include "support/EventLoop.h"
 #include "support/FakePortal.h"
@@ -137,15 +138,9 @@ TEST(WholeProgram, PaneArgumentOpensTheMainScreenOnThatPane) {
 // The settings window, opened from the main window with Ctrl+, as the learner does, closes on
 // Ctrl+W and on Esc while it is the active window; the program keeps running on its main window.
 TEST(WholeProgram, CtrlWAndEscCloseTheSettingsWindowWhileItIsActive) {
-    const struct {
-        const char *name;
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
-    } keys[] = {{"Ctrl+W", Qt::Key_W, Qt::ControlModifier},
-                {"Esc", Qt::Key_Escape, Qt::NoModifier}};
     const int code = runProgram(
         [&](program::Program &p) {
-            for (const auto &k : keys) {
+            for (const auto &k : testsupport::kSettingsCloseKeys) {
                 SCOPED_TRACE(k.name);
                 p.mainWindow()->activateWindow();
                 ASSERT_TRUE(QTest::qWaitForWindowActive(p.mainWindow()));

@@ -24,6 +24,7 @@
 #include "KQProgress/ReminderPlan.h"
 #include "KQProgress/Reminders.h"
 #include "SettingsFixture.h"
+#include "support/CloseKeys.h"
 
 namespace {
 
@@ -77,13 +78,7 @@ TEST_F(SettingsViewTest, TheWindowOpensAtTheFirstTabWithItsSizes) {
 }
 
 TEST_F(SettingsViewTest, CtrlWAndEscapeCloseTheWindowWhileItIsActive) {
-    const struct {
-        const char *name;
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
-    } keys[] = {{"Ctrl+W", Qt::Key_W, Qt::ControlModifier},
-                {"Esc", Qt::Key_Escape, Qt::NoModifier}};
-    for (const auto &k : keys) {
+    for (const auto &k : testsupport::kSettingsCloseKeys) {
         SCOPED_TRACE(k.name);
         SettingsWindow *window = SettingsWindow::open(context());
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
