@@ -53,6 +53,7 @@ function(qw_add_fuzz name)
     add_executable(${name} ${F_SOURCES})
     set_target_properties(${name} PROPERTIES AUTOMOC OFF)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${F_LIBS})
 endfunction()
 

@@ -10,6 +10,8 @@
 // raw time when the selector asks for one), (for a raw event: length, text)].
 #include "qw_ffi.h"
 
+#include "support/FuzzBroken.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -58,10 +60,7 @@ const double kTimes[] = {0.0,         1000.0,  1500.5,   -0.0,     1.7e12,    8.
                          8.64e15 + 1, DBL_MAX, -DBL_MAX, INFINITY, -INFINITY, NAN};
 constexpr std::size_t kTimeCount = sizeof kTimes / sizeof kTimes[0];
 
-[[noreturn]] void broken(const char *what, const std::string &a, const std::string &b) {
-    std::fprintf(stderr, "%s\n--- first\n%s\n--- second\n%s\n", what, a.c_str(), b.c_str());
-    __builtin_trap();
-}
+using testsupport::broken;
 
 std::string take(qw_buf b) {
     std::string s(reinterpret_cast<const char *>(b.data), b.len);

@@ -14,6 +14,8 @@
 #include "qw/memory.h"
 #include "qw/study_config.h"
 
+#include "support/FuzzBroken.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -22,11 +24,7 @@
 
 namespace {
 
-[[noreturn]] void broken(const char *what, std::string_view a, std::string_view b) {
-    std::fprintf(stderr, "%s\n--- first\n%.*s\n--- second\n%.*s\n", what,
-                 static_cast<int>(a.size()), a.data(), static_cast<int>(b.size()), b.data());
-    __builtin_trap();
-}
+using testsupport::broken;
 
 // write(read(text)) when the text reads; then the written text must read back to itself.
 template <class Read, class Write> void round_trip(std::string_view text, Read read, Write write) {

@@ -22,6 +22,7 @@
 
 #include "Learner/LocalDB/LocalDB.h"
 #include "support/FullDisk.h"
+#include "support/RawStore.h"
 
 namespace {
 
@@ -47,18 +48,7 @@ kqtyping::Stat stat(std::int64_t n) {
 
 // Rows of a plain second connection.
 std::vector<std::string> column(const std::string &path, const std::string &sql) {
-    sqlite3 *db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    std::vector<std::string> out;
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        const auto *p = sqlite3_column_text(st, 0);
-        out.push_back(p ? reinterpret_cast<const char *>(p) : "<null>");
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return out;
+    return testsupport::RawStore(path).column(sql);
 }
 
 struct SaveWriterTest : ::testing::Test {

@@ -11,6 +11,8 @@
 #include "HQXAuthKit/AuthModels.h"
 #include "HQXAuthKit/HTTPAuthTransport.h"
 
+#include "support/FuzzBroken.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -20,11 +22,7 @@ namespace {
 
 using namespace hqxauthkit;
 
-[[noreturn]] void broken(const char *what, std::string_view a, std::string_view b) {
-    std::fprintf(stderr, "%s\n--- first\n%.*s\n--- second\n%.*s\n", what,
-                 static_cast<int>(a.size()), a.data(), static_cast<int>(b.size()), b.data());
-    __builtin_trap();
-}
+using testsupport::broken;
 
 template <class T> void recordRoundTrip(std::string_view text) {
     const auto record = foundation::json::decodeText<T>(text);

@@ -3,6 +3,8 @@
 // within the room.
 #include "KQCompete/RoomState.h"
 
+#include "support/FuzzBroken.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,11 +13,7 @@
 
 namespace {
 
-[[noreturn]] void broken(const char *what, std::string_view a, std::string_view b) {
-    std::fprintf(stderr, "%s\n--- first\n%.*s\n--- second\n%.*s\n", what,
-                 static_cast<int>(a.size()), a.data(), static_cast<int>(b.size()), b.data());
-    __builtin_trap();
-}
+using testsupport::broken;
 
 } // namespace
 

@@ -3,6 +3,8 @@
 #include "Foundation/JsonWrite.h"
 #include "KQProgress/ReleaseInfo.h"
 
+#include "support/FuzzBroken.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -10,11 +12,7 @@
 
 namespace {
 
-[[noreturn]] void broken(const char *what, std::string_view a, std::string_view b) {
-    std::fprintf(stderr, "%s\n--- first\n%.*s\n--- second\n%.*s\n", what,
-                 static_cast<int>(a.size()), a.data(), static_cast<int>(b.size()), b.data());
-    __builtin_trap();
-}
+using testsupport::broken;
 
 } // namespace
 

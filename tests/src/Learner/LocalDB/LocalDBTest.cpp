@@ -17,6 +17,8 @@
 #include <functional>
 #include <limits>
 
+#include "support/RawStore.h"
+
 using apptypes::Attempt;
 using apptypes::Date;
 using apptypes::SaveData;
@@ -39,27 +41,7 @@ bool logged(std::string_view part) {
     });
 }
 
-// A second, plain connection to the same file.
-struct Raw {
-    sqlite3 *db = nullptr;
-    explicit Raw(const std::string &path) { sqlite3_open(path.c_str(), &db); }
-    ~Raw() { sqlite3_close(db); }
-    int exec(const std::string &sql) {
-        return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-    }
-    // First column of every row, NULL as "<null>".
-    std::vector<std::string> column(const std::string &sql) {
-        std::vector<std::string> out;
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const auto *p = sqlite3_column_text(st, 0);
-            out.push_back(p ? reinterpret_cast<const char *>(p) : "<null>");
-        }
-        sqlite3_finalize(st);
-        return out;
-    }
-};
+using Raw = testsupport::RawStore;
 
 Stat stat(std::int64_t n, double lastAt) {
     Stat s;

@@ -5,6 +5,8 @@
 #include "Foundation/JsonRead.h"
 #include "Learner/AppTypes/ProgressWire.h"
 
+#include "support/FuzzBroken.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -13,11 +15,7 @@
 
 namespace {
 
-[[noreturn]] void broken(const char *what, std::string_view a, std::string_view b) {
-    std::fprintf(stderr, "%s\n--- first\n%.*s\n--- second\n%.*s\n", what,
-                 static_cast<int>(a.size()), a.data(), static_cast<int>(b.size()), b.data());
-    __builtin_trap();
-}
+using testsupport::broken;
 
 std::optional<std::string> streamed(std::string_view text) {
     try {
