@@ -61,6 +61,8 @@ endfunction()
 function(qw_add_bench name)
     cmake_parse_arguments(B "WIDGETS" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${B_SOURCES})
+    # Built one file at a time: benchmarks are not part of the tested build.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
     if(B_WIDGETS)
         # Runs inside an offscreen QApplication.
         target_link_libraries(${name} PRIVATE ${B_LIBS} QwWidgetsBenchMain)

@@ -11,6 +11,7 @@
 #include "HQXThemeKit/ThemeGeometry.h"
 #include "HQXThemeKit/ThemeStudioParts.h"
 #include "Localization/Localization.h"
+#include "Localization/QtText.h"
 
 namespace designsystem {
 
@@ -20,10 +21,6 @@ using hqxthemekit::ThemeFontRole;
 using hqxthemekit::tokenColor;
 
 namespace {
-
-QString text(const char *key) {
-    return QString::fromStdString(l10n::tr(key));
-}
 
 QTextLayout::FormatRange run(int start, int length, const QColor &fg,
                              std::optional<QColor> bg = std::nullopt) {
@@ -117,17 +114,17 @@ QuenwickPreviewCard::QuenwickPreviewCard(QWidget *parent) : QWidget(parent) {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     hqxthemekit::scaleLayout(this, column, 10);
-    title_ = new StudioText(text("Luyện gõ phản xạ"),
+    title_ = new StudioText(l10n::qtr("Luyện gõ phản xạ"),
                             {24, QFont::Bold, ThemeFontRole::title, &ThemeColorTokens::text});
     column->addWidget(title_);
     column->addWidget(
-        new StudioText(text("Nghe phát âm chuẩn · Gõ cụm tiếng Anh liền mạch theo nhịp."),
+        new StudioText(l10n::qtr("Nghe phát âm chuẩn · Gõ cụm tiếng Anh liền mạch theo nhịp."),
                        {13, QFont::Normal, ThemeFontRole::body, &ThemeColorTokens::textSecondary}));
     auto *row = new QHBoxLayout;
     hqxthemekit::scaleLayout(this, row, 12);
     typing_ = new TypingPreviewChip;
     continue_ = new hqxthemekit::PaintedChip(
-        text("Học tiếp"),
+        l10n::qtr("Học tiếp"),
         hqxthemekit::accentChipLook(13, 14, 8, [](const AppThemeDefinition &t, double k) {
             return hqxthemekit::actionChipRadius(t, k);
         }));

@@ -26,6 +26,12 @@ struct TextStyle {
     Token color = Token::text;
 };
 
+// A style in the body face.
+inline TextStyle body(double size, QFont::Weight weight = QFont::Normal,
+                      Token color = Token::text) {
+    return {size, weight, hqxthemekit::ThemeFontRole::body, color};
+}
+
 class ThemedLabel : public QLabel {
     Q_OBJECT
 

@@ -1,9 +1,17 @@
 #include "DesignSystem/ViewHelpers.h"
 
 #include <QLayout>
+#include <QPalette>
 #include <QWidget>
 
 namespace designsystem {
+
+void paintText(QWidget *widget, const QColor &color) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::ButtonText, color);
+    widget->setPalette(p);
+}
 
 void clearLayout(QLayout *layout) {
     while (QLayoutItem *item = layout->takeAt(0)) {

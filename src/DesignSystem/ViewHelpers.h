@@ -1,13 +1,16 @@
 #pragma once
 // What the screens share when they build widgets from a view model: the model's UTF-8 text as a
-// QString, a length in points at the interface scale, and emptying a layout that is rebuilt.
+// QString, a length in points at the interface scale, a widget's text colour, and emptying a layout
+// that is rebuilt.
 
 #include <QString>
 
 #include <cmath>
 #include <string>
 
+class QColor;
 class QLayout;
+class QWidget;
 
 namespace designsystem {
 
@@ -19,6 +22,9 @@ inline QString qs(const std::string &utf8) {
 inline int px(double points, double k) {
     return int(std::round(points * k));
 }
+
+// Sets the colour `widget` draws its text in, whether it is a label or a button.
+void paintText(QWidget *widget, const QColor &color);
 
 // Takes every item out of `layout`: its widgets are deleted at once and nested layouts are
 // emptied the same way and deleted.

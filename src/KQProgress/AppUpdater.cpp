@@ -1,6 +1,7 @@
 #include "KQProgress/AppUpdater.h"
 
 #include "Localization/Localization.h"
+#include "Localization/QtText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,41 +24,33 @@ using Fault = platformupdate::InstallError::Kind;
 
 constexpr const char *kDefaultManifest = "https://releases.quenwick.invalid/linux-release.json";
 
-QString text(std::string_view key) {
-    return QString::fromStdString(l10n::tr(key));
-}
-
-QString text(std::string_view key, std::initializer_list<l10n::Arg> args) {
-    return QString::fromStdString(l10n::tr(key, args));
-}
-
 QString unreachable() {
-    return text("Không kết nối được máy chủ cập nhật. Thử lại sau.");
+    return l10n::qtr("Không kết nối được máy chủ cập nhật. Thử lại sau.");
 }
 
 QString generalFailure(const QString &description) {
-    return text("Cập nhật không thành công: %@", {description.toStdString()});
+    return l10n::qtr("Cập nhật không thành công: %@", {description.toStdString()});
 }
 
 QString tooLarge() {
-    return text("Cập nhật không thành công: tệp tải về lớn hơn kích thước đã báo.");
+    return l10n::qtr("Cập nhật không thành công: tệp tải về lớn hơn kích thước đã báo.");
 }
 
 QString installFailure(const platformupdate::InstallError &e) {
     switch (e.kind) {
     case Fault::notInstalled:
-        return text("Bản đang chạy chưa được cài đặt nên không tự cập nhật được.");
+        return l10n::qtr("Bản đang chạy chưa được cài đặt nên không tự cập nhật được.");
     case Fault::notWritable:
-        return text("Không có quyền ghi vào %@. Hãy cài lại từ gói cài đặt.",
-                    {e.detail.toStdString()});
+        return l10n::qtr("Không có quyền ghi vào %@. Hãy cài lại từ gói cài đặt.",
+                         {e.detail.toStdString()});
     case Fault::badSignature:
-        return text("Chữ ký của bản cập nhật không hợp lệ.");
+        return l10n::qtr("Chữ ký của bản cập nhật không hợp lệ.");
     case Fault::unreadable:
-        return text("Không mở được gói cập nhật tải về.");
+        return l10n::qtr("Không mở được gói cập nhật tải về.");
     case Fault::noProgram:
-        return text("Không tìm thấy chương trình trong bản cập nhật.");
+        return l10n::qtr("Không tìm thấy chương trình trong bản cập nhật.");
     case Fault::stageWrite:
-        return text("Không chép được bản cập nhật vào thư mục tạm.");
+        return l10n::qtr("Không chép được bản cập nhật vào thư mục tạm.");
     case Fault::swap:
     case Fault::start:
         break;
@@ -214,8 +207,8 @@ void AppUpdater::check(bool silent) {
         const std::optional<int> status = httpStatus(reply);
         if (outside2xx(status)) {
             if (!silent)
-                setState(
-                    State::failed(text("Không kiểm tra được bản cập nhật (mã %lld).", {*status})));
+                setState(State::failed(
+                    l10n::qtr("Không kiểm tra được bản cập nhật (mã %lld).", {*status})));
             return;
         }
         if (reply->error() != QNetworkReply::NoError) {
@@ -243,13 +236,13 @@ void AppUpdater::install(const ReleaseInfo &release) {
         return;
     const auto url = resolvedURL(QString::fromStdString(release.dmg));
     if (!url) {
-        setState(
-            State::failed(text("Cập nhật không thành công: địa chỉ tệp cài đặt không hợp lệ.")));
+        setState(State::failed(
+            l10n::qtr("Cập nhật không thành công: địa chỉ tệp cài đặt không hợp lệ.")));
         return;
     }
     if (release.sizeBytes <= 0 || release.sizeBytes > kMaxPackageBytes) {
-        setState(
-            State::failed(text("Cập nhật không thành công: kích thước tệp cài đặt không hợp lệ.")));
+        setState(State::failed(
+            l10n::qtr("Cập nhật không thành công: kích thước tệp cài đặt không hợp lệ.")));
         return;
     }
     auto tree = installer_.locate();
@@ -345,7 +338,7 @@ void AppUpdater::finishDownload() {
     QNetworkReply *reply = d.reply;
     reply->deleteLater();
     if (const auto status = httpStatus(reply); outside2xx(status)) {
-        endInstall(text("Không tải được tệp cài đặt (mã %lld).", {*status}));
+        endInstall(l10n::qtr("Không tải được tệp cài đặt (mã %lld).", {*status}));
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
@@ -366,7 +359,7 @@ void AppUpdater::finishDownload() {
         QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(md), mdLength).toHex());
     const QString expected = QString::fromStdString(d.release.sha256).trimmed().toLower();
     if (got != expected) {
-        endInstall(text("Tệp tải về không khớp mã kiểm tra SHA-256."));
+        endInstall(l10n::qtr("Tệp tải về không khớp mã kiểm tra SHA-256."));
         return;
     }
 

@@ -1,6 +1,7 @@
 #include "KQProgress/ReminderPlan.h"
 
 #include "Localization/Localization.h"
+#include "Localization/QtText.h"
 
 #include <algorithm>
 #include <optional>
@@ -8,10 +9,6 @@
 namespace kqprogress::reminders {
 
 namespace {
-
-QString text(std::string_view key, std::initializer_list<l10n::Arg> args) {
-    return QString::fromStdString(l10n::tr(key, args));
-}
 
 } // namespace
 
@@ -31,11 +28,11 @@ QString title() {
 }
 
 QString body(int goalMinutes, const ReminderFacts &facts) {
-    QString out = facts.streak >= 1
-                      ? text("Giữ chuỗi %lld ngày: %lld phút hôm nay.", {facts.streak, goalMinutes})
-                      : text("%lld phút gõ mỗi ngày là đủ.", {goalMinutes});
+    QString out = facts.streak >= 1 ? l10n::qtr("Giữ chuỗi %lld ngày: %lld phút hôm nay.",
+                                                {facts.streak, goalMinutes})
+                                    : l10n::qtr("%lld phút gõ mỗi ngày là đủ.", {goalMinutes});
     if (facts.due > 0)
-        out += text(" Có %lld cụm cần ôn.", {facts.due});
+        out += l10n::qtr(" Có %lld cụm cần ôn.", {facts.due});
     return out;
 }
 

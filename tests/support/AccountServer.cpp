@@ -1,4 +1,5 @@
 #include "support/AccountServer.h"
+#include "support/JsonReplies.h"
 
 namespace testsupport {
 
@@ -6,22 +7,12 @@ using nlohmann::json;
 
 namespace {
 
-Reply jsonReply(int status, const json &body) {
-    return {status, QByteArray::fromStdString(body.dump()), "application/json", {}};
-}
-
 Reply errorReply(int status, const char *code) {
     return jsonReply(status, {{"error", code}});
 }
 
 json bodyOf(const Request &r) {
     return json::parse(r.body.constData(), r.body.constData() + r.body.size(), nullptr, false);
-}
-
-QString text(const json &body, const char *key) {
-    if (!body.is_object() || !body.contains(key) || !body[key].is_string())
-        return {};
-    return QString::fromStdString(body[key].get<std::string>());
 }
 
 } // namespace
@@ -99,29 +90,29 @@ Reply AccountServer::serve(const QString &path, const Request &r) {
                     {"user", {{"id", u.id.toStdString()}, {"email", u.email.toStdString()}}}};
     };
     if (r.method == "POST" && path == QLatin1String("v1/auth/register")) {
-        const QString email = text(body, "email");
-        if (email.isEmpty() || text(body, "password").isEmpty())
+        const QString email = qtextAt(body, "email");
+        if (email.isEmpty() || qtextAt(body, "password").isEmpty())
             return errorReply(400, "invalid_request");
         if (userByEmail(email))
             return errorReply(409, "email_taken");
-        addUser(email, text(body, "password"));
+        addUser(email, qtextAt(body, "password"));
         return jsonReply(201, session(*userByEmail(email)));
     }
     if (r.method == "POST" && path == QLatin1String("v1/auth/login")) {
-        const auto user = userByEmail(text(body, "email"));
-        if (!user || user->password != text(body, "password"))
+        const auto user = userByEmail(qtextAt(body, "email"));
+        if (!user || user->password != qtextAt(body, "password"))
             return errorReply(401, "invalid_credentials");
         return jsonReply(200, session(*user));
     }
     if (r.method == "POST" && path == QLatin1String("v1/auth/reset/send"))
         return jsonReply(202, json::object());
     if (r.method == "POST" && path == QLatin1String("v1/auth/reset")) {
-        const auto user = userByEmail(text(body, "email"));
-        if (!user || text(body, "code") != QLatin1String("123456"))
+        const auto user = userByEmail(qtextAt(body, "email"));
+        if (!user || qtextAt(body, "code") != QLatin1String("123456"))
             return errorReply(400, "invalid_code");
         for (auto &u : users_)
             if (u.id == user->id)
-                u.password = text(body, "password");
+                u.password = qtextAt(body, "password");
         return jsonReply(200, session(*user));
     }
 
@@ -137,7 +128,7 @@ Reply AccountServer::serve(const QString &path, const Request &r) {
         for (auto it = users_.begin(); it != users_.end(); ++it) {
             if (it->id != *userId)
                 continue;
-            if (it->password != text(body, "password"))
+            if (it->password != qtextAt(body, "password"))
                 return errorReply(403, "invalid_password");
             deleted_[it->email] = true;
             users_.erase(it);
@@ -162,7 +153,7 @@ Reply AccountServer::serve(const QString &path, const Request &r) {
         batches_.push_back(body["events"]);
         json stats = json::object();
         for (const auto &e : body["events"]) {
-            const QString ref = text(e, "ref");
+            const QString ref = qtextAt(e, "ref");
             stats[ref.toStdString()] =
                 stats_.value(ref, json{{"n", 1}, {"m", 0}, {"d", 0.0}, {"h", json::array()}});
         }

@@ -1,4 +1,5 @@
 #include "support/AuthServer.h"
+#include "support/JsonReplies.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -10,24 +11,9 @@ using nlohmann::json;
 
 namespace {
 
-Reply jsonReply(int status, const json &body) {
-    return {status, QByteArray::fromStdString(body.dump()), "application/json", {}};
-}
-
 // A refusal as the service words it.
 Reply refuse(int status, const char *code) {
     return jsonReply(status, {{"code", code}, {"message", "refused"}});
-}
-
-std::string text(const json &object, const char *key) {
-    if (!object.is_object())
-        return {};
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-QString qtext(const json &object, const char *key) {
-    return QString::fromStdString(text(object, key));
 }
 
 // "a=1; b=2" from "set-cookie" values.
@@ -159,14 +145,14 @@ Reply AuthServer::handle(const Request &request) {
         return jsonReply(403, {{"message", "consent_required"}});
 
     if (path == QLatin1String("api/auth/email-otp/send-verification-otp")) {
-        const std::string type = text(body, "type");
+        const std::string type = textAt(body, "type");
         if (type != "sign-in" && type != "forget-password")
             return refuse(400, "INVALID_TYPE");
         return jsonReply(200, {{"success", true}});
     }
     if (path == QLatin1String("api/auth/sign-in/email-otp")) {
-        const QString email = qtext(body, "email");
-        if (!codes_.contains(email) || codes_.value(email) != qtext(body, "otp"))
+        const QString email = qtextAt(body, "email");
+        if (!codes_.contains(email) || codes_.value(email) != qtextAt(body, "otp"))
             return refuse(400, "INVALID_OTP");
         Account *found = accountByEmail(email);
         if (!found)
@@ -174,25 +160,25 @@ Reply AuthServer::handle(const Request &request) {
         return session(*found);
     }
     if (path == QLatin1String("api/auth/sign-in/email")) {
-        Account *found = accountByEmail(qtext(body, "email"));
-        if (!found || !found->password || *found->password != qtext(body, "password"))
+        Account *found = accountByEmail(qtextAt(body, "email"));
+        if (!found || !found->password || *found->password != qtextAt(body, "password"))
             return refuse(401, "INVALID_EMAIL_OR_PASSWORD");
         return session(*found);
     }
     if (path == QLatin1String("api/auth/sign-up/email")) {
-        const QString email = qtext(body, "email");
+        const QString email = qtextAt(body, "email");
         if (accountByEmail(email))
             return refuse(422, "USER_ALREADY_EXISTS_USE_ANOTHER_EMAIL");
-        if (qtext(body, "password").size() < 8)
+        if (qtextAt(body, "password").size() < 8)
             return refuse(400, "PASSWORD_TOO_SHORT");
-        return session(*account(addAccount(email, qtext(body, "password"))));
+        return session(*account(addAccount(email, qtextAt(body, "password"))));
     }
     if (path == QLatin1String("api/auth/email-otp/reset-password")) {
-        const QString email = qtext(body, "email");
+        const QString email = qtextAt(body, "email");
         Account *found = accountByEmail(email);
-        if (!found || !codes_.contains(email) || codes_.value(email) != qtext(body, "otp"))
+        if (!found || !codes_.contains(email) || codes_.value(email) != qtextAt(body, "otp"))
             return refuse(400, "INVALID_OTP");
-        found->password = qtext(body, "password");
+        found->password = qtextAt(body, "password");
         return jsonReply(200, {{"success", true}});
     }
     if (path == QLatin1String("api/auth/sign-in/anonymous")) {
@@ -255,10 +241,10 @@ Reply AuthServer::handle(const Request &request) {
             return refuse(400, "CHALLENGE_NOT_FOUND");
         const json &response =
             body.is_object() && body.contains("response") ? body["response"] : json::object();
-        if (text(response, "attestationObject").empty())
+        if (textAt(response, "attestationObject").empty())
             return refuse(400, "FAILED_TO_VERIFY_REGISTRATION");
         json passkey{{"id", "pk-" + std::to_string(next_++)},
-                     {"credentialID", text(body, "id")},
+                     {"credentialID", textAt(body, "id")},
                      {"createdAt",
                       QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString()}};
         if (body.is_object() && body.contains("name"))
@@ -269,10 +255,10 @@ Reply AuthServer::handle(const Request &request) {
     if (path == QLatin1String("api/auth/passkey/verify-authentication")) {
         if (cookies_.isEmpty() || request.header("cookie") != cookieHeader(cookies_))
             return refuse(400, "CHALLENGE_NOT_FOUND");
-        const std::string id = text(body, "id");
+        const std::string id = textAt(body, "id");
         for (auto &[accountId, account] : accounts_) {
             for (const json &passkey : account.passkeys) {
-                if (text(passkey, "credentialID") == id)
+                if (textAt(passkey, "credentialID") == id)
                     return session(account);
             }
         }
@@ -280,8 +266,8 @@ Reply AuthServer::handle(const Request &request) {
     }
     if (path == QLatin1String("api/auth/sign-in/social") ||
         path == QLatin1String("api/auth/link-social")) {
-        const QString provider = qtext(body, "provider");
-        const QString token = qtext(
+        const QString provider = qtextAt(body, "provider");
+        const QString token = qtextAt(
             body.is_object() ? body.value("idToken", json::object()) : json::object(), "token");
         if (!token.startsWith(provider + QLatin1Char(':')) || provider.isEmpty())
             return refuse(401, "INVALID_TOKEN");
@@ -316,9 +302,9 @@ Reply AuthServer::handle(const Request &request) {
         Account *who = caller(request);
         if (!who)
             return refuse(401, "UNAUTHORIZED");
-        const bool byPassword = who->password && *who->password == qtext(body, "password");
+        const bool byPassword = who->password && *who->password == qtextAt(body, "password");
         const bool byCode =
-            codes_.contains(who->email) && codes_.value(who->email) == qtext(body, "code");
+            codes_.contains(who->email) && codes_.value(who->email) == qtextAt(body, "code");
         const bool anonymous = who->isAnonymous && body.is_object() &&
                                body.value("confirm_anonymous", json()) == json(true);
         if (!byPassword && !byCode && !anonymous)

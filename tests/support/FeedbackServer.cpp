@@ -1,4 +1,5 @@
 #include "support/FeedbackServer.h"
+#include "support/JsonReplies.h"
 
 #include <QUrlQuery>
 
@@ -6,12 +7,8 @@ namespace testsupport {
 
 namespace {
 
-Reply json(int status, const nlohmann::json &body) {
-    return {status, QByteArray::fromStdString(body.dump()), "application/json", {}, 0};
-}
-
 Reply error(int status, const char *code) {
-    return json(status, {{"error", code}});
+    return jsonReply(status, {{"error", code}});
 }
 
 std::optional<nlohmann::json> bodyObject(const Request &r) {
@@ -19,12 +16,6 @@ std::optional<nlohmann::json> bodyObject(const Request &r) {
     if (!doc.is_object())
         return std::nullopt;
     return doc;
-}
-
-QString text(const nlohmann::json &object, const char *key) {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
-                                                 : QString();
 }
 
 } // namespace
@@ -89,10 +80,10 @@ Reply FeedbackServer::feedback(const Request &r) {
                           ? static_cast<int>(attachments->size())
                           : 0;
     const int n = nextId_++;
-    return json(201, {{"id", "fb-" + std::to_string(n)},
-                      {"status", "received"},
-                      {"created_at", 1'700'000'000 + n},
-                      {"attachments_saved", saved}});
+    return jsonReply(201, {{"id", "fb-" + std::to_string(n)},
+                           {"status", "received"},
+                           {"created_at", 1'700'000'000 + n},
+                           {"attachments_saved", saved}});
 }
 
 Reply FeedbackServer::surveys(const Request &r) {
@@ -103,9 +94,9 @@ Reply FeedbackServer::surveys(const Request &r) {
     auto feed = nlohmann::json::parse(feed_.toStdString(), nullptr, false);
     if (!feed.is_array())
         return error(500, "bad_fixture");
-    return json(200, {{"surveys", feed},
-                      {"completed_survey_ids", account.answered},
-                      {"credit_balance", account.balance}});
+    return jsonReply(200, {{"surveys", feed},
+                           {"completed_survey_ids", account.answered},
+                           {"credit_balance", account.balance}});
 }
 
 Reply FeedbackServer::respond(const Request &r, const QString &surveyId) {
@@ -115,12 +106,12 @@ Reply FeedbackServer::respond(const Request &r, const QString &surveyId) {
     const auto feed = nlohmann::json::parse(feed_.toStdString(), nullptr, false);
     const nlohmann::json *survey = nullptr;
     for (const auto &s : feed)
-        if (s.is_object() && text(s, "id") == surveyId)
+        if (s.is_object() && qtextAt(s, "id") == surveyId)
             survey = &s;
     if (!survey)
         return error(404, "not_found");
 
-    Account &account = accounts_[ownerOf(text(*body, "user_id"), text(*body, "device_id"))];
+    Account &account = accounts_[ownerOf(qtextAt(*body, "user_id"), qtextAt(*body, "device_id"))];
     if (!account.answered.insert(surveyId.toStdString()).second)
         return error(409, "already_submitted");
     answers_.push_back(*body);
@@ -143,7 +134,7 @@ Reply FeedbackServer::respond(const Request &r, const QString &surveyId) {
                             {"signature", signature}};
     }
     result["credit_balance"] = account.balance;
-    return json(201, result);
+    return jsonReply(201, result);
 }
 
 Reply FeedbackServer::credits(const Request &r) {
@@ -151,15 +142,15 @@ Reply FeedbackServer::credits(const Request &r) {
     const Account &account =
         accounts_[ownerOf(query.queryItemValue("user_id", QUrl::FullyDecoded),
                           query.queryItemValue("device_id", QUrl::FullyDecoded))];
-    return json(200, {{"balance", account.balance}, {"grants", account.grants}});
+    return jsonReply(200, {{"balance", account.balance}, {"grants", account.grants}});
 }
 
 Reply FeedbackServer::link(const Request &r) {
     const auto body = bodyObject(r);
-    if (!body || text(*body, "user_id").isEmpty())
+    if (!body || qtextAt(*body, "user_id").isEmpty())
         return error(400, "bad_request");
-    Account &user = accounts_[ownerOf(text(*body, "user_id"), {})];
-    const QString deviceOwner = ownerOf({}, text(*body, "device_id"));
+    Account &user = accounts_[ownerOf(qtextAt(*body, "user_id"), {})];
+    const QString deviceOwner = ownerOf({}, qtextAt(*body, "device_id"));
     if (auto it = accounts_.find(deviceOwner); it != accounts_.end()) {
         user.balance += it->second.balance;
         user.answered.insert(it->second.answered.begin(), it->second.answered.end());
@@ -167,7 +158,7 @@ Reply FeedbackServer::link(const Request &r) {
             user.grants.push_back(grant);
         accounts_.erase(it);
     }
-    return json(200, {{"balance", user.balance}});
+    return jsonReply(200, {{"balance", user.balance}});
 }
 
 } // namespace testsupport

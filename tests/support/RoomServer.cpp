@@ -1,4 +1,5 @@
 #include "support/RoomServer.h"
+#include "support/JsonReplies.h"
 
 #include "support/TestCertificate.h"
 
@@ -42,14 +43,6 @@ QByteArray reason(int status) {
     default:
         return "Status";
     }
-}
-
-Reply jsonReply(int status, const nlohmann::json &body) {
-    Reply reply;
-    reply.status = status;
-    reply.body = QByteArray::fromStdString(body.dump());
-    reply.contentType = "application/json";
-    return reply;
 }
 
 // "/v1/rooms/<code>/ws" gives the code; anything else an empty string.

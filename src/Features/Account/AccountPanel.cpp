@@ -13,6 +13,7 @@
 #include "HQXThemeKit/ThemeStyle.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Localization/Localization.h"
+#include "Localization/QtText.h"
 
 namespace account {
 
@@ -23,10 +24,6 @@ using designsystem::Token;
 using hqxthemekit::ThemeFontRole;
 
 namespace {
-
-QString ltr(const char *key) {
-    return QString::fromStdString(l10n::tr(key));
-}
 
 const TextStyle kTitle{17, QFont::DemiBold, ThemeFontRole::title, Token::text};
 const TextStyle kSecondary{13, QFont::Normal, ThemeFontRole::body, Token::textSecondary};
@@ -58,30 +55,30 @@ AccountPanel::AccountPanel(std::shared_ptr<app::AppCoordinator> app, QWidget *pa
     // The account card.
     auto *accountCard = new hqxthemekit::ThemedCard;
     auto *a = cardColumn(accountCard);
-    a->addWidget(new ThemedLabel(ltr("Tài khoản"), kTitle));
+    a->addWidget(new ThemedLabel(l10n::qtr("Tài khoản"), kTitle));
 
     signedIn_ = new QWidget;
     auto *s = new QVBoxLayout(signedIn_);
     s->setContentsMargins(0, 0, 0, 0);
     s->setSpacing(10);
     auto *who = rowOf();
-    who->addWidget(new ThemedLabel(ltr("Đã đăng nhập"), kSecondary));
+    who->addWidget(new ThemedLabel(l10n::qtr("Đã đăng nhập"), kSecondary));
     who->addStretch(1);
     accountLine_ = new ThemedLabel(QString(), {14, QFont::DemiBold, ThemeFontRole::body});
     accountLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     who->addWidget(accountLine_);
     s->addLayout(who);
     auto *syncRow = rowOf();
-    syncRow->addWidget(new ThemedLabel(ltr("Đồng bộ"), kSecondary));
+    syncRow->addWidget(new ThemedLabel(l10n::qtr("Đồng bộ"), kSecondary));
     syncRow->addStretch(1);
     syncLineHolder_ = new QWidget;
     rowOf(syncLineHolder_);
     syncRow->addWidget(syncLineHolder_);
     s->addLayout(syncRow);
     auto *actions = rowOf();
-    syncNow_ = new QPushButton(ltr("Đồng bộ ngay"));
+    syncNow_ = new QPushButton(l10n::qtr("Đồng bộ ngay"));
     middle_ = new QPushButton;
-    auto *signOut = new QPushButton(ltr("Đăng xuất…"));
+    auto *signOut = new QPushButton(l10n::qtr("Đăng xuất…"));
     actions->addWidget(syncNow_);
     actions->addWidget(middle_);
     actions->addWidget(signOut);
@@ -99,8 +96,8 @@ AccountPanel::AccountPanel(std::shared_ptr<app::AppCoordinator> app, QWidget *pa
     g->setContentsMargins(0, 0, 0, 0);
     g->setSpacing(10);
     auto *pitch =
-        new ThemedLabel(ltr("Bạn đang học với tư cách khách. Unit đầu của mỗi bài mở sẵn; "
-                            "tài khoản miễn phí mở mọi unit và lưu tiến độ lên mây."),
+        new ThemedLabel(l10n::qtr("Bạn đang học với tư cách khách. Unit đầu của mỗi bài mở sẵn; "
+                                  "tài khoản miễn phí mở mọi unit và lưu tiến độ lên mây."),
                         kSecondary);
     pitch->setWordWrap(true);
     g->addWidget(pitch);
@@ -109,15 +106,16 @@ AccountPanel::AccountPanel(std::shared_ptr<app::AppCoordinator> app, QWidget *pa
     g->addWidget(guestFailureHolder_);
     auto *benefits = new QVBoxLayout;
     benefits->setSpacing(6);
-    benefits->addWidget(new IconLabel("lock.open", ltr("Mở mọi unit của mọi kỹ năng"), kBenefit));
     benefits->addWidget(
-        new IconLabel("icloud", ltr("Lưu tiến độ lên mây, học tiếp trên máy khác"), kBenefit));
-    benefits->addWidget(
-        new IconLabel("trophy", ltr("Tạo phòng thi đấu và có tên trên bảng xếp hạng"), kBenefit));
+        new IconLabel("lock.open", l10n::qtr("Mở mọi unit của mọi kỹ năng"), kBenefit));
+    benefits->addWidget(new IconLabel(
+        "icloud", l10n::qtr("Lưu tiến độ lên mây, học tiếp trên máy khác"), kBenefit));
+    benefits->addWidget(new IconLabel(
+        "trophy", l10n::qtr("Tạo phòng thi đấu và có tên trên bảng xếp hạng"), kBenefit));
     g->addLayout(benefits);
     auto *join = rowOf();
-    auto *registerButton = new designsystem::BigButton(ltr("Đăng ký miễn phí"), true);
-    auto *signIn = new designsystem::BigButton(ltr("Đăng nhập"), false);
+    auto *registerButton = new designsystem::BigButton(l10n::qtr("Đăng ký miễn phí"), true);
+    auto *signIn = new designsystem::BigButton(l10n::qtr("Đăng nhập"), false);
     join->addWidget(registerButton);
     join->addWidget(signIn);
     join->addStretch(1);
@@ -135,12 +133,12 @@ AccountPanel::AccountPanel(std::shared_ptr<app::AppCoordinator> app, QWidget *pa
     // The nickname card.
     auto *nickCard = new hqxthemekit::ThemedCard;
     auto *n = cardColumn(nickCard);
-    n->addWidget(new ThemedLabel(ltr("Biệt danh"), kTitle));
+    n->addWidget(new ThemedLabel(l10n::qtr("Biệt danh"), kTitle));
     auto *nickRow = rowOf();
     nick_ = new QLineEdit;
-    nick_->setAccessibleName(ltr("Biệt danh"));
-    nick_->setPlaceholderText(ltr("Tên hiện trong phòng thi và bảng tuần"));
-    saveNick_ = new QPushButton(ltr("Lưu"));
+    nick_->setAccessibleName(l10n::qtr("Biệt danh"));
+    nick_->setPlaceholderText(l10n::qtr("Tên hiện trong phòng thi và bảng tuần"));
+    saveNick_ = new QPushButton(l10n::qtr("Lưu"));
     nickRow->addWidget(nick_, 1);
     nickRow->addWidget(saveNick_);
     n->addLayout(nickRow);
@@ -152,10 +150,10 @@ AccountPanel::AccountPanel(std::shared_ptr<app::AppCoordinator> app, QWidget *pa
     // The data card.
     auto *dataCard = new hqxthemekit::ThemedCard;
     auto *d = cardColumn(dataCard);
-    d->addWidget(new ThemedLabel(ltr("Dữ liệu của bạn"), kTitle));
+    d->addWidget(new ThemedLabel(l10n::qtr("Dữ liệu của bạn"), kTitle));
     auto *dataRow = rowOf();
-    auto *exportButton = new QPushButton(ltr("Xuất tiến độ ra tệp JSON…"));
-    delete_ = new QPushButton(ltr("Xoá tài khoản…"));
+    auto *exportButton = new QPushButton(l10n::qtr("Xuất tiến độ ra tệp JSON…"));
+    delete_ = new QPushButton(l10n::qtr("Xoá tài khoản…"));
     hqxthemekit::ThemeStyle::markDestructive(delete_);
     dataRow->addWidget(exportButton);
     dataRow->addWidget(delete_);
@@ -254,8 +252,8 @@ void AccountPanel::present(const AccountPanelModel &m) {
     }
     syncNow_->setEnabled(m.syncNowEnabled);
     middle_->setVisible(m.middle != Middle::none);
-    middle_->setText(m.middle == Middle::link ? ltr("Liên kết Email / Apple / Google")
-                                              : ltr("Đổi mật khẩu"));
+    middle_->setText(m.middle == Middle::link ? l10n::qtr("Liên kết Email / Apple / Google")
+                                              : l10n::qtr("Đổi mật khẩu"));
     passkey_->setVisible(m.passkeyButton);
     passkey_->setText(m.passkeyTitle);
 
@@ -295,7 +293,7 @@ void AccountPanel::exportProgress() {
     if (path.isEmpty())
         return;
     if (!account::exportProgress(app_->save().progress, path)) {
-        exportProblem_->setText(ltr("Không xuất được tệp tiến độ."));
+        exportProblem_->setText(l10n::qtr("Không xuất được tệp tiến độ."));
         exportProblem_->show();
     }
 }

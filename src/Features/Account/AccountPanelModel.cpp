@@ -4,40 +4,35 @@
 
 #include "HQXAuthKit/AuthModels.h"
 #include "Localization/Localization.h"
+#include "Localization/QtText.h"
 
 namespace account {
 
 using Kind = app::SyncState::Kind;
-
-namespace {
-QString ltr(const char *key, std::initializer_list<l10n::Arg> args = {}) {
-    return QString::fromStdString(l10n::tr(key, args));
-}
-} // namespace
 
 AccountPanelModel AccountPanelModel::of(const AccountInputs &in) {
     AccountPanelModel m;
     m.signedIn = in.email.has_value();
     if (m.signedIn) {
         const bool passkeyAccount = hqxauthkit::HQXAuthUser{{}, *in.email}.isAnonymousPasskey();
-        m.accountLine = passkeyAccount ? ltr("Tài khoản Passkey (ẩn danh)") : *in.email;
+        m.accountLine = passkeyAccount ? l10n::qtr("Tài khoản Passkey (ẩn danh)") : *in.email;
         switch (in.sync.kind) {
         case Kind::idle:
         case Kind::ok:
             if (in.lastSync) {
                 m.syncLook = SyncLook::last;
-                m.syncText = ltr("Lần cuối ") +
+                m.syncText = l10n::qtr("Lần cuối ") +
                              QLocale().toString(in.lastSync->toLocalTime(), QLocale::ShortFormat);
                 m.syncIcon = QStringLiteral("checkmark.icloud");
             } else {
                 m.syncLook = SyncLook::never;
-                m.syncText = ltr("Chưa đồng bộ lần nào");
+                m.syncText = l10n::qtr("Chưa đồng bộ lần nào");
                 m.syncIcon = QStringLiteral("icloud");
             }
             break;
         case Kind::syncing:
             m.syncLook = SyncLook::syncing;
-            m.syncText = ltr("Đang đồng bộ…");
+            m.syncText = l10n::qtr("Đang đồng bộ…");
             break;
         case Kind::failed:
             m.syncLook = SyncLook::failed;
@@ -54,8 +49,8 @@ AccountPanelModel AccountPanelModel::of(const AccountInputs &in) {
             m.middle = Middle::none;
         m.passkeyButton = in.passkeysAvailable;
         m.passkeyTitle = in.methods && in.methods->passkeys > 0
-                             ? ltr("Thêm Passkey (%lld)", {in.methods->passkeys})
-                             : ltr("Bật đăng nhập nhanh bằng Passkey");
+                             ? l10n::qtr("Thêm Passkey (%lld)", {in.methods->passkeys})
+                             : l10n::qtr("Bật đăng nhập nhanh bằng Passkey");
         m.deleteVisible = true;
         m.memoryNotice = QString::fromStdString(in.memoryNotice);
     } else if (in.sync.kind == Kind::failed) {
@@ -63,7 +58,7 @@ AccountPanelModel AccountPanelModel::of(const AccountInputs &in) {
     }
     if (in.note && !in.note->empty())
         m.note = QString::fromStdString(*in.note);
-    m.nickHint = ltr("Tối đa 40 ký tự. Khách có tên ngẫu nhiên: %@.", {in.guestName});
+    m.nickHint = l10n::qtr("Tối đa 40 ký tự. Khách có tên ngẫu nhiên: %@.", {in.guestName});
     return m;
 }
 

@@ -11,6 +11,7 @@
 #include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/ThemedText.h"
 #include "Localization/Localization.h"
+#include "Localization/QtText.h"
 
 namespace account {
 
@@ -18,29 +19,23 @@ using designsystem::TextStyle;
 using designsystem::ThemedLabel;
 using designsystem::Token;
 
-namespace {
-QString ltr(const char *key) {
-    return QString::fromStdString(l10n::tr(key));
-}
-} // namespace
-
 SignOutSheet::SignOutSheet(app::AppCoordinator &app, bool everywhere, bool wipe, QWidget *parent)
-    : QDialog(parent), app_(app), everywhere_(new QCheckBox(ltr("Đăng xuất mọi thiết bị"))),
-      wipe_(new QCheckBox(ltr("Xoá tiến độ trên máy này"))),
+    : QDialog(parent), app_(app), everywhere_(new QCheckBox(l10n::qtr("Đăng xuất mọi thiết bị"))),
+      wipe_(new QCheckBox(l10n::qtr("Xoá tiến độ trên máy này"))),
       problem_(new ThemedLabel(
           QString(), {12, QFont::Normal, hqxthemekit::ThemeFontRole::body, Token::danger})),
-      signOut_(new QPushButton(ltr("Đăng xuất"))) {
+      signOut_(new QPushButton(l10n::qtr("Đăng xuất"))) {
     setWindowModality(Qt::WindowModal);
-    setWindowTitle(ltr("Đăng xuất?"));
+    setWindowTitle(l10n::qtr("Đăng xuất?"));
     setFixedWidth(460);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(14);
-    column->addWidget(
-        new ThemedLabel(ltr("Đăng xuất?"), {22, QFont::Bold, hqxthemekit::ThemeFontRole::title}));
+    column->addWidget(new ThemedLabel(l10n::qtr("Đăng xuất?"),
+                                      {22, QFont::Bold, hqxthemekit::ThemeFontRole::title}));
     auto *explain = new ThemedLabel(
-        ltr("Tiến độ trên máy này vẫn giữ, trừ khi bạn chọn xoá. Tiến "
-            "độ trên tài khoản không mất."),
+        l10n::qtr("Tiến độ trên máy này vẫn giữ, trừ khi bạn chọn xoá. Tiến "
+                  "độ trên tài khoản không mất."),
         {13, QFont::Normal, hqxthemekit::ThemeFontRole::body, Token::textSecondary});
     explain->setWordWrap(true);
     column->addWidget(explain);
@@ -53,7 +48,7 @@ SignOutSheet::SignOutSheet(app::AppCoordinator &app, bool everywhere, bool wipe,
     column->addWidget(problem_);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *cancel = new QPushButton(ltr("Huỷ"));
+    auto *cancel = new QPushButton(l10n::qtr("Huỷ"));
     cancel->setShortcut(QKeySequence(Qt::Key_Escape));
     buttons->addWidget(cancel);
     buttons->addWidget(signOut_);
@@ -82,8 +77,9 @@ void SignOutSheet::run() {
         // A reset after a failed synchronisation would lose what was not sent yet.
         if (self->wipe() && self->app_.syncState().kind != app::SyncState::Kind::ok) {
             self->running_ = false;
-            self->problem_->setText(ltr("Chưa đồng bộ được nên chưa xoá tiến độ trên máy. Thử lại "
-                                        "hoặc bỏ chọn xoá."));
+            self->problem_->setText(
+                l10n::qtr("Chưa đồng bộ được nên chưa xoá tiến độ trên máy. Thử lại "
+                          "hoặc bỏ chọn xoá."));
             self->problem_->show();
             return;
         }

@@ -9,24 +9,21 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "Learner/AppTypes/AccountMessage.h"
 #include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/SystemIcons.h"
 #include "HQXAuthKit/AuthFutureWatch.h"
 #include "HQXAuthKit/AuthSheetRules.h"
 #include "HQXAuthKit/AuthSheetStore.h"
 #include "KQProgress/FutureWatch.h"
+#include "Learner/AppTypes/AccountMessage.h"
 #include "Localization/Localization.h"
+#include "Localization/QtText.h"
 
 namespace features::account {
 
 namespace {
 
 constexpr double kResendWaitMs = 60 * 1000.0;
-
-QString loc(std::string_view key) {
-    return QString::fromStdString(l10n::tr(key));
-}
 
 QFont bold(QFont font, double size) {
     font.setPixelSize(static_cast<int>(size));
@@ -103,7 +100,7 @@ void AuthSheet::rebuild() {
     if (page_ == AuthPage::change) {
         auto *value = new QLabel(email_, form);
         value->setObjectName(QStringLiteral("emailValue"));
-        rows->addRow(loc("Email"), value);
+        rows->addRow(l10n::qtr("Email"), value);
     } else {
         auto *field = new QLineEdit(email_, form);
         field->setObjectName(QStringLiteral("email"));
@@ -112,7 +109,7 @@ void AuthSheet::rebuild() {
             email_ = text;
             sub_->setText(AuthSheetModel::subtitle(page_, email_));
         });
-        rows->addRow(loc("Email"), field);
+        rows->addRow(l10n::qtr("Email"), field);
     }
     if (AuthSheetModel::hasCode(page_)) {
         auto *field = new QLineEdit(code_, form);
@@ -122,7 +119,7 @@ void AuthSheet::rebuild() {
             if (field->text() != code_)
                 field->setText(code_);
         });
-        rows->addRow(loc("Mã 6 số trong thư"), field);
+        rows->addRow(l10n::qtr("Mã 6 số trong thư"), field);
     }
     if (AuthSheetModel::hasPassword(page_)) {
         auto *holder = new QWidget(form);
@@ -141,10 +138,10 @@ void AuthSheet::rebuild() {
         connect(eye, &QToolButton::clicked, this, [this, field, eye] {
             show_ = !show_;
             field->setEchoMode(show_ ? QLineEdit::Normal : QLineEdit::Password);
-            eye->setToolTip(show_ ? loc("Ẩn mật khẩu") : loc("Hiện mật khẩu"));
+            eye->setToolTip(show_ ? l10n::qtr("Ẩn mật khẩu") : l10n::qtr("Hiện mật khẩu"));
             refresh();
         });
-        eye->setToolTip(show_ ? loc("Ẩn mật khẩu") : loc("Hiện mật khẩu"));
+        eye->setToolTip(show_ ? l10n::qtr("Ẩn mật khẩu") : l10n::qtr("Hiện mật khẩu"));
         row->addWidget(eye);
         auto *cell = new QWidget(form);
         auto *cellColumn = new QVBoxLayout(cell);
@@ -152,7 +149,7 @@ void AuthSheet::rebuild() {
         cellColumn->setSpacing(2);
         cellColumn->addWidget(holder);
         if (page_ != AuthPage::signIn) {
-            auto *hint = new QLabel(loc("8 đến 128 ký tự."), cell);
+            auto *hint = new QLabel(l10n::qtr("8 đến 128 ký tự."), cell);
             hint->setObjectName(QStringLiteral("passwordHint"));
             QFont small = font();
             small.setPixelSize(std::max(9, font().pixelSize() > 0 ? font().pixelSize() - 2 : 11));
@@ -165,9 +162,10 @@ void AuthSheet::rebuild() {
         auto *consent = new QCheckBox(form);
         consent->setObjectName(QStringLiteral("consent"));
         consent->setChecked(consent_);
-        auto *text = new QLabel(loc("Tôi đồng ý lưu email và tiến độ học để đồng bộ giữa các máy. "
-                                    "Xoá tài khoản bất cứ lúc nào ở mục Tài khoản."),
-                                form);
+        auto *text =
+            new QLabel(l10n::qtr("Tôi đồng ý lưu email và tiến độ học để đồng bộ giữa các máy. "
+                                 "Xoá tài khoản bất cứ lúc nào ở mục Tài khoản."),
+                       form);
         text->setWordWrap(true);
         text->setBuddy(consent);
         connect(consent, &QCheckBox::toggled, this, [this](bool on) { consent_ = on; });
@@ -190,7 +188,7 @@ void AuthSheet::rebuild() {
     auto *bottom = new QHBoxLayout;
     resend_ = nullptr;
     if (AuthSheetModel::hasResend(page_)) {
-        resend_ = new QPushButton(loc("Gửi lại mã"), body);
+        resend_ = new QPushButton(l10n::qtr("Gửi lại mã"), body);
         resend_->setObjectName(QStringLiteral("resend"));
         resend_->setFlat(true);
         resend_->setAutoDefault(false);
@@ -209,7 +207,7 @@ void AuthSheet::rebuild() {
         bottom->addWidget(link);
     }
     bottom->addStretch();
-    cancel_ = new QPushButton(loc("Huỷ"), body);
+    cancel_ = new QPushButton(l10n::qtr("Huỷ"), body);
     cancel_->setObjectName(QStringLiteral("cancel"));
     cancel_->setAutoDefault(false);
     connect(cancel_, &QPushButton::clicked, this, &AuthSheet::reject);
@@ -274,7 +272,7 @@ void AuthSheet::send() {
         store_.sendResetCode(email_), this, [this](foundation::Result<void> sent) {
             if (sent) {
                 sentAtMs_ = clock_();
-                info_ = loc("Đã gửi mã. Thư có thể tới sau 1–2 phút.");
+                info_ = l10n::qtr("Đã gửi mã. Thư có thể tới sau 1–2 phút.");
             } else {
                 error_ = QString::fromStdString(apptypes::message(sent.error()));
             }
@@ -319,7 +317,7 @@ void AuthSheet::submit() {
                     return refresh();
                 }
                 sentAtMs_ = clock_();
-                info_ = loc("Đã gửi mã. Thư có thể tới sau 1–2 phút.");
+                info_ = l10n::qtr("Đã gửi mã. Thư có thể tới sau 1–2 phút.");
                 page_ = AuthPage::code; // the send's info line stays
                 rebuild();
             });

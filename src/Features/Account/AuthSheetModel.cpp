@@ -1,18 +1,15 @@
 #include "Features/Account/AuthSheetModel.h"
 
-#include "Learner/AppTypes/AccountMessage.h"
 #include "HQXAuthKit/AuthSheetRules.h"
 #include "HQXAuthKit/HQXAuthError.h"
 #include "KQProgress/APIError.h"
+#include "Learner/AppTypes/AccountMessage.h"
 #include "Localization/Localization.h"
+#include "Localization/QtText.h"
 
 namespace features::account::AuthSheetModel {
 
 namespace {
-
-QString loc(std::string_view key) {
-    return QString::fromStdString(l10n::tr(key));
-}
 
 bool isBlank(QChar c) {
     return c.isSpace() && c != u'\n' && c != u'\r' && c != QChar(0x2028) && c != QChar(0x2029) &&
@@ -24,15 +21,15 @@ bool isBlank(QChar c) {
 QString title(AuthPage page) {
     switch (page) {
     case AuthPage::signIn:
-        return loc("Đăng nhập");
+        return l10n::qtr("Đăng nhập");
     case AuthPage::register_:
-        return loc("Đăng ký miễn phí");
+        return l10n::qtr("Đăng ký miễn phí");
     case AuthPage::forgot:
-        return loc("Quên mật khẩu");
+        return l10n::qtr("Quên mật khẩu");
     case AuthPage::code:
-        return loc("Đặt mật khẩu mới");
+        return l10n::qtr("Đặt mật khẩu mới");
     case AuthPage::change:
-        return loc("Đổi mật khẩu");
+        return l10n::qtr("Đổi mật khẩu");
     }
     return {};
 }
@@ -41,10 +38,11 @@ QString subtitle(AuthPage page, const QString &email) {
     switch (page) {
     case AuthPage::signIn:
     case AuthPage::register_:
-        return loc("Tài khoản miễn phí mở mọi unit, lưu tiến độ lên mây và giữ điểm thi đấu trên "
-                   "bảng tuần.");
+        return l10n::qtr(
+            "Tài khoản miễn phí mở mọi unit, lưu tiến độ lên mây và giữ điểm thi đấu trên "
+            "bảng tuần.");
     case AuthPage::forgot:
-        return loc("Nhập email của tài khoản. App gửi mã 6 số, dùng trong 15 phút.");
+        return l10n::qtr("Nhập email của tài khoản. App gửi mã 6 số, dùng trong 15 phút.");
     case AuthPage::code:
     case AuthPage::change:
         return QString::fromStdString(
@@ -58,33 +56,33 @@ QString subtitle(AuthPage page, const QString &email) {
 QString action(AuthPage page) {
     switch (page) {
     case AuthPage::signIn:
-        return loc("Đăng nhập");
+        return l10n::qtr("Đăng nhập");
     case AuthPage::register_:
-        return loc("Đăng ký");
+        return l10n::qtr("Đăng ký");
     case AuthPage::forgot:
-        return loc("Gửi mã");
+        return l10n::qtr("Gửi mã");
     case AuthPage::code:
     case AuthPage::change:
-        return loc("Lưu mật khẩu");
+        return l10n::qtr("Lưu mật khẩu");
     }
     return {};
 }
 
 QString passwordLabel(AuthPage page) {
-    return page == AuthPage::signIn ? loc("Mật khẩu") : loc("Mật khẩu mới");
+    return page == AuthPage::signIn ? l10n::qtr("Mật khẩu") : l10n::qtr("Mật khẩu mới");
 }
 
 std::vector<std::pair<QString, AuthPage>> links(AuthPage page) {
     switch (page) {
     case AuthPage::signIn:
-        return {{loc("Quên mật khẩu?"), AuthPage::forgot},
-                {loc("Chưa có tài khoản? Đăng ký"), AuthPage::register_}};
+        return {{l10n::qtr("Quên mật khẩu?"), AuthPage::forgot},
+                {l10n::qtr("Chưa có tài khoản? Đăng ký"), AuthPage::register_}};
     case AuthPage::register_:
-        return {{loc("Đã có tài khoản? Đăng nhập"), AuthPage::signIn}};
+        return {{l10n::qtr("Đã có tài khoản? Đăng nhập"), AuthPage::signIn}};
     case AuthPage::forgot:
-        return {{loc("Quay lại đăng nhập"), AuthPage::signIn}};
+        return {{l10n::qtr("Quay lại đăng nhập"), AuthPage::signIn}};
     case AuthPage::code:
-        return {{loc("Đổi email"), AuthPage::forgot}};
+        return {{l10n::qtr("Đổi email"), AuthPage::forgot}};
     case AuthPage::change:
         return {};
     }
@@ -117,16 +115,16 @@ std::optional<QString> inputError(AuthPage page, const QString &email, const QSt
                                   const QString &code, bool consent) {
     const QString normal = normalizedEmail(email);
     if (!normal.contains(u'@') || !normal.contains(u'.'))
-        return loc("Email chưa đúng dạng.");
+        return l10n::qtr("Email chưa đúng dạng.");
     if (page == AuthPage::register_ || hasCode(page)) {
         const int length = hqxauthkit::AuthSheetRules::graphemeCount(password);
         if (length < 8 || length > 128)
-            return loc("Mật khẩu cần 8 đến 128 ký tự.");
+            return l10n::qtr("Mật khẩu cần 8 đến 128 ký tự.");
     }
     if (page == AuthPage::register_ && !consent)
-        return loc("Cần đồng ý để tạo tài khoản.");
+        return l10n::qtr("Cần đồng ý để tạo tài khoản.");
     if (hasCode(page) && hqxauthkit::AuthSheetRules::graphemeCount(code) != 6)
-        return loc("Nhập đủ 6 số của mã.");
+        return l10n::qtr("Nhập đủ 6 số của mã.");
     return std::nullopt;
 }
 
@@ -135,7 +133,7 @@ QString failureText(const foundation::Error &error) {
     const auto kit = hqxauthkit::HQXAuthError::of(error);
     if ((api && api->code == QLatin1String("invalid_code")) ||
         (kit && kit->code == QLatin1String("invalid_code")))
-        return loc("Mã không đúng hoặc đã hết hạn.");
+        return l10n::qtr("Mã không đúng hoặc đã hết hạn.");
     return QString::fromStdString(apptypes::message(error));
 }
 

@@ -8,21 +8,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "Learner/AppTypes/AccountMessage.h"
 #include "App/Coordinator/AppCoordinator.h"
 #include "HQXAuthKit/AuthFutureWatch.h"
 #include "HQXAuthKit/AuthSheetRules.h"
 #include "HQXAuthKit/AuthSheetStore.h"
 #include "KQProgress/FutureWatch.h"
+#include "Learner/AppTypes/AccountMessage.h"
 #include "Localization/Localization.h"
+#include "Localization/QtText.h"
 
 namespace features::account {
 
 namespace {
-
-QString loc(std::string_view key) {
-    return QString::fromStdString(l10n::tr(key));
-}
 
 } // namespace
 
@@ -39,7 +36,7 @@ DeleteSheetModel DeleteSheetModel::of(const app::AppCoordinator &app,
               : m.passkeyAccount ? DeleteProof::none
                                  : DeleteProof::code;
     if (m.passkeyAccount)
-        m.accountName = loc("Tài khoản Passkey (ẩn danh)");
+        m.accountName = l10n::qtr("Tài khoản Passkey (ẩn danh)");
     else if (account)
         m.accountName = account->user.email;
     return m;
@@ -62,7 +59,7 @@ bool DeleteSheetModel::canDelete(bool busy, const QString &password, const QStri
 QString deleteFailureText(const foundation::Error &error) {
     if (const auto api = kqprogress::APIError::of(error);
         api && api->code == QLatin1String("invalid_credentials"))
-        return loc("Sai mật khẩu. Chưa xoá gì.");
+        return l10n::qtr("Sai mật khẩu. Chưa xoá gì.");
     if (const auto kit = hqxauthkit::HQXAuthError::of(error))
         return kit->errorDescription();
     return QString::fromStdString(apptypes::message(error));
@@ -72,13 +69,13 @@ DeleteSheet::DeleteSheet(app::AppCoordinator &app, hqxauthkit::AuthSheetStore &s
                          QWidget *parent)
     : AccountDialog(parent), app_(app), store_(store) {
     setObjectName(QStringLiteral("DeleteSheet"));
-    setWindowTitle(loc("Xoá tài khoản?"));
+    setWindowTitle(l10n::qtr("Xoá tài khoản?"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(14);
     setFixedWidth(480);
 
-    auto *title = new QLabel(loc("Xoá tài khoản?"), this);
+    auto *title = new QLabel(l10n::qtr("Xoá tài khoản?"), this);
     QFont big = font();
     big.setPixelSize(22);
     big.setBold(true);
@@ -99,7 +96,7 @@ DeleteSheet::DeleteSheet(app::AppCoordinator &app, hqxauthkit::AuthSheetStore &s
         password_ = text;
         refresh();
     });
-    passwordForm->addRow(loc("Mật khẩu"), password);
+    passwordForm->addRow(l10n::qtr("Mật khẩu"), password);
     column->addWidget(passwordRow_);
 
     codeRow_ = new QWidget(this);
@@ -107,7 +104,7 @@ DeleteSheet::DeleteSheet(app::AppCoordinator &app, hqxauthkit::AuthSheetStore &s
     codeLine->setContentsMargins(0, 0, 0, 0);
     auto *code = new QLineEdit(codeRow_);
     code->setObjectName(QStringLiteral("code"));
-    code->setPlaceholderText(loc("Mã 6 số trong thư"));
+    code->setPlaceholderText(l10n::qtr("Mã 6 số trong thư"));
     connect(code, &QLineEdit::textChanged, this, [this, code](const QString &text) {
         code_ = hqxauthkit::AuthSheetRules::filterCode(text);
         if (code->text() != code_)
@@ -122,7 +119,7 @@ DeleteSheet::DeleteSheet(app::AppCoordinator &app, hqxauthkit::AuthSheetStore &s
     codeLine->addWidget(send_);
     column->addWidget(codeRow_);
 
-    wipeBox_ = new QCheckBox(loc("Xoá cả tiến độ trên máy này"), this);
+    wipeBox_ = new QCheckBox(l10n::qtr("Xoá cả tiến độ trên máy này"), this);
     wipeBox_->setObjectName(QStringLiteral("wipe"));
     connect(wipeBox_, &QCheckBox::toggled, this, [this](bool on) { wipe_ = on; });
     column->addWidget(wipeBox_);
@@ -133,12 +130,12 @@ DeleteSheet::DeleteSheet(app::AppCoordinator &app, hqxauthkit::AuthSheetStore &s
 
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
-    cancel_ = new QPushButton(loc("Huỷ"), this);
+    cancel_ = new QPushButton(l10n::qtr("Huỷ"), this);
     cancel_->setObjectName(QStringLiteral("cancel"));
     cancel_->setAutoDefault(false);
     connect(cancel_, &QPushButton::clicked, this, &DeleteSheet::reject);
     bottom->addWidget(cancel_);
-    delete_ = new QPushButton(loc("Xoá tài khoản"), this);
+    delete_ = new QPushButton(l10n::qtr("Xoá tài khoản"), this);
     delete_->setObjectName(QStringLiteral("delete"));
     delete_->setAutoDefault(false); // no default button: Return never deletes
     connect(delete_, &QPushButton::clicked, this, &DeleteSheet::deleteAccount);
@@ -160,7 +157,7 @@ void DeleteSheet::refresh() {
                  {m.accountName.toStdString()})));
     passwordRow_->setVisible(m.proof == DeleteProof::password);
     codeRow_->setVisible(m.proof == DeleteProof::code);
-    send_->setText(codeSent_ ? loc("Gửi lại mã") : loc("Gửi mã xác nhận"));
+    send_->setText(codeSent_ ? l10n::qtr("Gửi lại mã") : l10n::qtr("Gửi mã xác nhận"));
     send_->setEnabled(!busy());
     cancel_->setEnabled(!busy());
     delete_->setEnabled(m.canDelete(busy(), password_, code_));
@@ -193,7 +190,7 @@ void DeleteSheet::deleteAccount() {
     if (!account) {
         // The session ended while the sheet was open: nothing is deleted, so nothing local is
         // wiped and no note claims a deletion.
-        error_ = loc("Phiên đăng nhập đã hết. Hãy đăng nhập lại.");
+        error_ = l10n::qtr("Phiên đăng nhập đã hết. Hãy đăng nhập lại.");
         setBusy(false);
         refresh();
         return;

@@ -11,14 +11,11 @@
 #include "DesignSystem/BigButton.h"
 #include "DesignSystem/SystemIcons.h"
 #include "Localization/Localization.h"
+#include "Localization/QtText.h"
 
 namespace features::account {
 
 namespace {
-
-QString loc(std::string_view key) {
-    return QString::fromStdString(l10n::tr(key));
-}
 
 // Keeps the scheduled request alive after the sheet is gone; it lives with the coordinator.
 class DelayedRequest : public QObject {
@@ -62,7 +59,7 @@ LockSheet::LockSheet(app::AppCoordinator &app, std::string unit,
         auto *check = new QLabel(this);
         checks_.push_back(check);
         row->addWidget(check, 0, Qt::AlignTop);
-        auto *label = new QLabel(loc(key), this);
+        auto *label = new QLabel(l10n::qtr(key), this);
         label->setWordWrap(true);
         row->addWidget(label, 1);
         list->addLayout(row);
@@ -71,15 +68,15 @@ LockSheet::LockSheet(app::AppCoordinator &app, std::string unit,
 
     auto *buttons = new QVBoxLayout;
     buttons->setSpacing(10);
-    register_ = new designsystem::BigButton(loc("Đăng ký miễn phí"), true, this);
+    register_ = new designsystem::BigButton(l10n::qtr("Đăng ký miễn phí"), true, this);
     register_->setObjectName(QStringLiteral("register"));
     connect(register_, &QAbstractButton::clicked, this, [this] { open(app::AuthPage::register_); });
     buttons->addWidget(register_);
-    signIn_ = new designsystem::BigButton(loc("Đăng nhập"), false, this);
+    signIn_ = new designsystem::BigButton(l10n::qtr("Đăng nhập"), false, this);
     signIn_->setObjectName(QStringLiteral("signIn"));
     connect(signIn_, &QAbstractButton::clicked, this, [this] { open(app::AuthPage::signIn); });
     buttons->addWidget(signIn_);
-    auto *later = new QPushButton(loc("Để sau"), this);
+    auto *later = new QPushButton(l10n::qtr("Để sau"), this);
     later->setObjectName(QStringLiteral("later"));
     later->setFlat(true);
     later->setAutoDefault(false);

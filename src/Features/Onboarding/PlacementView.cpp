@@ -12,6 +12,7 @@
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Localization/Localization.h"
+#include "Localization/QtText.h"
 
 namespace onboarding {
 
@@ -22,27 +23,16 @@ namespace {
 
 using designsystem::qs;
 
-QString text(const std::string &key) {
-    return qs(l10n::tr(key));
-}
-
-void paint(QWidget *widget, const QColor &color) {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::ButtonText, color);
-    widget->setPalette(p);
-}
-
 } // namespace
 
 PlacementView::PlacementView(std::shared_ptr<app::AppCoordinator> app, int wpm, int acc,
                              QWidget *parent)
     : QWidget(parent), model_(std::move(app), wpm, acc), column_(new QVBoxLayout(this)),
-      heading_(new QLabel(text("Kết quả bài thử"), this)),
+      heading_(new QLabel(l10n::qtr("Kết quả bài thử"), this)),
       level_(new QLabel(qs(l10n::tr("Trình độ đề xuất: %@", {model_.view().recommended})), this)),
-      start_(new designsystem::BigButton(text("Bắt đầu học bài 1 (Enter)"), true, this)),
-      home_(new QPushButton(text("Về trang chủ"), this)),
-      other_(new QLabel(text("Hoặc chọn trình độ khác"), this)) {
+      start_(new designsystem::BigButton(l10n::qtr("Bắt đầu học bài 1 (Enter)"), true, this)),
+      home_(new QPushButton(l10n::qtr("Về trang chủ"), this)),
+      other_(new QLabel(l10n::qtr("Hoặc chọn trình độ khác"), this)) {
     const PlacementViewModel &v = model_.view();
     column_->addStretch(1);
     column_->addWidget(heading_, 0, Qt::AlignHCenter);
@@ -98,7 +88,7 @@ PlacementView::Result PlacementView::addResult(const std::string &label, const s
                                                QWidget *parent) {
     auto *card = new hqxthemekit::ThemedCard(16, false, parent);
     auto *box = new QVBoxLayout(card);
-    Result r{card, new QLabel(text(label), card), new QLabel(qs(value), card)};
+    Result r{card, new QLabel(l10n::qtr(label), card), new QLabel(qs(value), card)};
     r.label->setAlignment(Qt::AlignCenter);
     r.value->setAlignment(Qt::AlignCenter);
     box->addWidget(r.label);
@@ -113,23 +103,23 @@ void PlacementView::restyle(const ThemeContext *c) {
     rows_[0]->setSpacing(qRound(40 * k));
     rows_[1]->setSpacing(qRound(10 * k));
     heading_->setFont(c->sz(30, QFont::Bold, std::nullopt, ThemeFontRole::title));
-    paint(heading_, colors.textColor());
+    designsystem::paintText(heading_, colors.textColor());
     for (const Result &r : results_) {
         r.label->setFont(c->sz(14, QFont::Normal, std::nullopt, ThemeFontRole::body));
-        paint(r.label, colors.textSecondaryColor());
+        designsystem::paintText(r.label, colors.textSecondaryColor());
         r.value->setFont(c->sz(34, QFont::Bold, std::nullopt, ThemeFontRole::title));
-        paint(r.value, colors.textColor());
+        designsystem::paintText(r.value, colors.textColor());
     }
     level_->setFont(c->sz(22, QFont::DemiBold, std::nullopt, ThemeFontRole::title));
-    paint(level_, colors.textColor());
+    designsystem::paintText(level_, colors.textColor());
     if (firstUnit_) {
         firstUnit_->setFont(c->sz(16, QFont::Normal, std::nullopt, ThemeFontRole::body));
-        paint(firstUnit_, colors.textSecondaryColor());
+        designsystem::paintText(firstUnit_, colors.textSecondaryColor());
     }
     home_->setFont(c->sz(13, QFont::Normal, std::nullopt, ThemeFontRole::body));
-    paint(home_, colors.textSecondaryColor());
+    designsystem::paintText(home_, colors.textSecondaryColor());
     other_->setFont(c->sz(13, QFont::Normal, std::nullopt, ThemeFontRole::body));
-    paint(other_, colors.textSecondaryColor());
+    designsystem::paintText(other_, colors.textSecondaryColor());
     // 8 extra points above the line that offers the other levels.
     other_->setContentsMargins(0, qRound(8 * k), 0, 0);
 }

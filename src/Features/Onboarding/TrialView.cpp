@@ -5,8 +5,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "DesignSystem/ViewHelpers.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "Localization/Localization.h"
+#include "Localization/QtText.h"
 #include "Study/Views/Pad/StudyPadModel.h"
 #include "Study/Views/Pad/StudyPadView.h"
 
@@ -16,28 +18,13 @@ using hqxthemekit::ThemeContext;
 using hqxthemekit::ThemeFontDesign;
 using hqxthemekit::ThemeFontRole;
 
-namespace {
-
-QString text(const std::string &key) {
-    return QString::fromStdString(l10n::tr(key));
-}
-
-void paint(QWidget *widget, const QColor &color) {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::ButtonText, color);
-    widget->setPalette(p);
-}
-
-} // namespace
-
 TrialView::TrialView(std::shared_ptr<app::AppCoordinator> app, TrialModel::Options options,
                      QWidget *parent)
     : QWidget(parent), model_(std::make_unique<TrialModel>(std::move(app), std::move(options))),
-      column_(new QVBoxLayout(this)), title_(new QLabel(text("Gõ thử 1 phút"), this)),
+      column_(new QVBoxLayout(this)), title_(new QLabel(l10n::qtr("Gõ thử 1 phút"), this)),
       countdown_(new QLabel(this)), speed_(new QLabel(this)), round_(new QLabel(this)),
       esc_(new QPushButton(QStringLiteral("Esc"), this)),
-      caption_(new QLabel(text("Bài thử này cũng là bài xếp lớp"), this)) {
+      caption_(new QLabel(l10n::qtr("Bài thử này cũng là bài xếp lớp"), this)) {
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
     auto *bar = new QHBoxLayout;
@@ -122,18 +109,18 @@ void TrialView::restyle(const ThemeContext *c) {
         bar->setSpacing(qRound(8 * k));
     }
     title_->setFont(c->sz(16, QFont::DemiBold, std::nullopt, ThemeFontRole::body));
-    paint(title_, colors.textColor());
+    designsystem::paintText(title_, colors.textColor());
     countdown_->setFont(
         c->sz(16, QFont::DemiBold, ThemeFontDesign::monospaced, ThemeFontRole::body));
-    paint(countdown_, colors.textColor());
+    designsystem::paintText(countdown_, colors.textColor());
     speed_->setFont(c->sz(14, QFont::Normal, std::nullopt, ThemeFontRole::body));
-    paint(speed_, colors.textSecondaryColor());
+    designsystem::paintText(speed_, colors.textSecondaryColor());
     round_->setFont(c->sz(14, QFont::Medium, std::nullopt, ThemeFontRole::body));
-    paint(round_, colors.textSecondaryColor());
+    designsystem::paintText(round_, colors.textSecondaryColor());
     esc_->setFont(c->sz(13, QFont::Normal, std::nullopt, ThemeFontRole::body));
     esc_->setPalette(hqxthemekit::themePalette(c->theme(), esc_->palette()));
     caption_->setFont(c->sz(13, QFont::Normal, std::nullopt, ThemeFontRole::body));
-    paint(caption_, colors.textSecondaryColor());
+    designsystem::paintText(caption_, colors.textSecondaryColor());
 }
 
 } // namespace onboarding

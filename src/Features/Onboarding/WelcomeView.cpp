@@ -8,37 +8,25 @@
 
 #include "DesignSystem/BigButton.h"
 #include "DesignSystem/SystemIcons.h"
+#include "DesignSystem/ViewHelpers.h"
 #include "HQXThemeKit/Segmented.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Localization/Localization.h"
+#include "Localization/QtText.h"
 
 namespace onboarding {
 
 using hqxthemekit::ThemeContext;
 using hqxthemekit::ThemeFontRole;
 
-namespace {
-
-QString text(const std::string &key) {
-    return QString::fromStdString(l10n::tr(key));
-}
-
-void paint(QLabel *label, const QColor &color) {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-}
-
-} // namespace
-
 WelcomeView::WelcomeView(WelcomeModel model, QWidget *logo, QWidget *parent)
     : QWidget(parent), model_(std::move(model)), column_(new QVBoxLayout(this)),
-      greeting_(new QLabel(text("Chào bạn."), this)),
-      subtitle_(new QLabel(text("Gõ tiếng Anh vài phút mỗi ngày."), this)),
+      greeting_(new QLabel(l10n::qtr("Chào bạn."), this)),
+      subtitle_(new QLabel(l10n::qtr("Gõ tiếng Anh vài phút mỗi ngày."), this)),
       card_(new hqxthemekit::ThemedCard(18, false, this)), rows_(new QVBoxLayout(card_)),
-      start_(new designsystem::BigButton(text("Gõ thử 1 phút (Enter)"), true, this)),
-      note_(new QLabel(text("Học thử miễn phí & offline — không cần đăng ký."), this)),
+      start_(new designsystem::BigButton(l10n::qtr("Gõ thử 1 phút (Enter)"), true, this)),
+      note_(new QLabel(l10n::qtr("Học thử miễn phí & offline — không cần đăng ký."), this)),
       picker_(new hqxthemekit::Segmented({}, {}, this)) {
     column_->addStretch(1);
     if (logo) {
@@ -61,8 +49,8 @@ WelcomeView::WelcomeView(WelcomeModel model, QWidget *logo, QWidget *parent)
 
     for (const Benefit &b : benefits()) {
         auto *line = new QHBoxLayout;
-        Row row{new QLabel(card_), new QLabel(text(b.title), card_),
-                new QLabel(text(b.detail), card_)};
+        Row row{new QLabel(card_), new QLabel(l10n::qtr(b.title), card_),
+                new QLabel(l10n::qtr(b.detail), card_)};
         row.icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         row.detail->setWordWrap(true);
         auto *words = new QVBoxLayout;
@@ -104,11 +92,11 @@ void WelcomeView::restyle(const ThemeContext *c) {
     rows_->setSpacing(qRound(14 * k_));
     card_->setMaximumWidth(qRound(460 * k_));
     greeting_->setFont(c->sz(44, QFont::Bold, std::nullopt, ThemeFontRole::title));
-    paint(greeting_, colors.textColor());
+    designsystem::paintText(greeting_, colors.textColor());
     subtitle_->setFont(c->sz(22, QFont::Normal, std::nullopt, ThemeFontRole::body));
-    paint(subtitle_, colors.textSecondaryColor());
+    designsystem::paintText(subtitle_, colors.textSecondaryColor());
     note_->setFont(c->sz(13, QFont::Normal, std::nullopt, ThemeFontRole::body));
-    paint(note_, colors.textSecondaryColor());
+    designsystem::paintText(note_, colors.textSecondaryColor());
     const int iconSide = qRound(18 * k_);
     for (std::size_t i = 0; i < benefitRows_.size(); ++i) {
         const Row &row = benefitRows_[i];
@@ -117,9 +105,9 @@ void WelcomeView::restyle(const ThemeContext *c) {
             designsystem::SystemIcons::pixmap(QString::fromStdString(benefits()[i].symbol),
                                               iconSide, colors.accentColor(), devicePixelRatioF()));
         row.title->setFont(c->sz(15, QFont::DemiBold, std::nullopt, ThemeFontRole::body));
-        paint(row.title, colors.textColor());
+        designsystem::paintText(row.title, colors.textColor());
         row.detail->setFont(c->sz(13, QFont::Normal, std::nullopt, ThemeFontRole::body));
-        paint(row.detail, colors.textSecondaryColor());
+        designsystem::paintText(row.detail, colors.textSecondaryColor());
         if (auto *line = qobject_cast<QHBoxLayout *>(rows_->itemAt(int(i))->layout()))
             line->setSpacing(qRound(12 * k_));
     }

@@ -3,16 +3,11 @@
 #include <cmath>
 
 #include "Localization/Localization.h"
+#include "Localization/QtText.h"
 
 namespace settings {
 
 using Kind = kqprogress::AppUpdater::State::Kind;
-
-namespace {
-QString ltr(const char *key, std::initializer_list<l10n::Arg> args = {}) {
-    return QString::fromStdString(l10n::tr(key, args));
-}
-} // namespace
 
 int percentOf(double progress) {
     return int(std::lround(progress * 100));
@@ -28,52 +23,52 @@ UpdateControlModel UpdateControlModel::of(const kqprogress::AppUpdater::State &s
             m.visible = false;
         } else {
             m.action = Action::check;
-            m.button = ltr("Kiểm tra cập nhật");
+            m.button = l10n::qtr("Kiểm tra cập nhật");
         }
         break;
     case Kind::checking:
         m.spinner = true;
-        m.text = ltr("Đang kiểm tra bản mới…");
+        m.text = l10n::qtr("Đang kiểm tra bản mới…");
         break;
     case Kind::upToDate:
-        m.text = ltr("Đang dùng bản mới nhất (%@).", {text});
+        m.text = l10n::qtr("Đang dùng bản mới nhất (%@).", {text});
         m.tone = Tone::positive;
         m.action = Action::check;
-        m.button = ltr("Kiểm tra lại");
+        m.button = l10n::qtr("Kiểm tra lại");
         break;
     case Kind::available:
         m.headline = true;
         m.tone = Tone::accent;
         m.release = state.release;
         if (state.release) {
-            m.text = ltr("Có bản mới %@", {state.release->version});
+            m.text = l10n::qtr("Có bản mới %@", {state.release->version});
             if (state.release->notes)
                 m.notes = QString::fromStdString(*state.release->notes);
         }
         m.action = Action::install;
-        m.button = ltr("Cập nhật & mở lại");
+        m.button = l10n::qtr("Cập nhật & mở lại");
         m.prominent = true;
         break;
     case Kind::downloading:
-        m.text = ltr("Đang tải bản %@ (%lld%%)…", {text, percentOf(state.progress)});
+        m.text = l10n::qtr("Đang tải bản %@ (%lld%%)…", {text, percentOf(state.progress)});
         m.tone = Tone::text;
         m.captionFont = true;
         m.progress = state.progress;
         break;
     case Kind::verifying:
         m.spinner = true;
-        m.text = ltr("Đang xác minh chữ ký bản %@…", {text});
+        m.text = l10n::qtr("Đang xác minh chữ ký bản %@…", {text});
         break;
     case Kind::installing:
         m.spinner = true;
-        m.text = ltr("Đang cài đặt bản %@ và mở lại…", {text});
+        m.text = l10n::qtr("Đang cài đặt bản %@ và mở lại…", {text});
         break;
     case Kind::failed:
         m.text = state.text;
         m.tone = Tone::danger;
         m.captionFont = true;
         m.action = Action::check;
-        m.button = ltr("Thử lại");
+        m.button = l10n::qtr("Thử lại");
         break;
     }
     return m;

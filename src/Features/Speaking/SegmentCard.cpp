@@ -13,6 +13,7 @@
 #include "DesignSystem/ViewHelpers.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "Localization/Localization.h"
+#include "Localization/QtText.h"
 #include "Platform/SystemIcons.h"
 
 namespace speaking {
@@ -24,17 +25,6 @@ using kqspeaking::SpeechGrader::Mark;
 namespace {
 
 using designsystem::qs;
-
-QString text(std::string_view key, std::initializer_list<l10n::Arg> args = {}) {
-    return qs(args.size() ? l10n::tr(key, args) : l10n::tr(key));
-}
-
-void paint(QWidget *w, const QColor &color) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::ButtonText, color);
-    w->setPalette(p);
-}
 
 QLabel *label(QWidget *parent, bool wrap = true) {
     auto *l = new QLabel(parent);
@@ -142,8 +132,8 @@ SegmentCard::SegmentCard(SpeakingModel &model, QWidget *parent) : QWidget(parent
     auto *controls = new QHBoxLayout;
     listen_ = new QToolButton(this);
     listen_->setAutoRaise(true);
-    listen_->setToolTip(text("Nghe mẫu (N)"));
-    listen_->setAccessibleName(text("Nghe mẫu (N)"));
+    listen_->setToolTip(l10n::qtr("Nghe mẫu (N)"));
+    listen_->setAccessibleName(l10n::qtr("Nghe mẫu (N)"));
     connect(listen_, &QToolButton::clicked, this, [this] { model_.listen(); });
     mic_ = new QToolButton(this);
     mic_->setAutoRaise(true);
@@ -188,8 +178,8 @@ SegmentCard::SegmentCard(SpeakingModel &model, QWidget *parent) : QWidget(parent
     heard_ = label(resultBlock_);
     block->addWidget(heard_);
     auto *buttons = new QHBoxLayout;
-    again_ = new designsystem::BigButton(text("Đọc lại (R)"), false, resultBlock_);
-    next_ = new designsystem::BigButton(text("Cụm tiếp (Enter)"), true, resultBlock_);
+    again_ = new designsystem::BigButton(l10n::qtr("Đọc lại (R)"), false, resultBlock_);
+    next_ = new designsystem::BigButton(l10n::qtr("Cụm tiếp (Enter)"), true, resultBlock_);
     connect(again_, &QAbstractButton::clicked, this, [this] { model_.readAgain(); });
     connect(next_, &QAbstractButton::clicked, this, [this] { model_.next(); });
     buttons->addStretch(1);
@@ -201,7 +191,8 @@ SegmentCard::SegmentCard(SpeakingModel &model, QWidget *parent) : QWidget(parent
 
     column->addStretch(1);
     help_ = label(this, false);
-    help_->setText(text("Space giữ để nói · N nghe mẫu · R đọc lại · Enter cụm tiếp · Esc thoát"));
+    help_->setText(
+        l10n::qtr("Space giữ để nói · N nghe mẫu · R đọc lại · Enter cụm tiếp · Esc thoát"));
     column->addWidget(help_, 0, Qt::AlignHCenter);
 
     for (QWidget *w : findChildren<QWidget *>())
@@ -223,11 +214,11 @@ void SegmentCard::restyle() {
     column->setSpacing(qRound(20 * k_));
     column->setContentsMargins(QMargins(1, 1, 1, 1) * qRound(24 * k_));
     headline_->setFont(c->sz(44, QFont::Medium, std::nullopt, ThemeFontRole::body));
-    paint(headline_, colors.textColor());
+    designsystem::paintText(headline_, colors.textColor());
     ipa_->setFont(c->sz(18, QFont::Normal, std::nullopt, ThemeFontRole::body));
     meaning_->setFont(c->sz(19, QFont::Normal, std::nullopt, ThemeFontRole::body));
-    paint(ipa_, colors.textSecondaryColor());
-    paint(meaning_, colors.textSecondaryColor());
+    designsystem::paintText(ipa_, colors.textSecondaryColor());
+    designsystem::paintText(meaning_, colors.textSecondaryColor());
     waveform_->setLook(k_, colors.accentColor(), colors.textSecondaryColor());
     const int side = qRound(52 * k_);
     listen_->setFixedSize(side, side);
@@ -244,24 +235,24 @@ void SegmentCard::restyle() {
     mic_->setFixedSize(mic, mic);
     mic_->setIconSize(QSize(qRound(32 * k_), qRound(32 * k_)));
     caption_->setFont(c->sz(13, QFont::Normal, std::nullopt, ThemeFontRole::body));
-    paint(caption_, colors.textSecondaryColor());
+    designsystem::paintText(caption_, colors.textSecondaryColor());
     error_->setFont(c->sz(14, QFont::Normal, std::nullopt, ThemeFontRole::body));
     error_->setMaximumWidth(qRound(700 * k_));
-    paint(error_, colors.warningColor());
+    designsystem::paintText(error_, colors.warningColor());
     if (auto *stats = resultBlock_->findChild<QHBoxLayout *>(QStringLiteral("stats")))
         stats->setSpacing(qRound(36 * k_));
     for (QLabel *l : statLabels_) {
         l->setFont(c->sz(13, QFont::Normal, std::nullopt, ThemeFontRole::body));
-        paint(l, colors.textSecondaryColor());
+        designsystem::paintText(l, colors.textSecondaryColor());
     }
     for (QLabel *l : statValues_) {
         l->setFont(c->sz(24, QFont::Bold, std::nullopt, ThemeFontRole::title));
-        paint(l, colors.textColor());
+        designsystem::paintText(l, colors.textColor());
     }
     heard_->setFont(c->sz(15, QFont::Normal, std::nullopt, ThemeFontRole::body));
-    paint(heard_, colors.textSecondaryColor());
+    designsystem::paintText(heard_, colors.textSecondaryColor());
     help_->setFont(c->sz(12, QFont::Normal, std::nullopt, ThemeFontRole::body));
-    paint(help_, colors.textSecondaryColor());
+    designsystem::paintText(help_, colors.textSecondaryColor());
 }
 
 void SegmentCard::refresh() {
@@ -282,14 +273,14 @@ void SegmentCard::refresh() {
     headline_->setText(result ? coloredTranscript(*result, colors_) : qs(seg->en).toHtmlEscaped());
     ipa_->setVisible(seg->ipa.has_value());
     if (seg->ipa)
-        ipa_->setText(text("/%@/", {*seg->ipa}));
+        ipa_->setText(l10n::qtr("/%@/", {*seg->ipa}));
     meaning_->setVisible(seg->vi.has_value());
     if (seg->vi)
         meaning_->setText(qs(*seg->vi));
     waveform_->setLevels(model_.levels(), listening);
 
     const QString speakText =
-        listening ? text("Đang nghe… thả Space để chấm") : text("Giữ Space để nói");
+        listening ? l10n::qtr("Đang nghe… thả Space để chấm") : l10n::qtr("Giữ Space để nói");
     mic_->setAccessibleName(speakText);
     const QColor circle = grading ? QColor(colors_.textSecondary) : QColor(colors_.accent);
     const int mic = qRound(84 * k_);
@@ -305,9 +296,9 @@ void SegmentCard::refresh() {
     mic_->setIcon(QIcon(platform::SystemIcons::pixmap(
         listening ? QStringLiteral("stop.fill") : QStringLiteral("mic.fill"), qRound(32 * k_),
         QColor(colors_.onAccent), devicePixelRatioF())));
-    caption_->setText(listening ? text("Đang nghe… thả Space để chấm")
-                      : grading ? text("Đang chấm…")
-                                : text("Giữ Space để nói"));
+    caption_->setText(listening ? l10n::qtr("Đang nghe… thả Space để chấm")
+                      : grading ? l10n::qtr("Đang chấm…")
+                                : l10n::qtr("Giữ Space để nói"));
 
     error_->setVisible(model_.error().has_value());
     if (const auto &e = model_.error())
@@ -315,15 +306,16 @@ void SegmentCard::refresh() {
 
     resultBlock_->setVisible(result.has_value());
     if (result) {
-        statLabels_[0]->setText(text("Đúng"));
+        statLabels_[0]->setText(l10n::qtr("Đúng"));
         statValues_[0]->setText(QString::number(result->score) + QLatin1Char('%'));
-        statLabels_[1]->setText(text("Tốc độ"));
-        statValues_[1]->setText(text("%lld từ/phút", {result->wpm}));
-        statLabels_[2]->setText(text("Ngắt quá 0,6 s"));
+        statLabels_[1]->setText(l10n::qtr("Tốc độ"));
+        statValues_[1]->setText(l10n::qtr("%lld từ/phút", {result->wpm}));
+        statLabels_[2]->setText(l10n::qtr("Ngắt quá 0,6 s"));
         statValues_[2]->setText(QString::number(result->pauses));
-        heard_->setText(text("Máy nghe được: “%@”",
-                             {model_.heard().empty() ? std::string("…") : model_.heard()}));
-        next_->setText(model_.isLast() ? text("Xong unit (Enter)") : text("Cụm tiếp (Enter)"));
+        heard_->setText(l10n::qtr("Máy nghe được: “%@”",
+                                  {model_.heard().empty() ? std::string("…") : model_.heard()}));
+        next_->setText(model_.isLast() ? l10n::qtr("Xong unit (Enter)")
+                                       : l10n::qtr("Cụm tiếp (Enter)"));
     }
 }
 

@@ -8,29 +8,17 @@
 #include <QVBoxLayout>
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "DesignSystem/ViewHelpers.h"
 #include "Features/Views/Placeholder.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Localization/Localization.h"
+#include "Localization/QtText.h"
 
 namespace speaking {
 
 using hqxthemekit::ThemeContext;
 using hqxthemekit::ThemeFontRole;
-
-namespace {
-
-QString text(std::string_view key) {
-    return QString::fromStdString(l10n::tr(key));
-}
-
-void paint(QWidget *w, const QColor &color) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, color);
-    w->setPalette(p);
-}
-
-} // namespace
 
 SpeakingView::SpeakingView(std::shared_ptr<app::AppCoordinator> app, std::string unitID,
                            std::unique_ptr<SpeechInput> input, QWidget *parent)
@@ -50,7 +38,7 @@ SpeakingView::SpeakingView(std::shared_ptr<app::AppCoordinator> app, std::string
     progress_ = new hqxthemekit::ThemedProgressBar(0, 1, 6, std::nullopt, bar_);
     counter_ = new QLabel(bar_);
     device_ = new QLabel(bar_);
-    leave_ = new QPushButton(text("Thoát (Esc)"), bar_);
+    leave_ = new QPushButton(l10n::qtr("Thoát (Esc)"), bar_);
     leave_->setFocusPolicy(Qt::NoFocus);
     connect(leave_, &QPushButton::clicked, model_, &SpeakingModel::leave);
     row->addWidget(title_);
@@ -87,7 +75,7 @@ void SpeakingView::activate() {
         column->addWidget(card_, 1);
         card_->show();
     } else {
-        notice_ = new appviews::Placeholder(text("Không mở được unit này"),
+        notice_ = new appviews::Placeholder(l10n::qtr("Không mở được unit này"),
                                             QString::fromStdString(model_->unitID()), this);
         column->addWidget(notice_, 1);
         notice_->show();
@@ -116,12 +104,12 @@ void SpeakingView::restyle() {
                                        qRound(12 * k));
     static_cast<QHBoxLayout *>(bar_->layout())->setSpacing(qRound(14 * k));
     title_->setFont(c->sz(15, QFont::DemiBold, std::nullopt, ThemeFontRole::body));
-    paint(title_, colors.textColor());
+    designsystem::paintText(title_, colors.textColor());
     progress_->setFixedWidth(qRound(170 * k));
     counter_->setFont(c->sz(13, QFont::Normal, std::nullopt, ThemeFontRole::body));
-    paint(counter_, colors.textSecondaryColor());
+    designsystem::paintText(counter_, colors.textSecondaryColor());
     device_->setFont(c->sz(12, QFont::Normal, std::nullopt, ThemeFontRole::body));
-    paint(device_, colors.textSecondaryColor());
+    designsystem::paintText(device_, colors.textSecondaryColor());
     leave_->setFont(c->sz(12, QFont::Normal, std::nullopt, ThemeFontRole::body));
     QPalette r = rule_->palette();
     r.setColor(QPalette::Window, colors.borderColor());
@@ -134,7 +122,7 @@ void SpeakingView::refresh() {
     progress_->setValue(double(model_->index()), total ? double(total) : 1.0);
     counter_->setText(QString::fromStdString(model_->counter()));
     // Recognition never leaves this computer; without the model the message says what to install.
-    device_->setText(text("Nhận giọng trên máy"));
+    device_->setText(l10n::qtr("Nhận giọng trên máy"));
     if (card_)
         card_->refresh();
     followLeaveQuestion();
@@ -149,13 +137,13 @@ void SpeakingView::followLeaveQuestion() {
     }
     if (question_)
         return;
-    auto *box = new QMessageBox(QMessageBox::Warning, text("Thoát bài đang làm dở?"),
-                                text("Thoát bài đang làm dở?"), QMessageBox::NoButton, this);
+    auto *box = new QMessageBox(QMessageBox::Warning, l10n::qtr("Thoát bài đang làm dở?"),
+                                l10n::qtr("Thoát bài đang làm dở?"), QMessageBox::NoButton, this);
     box->setInformativeText(QString::fromStdString(model_->leaveWarning()));
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton *stay = box->addButton(text("Ở lại"), QMessageBox::RejectRole);
-    QPushButton *go = box->addButton(text("Thoát bài"), QMessageBox::DestructiveRole);
+    QPushButton *stay = box->addButton(l10n::qtr("Ở lại"), QMessageBox::RejectRole);
+    QPushButton *go = box->addButton(l10n::qtr("Thoát bài"), QMessageBox::DestructiveRole);
     box->setDefaultButton(stay);
     connect(box, &QMessageBox::finished, this, [this, box, go] {
         const bool leave = box->clickedButton() == go;

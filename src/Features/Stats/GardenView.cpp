@@ -33,9 +33,7 @@ using designsystem::clearLayout;
 using designsystem::px;
 using designsystem::qs;
 
-TextStyle body(double size, QFont::Weight weight = QFont::Normal, Token color = Token::text) {
-    return {size, weight, ThemeFontRole::body, color};
-}
+using designsystem::body;
 
 QFrame *divider() {
     auto *line = new QFrame;

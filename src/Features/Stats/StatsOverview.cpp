@@ -34,9 +34,7 @@ using designsystem::clearLayout;
 using designsystem::px;
 using designsystem::qs;
 
-TextStyle body(double size, QFont::Weight weight = QFont::Normal, Token color = Token::text) {
-    return {size, weight, ThemeFontRole::body, color};
-}
+using designsystem::body;
 
 TextStyle title(double size, QFont::Weight weight, Token color = Token::text) {
     return {size, weight, ThemeFontRole::title, color};

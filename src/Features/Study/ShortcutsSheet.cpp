@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "DesignSystem/Divider.h"
 #include "DesignSystem/ViewHelpers.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
@@ -46,16 +47,6 @@ protected:
 
 private:
     bool m_keyCap;
-};
-
-class Divider : public hqxthemekit::ThemedWidget {
-public:
-    explicit Divider(QWidget *parent) : ThemedWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter(this).fillRect(rect(), theme().color.borderColor());
-    }
 };
 
 } // namespace
@@ -150,7 +141,7 @@ QWidget *ShortcutsSheet::group(const ShortcutGroup &g) {
     column->addWidget(title);
     for (size_t i = 0; i < g.rows.size(); ++i) {
         if (i > 0)
-            column->addWidget(new Divider(card));
+            column->addWidget(new designsystem::Divider(card));
         auto *line = new QWidget(card);
         line->setObjectName(QStringLiteral("row-%1").arg(i));
         auto *row = new QHBoxLayout(line);

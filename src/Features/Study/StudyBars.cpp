@@ -9,6 +9,7 @@
 
 #include "App/Coordinator/AppCoordinator.h"
 #include "App/StudyHost/StudyHost.h"
+#include "DesignSystem/ViewHelpers.h"
 #include "Features/Study/StudyScreenModel.h"
 #include "Localization/Localization.h"
 #include "Study/Views/Pad/StudyPadModel.h"
@@ -22,9 +23,7 @@ using studyviews::TokenLabel;
 
 namespace {
 
-QString qs(const std::string &s) {
-    return QString::fromStdString(s);
-}
+using designsystem::qs;
 
 QPushButton *barButton(const std::string &key, QWidget *parent) {
     auto *button = new QPushButton(qs(l10n::tr(key)), parent);

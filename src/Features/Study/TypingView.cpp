@@ -10,6 +10,7 @@
 #include "App/Coordinator/AppCoordinator.h"
 #include "App/StudyHost/StudyHost.h"
 #include "DesignSystem/BigButton.h"
+#include "DesignSystem/Divider.h"
 #include "DesignSystem/ViewHelpers.h"
 #include "Features/Study/StudyBars.h"
 #include "Features/Study/StudyPanels.h"
@@ -29,20 +30,6 @@ using studyviews::TokenLabel;
 namespace {
 
 using designsystem::qs;
-
-// A full-width line of one point in the theme's border colour.
-class Divider : public hqxthemekit::ThemedWidget {
-public:
-    explicit Divider(QWidget *parent) : ThemedWidget(parent) {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter(this).fillRect(rect(), theme().color.borderColor());
-    }
-};
 
 } // namespace
 
@@ -175,9 +162,9 @@ void TypingView::buildRunning() {
     m_pad->setExitAction([this] { requestExit(); });
 
     column->addWidget(m_topBar);
-    column->addWidget(new Divider(body));
+    column->addWidget(new designsystem::Divider(body));
     column->addWidget(m_progress);
-    column->addWidget(new Divider(body));
+    column->addWidget(new designsystem::Divider(body));
     column->addWidget(m_pad, 1);
     m_body = body;
     m_column->addWidget(body, 1);

@@ -138,18 +138,6 @@ public:
     }
 };
 
-bool finite(const std::optional<double> &v) {
-    return !v || std::isfinite(*v);
-}
-
-bool isFinite(const Stat &s) {
-    if (!std::isfinite(s.d) || !finite(s.low) || !finite(s.fluency) || !finite(s.nextAt) ||
-        !finite(s.intervalDays))
-        return false;
-    return std::all_of(s.h.begin(), s.h.end(),
-                       [](const Seen &seen) { return std::isfinite(seen.at); });
-}
-
 } // namespace
 
 std::string progressText(const Progress &p) {

@@ -31,18 +31,6 @@ bool isWholeValueKey(std::string_view key) {
     return std::find(kWholeValueKeys.begin(), kWholeValueKeys.end(), key) != kWholeValueKeys.end();
 }
 
-bool finite(const std::optional<double> &v) {
-    return !v || std::isfinite(*v);
-}
-
-bool isFinite(const kqtyping::Stat &s) {
-    if (!std::isfinite(s.d) || !finite(s.low) || !finite(s.fluency) || !finite(s.nextAt) ||
-        !finite(s.intervalDays))
-        return false;
-    return std::all_of(s.h.begin(), s.h.end(),
-                       [](const kqtyping::Seen &seen) { return std::isfinite(seen.at); });
-}
-
 double finiteDate(const Date &d) {
     return std::isfinite(d.sinceReference) ? d.sinceReference : 0.0;
 }
@@ -71,6 +59,15 @@ std::optional<std::string> optionalText(const json &obj, std::string_view key) {
 }
 
 } // namespace
+
+bool isFinite(const kqtyping::Stat &s) {
+    const auto finite = [](const std::optional<double> &v) { return !v || std::isfinite(*v); };
+    if (!std::isfinite(s.d) || !finite(s.low) || !finite(s.fluency) || !finite(s.nextAt) ||
+        !finite(s.intervalDays))
+        return false;
+    return std::all_of(s.h.begin(), s.h.end(),
+                       [](const kqtyping::Seen &seen) { return std::isfinite(seen.at); });
+}
 
 // ---- Records
 

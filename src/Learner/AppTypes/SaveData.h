@@ -124,6 +124,9 @@ void sanitize(kqtyping::Stat &stat);
 void sanitize(Progress &progress);
 void sanitize(SaveData &save);
 
+// Whether every number of a memory record (its sightings' times too) is finite.
+bool isFinite(const kqtyping::Stat &stat);
+
 // A set-aside hook that writes the text into `folder` as "save-unreadable-YYYYMMDD-HHMMSS.json"
 // (UTC; a counter is added when the name is taken). Returns the path, or empty on failure.
 SaveData::SetAside setAsideInFolder(std::string folder);

@@ -27,9 +27,9 @@ namespace platformupdate {
 
 namespace {
 
-using Kind = InstallError::Kind;
+using InstallKind = InstallError::Kind;
 
-tl::unexpected<InstallError> fault(Kind kind, QString detail = {}) {
+tl::unexpected<InstallError> installFault(InstallKind kind, QString detail = {}) {
     return tl::unexpected(InstallError{kind, std::move(detail)});
 }
 
@@ -116,17 +116,17 @@ PackageInstaller::PackageInstaller(Options options) : options_(std::move(options
 InstallResult<InstallTree> PackageInstaller::locate() const {
     auto tree = runningTree();
     if (!tree)
-        return fault(Kind::notInstalled, options_.programPath);
+        return installFault(InstallKind::notInstalled, options_.programPath);
     const QString parent = QFileInfo(tree->root).path();
     if (QDir(tree->root).isRoot() || !options_.writable(parent))
-        return fault(Kind::notWritable, parent);
+        return installFault(InstallKind::notWritable, parent);
     return *tree;
 }
 
 InstallResult<void> PackageInstaller::verify(const QString &version, const QString &sha256,
                                              const QString &signature) const {
     if (!releaseSignatureValid(options_.publicKey, version, sha256, signature))
-        return fault(Kind::badSignature);
+        return installFault(InstallKind::badSignature);
     return {};
 }
 
@@ -135,29 +135,30 @@ InstallResult<QString> PackageInstaller::stage(const QString &package,
     const QString stage =
         tree.root + QStringLiteral("-stage-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (!QDir().mkdir(stage))
-        return fault(Kind::stageWrite, stage);
-    auto fail = [&](Kind kind, QString detail) {
+        return installFault(InstallKind::stageWrite, stage);
+    auto fail = [&](InstallKind kind, QString detail) {
         QDir(stage).removeRecursively();
-        return fault(kind, std::move(detail));
+        return installFault(kind, std::move(detail));
     };
     if (auto unpacked = unpackPackage(package, stage, options_.limits); !unpacked) {
-        const Kind kind =
-            unpacked.error().kind == UnpackError::Kind::write ? Kind::stageWrite : Kind::unreadable;
+        const InstallKind kind = unpacked.error().kind == UnpackError::Kind::write
+                                     ? InstallKind::stageWrite
+                                     : InstallKind::unreadable;
         return fail(kind, unpacked.error().detail);
     }
     const QFileInfo program(stage + QLatin1Char('/') + tree.program);
     if (program.isSymLink() || !program.isFile() || !program.isExecutable())
-        return fail(Kind::noProgram, tree.program);
+        return fail(InstallKind::noProgram, tree.program);
     return stage;
 }
 
 InstallResult<void> PackageInstaller::swapAndStart(const QString &stage,
                                                    const InstallTree &tree) const {
     const auto goOn = [this](SwapStep step) { return !options_.goOn || options_.goOn(step); };
-    const auto stopped = [] { return fault(Kind::swap, QStringLiteral("stopped")); };
-    const auto failed = [&](Kind kind, QString why) {
+    const auto stopped = [] { return installFault(InstallKind::swap, QStringLiteral("stopped")); };
+    const auto failed = [&](InstallKind kind, QString why) {
         QDir(stage).removeRecursively();
-        return fault(kind, std::move(why));
+        return installFault(kind, std::move(why));
     };
     const QString backup = backupPath(tree.root, options_.nowSeconds());
     QString old; // where the old tree is now
@@ -172,18 +173,18 @@ InstallResult<void> PackageInstaller::swapAndStart(const QString &stage,
         break;
     case Exchange::unsupported:
         if (!rename(tree.root, backup))
-            return failed(Kind::swap, lastError());
+            return failed(InstallKind::swap, lastError());
         if (!goOn(SwapStep::installMoved))
             return stopped();
         if (!rename(stage, tree.root)) {
             const QString why = lastError();
             rename(backup, tree.root);
-            return failed(Kind::swap, why);
+            return failed(InstallKind::swap, why);
         }
         old = backup;
         break;
     case Exchange::failed:
-        return failed(Kind::swap, lastError());
+        return failed(InstallKind::swap, lastError());
     }
     if (!goOn(SwapStep::backedUp))
         return stopped();
@@ -197,7 +198,7 @@ InstallResult<void> PackageInstaller::swapAndStart(const QString &stage,
             rename(old, tree.root);
             QDir(stage).removeRecursively();
         }
-        return fault(Kind::start, program);
+        return installFault(InstallKind::start, program);
     }
     if (!goOn(SwapStep::started))
         return stopped();

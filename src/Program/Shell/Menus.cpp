@@ -1,4 +1,5 @@
 #include "Program/Shell/Menus.h"
+#include "Localization/QtText.h"
 
 #include <QAction>
 #include <QMenu>
@@ -16,10 +17,6 @@ namespace shell {
 
 namespace {
 
-QString text(std::string_view key, std::initializer_list<l10n::Arg> args = {}) {
-    return QString::fromStdString(args.size() ? l10n::tr(key, args) : l10n::tr(key));
-}
-
 QAction *add(QMenu *menu, const char *name, const QString &title, const QKeySequence &keys = {}) {
     QAction *a = menu->addAction(title);
     a->setObjectName(QString::fromLatin1(name));
@@ -35,13 +32,14 @@ MenuModel MenuModel::of(const app::AppCoordinator &app, const kqprogress::AppUpd
     m.hintsEnabled = app.screen().kind == app::Screen::Kind::typing;
     for (int n = 0; n < 4; ++n)
         m.hints[std::size_t(n)] =
-            text("Gợi ý %lld · %@", {n, masteryv2::HintLevelConfig::nameFor(n)});
+            l10n::qtr("Gợi ý %lld · %@", {n, masteryv2::HintLevelConfig::nameFor(n)});
     m.updateEnabled = !updater || !updater->state().busy();
     m.studyEnabled = !app.pending().has_value();
     m.syncEnabled = app.account().has_value();
     const apptypes::Prefs &p = app.save().prefs;
-    m.sayShow = p.sayShow ? text("Chuyển sang Nhìn rồi gõ") : text("Chuyển sang Nghe rồi gõ");
-    m.keyboard = p.showKeyboard ? text("Ẩn bàn phím ảo") : text("Hiện bàn phím ảo");
+    m.sayShow =
+        p.sayShow ? l10n::qtr("Chuyển sang Nhìn rồi gõ") : l10n::qtr("Chuyển sang Nghe rồi gõ");
+    m.keyboard = p.showKeyboard ? l10n::qtr("Ẩn bàn phím ảo") : l10n::qtr("Hiện bàn phím ảo");
     return m;
 }
 
@@ -49,8 +47,8 @@ Menus::Menus(ShellContext &context, QuitGuard &guard, QMenuBar *bar, QObject *pa
     : QObject(parent), context_(context), guard_(guard), bar_(bar) {
     app::AppCoordinator &app = *context_.app;
 
-    QMenu *appMenu = bar_->addMenu(text("Quenwick Grove"));
-    update_ = add(appMenu, "checkForUpdates", text("Kiểm tra cập nhật…"));
+    QMenu *appMenu = bar_->addMenu(l10n::qtr("Quenwick Grove"));
+    update_ = add(appMenu, "checkForUpdates", l10n::qtr("Kiểm tra cập nhật…"));
     connect(update_, &QAction::triggered, this, [this] {
         context_.app->setSection(app::Pane{app::Pane::Kind::settings});
         context_.app->setScreen(app::Screen::main());
@@ -60,27 +58,28 @@ Menus::Menus(ShellContext &context, QuitGuard &guard, QMenuBar *bar, QObject *pa
     if (context_.updater)
         connect(context_.updater, &kqprogress::AppUpdater::stateChanged, this, &Menus::follow);
     QAction *preferences =
-        add(appMenu, "settings", text("Cài đặt…"), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+        add(appMenu, "settings", l10n::qtr("Cài đặt…"), QKeySequence(Qt::CTRL | Qt::Key_Comma));
     preferences->setMenuRole(QAction::PreferencesRole);
     connect(preferences, &QAction::triggered, this, [this] { openSettingsWindow(context_); });
     appMenu->addSeparator();
-    QAction *quit = add(appMenu, "quit", text("Thoát"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QAction *quit = add(appMenu, "quit", l10n::qtr("Thoát"), QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, this, [this] { guard_.quit(QuitGuard::Reason::user); });
 
-    QMenu *study = bar_->addMenu(text("Học"));
-    next_ = add(study, "next", text("Học tiếp"), QKeySequence(Qt::CTRL | Qt::Key_Return));
+    QMenu *study = bar_->addMenu(l10n::qtr("Học"));
+    next_ = add(study, "next", l10n::qtr("Học tiếp"), QKeySequence(Qt::CTRL | Qt::Key_Return));
     connect(next_, &QAction::triggered, this, [this] { context_.app->startNext(); });
-    review_ = add(study, "review", text("Ôn tập"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    review_ =
+        add(study, "review", l10n::qtr("Ôn tập"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
     connect(review_, &QAction::triggered, this, [this] {
         context_.app->setScreen(app::Screen::main());
         context_.app->askReview(std::nullopt, std::nullopt);
     });
     study->addSeparator();
-    sync_ = add(study, "sync", text("Đồng bộ ngay"));
+    sync_ = add(study, "sync", l10n::qtr("Đồng bộ ngay"));
     connect(sync_, &QAction::triggered, this, [this] { context_.app->sync(); });
 
-    QMenu *typing = bar_->addMenu(text("Gõ"));
+    QMenu *typing = bar_->addMenu(l10n::qtr("Gõ"));
     for (int n = 3; n >= 0; --n) {
         const QByteArray name = "hint" + QByteArray::number(n);
         QAction *hint =
@@ -100,25 +99,25 @@ Menus::Menus(ShellContext &context, QuitGuard &guard, QMenuBar *bar, QObject *pa
     });
 
     typing->addSeparator();
-    QAction *steps = add(typing, "lessonConfig", text("Cấu hình bước học…"));
+    QAction *steps = add(typing, "lessonConfig", l10n::qtr("Cấu hình bước học…"));
     connect(steps, &QAction::triggered, this, [this] {
         context_.app->setLessonConfigSkill("vocab");
         context_.app->setShowLessonConfig(true);
     });
-    QAction *hintLevels = add(typing, "hintLevels", text("Cài đặt mức gợi ý…"));
+    QAction *hintLevels = add(typing, "hintLevels", l10n::qtr("Cài đặt mức gợi ý…"));
     connect(hintLevels, &QAction::triggered, this,
             [this] { context_.app->setShowHintLevels(true); });
 
     typing->addSeparator();
     // The desktop's own full-screen key may differ; this one is the sheet's.
-    QAction *fullScreen = add(typing, "fullScreen", text("Toàn màn hình"),
+    QAction *fullScreen = add(typing, "fullScreen", l10n::qtr("Toàn màn hình"),
                               QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F));
     connect(fullScreen, &QAction::triggered, this, [this] {
         if (QWidget *window = bar_->window())
             window->setWindowState(window->windowState() ^ Qt::WindowFullScreen);
     });
-    QAction *shortcuts =
-        add(typing, "shortcuts", text("Bảng phím tắt"), QKeySequence(Qt::CTRL | Qt::Key_Slash));
+    QAction *shortcuts = add(typing, "shortcuts", l10n::qtr("Bảng phím tắt"),
+                             QKeySequence(Qt::CTRL | Qt::Key_Slash));
     connect(shortcuts, &QAction::triggered, this, [this] { context_.app->setShowShortcuts(true); });
 
     connect(&app, &app::AppCoordinator::pendingChanged, this, &Menus::follow);

@@ -1,4 +1,5 @@
 #include "Program/Shell/Sidebar.h"
+#include "Localization/QtText.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -27,10 +28,6 @@ using hqxthemekit::ThemeContext;
 using hqxthemekit::ThemeFontRole;
 
 namespace {
-
-QString ltr(const char *key) {
-    return QString::fromStdString(l10n::tr(key));
-}
 
 // The account chip: a rounded, outlined button-like box.
 class Chip : public QWidget {
@@ -67,11 +64,11 @@ QString syncText(const app::SyncState &state) {
     switch (state.kind) {
     case app::SyncState::Kind::idle:
     case app::SyncState::Kind::ok:
-        return ltr("Đã đồng bộ");
+        return l10n::qtr("Đã đồng bộ");
     case app::SyncState::Kind::syncing:
-        return ltr("Đang đồng bộ…");
+        return l10n::qtr("Đang đồng bộ…");
     case app::SyncState::Kind::failed:
-        return ltr("Chưa đồng bộ");
+        return l10n::qtr("Chưa đồng bộ");
     }
     return {};
 }
@@ -81,7 +78,7 @@ AccountChipModel AccountChipModel::of(const app::AppCoordinator &app) {
     m.name = QString::fromStdString(app.displayName());
     if (!app.account()) {
         m.icon = QStringLiteral("person.crop.circle");
-        m.status = ltr("Khách · đăng nhập");
+        m.status = l10n::qtr("Khách · đăng nhập");
         return m;
     }
     switch (app.syncState().kind) {
@@ -124,7 +121,7 @@ Sidebar::Sidebar(ShellContext &context, QWidget *parent) : QWidget(parent), cont
     auto *header = new SidebarBrandHeader(listHost);
     list->addWidget(header);
 
-    NavRow *home = addEntry(list, ltr("Học tiếp"), "house", Pane{Pane::Kind::home});
+    NavRow *home = addEntry(list, l10n::qtr("Học tiếp"), "house", Pane{Pane::Kind::home});
     skillsHeading_ = new QLabel(listHost);
     list->addWidget(skillsHeading_);
     for (Skill s : Skill::allCases)
@@ -136,20 +133,21 @@ Sidebar::Sidebar(ShellContext &context, QWidget *parent) : QWidget(parent), cont
     rule_->setFixedHeight(1); // one point, whatever the scale
     ruleBox->addWidget(rule_);
     list->addWidget(ruleHost_);
-    NavRow *garden = addEntry(list, ltr("Vườn từ"), "leaf", Pane{Pane::Kind::stats});
+    NavRow *garden = addEntry(list, l10n::qtr("Vườn từ"), "leaf", Pane{Pane::Kind::stats});
     garden_ = garden;
-    NavRow *compete = addEntry(list, ltr("Thi đấu"), "flag.checkered", Pane{Pane::Kind::compete});
-    NavRow *stats = addEntry(list, ltr("Thống kê"), "chart.bar", Pane{Pane::Kind::stats});
+    NavRow *compete =
+        addEntry(list, l10n::qtr("Thi đấu"), "flag.checkered", Pane{Pane::Kind::compete});
+    NavRow *stats = addEntry(list, l10n::qtr("Thống kê"), "chart.bar", Pane{Pane::Kind::stats});
     // Both open the statistics pane, each on its own tab.
     connect(garden, &NavRow::clicked, this,
             [this] { context_.app->setStatsTab(app::StatsTab::garden); });
     connect(stats, &NavRow::clicked, this,
             [this] { context_.app->setStatsTab(app::StatsTab::overview); });
-    NavRow *theme = addEntry(list, ltr("Chủ đề"), "paintpalette", Pane{Pane::Kind::theme});
-    addEntry(list, ltr("Cài đặt"), "gearshape", Pane{Pane::Kind::settings});
-    NavRow *feedback = addEntry(list, ltr("Góp ý & Báo lỗi"), "text.bubble", std::nullopt);
+    NavRow *theme = addEntry(list, l10n::qtr("Chủ đề"), "paintpalette", Pane{Pane::Kind::theme});
+    addEntry(list, l10n::qtr("Cài đặt"), "gearshape", Pane{Pane::Kind::settings});
+    NavRow *feedback = addEntry(list, l10n::qtr("Góp ý & Báo lỗi"), "text.bubble", std::nullopt);
     feedback->setNeverSelected(true);
-    feedback->setToolTip(ltr("Gặp lỗi hoặc có ý tưởng mới? Gửi nhanh cho đội phát triển."));
+    feedback->setToolTip(l10n::qtr("Gặp lỗi hoặc có ý tưởng mới? Gửi nhanh cho đội phát triển."));
     connect(feedback, &NavRow::clicked, this, &Sidebar::feedbackRequested);
 
     // The sidebar's own shortcuts: Ctrl stands for the Command key.
@@ -248,7 +246,7 @@ void Sidebar::restyle() {
     const auto &t = c->theme();
     const double k = c->uiScale();
     layout()->setSpacing(qRound(4 * k));
-    skillsHeading_->setText(t.font.uppercaseLabels ? ltr("KỸ NĂNG") : ltr("Kỹ năng"));
+    skillsHeading_->setText(t.font.uppercaseLabels ? l10n::qtr("KỸ NĂNG") : l10n::qtr("Kỹ năng"));
     skillsHeading_->setFont(c->sz(11, QFont::Bold, std::nullopt, ThemeFontRole::body));
     skillsHeading_->setContentsMargins(qRound(12 * k), qRound(14 * k), 0, 0);
     QPalette p = skillsHeading_->palette();

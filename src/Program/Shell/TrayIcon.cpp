@@ -1,4 +1,5 @@
 #include "Program/Shell/TrayIcon.h"
+#include "Localization/QtText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,28 +20,24 @@ namespace shell {
 
 namespace {
 
-QString text(std::string_view key, std::initializer_list<l10n::Arg> args = {}) {
-    return QString::fromStdString(args.size() ? l10n::tr(key, args) : l10n::tr(key));
-}
-
 } // namespace
 
 TrayMenuModel TrayMenuModel::of(app::AppCoordinator &app) {
     TrayMenuModel m;
     const long long minutes = static_cast<long long>(std::floor(app.todayMinutes()));
-    m.status = text("Chuỗi %lld ngày · hôm nay %lld/%lld phút",
-                    {app.streak(), minutes, app.save().prefs.goalMinutes});
+    m.status = l10n::qtr("Chuỗi %lld ngày · hôm nay %lld/%lld phút",
+                         {app.streak(), minutes, app.save().prefs.goalMinutes});
     if (const auto next = app.next(apptypes::Skill::vocab))
-        m.next = text("Học tiếp: %@", {app.unitTitle(next->unit.id.toStdString())});
+        m.next = l10n::qtr("Học tiếp: %@", {app.unitTitle(next->unit.id.toStdString())});
     m.studyEnabled = !app.pending().has_value();
     const auto due = app.dueBySkill();
     if (!due.empty()) {
         m.reviewSkill = due.front().skill;
-        m.review =
-            text("Ôn %lld cụm %@", {std::min(due.front().count, 20), due.front().skill.title()});
+        m.review = l10n::qtr("Ôn %lld cụm %@",
+                             {std::min(due.front().count, 20), due.front().skill.title()});
         m.reviewEnabled = m.studyEnabled;
     } else {
-        m.review = text("Chưa có cụm cần ôn");
+        m.review = l10n::qtr("Chưa có cụm cần ôn");
     }
     return m;
 }
@@ -52,11 +49,11 @@ TrayIcon::TrayIcon(ShellContext &context, QuitGuard &guard, MainWindow &window, 
     next_ = menu_->addAction(QString(), this, &TrayIcon::continueStudy);
     review_ = menu_->addAction(QString(), this, &TrayIcon::startReview);
     menu_->addSeparator();
-    menu_->addAction(text("Mở Quenwick Grove"), this, &TrayIcon::openMainWindow);
-    menu_->addAction(text("Cài đặt…"), this, &TrayIcon::settingsRequested);
+    menu_->addAction(l10n::qtr("Mở Quenwick Grove"), this, &TrayIcon::openMainWindow);
+    menu_->addAction(l10n::qtr("Cài đặt…"), this, &TrayIcon::settingsRequested);
     menu_->addSeparator();
-    QAction *quit =
-        menu_->addAction(text("Thoát"), this, [this] { guard_.quit(QuitGuard::Reason::user); });
+    QAction *quit = menu_->addAction(l10n::qtr("Thoát"), this,
+                                     [this] { guard_.quit(QuitGuard::Reason::user); });
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     // The texts follow the state each time the menu opens, and whenever it changes.
     connect(menu_, &QMenu::aboutToShow, this, &TrayIcon::rebuild);
@@ -79,7 +76,7 @@ void TrayIcon::follow() {
         context_.app->save().prefs.menuBar && QSystemTrayIcon::isSystemTrayAvailable();
     if (wanted && !icon_) {
         icon_ = new QSystemTrayIcon(brandIcon(), this);
-        icon_->setToolTip(text("Quenwick Grove"));
+        icon_->setToolTip(l10n::qtr("Quenwick Grove"));
         icon_->setContextMenu(menu_);
         connect(icon_, &QSystemTrayIcon::activated, this, [this](auto reason) {
             if (reason == QSystemTrayIcon::Trigger)

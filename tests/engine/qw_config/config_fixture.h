@@ -1,4 +1,4 @@
-// Shared helpers: the built-in document as a value, and edits of it.
+// Shared helpers: the built-in configuration, its document as a value, and edits of it.
 #pragma once
 
 #include <functional>
@@ -9,6 +9,10 @@
 namespace qw::test {
 
 using Edit = std::function<void(Json &)>;
+
+inline const StudyConfigV2 &builtin() {
+    return ConfigResolver::bundled().config();
+}
 
 inline const Json &builtin_value() {
     return ConfigResolver::bundled().value();

@@ -11,9 +11,7 @@ using Warnings = std::vector<std::string>;
 const ConfigResolver &resolver() {
     return ConfigResolver::bundled();
 }
-const StudyConfigV2 &builtin() {
-    return resolver().config();
-}
+using test::builtin;
 
 const std::string kRejected = "remote config bị loại, dùng bundle: ";
 

@@ -8,9 +8,7 @@ namespace {
 
 using Warnings = std::vector<std::string>;
 
-const StudyConfigV2 &builtin() {
-    return ConfigResolver::bundled().config();
-}
+using test::builtin;
 
 AppliedOverrides apply_text(std::string_view text) {
     return apply_overrides(builtin(), read_user_overrides_text(text));

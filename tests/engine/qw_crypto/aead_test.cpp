@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "bytes_fixture.h"
+
 #include <string>
 
 namespace {
@@ -13,9 +15,7 @@ qw::Bytes from_hex(const std::string &hex) {
     return out;
 }
 
-qw::Bytes text(const std::string &s) {
-    return qw::Bytes(s.begin(), s.end());
-}
+using qw::test::text;
 
 struct Vector {
     const char *name;

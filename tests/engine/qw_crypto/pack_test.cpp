@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "bytes_fixture.h"
+
 #include <sstream>
 #include <string>
 
@@ -11,9 +13,7 @@ using qw::Bytes;
 using qw::CryptoError;
 using qw::Framing;
 
-Bytes text(const std::string &s) {
-    return Bytes(s.begin(), s.end());
-}
+using qw::test::text;
 
 qw::SecretKey key(std::uint8_t fill) {
     return qw::SecretKey::from_bytes(Bytes(32, fill));

@@ -127,7 +127,7 @@ StudyConfigV2 custom(std::vector<PipelineRow> rows, std::vector<ConflictRule> ru
     return c;
 }
 
-StepSpec spec(K kind, std::optional<std::uint8_t> hint = {}, std::uint8_t rounds = 1) {
+StepSpec spec_of(K kind, std::optional<std::uint8_t> hint = {}, std::uint8_t rounds = 1) {
     StepSpec s;
     s.kind = kind;
     s.hint = hint;
@@ -138,8 +138,8 @@ StepSpec spec(K kind, std::optional<std::uint8_t> hint = {}, std::uint8_t rounds
 TEST(Planner, ConflictRulesAndStepRules) {
     using R = ConflictRuleKind;
     const std::vector<PipelineRow> rows = {
-        {{1, 3}, {spec(K::TypeEn, 0, 0), spec(K::TypeBilingual), spec(K::Quiz)}},
-        {{4, 5}, {spec(K::TypeBilingual, 2), spec(K::Quiz), spec(K::TypeVi)}},
+        {{1, 3}, {spec_of(K::TypeEn, 0, 0), spec_of(K::TypeBilingual), spec_of(K::Quiz)}},
+        {{4, 5}, {spec_of(K::TypeBilingual, 2), spec_of(K::Quiz), spec_of(K::TypeVi)}},
     };
     StudyPlanCompiler c(snapshot(custom(rows, {{R::MinHintForStage, 1, 1},
                                                {R::MinHintForStage, 1, 2},
@@ -169,7 +169,7 @@ TEST(Planner, ConflictRulesAndStepRules) {
     EXPECT_TRUE(c.compile("i", "vocab", MasteryStage(1), 9).empty());
 
     // A row gap plans nothing; without a display rule the default hint is 3.
-    StudyConfigV2 gap = custom({{{2, 2}, {spec(K::TypeEn)}}}, {}, {"*"});
+    StudyConfigV2 gap = custom({{{2, 2}, {spec_of(K::TypeEn)}}}, {}, {"*"});
     gap.displayByMastery.erase("2");
     StudyPlanCompiler g(snapshot(gap), 0);
     EXPECT_TRUE(g.compile("i", "any", MasteryStage(1), 0).empty());
@@ -179,7 +179,7 @@ TEST(Planner, ConflictRulesAndStepRules) {
 }
 
 TEST(Planner, QuizRatioDrawIsPerSeedAndItem) {
-    StepSpec quiz = spec(K::Quiz);
+    StepSpec quiz = spec_of(K::Quiz);
     quiz.ratio = 0.5;
     auto config = snapshot(custom({{{1, 5}, {quiz, quiz}}}));
     int kept = 0;

@@ -68,11 +68,7 @@ Pipeline pipeline(std::string skill, std::vector<StepSpec> steps) {
     return p;
 }
 
-StepSpec spec(StepKind kind) {
-    StepSpec s;
-    s.kind = kind;
-    return s;
-}
+using test::spec;
 
 std::string golden_path(const std::string &name) {
     const char *root = std::getenv("QW_SOURCE_DIR");
@@ -116,7 +112,7 @@ void check_golden(const std::string &name, StepRunner &runner, double created_at
         EXPECT_EQ(got[i], want[i]) << name << " line " << i + 1;
 }
 
-SessionInput input(std::string skill, std::vector<Item> items, std::uint64_t seed = 7) {
+SessionInput golden_input(std::string skill, std::vector<Item> items, std::uint64_t seed = 7) {
     SessionInput in;
     in.document.lessonKey = "golden";
     in.document.skill = std::move(skill);
@@ -131,7 +127,8 @@ SessionInput input(std::string skill, std::vector<Item> items, std::uint64_t see
 // read aloud on show (first round) and on done.
 TEST(StepRunnerGolden, WholeLessonTypedCleanly) {
     auto cfg = config_with({}, {{"quiz", false}, {"type_meaning", false}});
-    StepRunner r(cfg, input("vocab", {item("w1", "hi", "chào"), item("w2", "go", "đi")}), 1000);
+    StepRunner r(cfg, golden_input("vocab", {item("w1", "hi", "chào"), item("w2", "go", "đi")}),
+                 1000);
     check_golden("clean_lesson", r, 1000,
                  join({keys("hi", 2000), keys("hi", 3000), keys("go", 4000), keys("go", 5000)}));
     EXPECT_TRUE(r.finished());
@@ -144,7 +141,8 @@ TEST(StepRunnerGolden, WholeLessonTypedCleanly) {
 // pass after the last item, with one English step at the hint of its new stage.
 TEST(StepRunnerGolden, WrongKeysAndTheWrongClearingPass) {
     auto cfg = config_with({}, {{"quiz", false}, {"type_meaning", false}});
-    StepRunner r(cfg, input("vocab", {item("w1", "hi", "chào"), item("w2", "go", "đi")}), 1000);
+    StepRunner r(cfg, golden_input("vocab", {item("w1", "hi", "chào"), item("w2", "go", "đi")}),
+                 1000);
     check_golden("wrong_keys", r, 1000,
                  join({keys("hxyi", 2000), keys("hi", 3000), keys("go", 4000), keys("go", 5000),
                        keys("hi", 6000)}));
@@ -159,8 +157,8 @@ TEST(StepRunnerGolden, QuizAnswersAndTheInsertedRetypeStep) {
     quiz.onWrong = QuizOnWrong::InsertRetypeEn;
     auto cfg = config_with({pipeline("quizdrill", {quiz})}, {});
     StepRunner r(cfg,
-                 input("quizdrill",
-                       {item("a", "hi", "chào"), item("b", "go", "đi"), item("c", "cat", "mèo")}),
+                 golden_input("quizdrill", {item("a", "hi", "chào"), item("b", "go", "đi"),
+                                            item("c", "cat", "mèo")}),
                  1000);
     // With seed 7 the options of "a" and "b" are [chào, mèo, đi], of "c" [đi, mèo, chào].
     check_golden("quiz", r, 1000,
@@ -179,7 +177,8 @@ TEST(StepRunnerGolden, CommandsSkipListenHintManualMasteryExit) {
     type_en.hint = 1;
     auto cfg = config_with(
         {pipeline("drill", {spec(StepKind::Listen), type_en, spec(StepKind::SelfRate)})}, {});
-    StepRunner r(cfg, input("drill", {item("a", "hi", "chào"), item("b", "go", "đi")}), 1000);
+    StepRunner r(cfg, golden_input("drill", {item("a", "hi", "chào"), item("b", "go", "đi")}),
+                 1000);
     check_golden("commands", r, 1000,
                  join({{{InputEvent::character("x"), 1100},
                         cmd(ShortcutCmd::listen(), 1200),
@@ -212,7 +211,7 @@ TEST(StepRunnerGolden, CommandsSkipListenHintManualMasteryExit) {
 // turns: the meaning as its own step, the English part as skipped.
 TEST(StepRunnerGolden, ExitDuringABilingualStep) {
     auto cfg = config_with({}, {});
-    StepRunner r(cfg, input("bilingual", {item("a", "go", "đi")}), 1000);
+    StepRunner r(cfg, golden_input("bilingual", {item("a", "go", "đi")}), 1000);
     EXPECT_TRUE(r.pending_attempts(1500).empty());
     check_golden("bilingual_exit", r, 1000,
                  join({keys("ddi", 2000), keys("g", 3000), {cmd(ShortcutCmd::exit(), 3100)}}));

@@ -4,6 +4,7 @@
 
 #include "qw/step_runner.h"
 
+#include "engine_test_support.h"
 #include "qw/core_error.h"
 
 #include <gtest/gtest.h>
@@ -47,12 +48,7 @@ std::shared_ptr<const SessionConfigSnapshot> config_with(const std::string &skil
         std::move(c), SessionConfigSnapshot::bundled()->prefs(), ConfigSource::Bundled);
 }
 
-StepSpec spec(StepKind kind, std::optional<std::string> policy = std::nullopt) {
-    StepSpec s;
-    s.kind = kind;
-    s.policy = std::move(policy);
-    return s;
-}
+using test::spec;
 
 SessionInput input(std::string skill, std::vector<std::pair<std::string, std::string>> items) {
     SessionInput in;

@@ -17,18 +17,18 @@ const char *kOneItem =
 const char *kSkip = R"({"type":"Shortcut","value":{"type":"Skip"}})";
 constexpr double kMaxRecordTimeMs = 8.64e15;
 
-struct Session {
+struct TimedSession {
     qw_session *s = nullptr;
-    explicit Session(double now_ms = 1000.0) {
+    explicit TimedSession(double now_ms = 1000.0) {
         qw_config *c = qw_config_bundled();
         Status st;
         s = qw_session_new(c, kOneItem, "", 200.0, "test-device", 7, now_ms, &st);
         qw_config_free(c);
         EXPECT_EQ(st.code(), 0) << st.message();
     }
-    ~Session() { qw_session_free(s); }
-    Session(const Session &) = delete;
-    Session &operator=(const Session &) = delete;
+    ~TimedSession() { qw_session_free(s); }
+    TimedSession(const TimedSession &) = delete;
+    TimedSession &operator=(const TimedSession &) = delete;
 };
 
 // The log merged with "[]": fails the test when the engine cannot read its own log.
@@ -40,7 +40,7 @@ nlohmann::json merged_with_empty(const std::string &log) {
 }
 
 TEST(FfiSessionTime, TimeThatIsNotFiniteIsRefusedAndChangesNothing) {
-    Session s;
+    TimedSession s;
     const std::string snapshot = take(qw_session_snapshot(s.s));
     for (double t : {INFINITY, -INFINITY, NAN}) {
         SCOPED_TRACE(t);
@@ -83,7 +83,7 @@ TEST(FfiSessionTime, TurnsAtTheEdgesOfTimeStayInTheRecordsRange) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Session s(c.start);
+        TimedSession s(c.start);
         for (int turn = 0; turn < 20 && !qw_session_finished(s.s); ++turn) {
             Status st;
             take(qw_session_send(s.s, kSkip, c.turn, &st));
@@ -106,7 +106,7 @@ TEST(FfiSessionTime, TurnsAtTheEdgesOfTimeStayInTheRecordsRange) {
 }
 
 TEST(FfiSessionTime, SkipAtInfinityLeavesALogThatMerges) {
-    Session s;
+    TimedSession s;
     Status refused;
     take(qw_session_send(s.s, kSkip, INFINITY, &refused));
     EXPECT_EQ(refused.code(), 1);

@@ -10,7 +10,7 @@
 namespace qw {
 namespace {
 
-std::string json_error(std::string_view text) {
+std::string lesson_error(std::string_view text) {
     return test::json_error([&] { read_lesson_document(text); });
 }
 
@@ -83,7 +83,7 @@ TEST(LessonDocument, UnreadableDocumentsFailWithJsonError) {
         {"[]", ""},
     };
     for (const auto &c : cases) {
-        std::string detail = json_error(c.text);
+        std::string detail = lesson_error(c.text);
         EXPECT_NE(detail, "(no error)") << c.text;
         EXPECT_NE(detail.find(c.detail_part), std::string::npos) << c.text << " -> " << detail;
     }

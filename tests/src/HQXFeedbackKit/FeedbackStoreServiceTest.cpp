@@ -5,6 +5,7 @@
 #include "HQXFeedbackKit/FeedbackStore.h"
 #include "HQXFeedbackKit/HTTPFeedbackTransport.h"
 
+#include "FeedFixture.h"
 #include "Localization/Localization.h"
 #include "support/EventLoop.h"
 #include "support/FeedbackServer.h"
@@ -25,12 +26,6 @@ using nlohmann::json;
 using testsupport::await;
 
 namespace {
-
-QByteArray fixtureFeed() {
-    QFile file(qEnvironmentVariable("QW_SOURCE_DIR") + "/tests/src/HQXFeedbackKit/data/feed.json");
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll();
-}
 
 class FeedbackStoreServiceTest : public ::testing::Test {
 protected:

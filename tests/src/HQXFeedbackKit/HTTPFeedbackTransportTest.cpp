@@ -1,6 +1,7 @@
 #include "HQXFeedbackKit/HTTPFeedbackTransport.h"
 #include "HQXFeedbackKit/FeedbackAPIError.h"
 
+#include "FeedFixture.h"
 #include "support/EventLoop.h"
 #include "support/FeedbackServer.h"
 #include "support/TestServer.h"
@@ -18,12 +19,6 @@ using nlohmann::json;
 using testsupport::await;
 
 namespace {
-
-QByteArray fixtureFeed() {
-    QFile file(qEnvironmentVariable("QW_SOURCE_DIR") + "/tests/src/HQXFeedbackKit/data/feed.json");
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll();
-}
 
 template <class T> FeedbackAPIError apiError(const foundation::Result<T> &r) {
     if (r) {

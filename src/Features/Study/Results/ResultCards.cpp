@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "DesignSystem/Divider.h"
 #include "DesignSystem/PlantTreeIcon.h"
 #include "DesignSystem/ViewHelpers.h"
 #include "HQXThemeKit/ThemeContext.h"
@@ -29,17 +30,6 @@ QString css(const QColor &c) {
         .arg(c.blue())
         .arg(c.alpha());
 }
-
-// A one-point line in the theme's border colour, following the theme the card is shown in.
-class Divider : public hqxthemekit::ThemedWidget {
-public:
-    Divider() { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter(this).fillRect(rect(), theme().color.borderColor());
-    }
-};
 
 } // namespace
 
@@ -173,7 +163,7 @@ MasteryChangesCard::MasteryChangesCard(const ChangesCard &model, double k, QWidg
         const std::string ref = row.ref;
         connect(button, &QAbstractButton::clicked, this, [this, ref] { emit rowSelected(ref); });
         column()->addWidget(button);
-        column()->addWidget(new Divider);
+        column()->addWidget(new designsystem::Divider);
     }
     if (model.quickFixLabel) {
         auto *fix = new QHBoxLayout;

@@ -91,7 +91,7 @@ void HintLevelsSheet::rebuildTable() {
     for (size_t c = 0; c < model_.headers.size(); ++c)
         grid_->addWidget(label(model_.headers[c], TextRole::caption, Token::textSecondary, table_),
                          line, int(c), c >= 2 ? Qt::AlignHCenter : Qt::AlignLeft);
-    grid_->addWidget(new Divider(table_), ++line, 0, 1, int(model_.headers.size()));
+    grid_->addWidget(new designsystem::Divider(table_), ++line, 0, 1, int(model_.headers.size()));
     for (size_t r = 0; r < model_.rows.size(); ++r) {
         const HintLevelRow &row = model_.rows[r];
         ++line;
@@ -112,7 +112,8 @@ void HintLevelsSheet::rebuildTable() {
             grid_->addWidget(box, line, column++, Qt::AlignHCenter);
             w.switches.push_back(box);
         }
-        grid_->addWidget(new Divider(table_), ++line, 0, 1, int(model_.headers.size()));
+        grid_->addWidget(new designsystem::Divider(table_), ++line, 0, 1,
+                         int(model_.headers.size()));
         rows_.push_back(std::move(w));
     }
     grid_->setColumnStretch(1, 1);

@@ -114,11 +114,11 @@ void LessonConfigSheet::rebuildTable() {
         grid_->addWidget(
             label(model_.headers[size_t(c)], TextRole::captionBold, Token::text, table_), line, c,
             c >= 1 ? Qt::AlignHCenter : Qt::AlignLeft);
-    grid_->addWidget(new Divider(table_), ++line, 0, 1, columns);
+    grid_->addWidget(new designsystem::Divider(table_), ++line, 0, 1, columns);
     for (size_t r = 0; r < model_.rows.size(); ++r) {
         const StepRowView &row = model_.rows[r];
         if (r > 0)
-            grid_->addWidget(new Divider(table_), ++line, 0, 1, columns);
+            grid_->addWidget(new designsystem::Divider(table_), ++line, 0, 1, columns);
         ++line;
         auto *first = new QWidget(table_);
         auto *firstLine = new QHBoxLayout(first);

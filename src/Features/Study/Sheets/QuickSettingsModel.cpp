@@ -13,7 +13,7 @@ using l10n::tr;
 
 namespace {
 
-SettingRow toggle(QuickSetting setting, std::string label, bool on) {
+SettingRow toggleRow(QuickSetting setting, std::string label, bool on) {
     SettingRow r;
     r.setting = setting;
     r.label = std::move(label);
@@ -95,17 +95,17 @@ QuickSettingsViewModel buildQuickSettings(Skill skill, const Prefs &p) {
 
     SettingCard flow{bilingual ? tr("Gõ song ngữ") : tr("Luồng gõ"), {}};
     if (bilingual) {
-        flow.rows.push_back(toggle(bilingualEnabled, tr("Gõ song ngữ"), p.bilingualEnabled));
+        flow.rows.push_back(toggleRow(bilingualEnabled, tr("Gõ song ngữ"), p.bilingualEnabled));
         flow.rows.push_back(
             picker(bilingualOrder, tr("Gõ trước"), bilingualOrders(), p.bilingualOrder));
         flow.rows.push_back(picker(vietnameseInputMethod, tr("Gõ tiếng Việt"), inputMethods(),
                                    p.vietnameseInputMethod));
     } else {
-        flow.rows.push_back(toggle(typeMeaning, tr("Gõ nghĩa tiếng Việt"), p.typeMeaning));
+        flow.rows.push_back(toggleRow(typeMeaning, tr("Gõ nghĩa tiếng Việt"), p.typeMeaning));
         flow.rows.push_back(
-            toggle(quizAfterTyping, tr("Trắc nghiệm sau khi gõ"), p.quizAfterTyping));
+            toggleRow(quizAfterTyping, tr("Trắc nghiệm sau khi gõ"), p.quizAfterTyping));
         flow.rows.push_back(
-            toggle(retryMissedInRound, tr("Ôn lại cụm sai cuối vòng"), p.retryMissedInRound));
+            toggleRow(retryMissedInRound, tr("Ôn lại cụm sai cuối vòng"), p.retryMissedInRound));
     }
 
     SettingCard hints{tr("Gợi ý"), {}};
@@ -116,27 +116,27 @@ QuickSettingsViewModel buildQuickSettings(Skill skill, const Prefs &p) {
     fixed.opacity = p.adaptiveHint ? 0.45 : 1.0;
     hints.rows.push_back(std::move(fixed));
     hints.rows.push_back(
-        toggle(allowManualMastery, tr("Sửa mức bằng Alt+1–5"), p.allowManualMastery));
+        toggleRow(allowManualMastery, tr("Sửa mức bằng Alt+1–5"), p.allowManualMastery));
 
     SettingCard display{tr("Hiển thị"), {}};
     if (bilingual)
-        display.rows.push_back(toggle(showPromptVi, tr("Đề bài tiếng Việt"), p.showPromptVi));
+        display.rows.push_back(toggleRow(showPromptVi, tr("Đề bài tiếng Việt"), p.showPromptVi));
     else
-        display.rows.push_back(toggle(showImage, tr("Ảnh minh hoạ (240×180)"), p.showImage));
-    display.rows.push_back(toggle(showIPA, tr("Phiên âm"), p.showIPA));
-    display.rows.push_back(toggle(showPOS, tr("Từ loại"), p.showPOS));
-    display.rows.push_back(toggle(showKeyboard, tr("Bàn phím ảo"), p.showKeyboard));
+        display.rows.push_back(toggleRow(showImage, tr("Ảnh minh hoạ (240×180)"), p.showImage));
+    display.rows.push_back(toggleRow(showIPA, tr("Phiên âm"), p.showIPA));
+    display.rows.push_back(toggleRow(showPOS, tr("Từ loại"), p.showPOS));
+    display.rows.push_back(toggleRow(showKeyboard, tr("Bàn phím ảo"), p.showKeyboard));
     display.rows.push_back(
-        toggle(showSpeedAccuracy, tr("Tốc độ và độ chính xác"), p.showSpeedAccuracy));
+        toggleRow(showSpeedAccuracy, tr("Tốc độ và độ chính xác"), p.showSpeedAccuracy));
     display.rows.push_back(picker(fontSize, tr("Cỡ chữ gõ"), fontSizes(), p.fontSize));
 
     SettingCard sound{tr("Âm thanh"), {}};
     sound.rows.push_back(
-        toggle(wordAudio, tr("Đọc từ sau khi gõ xong (chỉ tiếng Anh)"), p.wordAudio));
-    sound.rows.push_back(toggle(autoPlay, tr("Đọc câu sau khi gõ xong"), p.autoPlay));
+        toggleRow(wordAudio, tr("Đọc từ sau khi gõ xong (chỉ tiếng Anh)"), p.wordAudio));
+    sound.rows.push_back(toggleRow(autoPlay, tr("Đọc câu sau khi gõ xong"), p.autoPlay));
     sound.rows.push_back(picker(voice, tr("Giọng đọc"), voices(), p.voice, SettingControl::popup));
     sound.rows.push_back(picker(rate, tr("Tốc độ đọc"), speechRates(), p.rate));
-    sound.rows.push_back(toggle(sounds, tr("Âm báo gõ sai"), p.sounds));
+    sound.rows.push_back(toggleRow(sounds, tr("Âm báo gõ sai"), p.sounds));
 
     m.cards = {std::move(flow), std::move(hints), std::move(display), std::move(sound)};
     return m;

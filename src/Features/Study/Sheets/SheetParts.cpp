@@ -108,21 +108,13 @@ QPushButton *button(const std::string &title, bool prominent, QWidget *parent) {
     return b;
 }
 
-Divider::Divider(QWidget *parent) : ThemedWidget(parent) {
-    setFixedHeight(1);
-}
-
-void Divider::paintEvent(QPaintEvent *) {
-    QPainter(this).fillRect(rect(), theme().color.borderColor());
-}
-
 FormCard::FormCard(QWidget *parent) : ThemedCard(12, false, parent) {
     auto *column = new QVBoxLayout(this);
     column->setSpacing(8);
 }
 
 QWidget *FormCard::append(QWidget *row) {
-    auto *divider = new Divider(this);
+    auto *divider = new designsystem::Divider(this);
     layout()->addWidget(divider);
     layout()->addWidget(row);
     rows_.emplace_back(divider, row);

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "DesignSystem/Divider.h"
 #include "DesignSystem/ThemedText.h"
 #include "DesignSystem/ViewHelpers.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
@@ -50,17 +51,6 @@ void showOptions(hqxthemekit::Segmented *picker, const std::vector<std::string> 
 // Return unless made the default.
 QPushButton *button(const std::string &title, bool prominent = false, QWidget *parent = nullptr);
 
-// A one-point line in the border colour.
-class Divider : public hqxthemekit::ThemedWidget {
-    Q_OBJECT
-
-public:
-    explicit Divider(QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};
-
 // The grouped form: a card of rows, a label on the left and its control on the right, with a
 // divider between rows.
 class FormCard : public hqxthemekit::ThemedCard {
@@ -78,7 +68,7 @@ public:
 private:
     QWidget *append(QWidget *row);
 
-    std::vector<std::pair<Divider *, QWidget *>> rows_;
+    std::vector<std::pair<designsystem::Divider *, QWidget *>> rows_;
 };
 
 } // namespace studysheets

@@ -4,12 +4,12 @@
 
 namespace {
 
-using Lessons = std::vector<std::string>;
+using LessonList = std::vector<std::string>;
 
 TEST(ContentIds, LessonsOfAReference) {
     const struct {
         std::string ref;
-        Lessons lessons;
+        LessonList lessons;
     } cases[] = {
         {"r:abc:3", {"R-abc"}},
         {"r::abc::3", {"R-abc"}},

@@ -11,7 +11,7 @@ namespace {
 const std::string kOffline = "Không có kết nối mạng để tải bài L12-u2. Kiểm tra mạng rồi bấm "
                              "Thử lại, hoặc chọn bài đã có sẵn trên máy.";
 const std::string kTooFast = "Bạn vừa tải quá nhanh. Đợi ít phút rồi bấm Thử lại.";
-const std::string kExpired = "Phiên đăng nhập đã hết hạn. Đăng nhập lại để tải bài này.";
+const std::string kLessonExpired = "Phiên đăng nhập đã hết hạn. Đăng nhập lại để tải bài này.";
 const std::string kBusy = "Máy chủ đang bận. Đợi ít phút rồi bấm Thử lại.";
 const std::string kGeneric =
     "Không tải được gói nội dung cho bài L12-u2. Kiểm tra mạng rồi bấm Thử lại.";
@@ -35,7 +35,7 @@ TEST(FriendlyLoadError, EachFailureGivesItsMessage) {
         {"account: 503", APIError{503, "http_503"}, kBusy},
         {"account: 500", APIError{500, "oops"}, kBusy},
         {"account: 429", APIError{429, "rate_limited"}, kTooFast},
-        {"account: 401", APIError{401, "unauthorized"}, kExpired},
+        {"account: 401", APIError{401, "unauthorized"}, kLessonExpired},
         {"account: 404", APIError{404, "http_404"}, kGeneric},
         {"account: negative status", APIError{-2, "odd"}, kGeneric},
         {"pack: 503", contentError(PackError(503, "manifest")), kBusy},

@@ -46,7 +46,7 @@ Attempt round(std::string id, double at) {
                    .done = true};
 }
 
-AttemptEvent event(std::string id) {
+AttemptEvent attemptEvent(std::string id) {
     return AttemptEvent{std::move(id), "apple", 2, 0, false, 1'700'000'000'000, "v7"};
 }
 
@@ -60,7 +60,7 @@ SaveData state() {
     s.progress.history = {round("a", 1), round("b", 2)};
     s.progress.memory = {{"apple", record()}, {"bank", record()}, {"cat", record()}};
     s.progress.nickname = "Mít";
-    s.outbox = {event("e1"), event("e2")};
+    s.outbox = {attemptEvent("e1"), attemptEvent("e2")};
     s.masteryHistory = {{"apple", {entry("m2"), entry("m1")}}, {"bank", {entry("m3")}}};
     return s;
 }
@@ -134,9 +134,9 @@ TEST(WrittenState, EveryFieldOfARecordChangesItsDigest) {
         {"configVersion", [](AttemptEvent &e) { e.configVersion.reset(); }},
     };
     for (const auto &[name, change] : eventChanges) {
-        AttemptEvent changed = event("e1");
+        AttemptEvent changed = attemptEvent("e1");
         change(changed);
-        EXPECT_NE(digestOf(changed), digestOf(event("e1"))) << name;
+        EXPECT_NE(digestOf(changed), digestOf(attemptEvent("e1"))) << name;
     }
 
     const std::vector<std::pair<const char *, std::function<void(MasteryLogEntry &)>>> entryChanges{
@@ -209,15 +209,15 @@ TEST(WrittenState, APatchLaidOverIsTheStateItLeadsTo) {
          }},
         {"outbox: two added, one sent",
          [](SaveData &s) {
-             s.outbox = {event("e2"), event("e3"), event("e4")};
+             s.outbox = {attemptEvent("e2"), attemptEvent("e3"), attemptEvent("e4")};
              SavePatch p;
-             p.outboxAdded = {event("e3"), event("e4")};
+             p.outboxAdded = {attemptEvent("e3"), attemptEvent("e4")};
              p.outboxDropped = 1;
              return p;
          }},
         {"outbox whole",
          [](SaveData &s) {
-             s.outbox = {event("e7")};
+             s.outbox = {attemptEvent("e7")};
              SavePatch p;
              p.outbox = s.outbox;
              return p;

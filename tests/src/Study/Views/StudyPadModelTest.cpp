@@ -1,24 +1,12 @@
 #include "Study/Views/Pad/StudyPadModel.h"
 
 #include "Localization/Localization.h"
+#include "PhaseFixture.h"
 
 #include <gtest/gtest.h>
 
 using namespace studyviews;
 using qwcore::StepKind;
-
-namespace {
-
-qwcore::PhaseState phaseOf(std::optional<StepKind> kind) {
-    qwcore::PhaseState phase;
-    if (kind) {
-        phase.step = qwcore::PlannedStep{};
-        phase.step->kind = *kind;
-    }
-    return phase;
-}
-
-} // namespace
 
 TEST(StudyPadModel, HeaderBadgePrefersTheRetypeStep) {
     auto retype = phaseOf(StepKind::typeEn);

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PhaseFixture.h"
 #include "support/ManualTimers.h"
 
 using namespace studyviews;
@@ -44,17 +45,8 @@ struct ScriptedSession : study::StudySession {
     std::vector<qwcore::AttemptRecord> pendingAttempts(double) override { return {}; }
 };
 
-InputEvent cmd(Cmd type, int value = 0) {
+InputEvent command(Cmd type, int value = 0) {
     return InputEvent::command({type, static_cast<std::uint8_t>(value)});
-}
-
-qwcore::PhaseState phaseOf(std::optional<StepKind> kind) {
-    qwcore::PhaseState phase;
-    if (kind) {
-        phase.step = qwcore::PlannedStep{};
-        phase.step->kind = *kind;
-    }
-    return phase;
 }
 
 qwcore::QuizView quizOf(int options) {
@@ -84,7 +76,7 @@ struct PadFixture : ::testing::Test {
         out.phase = std::move(phase);
         session->replies.resize(session->events.size());
         session->replies.push_back(out);
-        store->send(cmd(Cmd::listen));
+        store->send(command(Cmd::listen));
     }
     bool press(QWidget *w, int key, Qt::KeyboardModifiers mods, const QString &text) {
         QKeyEvent event(QEvent::KeyPress, key, mods, text);
@@ -118,7 +110,7 @@ TEST_F(PadFixture, EscapeRunsTheExitActionInsteadOfSending) {
     StudyPadView pad(store.get());
     EXPECT_TRUE(press(&pad, Qt::Key_Escape, Qt::NoModifier, "\x1b"));
     ASSERT_EQ(session->events.size(), 1u);
-    EXPECT_EQ(session->events[0], cmd(Cmd::exit));
+    EXPECT_EQ(session->events[0], command(Cmd::exit));
 
     int exits = 0;
     pad.setExitAction([&] { ++exits; });
@@ -144,7 +136,7 @@ TEST_F(PadFixture, UnmappedKeysGoOnToTheWindow) {
     EXPECT_TRUE(claimed.isAccepted());
     EXPECT_TRUE(press(&pad, Qt::Key_2, Qt::ControlModifier, ""));
     ASSERT_EQ(session->events.size(), 1u);
-    EXPECT_EQ(session->events[0], cmd(Cmd::hint, 2));
+    EXPECT_EQ(session->events[0], command(Cmd::hint, 2));
 }
 
 TEST_F(PadFixture, WindowShortcutDoesNotStealAStudyKey) {
@@ -161,7 +153,7 @@ TEST_F(PadFixture, WindowShortcutDoesNotStealAStudyKey) {
     QTest::keyClick(pad, Qt::Key_1, Qt::ControlModifier);
     EXPECT_EQ(fired, 0);
     ASSERT_EQ(session->events.size(), 1u);
-    EXPECT_EQ(session->events[0], cmd(Cmd::hint, 1));
+    EXPECT_EQ(session->events[0], command(Cmd::hint, 1));
 }
 
 TEST_F(PadFixture, BadgeAndContentFollowThePhase) {
@@ -215,7 +207,7 @@ TEST_F(PadFixture, TypingLinesShowIpaAndPrompt) {
     StepTransitionOutput out;
     out.display = hint2;
     session->replies = {out};
-    store->send(cmd(Cmd::hint, 2));
+    store->send(command(Cmd::hint, 2));
     EXPECT_EQ(pad.body()->ipaText(), "/ti:/");
     EXPECT_EQ(pad.body()->promptText(), "trà");
 
@@ -243,7 +235,7 @@ TEST_F(PadFixture, FocusComesBackUnlessTheTargetIsNone) {
         out.effects = {qwcore::StudyEffect{qwcore::StudyEffect::Focus{target}}};
         session->replies.resize(session->events.size());
         session->replies.push_back(out);
-        store->send(cmd(Cmd::listen));
+        store->send(command(Cmd::listen));
     };
     other->setFocus();
     focus(qwcore::FocusTarget::quizOptions);
@@ -296,7 +288,7 @@ TEST_F(PadFixture, QuizCardSendsChoicesAndShowsTheAnswer) {
 
     QTest::mouseClick(card->option(1), Qt::LeftButton);
     ASSERT_EQ(session->events.size(), 1u);
-    EXPECT_EQ(session->events[0], cmd(Cmd::choose, 2));
+    EXPECT_EQ(session->events[0], command(Cmd::choose, 2));
     // Space does nothing before an answer.
     EXPECT_FALSE(press(&pad, Qt::Key_Space, Qt::NoModifier, " "));
 
@@ -343,7 +335,7 @@ TEST_F(PadFixture, SelfRateButtonsSendTheSameEventsAsTheDigits) {
         QTest::mouseClick(card->ratingButton(n), Qt::LeftButton);
         ASSERT_FALSE(session->events.empty());
         const InputEvent clicked = session->events.back();
-        EXPECT_EQ(clicked, cmd(Cmd::choose, n));
+        EXPECT_EQ(clicked, command(Cmd::choose, n));
         press(&pad, Qt::Key_0 + n, Qt::NoModifier, QString::number(n));
         EXPECT_EQ(session->events.back(), clicked);
     }
@@ -365,7 +357,7 @@ TEST_F(PadFixture, FooterAndKeyboardFollowTheStep) {
     auto *keyboard = qobject_cast<KeyboardView *>(pad.keyboard());
     ASSERT_NE(keyboard, nullptr);
     EXPECT_EQ(keyboard->highlighted(), std::nullopt);
-    store->send(cmd(Cmd::listen));
+    store->send(command(Cmd::listen));
     ASSERT_TRUE(keyboard->highlighted());
     EXPECT_EQ(keyboard->caps()[*keyboard->highlighted()].ch, "t");
     EXPECT_EQ(pad.footer()->hint().toStdString(),
