@@ -22,16 +22,23 @@ using kqtyping::Stat;
 
 namespace {
 
-class Writer {
+// Writes into a std::string or a QByteArray.
+template <class Out> class Writer {
 public:
-    std::string out;
+    Out out;
 
-    void raw(std::string_view s) { out.append(s); }
+    void put(const char *data, std::size_t size) {
+        if constexpr (std::same_as<Out, QByteArray>)
+            out.append(data, static_cast<qsizetype>(size));
+        else
+            out.append(data, size);
+    }
+    void raw(std::string_view s) { put(s.data(), s.size()); }
 
     void integer(std::int64_t v) {
         char buffer[24];
         const char *end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
-        out.append(buffer, static_cast<std::size_t>(end - buffer));
+        put(buffer, static_cast<std::size_t>(end - buffer));
     }
 
     // As nlohmann's serializer writes a double: the shortest text that reads back exactly.
@@ -42,7 +49,7 @@ public:
         }
         char buffer[64];
         const char *end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, v);
-        out.append(buffer, static_cast<std::size_t>(end - buffer));
+        put(buffer, static_cast<std::size_t>(end - buffer));
     }
 
     void boolean(bool v) { raw(v ? "true" : "false"); }
@@ -54,10 +61,10 @@ public:
         });
         if (plain) {
             out.push_back('"');
-            out.append(s);
+            raw(s);
             out.push_back('"');
         } else {
-            out.append(Json(std::string(s)).dump()); // escapes, and refuses invalid UTF-8
+            raw(Json(std::string(s)).dump()); // escapes, and refuses invalid UTF-8
         }
     }
 
@@ -153,8 +160,10 @@ bool isFinite(const Stat &s) {
 
 } // namespace
 
-std::string progressText(const Progress &p) {
-    Writer w;
+namespace {
+
+template <class Out> Out progressOut(const Progress &p) {
+    Writer<Out> w;
     std::size_t size = 256 + p.history.size() * 128;
     for (const auto &[ref, stat] : p.memory)
         size += ref.size() + 160 + stat.h.size() * 96;
@@ -209,8 +218,18 @@ std::string progressText(const Progress &p) {
     return std::move(w.out);
 }
 
+} // namespace
+
+std::string progressText(const Progress &progress) {
+    return progressOut<std::string>(progress);
+}
+
+QByteArray progressBytes(const Progress &progress) {
+    return progressOut<QByteArray>(progress);
+}
+
 std::string statText(const Stat &stat) {
-    Writer w;
+    Writer<std::string> w;
     w.out.reserve(160 + stat.h.size() * 96);
     w.raw("{");
     if (isFinite(stat)) {
@@ -413,8 +432,8 @@ bool quickProgress(q::Element e, Progress &p) {
             bit = 2, ok = q::number(v, p.baselineCpm);
         } else if (key == "keyConfusions") {
             bit = 3, ok = quickMap(v, p.keyConfusions, [](q::Element n, std::int64_t &count) {
-                return q::wholeNumber(n, count);
-            });
+                         return q::wholeNumber(n, count);
+                     });
         } else if (key == "nickname") {
             bit = 4, ok = q::optional(v, p.nickname);
         } else if (key == "startLevel") {

@@ -3,10 +3,13 @@
 // The progress document's wire text, written and read without building a JSON tree of the whole
 // document: a learner's progress can hold tens of thousands of item records, and a tree of them
 // costs far more in allocations than the text itself. Reading goes through simdjson first and
-// falls back on the strict streaming reader for any text that path is not sure of. The results are exactly those of the tree
-// path: `progressText(p)` is the text `nlohmann::ordered_json(p).dump()` gives, and
-// `progressFromText(t)` reads what `progressFromJson(foundation::json::parse(t))` reads, with the
-// same rules, and fails where it fails: a key repeated inside any one object refuses the text.
+// falls back on the strict streaming reader for any text that path is not sure of. The results are
+// exactly those of the tree path: `progressText(p)` is the text `nlohmann::ordered_json(p).dump()`
+// gives, and `progressFromText(t)` reads what `progressFromJson(foundation::json::parse(t))` reads,
+// with the same rules, and fails where it fails: a key repeated inside any one object refuses the
+// text.
+
+#include <QByteArray>
 
 #include <string>
 #include <string_view>
@@ -16,6 +19,9 @@
 namespace apptypes {
 
 std::string progressText(const Progress &progress);
+// The same text as bytes to send, written there directly (the text of a large learner is
+// megabytes: no copy of it).
+QByteArray progressBytes(const Progress &progress);
 
 // Throws nlohmann::json::exception (a parse error, or the strict reader's ReadError).
 Progress progressFromText(std::string_view text);

@@ -131,7 +131,6 @@ std::string columnText(sqlite3_stmt *st, int i) {
     return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(st, i))) : std::string();
 }
 
-
 constexpr std::size_t kRowsWorthThreads = 4096;
 constexpr std::size_t kRowsPerBatch = kRowsWorthThreads;
 constexpr std::size_t kLoadThreads = 4;

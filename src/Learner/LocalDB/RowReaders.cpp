@@ -35,9 +35,10 @@ public:
     }
     bool number_integer(number_integer_t v) override { return whole(double(v), v, true); }
     bool number_unsigned(number_unsigned_t v) override {
-        return whole(double(v), v <= std::uint64_t(std::numeric_limits<std::int64_t>::max())
-                                    ? std::int64_t(v)
-                                    : std::numeric_limits<std::int64_t>::max(),
+        return whole(double(v),
+                     v <= std::uint64_t(std::numeric_limits<std::int64_t>::max())
+                         ? std::int64_t(v)
+                         : std::numeric_limits<std::int64_t>::max(),
                      v <= std::uint64_t(std::numeric_limits<int>::max()));
     }
     bool number_float(number_float_t v, const string_t &) override {
@@ -81,7 +82,8 @@ public:
             key_ = keyOf(k);
         return true;
     }
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override {
+    bool parse_error(std::size_t, const std::string &,
+                     const nlohmann::detail::exception &) override {
         return fail();
     }
 
