@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <cmath>
@@ -329,6 +330,36 @@ APIFuture<void> AccountAPI::deleteAccount(const QString &token, const QString &p
     return op.promise->future();
 }
 
+namespace {
+
+// The document is most of the answer: its text is handed on as it came, and only the rest is
+// read here.
+Result<AccountAPI::Pulled> pulledFrom(const QByteArray &body) {
+    const std::string_view text(body.constData(), std::size_t(body.size()));
+    const auto span = topLevelValue(text, "progress");
+    QByteArray rest = body;
+    if (span)
+        rest = body.left(qsizetype(span->first)) + "null" + body.mid(qsizetype(span->second));
+    auto doc = parsed(rest);
+    if (!doc)
+        return tl::unexpected(doc.error());
+    AccountAPI::Pulled out;
+    if (doc->is_object()) {
+        if (auto v = doc->find("version"); v != doc->end())
+            out.version = integral(*v).value_or(0);
+        if (span) {
+            const auto value = text.substr(span->first, span->second - span->first);
+            if (value != "null")
+                out.body = std::string(value);
+        } else if (auto p = doc->find("progress"); p != doc->end() && !p->is_null()) {
+            out.body = p->dump();
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 APIFuture<AccountAPI::Pulled> AccountAPI::pull(const QString &token) const {
     auto op = start<Pulled>();
     call(outgoing("GET", QStringLiteral("v1/progress"), std::nullopt, token), op.link,
@@ -337,30 +368,9 @@ APIFuture<AccountAPI::Pulled> AccountAPI::pull(const QString &token) const {
                  return op.finish(tl::unexpected(r.error()));
              if (r->status != 200)
                  return op.finish(failure(APIError::fail(r->status, r->body)));
-             // The document is most of the answer: its text is handed on as it came, and only
-             // the rest is read here.
-             const std::string_view text(r->body.constData(), std::size_t(r->body.size()));
-             const auto span = topLevelValue(text, "progress");
-             QByteArray rest = r->body;
-             if (span)
-                 rest = r->body.left(qsizetype(span->first)) + "null" +
-                        r->body.mid(qsizetype(span->second));
-             auto doc = parsed(rest);
-             if (!doc)
-                 return op.finish(tl::unexpected(doc.error()));
-             Pulled out;
-             if (doc->is_object()) {
-                 if (auto v = doc->find("version"); v != doc->end())
-                     out.version = integral(*v).value_or(0);
-                 if (span) {
-                     const auto value = text.substr(span->first, span->second - span->first);
-                     if (value != "null")
-                         out.body = std::string(value);
-                 } else if (auto p = doc->find("progress"); p != doc->end() && !p->is_null()) {
-                     out.body = p->dump();
-                 }
-             }
-             op.finish(std::move(out));
+             // A large learner's answer takes a while to take apart: not on the session's thread.
+             QThreadPool::globalInstance()->start(
+                 [op, body = std::move(r->body)] { op.finish(pulledFrom(body)); });
          });
     return op.promise->future();
 }

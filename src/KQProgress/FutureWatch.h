@@ -24,6 +24,23 @@ void whenFinished(const QFuture<foundation::Result<T>> &future, QObject *context
     foundation::whenFinished(future, context, APIError::network().toError(), std::move(then));
 }
 
+// The same, moving the result out of the future instead of copying it: for a future that no one
+// else reads, with a large result.
+template <class T>
+void whenFinishedTaking(const QFuture<foundation::Result<T>> &future, QObject *context,
+                        std::function<void(foundation::Result<T>)> then) {
+    auto *watcher = new QFutureWatcher<foundation::Result<T>>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [watcher, then = std::move(then)] {
+                         watcher->deleteLater();
+                         QFuture<foundation::Result<T>> done = watcher->future();
+                         if (done.isCanceled() || done.resultCount() == 0)
+                             return then(tl::unexpected(APIError::network().toError()));
+                         then(done.takeResult());
+                     });
+    watcher->setFuture(future);
+}
+
 // Runs `then` when `future` is cancelled.
 inline void whenCancelled(const QFuture<void> &future, QObject *context,
                           std::function<void()> then) {

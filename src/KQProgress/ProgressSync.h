@@ -64,8 +64,9 @@ template <class Doc> struct ProgressSync::Run : std::enable_shared_from_this<Run
         auto future = api.pull(token);
         current = QFuture<void>(future);
         auto self = this->shared_from_this();
-        whenFinished<AccountAPI::Pulled>(future, api.session(),
-                                         [self](auto pulled) { self->pulled(std::move(pulled)); });
+        // The server's copy is megabytes for a large learner: moved on, never copied.
+        whenFinishedTaking<AccountAPI::Pulled>(
+            future, api.session(), [self](auto pulled) { self->pulled(std::move(pulled)); });
     }
 
     void pulled(foundation::Result<AccountAPI::Pulled> pulled) {

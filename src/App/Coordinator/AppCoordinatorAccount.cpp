@@ -44,7 +44,7 @@ kqprogress::DocumentCoding<SharedProgress> progressCoding() {
     kqprogress::DocumentCoding<SharedProgress> coding;
     coding.encode = [](const SharedProgress &p) -> Result<QByteArray> {
         try {
-            return QByteArray::fromStdString(apptypes::progressText(*p));
+            return apptypes::progressBytes(*p);
         } catch (const nlohmann::json::exception &e) {
             return foundation::fail(foundation::ErrorKind::Invalid,
                                     std::string("progress: ") + e.what());
@@ -316,10 +316,12 @@ void AppCoordinator::storePushed(std::shared_ptr<SyncPass> pass, std::shared_ptr
             emit saveChanged();
             absorbMissing(added);
             if (writer_) {
+                // The document laid over the records' patch: the parts are apart, and the records
+                // move whole instead of one by one.
                 SaveTouch touched;
                 touched.document = true;
-                localdb::SavePatch patch = patches_.make(save_, touched);
-                patch.merge(std::move((*change)->patch));
+                localdb::SavePatch patch = std::move((*change)->patch);
+                patch.merge(patches_.make(save_, touched));
                 writer_->submit(std::move(patch));
             }
             sendOutbox(pass);

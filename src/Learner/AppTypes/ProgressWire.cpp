@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Learner/AppTypes/QuickJson.h"
 #include "Learner/MasteryV2/JsonRead.h"
 
 namespace apptypes {
@@ -21,16 +22,23 @@ using kqtyping::Stat;
 
 namespace {
 
-class Writer {
+// Writes into a std::string or a QByteArray.
+template <class Out> class Writer {
 public:
-    std::string out;
+    Out out;
 
-    void raw(std::string_view s) { out.append(s); }
+    void put(const char *data, std::size_t size) {
+        if constexpr (std::same_as<Out, QByteArray>)
+            out.append(data, static_cast<qsizetype>(size));
+        else
+            out.append(data, size);
+    }
+    void raw(std::string_view s) { put(s.data(), s.size()); }
 
     void integer(std::int64_t v) {
         char buffer[24];
         const char *end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
-        out.append(buffer, static_cast<std::size_t>(end - buffer));
+        put(buffer, static_cast<std::size_t>(end - buffer));
     }
 
     // As nlohmann's serializer writes a double: the shortest text that reads back exactly.
@@ -41,7 +49,7 @@ public:
         }
         char buffer[64];
         const char *end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, v);
-        out.append(buffer, static_cast<std::size_t>(end - buffer));
+        put(buffer, static_cast<std::size_t>(end - buffer));
     }
 
     void boolean(bool v) { raw(v ? "true" : "false"); }
@@ -53,10 +61,10 @@ public:
         });
         if (plain) {
             out.push_back('"');
-            out.append(s);
+            raw(s);
             out.push_back('"');
         } else {
-            out.append(Json(std::string(s)).dump()); // escapes, and refuses invalid UTF-8
+            raw(Json(std::string(s)).dump()); // escapes, and refuses invalid UTF-8
         }
     }
 
@@ -140,8 +148,10 @@ public:
 
 } // namespace
 
-std::string progressText(const Progress &p) {
-    Writer w;
+namespace {
+
+template <class Out> Out progressOut(const Progress &p) {
+    Writer<Out> w;
     std::size_t size = 256 + p.history.size() * 128;
     for (const auto &[ref, stat] : p.memory)
         size += ref.size() + 160 + stat.h.size() * 96;
@@ -195,6 +205,240 @@ std::string progressText(const Progress &p) {
     w.raw("}}");
     return std::move(w.out);
 }
+
+} // namespace
+
+std::string progressText(const Progress &progress) {
+    return progressOut<std::string>(progress);
+}
+
+QByteArray progressBytes(const Progress &progress) {
+    return progressOut<QByteArray>(progress);
+}
+
+std::string statText(const Stat &stat) {
+    Writer<std::string> w;
+    w.out.reserve(160 + stat.h.size() * 96);
+    w.raw("{");
+    if (isFinite(stat)) {
+        w.stat(stat);
+    } else {
+        Stat clean = stat;
+        sanitize(clean);
+        w.stat(clean);
+    }
+    w.raw("}");
+    return std::move(w.out);
+}
+
+bool finiteNumbers(const Stat &stat) {
+    return isFinite(stat);
+}
+
+// ---- Reading quickly
+
+namespace {
+
+namespace q = quick;
+
+// Each reader gives false where it gives up; what it filled in is then of no use.
+
+bool quickSeen(q::Element e, Seen &s) {
+    if (e.type() != q::Type::OBJECT)
+        return false;
+    unsigned seen = 0;
+    q::Unknown unknown;
+    for (const auto field : simdjson::dom::object(e)) {
+        const std::string_view key = field.key;
+        const q::Element v = field.value;
+        unsigned bit;
+        bool ok;
+        if (key == "at") {
+            bit = 0, ok = q::number(v, s.at);
+        } else if (key == "hint") {
+            bit = 1, ok = q::wholeNumber(v, s.hint);
+        } else if (key == "errs") {
+            bit = 2, ok = q::wholeNumber(v, s.errs);
+        } else if (key == "skipped") {
+            bit = 3, ok = q::boolean(v, s.skipped);
+        } else if (key == "ms") {
+            bit = 4, ok = q::optional(v, s.ms);
+        } else if (key == "firstMs") {
+            bit = 5, ok = q::optional(v, s.firstMs);
+        } else if (key == "wpm") {
+            bit = 6, ok = q::optional(v, s.wpm);
+        } else {
+            if (!unknown.take(key, v))
+                return false;
+            continue;
+        }
+        if (!ok || (seen & (1u << bit)))
+            return false;
+        seen |= 1u << bit;
+    }
+    return (seen & 0xfu) == 0xfu;
+}
+
+bool quickStat(q::Element e, Stat &s) {
+    if (e.type() != q::Type::OBJECT)
+        return false;
+    unsigned seen = 0;
+    q::Unknown unknown;
+    for (const auto field : simdjson::dom::object(e)) {
+        const std::string_view key = field.key;
+        const q::Element v = field.value;
+        unsigned bit;
+        bool ok;
+        if (key == "n") {
+            bit = 0, ok = q::wholeNumber(v, s.n);
+        } else if (key == "m") {
+            bit = 1, ok = q::wholeNumber(v, s.m);
+        } else if (key == "d") {
+            bit = 2, ok = q::number(v, s.d);
+        } else if (key == "h") {
+            bit = 3, ok = v.type() == q::Type::ARRAY;
+            if (ok) {
+                const auto list = simdjson::dom::array(v);
+                s.h.clear();
+                s.h.reserve(list.size());
+                for (const q::Element item : list) {
+                    if (!quickSeen(item, s.h.emplace_back()))
+                        return false;
+                }
+            }
+        } else if (key == "low") {
+            bit = 4, ok = q::optional(v, s.low);
+        } else if (key == "fluency") {
+            bit = 5, ok = q::optional(v, s.fluency);
+        } else if (key == "targetHint") {
+            bit = 6, ok = q::optional(v, s.targetHint);
+        } else if (key == "nextAt") {
+            bit = 7, ok = q::optional(v, s.nextAt);
+        } else if (key == "intervalDays") {
+            bit = 8, ok = q::optional(v, s.intervalDays);
+        } else if (key == "lastGrade") {
+            bit = 9, ok = q::optional(v, s.lastGrade);
+        } else {
+            if (!unknown.take(key, v))
+                return false;
+            continue;
+        }
+        if (!ok || (seen & (1u << bit)))
+            return false;
+        seen |= 1u << bit;
+    }
+    return (seen & 0xfu) == 0xfu;
+}
+
+bool quickAttempt(q::Element e, Attempt &a) {
+    if (e.type() != q::Type::OBJECT)
+        return false;
+    unsigned seen = 0;
+    q::Unknown unknown;
+    for (const auto field : simdjson::dom::object(e)) {
+        const std::string_view key = field.key;
+        const q::Element v = field.value;
+        unsigned bit;
+        bool ok;
+        if (key == "id") {
+            bit = 0, ok = q::text(v, a.id);
+        } else if (key == "unit") {
+            bit = 1, ok = q::text(v, a.unit);
+        } else if (key == "skill") {
+            bit = 2, ok = v.type() == q::Type::STRING;
+            if (ok) {
+                const auto skill = Skill::fromRaw(std::string_view(v));
+                ok = skill.has_value();
+                if (ok)
+                    a.skill = *skill;
+            }
+        } else if (key == "wpm") {
+            bit = 3, ok = q::wholeNumber(v, a.wpm);
+        } else if (key == "acc") {
+            bit = 4, ok = q::wholeNumber(v, a.acc);
+        } else if (key == "seconds") {
+            bit = 5, ok = q::wholeNumber(v, a.seconds);
+        } else if (key == "at") {
+            bit = 6, ok = q::number(v, a.at.sinceReference);
+        } else if (key == "done") {
+            bit = 7, ok = q::boolean(v, a.done);
+        } else {
+            if (!unknown.take(key, v))
+                return false;
+            continue;
+        }
+        if (!ok || (seen & (1u << bit)))
+            return false;
+        seen |= 1u << bit;
+    }
+    return seen == 0xffu;
+}
+
+template <class Value, class Read>
+bool quickMap(q::Element e, std::map<std::string, Value> &out, Read read) {
+    if (e.type() != q::Type::OBJECT)
+        return false;
+    out.clear();
+    for (const auto field : simdjson::dom::object(e)) {
+        const std::string_view key = field.key;
+        Value value{};
+        if (!read(field.value, value))
+            return false;
+        // The writer sends the keys in order: most go in at the end.
+        if (out.empty() || out.rbegin()->first < key) {
+            out.emplace_hint(out.end(), key, std::move(value));
+        } else if (!out.emplace(key, std::move(value)).second) {
+            return false; // a repeated key
+        }
+    }
+    return true;
+}
+
+bool quickProgress(q::Element e, Progress &p) {
+    if (e.type() != q::Type::OBJECT)
+        return false;
+    unsigned seen = 0;
+    q::Unknown unknown;
+    for (const auto field : simdjson::dom::object(e)) {
+        const std::string_view key = field.key;
+        const q::Element v = field.value;
+        unsigned bit;
+        bool ok;
+        if (key == "history") {
+            bit = 0, ok = v.type() == q::Type::ARRAY;
+            if (ok) {
+                const auto list = simdjson::dom::array(v);
+                p.history.clear();
+                p.history.reserve(list.size());
+                for (const q::Element item : list)
+                    if (!quickAttempt(item, p.history.emplace_back()))
+                        return false;
+            }
+        } else if (key == "memory") {
+            bit = 1, ok = quickMap(v, p.memory, quickStat);
+        } else if (key == "baselineCpm") {
+            bit = 2, ok = q::number(v, p.baselineCpm);
+        } else if (key == "keyConfusions") {
+            bit = 3, ok = quickMap(v, p.keyConfusions, [](q::Element n, std::int64_t &count) {
+                         return q::wholeNumber(n, count);
+                     });
+        } else if (key == "nickname") {
+            bit = 4, ok = q::optional(v, p.nickname);
+        } else if (key == "startLevel") {
+            bit = 5, ok = q::optional(v, p.startLevel);
+        } else {
+            if (!unknown.take(key, v))
+                return false;
+            continue;
+        }
+        if (!ok || (seen & (1u << bit)))
+            return false;
+        seen |= 1u << bit;
+    }
+    return (seen & 0xfu) == 0xfu;
+}
+
+} // namespace
 
 // ---- Reading
 
@@ -624,9 +868,7 @@ private:
     std::size_t depth_ = 0;
 };
 
-} // namespace
-
-kqtyping::Stat statFromText(std::string_view text) {
+Stat strictStat(std::string_view text) {
     ProgressReader reader(std::string("item"));
     const bool ok = Json::sax_parse(text, &reader);
     if (reader.failure)
@@ -639,13 +881,36 @@ kqtyping::Stat statFromText(std::string_view text) {
     return std::move(found->second);
 }
 
-Progress progressFromText(std::string_view text) {
+Progress strictProgress(std::string_view text) {
     ProgressReader reader;
     const bool ok = Json::sax_parse(text, &reader);
     if (!ok && !reader.failure)
         throw ReadError("the progress does not read");
     reader.finish();
     return std::move(reader.progress);
+}
+
+} // namespace
+
+kqtyping::Stat statFromText(std::string_view text) {
+    if (const auto root = quick::parse(quick::threadParser(), text)) {
+        Stat stat;
+        if (quickStat(*root, stat))
+            return stat;
+    }
+    return strictStat(text);
+}
+
+Progress progressFromText(std::string_view text) {
+    // The thread's parser: a pass runs on a pool thread, which keeps the buffers (a few times the
+    // text) for the next pass until it ends after a while idle. A parser made afresh would fault
+    // in every page of them again, which costs more than the reading itself.
+    if (const auto root = quick::parse(quick::threadParser(), text)) {
+        Progress progress;
+        if (quickProgress(*root, progress))
+            return progress;
+    }
+    return strictProgress(text);
 }
 
 } // namespace apptypes

@@ -131,14 +131,6 @@ std::string columnText(sqlite3_stmt *st, int i) {
     return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(st, i))) : std::string();
 }
 
-// True when every number the encoders would write is finite (they replace the others, which
-// would silently store a different value).
-bool finite(const Stat &stat) {
-    Stat clean = stat;
-    apptypes::sanitize(clean);
-    return clean == stat;
-}
-
 constexpr std::size_t kRowsWorthThreads = 4096;
 constexpr std::size_t kRowsPerBatch = kRowsWorthThreads;
 constexpr std::size_t kLoadThreads = 4;
@@ -907,12 +899,12 @@ bool LocalDB::writeHistory(const WrittenState *written, const std::vector<Attemp
 }
 
 bool LocalDB::putItem(const std::string &ref, const Stat &stat) {
-    if (!finite(stat)) {
+    // The writer would replace a number that is not finite, storing a different value.
+    if (!apptypes::finiteNumbers(stat)) {
         refuse("item memory of \"" + ref + "\" holds a number that is not finite");
         return false;
     }
-    nlohmann::ordered_json j = stat;
-    return run(kPutItem, {ref, j.dump()});
+    return run(kPutItem, {ref, apptypes::statText(stat)});
 }
 
 // Rows are kept oldest first: the entries new at the front of `now` are added, and only the newest

@@ -1,5 +1,7 @@
 #include "Learner/LocalDB/RowReaders.h"
 
+#include "Learner/AppTypes/QuickJson.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -33,9 +35,10 @@ public:
     }
     bool number_integer(number_integer_t v) override { return whole(double(v), v, true); }
     bool number_unsigned(number_unsigned_t v) override {
-        return whole(double(v), v <= std::uint64_t(std::numeric_limits<std::int64_t>::max())
-                                    ? std::int64_t(v)
-                                    : std::numeric_limits<std::int64_t>::max(),
+        return whole(double(v),
+                     v <= std::uint64_t(std::numeric_limits<std::int64_t>::max())
+                         ? std::int64_t(v)
+                         : std::numeric_limits<std::int64_t>::max(),
                      v <= std::uint64_t(std::numeric_limits<int>::max()));
     }
     bool number_float(number_float_t v, const string_t &) override {
@@ -79,7 +82,8 @@ public:
             key_ = keyOf(k);
         return true;
     }
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override {
+    bool parse_error(std::size_t, const std::string &,
+                     const nlohmann::detail::exception &) override {
         return fail();
     }
 
@@ -162,9 +166,48 @@ private:
     bool failed_ = false;
 };
 
+namespace q = apptypes::quick;
+
+// The same through simdjson; false where it gives up (a repeated or mistyped member, which the
+// reader above may still take).
+bool quickLogEntry(std::string_view text, masteryv2::MasteryLogEntry &entry) {
+    const auto root = q::parse(q::threadParser(), text);
+    if (!root || root->type() != q::Type::OBJECT)
+        return false;
+    unsigned seen = 0;
+    for (const auto field : simdjson::dom::object(*root)) {
+        const std::string_view key = field.key;
+        const q::Element v = field.value;
+        unsigned bit;
+        bool ok;
+        if (key == "id") {
+            bit = 0, ok = q::text(v, entry.id);
+        } else if (key == "at") {
+            bit = 1, ok = q::number(v, entry.at.sinceReference);
+        } else if (key == "fromLevel") {
+            bit = 2, ok = q::wholeNumber(v, entry.fromLevel);
+        } else if (key == "toLevel") {
+            bit = 3, ok = q::wholeNumber(v, entry.toLevel);
+        } else if (key == "reason") {
+            bit = 4, ok = q::text(v, entry.reason);
+        } else if (key == "isManual") {
+            bit = 5, ok = q::boolean(v, entry.isManual);
+        } else {
+            continue; // anything under another key, repeats included, is skipped
+        }
+        if (!ok || (seen & (1u << bit)))
+            return false;
+        seen |= 1u << bit;
+    }
+    return seen == 0x3fu;
+}
+
 } // namespace
 
 std::optional<masteryv2::MasteryLogEntry> readLogEntry(std::string_view text) {
+    masteryv2::MasteryLogEntry entry;
+    if (quickLogEntry(text, entry))
+        return entry;
     LogEntryReader reader;
     if (!Json::sax_parse(text, &reader) || !reader.complete())
         return std::nullopt;

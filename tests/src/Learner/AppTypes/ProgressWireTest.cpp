@@ -74,10 +74,19 @@ std::optional<Progress> wireRead(const std::string &text) {
 TEST(ProgressWire, WritesTheTextOfTheTree) {
     for (const Progress &p : {Progress{}, sample()}) {
         EXPECT_EQ(apptypes::progressText(p), nlohmann::ordered_json(p).dump());
+        EXPECT_EQ(apptypes::progressBytes(p).toStdString(), apptypes::progressText(p));
         const auto back = wireRead(apptypes::progressText(p));
         ASSERT_TRUE(back);
         EXPECT_EQ(back, treeRead(nlohmann::ordered_json(p).dump()));
     }
+}
+
+// An object of `count` numbered keys, the last a repeat of the first when `repeat`.
+std::string manyKeys(int count, bool repeat = false) {
+    std::string out = "{";
+    for (int i = 0; i < count; ++i)
+        out += (i ? ",\"k" : "\"k") + std::to_string(repeat && i == count - 1 ? 0 : i) + "\": 1";
+    return out + "}";
 }
 
 TEST(ProgressWire, ReadsAndRefusesWhatTheTreeReadsAndRefuses) {
@@ -171,6 +180,15 @@ TEST(ProgressWire, ReadsAndRefusesWhatTheTreeReadsAndRefuses) {
         {"baseline text", doc("{}", R"(, "baselineCpm": "x")"), false},
         {"a confusion count that is real", doc("{}", R"(, "keyConfusions": {"a": 1.5})"), false},
         {"unknown top-level keys", doc("{}", R"(, "extra": {"memory": 1}, "more": [1, 2])"), true},
+        // Texts the fast path leaves to the strict reader.
+        {"a number past 64 bits where a real belongs",
+         doc(R"({"a": {"n": 2, "m": 1, "d": 18446744073709551616, "h": []}})"), true},
+        {"a byte-order mark before the text", "\xEF\xBB\xBF" + doc("{}"), true},
+        {"unknown values nested very deep",
+         doc("{}", ", \"extra\": " + std::string(1100, '[') + std::string(1100, ']')), true},
+        {"an unknown member with many keys", doc("{}", ", \"extra\": " + manyKeys(100)), true},
+        {"an unknown member with many keys, one repeated",
+         doc("{}", ", \"extra\": " + manyKeys(100, true)), false},
         {"not an object", "[]", false},
         {"not JSON", "{\"history\": [", false},
         {"trailing text", doc("{}") + " x", false},
@@ -181,6 +199,18 @@ TEST(ProgressWire, ReadsAndRefusesWhatTheTreeReadsAndRefuses) {
         ASSERT_EQ(tree.has_value(), c.reads) << "the tree path itself";
         EXPECT_EQ(wireRead(c.text), tree);
     }
+}
+
+// An item row of the store is written as the tree writes it.
+TEST(ProgressWire, WritesAnItemRecordAsTheTreeDoes) {
+    const Progress p = sample();
+    for (const char *ref : {"t1-1", "w:đà_nẵng"}) {
+        SCOPED_TRACE(ref);
+        const Stat &stat = p.memory.at(ref);
+        EXPECT_TRUE(apptypes::finiteNumbers(stat));
+        EXPECT_EQ(apptypes::statText(stat), nlohmann::ordered_json(stat).dump());
+    }
+    EXPECT_FALSE(apptypes::finiteNumbers(p.memory.at("z")));
 }
 
 // One item row of the store, read without a tree, reads and refuses as the tree does.
@@ -200,6 +230,9 @@ TEST(ProgressWire, AnItemRecordReadsAsTheTreeReadsIt) {
         {"3", false},
         {"[]", false},
         {R"({"n": 2, "m": 1, "d": 1, "h": []} x)", false},
+        {R"({"n": 2, "m": 1, "d": 18446744073709551616, "h": []})", true},
+        {"\xEF\xBB\xBF{\"n\": 2, \"m\": 1, \"d\": 1, \"h\": []}", true},
+        {"{\"n\": 2, \"m\": 1, \"d\": 1, \"h\": [], \"note\": \"\xC3\x28\"}", false},
         {R"({"n": 2,)", false},
         {"", false},
     };

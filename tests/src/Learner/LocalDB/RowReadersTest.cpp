@@ -22,6 +22,11 @@ TEST(RowReaders, AMasteryLogRowReadsAsTheTreeReadsIt) {
         R"({"id": "a", "at": 1, "fromLevel": 1, "toLevel": 2, "reason": null, "isManual": false})",
         R"({"id": "a", "at": [1], "fromLevel": 1, "toLevel": 2, "reason": "r", "isManual": false})",
         R"({"id": "a", "at": 1, "fromLevel": 1, "toLevel": 2, "reason": "r"})",
+        R"({"id": "a", "at": 18446744073709551616, "fromLevel": 1, "toLevel": 2, "reason": "r", "isManual": false})",
+        "\xEF\xBB\xBF{\"id\": \"a\", \"at\": 1, \"fromLevel\": 1, \"toLevel\": 2, \"reason\": "
+        "\"r\", \"isManual\": false}",
+        "{\"id\": \"a\", \"at\": 1, \"fromLevel\": 1, \"toLevel\": 2, \"reason\": \"\xC3\x28\", "
+        "\"isManual\": false}",
         R"({"id": "a", "at": 1, "fromLevel": 1, "toLevel": 2, "reason": "r", "isManual": false} x)",
         R"([{"id": "a"}])",
         R"("a")",
