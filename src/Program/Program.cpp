@@ -26,6 +26,7 @@
 #include "KQProgress/Reminders.h"
 #include "Localization/Localization.h"
 #include "Platform/Audio/MediaLibrary.h"
+#include "Platform/Audio/PulseApi.h"
 #include "Platform/MissingServices.h"
 #include "Platform/SecretStore.h"
 #include "Platform/Update/PackageInstaller.h"
@@ -171,8 +172,10 @@ void report(const char *point) {
     getrusage(RUSAGE_SELF, &usage);
     const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    // media: whether the decoders and speech engines were loaded by then.
-    std::printf("%s cpu=%.4f rss=%ld media=%d\n", point, cpu, usage.ru_maxrss,
+    // faults: the page faults so far (each costs a kernel entry); media and pulse: whether the
+    // decoders and speech engines, and the sound server's library, were loaded by then.
+    std::printf("%s cpu=%.4f rss=%ld faults=%ld pulse=%d media=%d\n", point, cpu, usage.ru_maxrss,
+                usage.ru_minflt + usage.ru_majflt, platform::pulseLibraryOpen() ? 1 : 0,
                 platform::mediaLibraryOpen() ? 1 : 0);
     std::fflush(stdout);
 }
