@@ -146,7 +146,7 @@ void BM_ColdStartBesideItsBaseline(benchmark::State &state) {
     }
     const std::vector<std::string> args{"-pane", "home", "-exitAfterFirstPaint", "1"};
     std::vector<double> baseline, fresh, large, largeData, freshRss, largeRss, baselineRss;
-    std::vector<double> before, beforeRss, baselineFaults, freshFaults;
+    std::vector<double> before, beforeRss, baselineFaults, freshFaults, ratios;
     const char *const beforeProgram = std::getenv("QW_COLDSTART_BEFORE");
     for (auto _ : state) {
         QTemporaryDir a, b, c;
@@ -173,6 +173,7 @@ void BM_ColdStartBesideItsBaseline(benchmark::State &state) {
         baselineFaults.push_back(one.firstPaintFaults);
         freshFaults.push_back(first.firstPaintFaults);
         fresh.push_back(first.cpu.at("first paint"));
+        ratios.push_back(first.cpu.at("first paint") / one.cpu.at("first paint"));
         freshRss.push_back(first.peakRssMB);
         large.push_back(big.cpu.at("first paint"));
         largeData.push_back(big.cpu.at("data on screen") - big.cpu.at("first paint"));
@@ -183,6 +184,9 @@ void BM_ColdStartBesideItsBaseline(benchmark::State &state) {
     state.counters["baseline_cpu_ms"] = b * 1000;
     state.counters["fresh_cpu_ms"] = f * 1000;
     state.counters["fresh_x_baseline"] = f / b; // target <= 2
+    // The spread of the ratio over the runs, each against the baseline of its own run.
+    state.counters["fresh_x_baseline_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["fresh_x_baseline_max"] = *std::max_element(ratios.begin(), ratios.end());
     state.counters["large_cpu_ms"] = l * 1000;
     state.counters["large_x_fresh"] = l / f;                                    // target <= 1.3
     state.counters["large_data_after_paint_cpu_ms"] = median(largeData) * 1000; // target <= 400
