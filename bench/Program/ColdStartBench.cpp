@@ -9,8 +9,9 @@
 // With QW_COLDSTART_BEFORE naming another build's `quenwick` (say, of the commit before a change),
 // that program's fresh first paint is measured in the same run too (before_*), for a
 // before/after figure.
-// The programs report their own CPU time (user + system, all threads) at each point; the peak RSS
-// is the kernel's for the whole run. Every run gets its own HOME, so only the disk cache is warm.
+// The programs report their own CPU time (user + system, all threads) and page faults at each
+// point; the peak RSS is the kernel's for the whole run. Every run gets its own HOME, so only the
+// disk cache is warm.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -41,6 +42,7 @@ namespace {
 struct Run {
     std::map<std::string, double> cpu; // "first paint", "data on screen": seconds
     double peakRssMB = 0;
+    double firstPaintFaults = 0; // page faults to the first paint
     bool ok = false;
 };
 
@@ -103,6 +105,9 @@ Run runIn(const char *program, const QString &home, const std::vector<std::strin
         if (at != std::string::npos)
             run.cpu[point] = std::atof(text.c_str() + at + std::strlen(point) + 5);
     }
+    if (const auto at = text.find("first paint "); at != std::string::npos)
+        if (const auto f = text.find(" faults=", at); f != std::string::npos)
+            run.firstPaintFaults = std::atof(text.c_str() + f + 8);
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && run.cpu.count("first paint");
     return run;
 }
@@ -141,7 +146,7 @@ void BM_ColdStartBesideItsBaseline(benchmark::State &state) {
     }
     const std::vector<std::string> args{"-pane", "home", "-exitAfterFirstPaint", "1"};
     std::vector<double> baseline, fresh, large, largeData, freshRss, largeRss, baselineRss;
-    std::vector<double> before, beforeRss;
+    std::vector<double> before, beforeRss, baselineFaults, freshFaults, ratios;
     const char *const beforeProgram = std::getenv("QW_COLDSTART_BEFORE");
     for (auto _ : state) {
         QTemporaryDir a, b, c;
@@ -165,7 +170,10 @@ void BM_ColdStartBesideItsBaseline(benchmark::State &state) {
         }
         baseline.push_back(one.cpu.at("first paint"));
         baselineRss.push_back(one.peakRssMB);
+        baselineFaults.push_back(one.firstPaintFaults);
+        freshFaults.push_back(first.firstPaintFaults);
         fresh.push_back(first.cpu.at("first paint"));
+        ratios.push_back(first.cpu.at("first paint") / one.cpu.at("first paint"));
         freshRss.push_back(first.peakRssMB);
         large.push_back(big.cpu.at("first paint"));
         largeData.push_back(big.cpu.at("data on screen") - big.cpu.at("first paint"));
@@ -176,14 +184,19 @@ void BM_ColdStartBesideItsBaseline(benchmark::State &state) {
     state.counters["baseline_cpu_ms"] = b * 1000;
     state.counters["fresh_cpu_ms"] = f * 1000;
     state.counters["fresh_x_baseline"] = f / b; // target <= 2
+    // The spread of the ratio over the runs, each against the baseline of its own run.
+    state.counters["fresh_x_baseline_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["fresh_x_baseline_max"] = *std::max_element(ratios.begin(), ratios.end());
     state.counters["large_cpu_ms"] = l * 1000;
-    state.counters["large_x_fresh"] = l / f; // target <= 1.3
+    state.counters["large_x_fresh"] = l / f;                                    // target <= 1.3
     state.counters["large_data_after_paint_cpu_ms"] = median(largeData) * 1000; // target <= 400
     if (!before.empty()) {
         state.counters["before_fresh_cpu_ms"] = median(before) * 1000;
         state.counters["before_fresh_x_baseline"] = median(before) / b;
         state.counters["before_fresh_rss_MB"] = median(beforeRss);
     }
+    state.counters["baseline_faults"] = median(baselineFaults);
+    state.counters["fresh_faults"] = median(freshFaults);
     state.counters["baseline_rss_MB"] = median(baselineRss);
     state.counters["fresh_rss_MB"] = median(freshRss);
     state.counters["large_rss_MB"] = median(largeRss);

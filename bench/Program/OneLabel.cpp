@@ -1,5 +1,5 @@
 // The baseline of the cold-start benchmark: a Qt Widgets program with one label, which reports
-// its first paint as the program does ("first paint cpu=<s> rss=<kB>") and quits.
+// its first paint as the program does ("first paint cpu=<s> rss=<kB> faults=<n>") and quits.
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
@@ -24,7 +24,8 @@ public:
                 getrusage(RUSAGE_SELF, &usage);
                 const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                                    double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-                std::printf("first paint cpu=%.4f rss=%ld\n", cpu, usage.ru_maxrss);
+                std::printf("first paint cpu=%.4f rss=%ld faults=%ld\n", cpu, usage.ru_maxrss,
+                            usage.ru_minflt + usage.ru_majflt);
                 std::fflush(stdout);
                 QCoreApplication::quit();
             });

@@ -438,6 +438,57 @@ QImage softShadow(const QSizeF &face, double radius, double blur, const QColor &
     return out;
 }
 
+void paintSoftShadow(QPainter &p, const QRectF &face, double radius, double blur,
+                     const QColor &color) {
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    // Columns and rows further than the corner and the blur's reach from every edge all look
+    // alike: the shadow is drawn from that of a smaller face, its middle column and row
+    // stretched over the rest. One small picture serves every card of the same look.
+    const int boxRadius = std::max(1, static_cast<int>(std::lround(blur * dpr / 2)));
+    const double corner = std::min(radius, std::min(face.width(), face.height()) / 2) * dpr;
+    const double reach = corner + 3 * boxRadius + 3; // device pixels
+    const int spareX = std::max(0, static_cast<int>(std::floor(face.width() * dpr - 2 * reach)));
+    const int spareY = std::max(0, static_cast<int>(std::floor(face.height() * dpr - 2 * reach)));
+    double m = 0;
+    const QImage img = softShadow(QSizeF(face.width() - spareX / dpr, face.height() - spareY / dpr),
+                                  radius, blur, color, dpr, &m);
+    QPointF origin = face.topLeft() - QPointF(m, m);
+    const QTransform &world = p.worldTransform();
+    if ((spareX == 0 && spareY == 0) || world.type() > QTransform::TxTranslate) {
+        p.drawImage(origin, img);
+        return;
+    }
+    // On whole device pixels, so that every part lands where the others do.
+    const QPointF device = world.map(origin) * dpr;
+    origin = QPointF(std::floor(device.x() + 0.5), std::floor(device.y() + 0.5)) / dpr -
+             QPointF(world.dx(), world.dy());
+    // Source spans [0, c), [c, c + 1) stretched, [c + 1, end) of each axis; c lies in the
+    // face's middle, at least the reach away from both edges.
+    const int cx = static_cast<int>(std::floor((m + (face.width() - spareX / dpr) / 2) * dpr));
+    const int cy = static_cast<int>(std::floor((m + (face.height() - spareY / dpr) / 2) * dpr));
+    const int xs[] = {0, cx, cx + 1, img.width()};
+    const int ys[] = {0, cy, cy + 1, img.height()};
+    const int grow[] = {0, spareX, 0};
+    const int growY[] = {0, spareY, 0};
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false); // the stretched spans are copies
+    int dy = 0;
+    for (int j = 0; j < 3; ++j) {
+        const int h = ys[j + 1] - ys[j];
+        int dx = 0;
+        for (int i = 0; i < 3; ++i) {
+            const int w = xs[i + 1] - xs[i];
+            if (w > 0 && h > 0)
+                p.drawImage(QRectF(origin.x() + (xs[i] + dx) / dpr, origin.y() + (ys[j] + dy) / dpr,
+                                   (w + grow[i]) / dpr, (h + growY[j]) / dpr),
+                            img, QRectF(xs[i], ys[j], w, h));
+            dx += grow[i];
+        }
+        dy += growY[j];
+    }
+    p.restore();
+}
+
 void paintCard(QPainter &p, const QRectF &face, const AppThemeDefinition &t, const CardStyle &s,
                double k) {
     p.save();
@@ -447,10 +498,7 @@ void paintCard(QPainter &p, const QRectF &face, const AppThemeDefinition &t, con
 
     // Behind the card: a soft blurred shadow or a hard offset copy.
     if (s.shadow == ShadowLook::soft && s.shadowColor.alpha() > 0 && face.isValid()) {
-        double m = 0;
-        const QImage img = softShadow(face.size(), s.radius, s.shadowBlur, s.shadowColor,
-                                      p.device() ? p.device()->devicePixelRatioF() : 1.0, &m);
-        p.drawImage(face.topLeft() - QPointF(m, m) + s.shadowOffset, img);
+        paintSoftShadow(p, face.translated(s.shadowOffset), s.radius, s.shadowBlur, s.shadowColor);
     } else if (s.shadow == ShadowLook::hard) {
         p.fillPath(shape.translated(s.shadowOffset), s.shadowColor);
     }

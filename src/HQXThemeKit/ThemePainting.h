@@ -21,4 +21,10 @@ void paintCard(QPainter &painter, const QRectF &face, const AppThemeDefinition &
 QImage softShadow(const QSizeF &face, double radius, double blur, const QColor &color,
                   double devicePixelRatio, double *margin);
 
+// The soft shadow of a rounded rectangle at `face` (already moved by the shadow's offset): the
+// picture softShadow makes for it, drawn from the shadow of a face only as large as its corners
+// and blur need, its middle stretched.
+void paintSoftShadow(QPainter &painter, const QRectF &face, double radius, double blur,
+                     const QColor &color);
+
 } // namespace hqxthemekit

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleFactory>
@@ -225,6 +226,35 @@ int ThemeStyle::pixelMetric(PixelMetric metric, const QStyleOption *option,
         }
     }
     return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+QIcon ThemeStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption *option,
+                               const QWidget *widget) const {
+    // Every menu bar asks for its overflow arrow when it is made. Fusion reads the arrow's
+    // pictures without naming their format, and finding it loads every image plugin there is
+    // (and the libraries behind them) before the first window shows: the same pictures, read
+    // as what they are.
+    const bool horizontal = standardIcon == SP_ToolBarHorizontalExtensionButton;
+    if (horizontal || standardIcon == SP_ToolBarVerticalExtensionButton) {
+        const bool rtl = option ? option->direction == Qt::RightToLeft
+                                : QGuiApplication::layoutDirection() == Qt::RightToLeft;
+        const QString stem = QStringLiteral(":/qt-project.org/styles/commonstyle/images/") +
+                             (horizontal ? (rtl ? QStringLiteral("toolbar-ext-h-rtl-")
+                                                : QStringLiteral("toolbar-ext-h-"))
+                                         : QStringLiteral("toolbar-ext-v-"));
+        static constexpr int wide[] = {8, 16, 32}, tall[] = {5, 10, 20};
+        QIcon icon;
+        for (const int size : horizontal ? wide : tall) {
+            QImageReader reader(stem + QString::number(size) + QStringLiteral(".png"), "png");
+            reader.setAutoDetectImageFormat(false); // no plugin is asked first
+            const QImage image = reader.read();
+            if (!image.isNull())
+                icon.addPixmap(QPixmap::fromImage(image));
+        }
+        if (!icon.isNull())
+            return icon;
+    }
+    return QProxyStyle::standardIcon(standardIcon, option, widget);
 }
 
 int ThemeStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,

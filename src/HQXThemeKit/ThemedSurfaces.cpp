@@ -95,47 +95,67 @@ std::optional<QByteArray> ThemedBackgroundLayer::shownWallpaper() const {
     return m_engine->wallpaperData();
 }
 
-const QPixmap &ThemedBackgroundLayer::base(const QSize &size, double dpr) {
+QSize ThemedBackgroundLayer::pixelSize(const QSize &size, double dpr) {
+    return QSize(static_cast<int>(std::ceil(size.width() * dpr)),
+                 static_cast<int>(std::ceil(size.height() * dpr)));
+}
+
+bool ThemedBackgroundLayer::baseFits(const QSize &size, double dpr,
+                                     const std::optional<QByteArray> &wallpaper) const {
     const AppThemeDefinition &t = theme();
-    const std::optional<QByteArray> wallpaper = shownWallpaper();
-    const QSize px(static_cast<int>(std::ceil(size.width() * dpr)),
-                   static_cast<int>(std::ceil(size.height() * dpr)));
     // Under a picture only the background colour shows; the pattern needs the whole theme.
     const bool sameTheme =
         m_baseHasPicture && wallpaper ? m_baseTheme.color.bg == t.color.bg : m_baseTheme == t;
-    if (!m_base.isNull() && m_base.size() == px && m_base.devicePixelRatio() == dpr && sameTheme &&
-        sameWallpaper(m_baseWallpaper, wallpaper))
+    return !m_base.isNull() && m_base.size() == pixelSize(size, dpr) &&
+           m_base.devicePixelRatio() == dpr && sameTheme &&
+           sameWallpaper(m_baseWallpaper, wallpaper);
+}
+
+bool ThemedBackgroundLayer::drawBase(QPainter &p, const QSize &size, double dpr,
+                                     const std::optional<QByteArray> &wallpaper) {
+    const AppThemeDefinition &t = theme();
+    const QRectF area(QPointF(0, 0), QSizeF(size));
+    p.fillRect(area, t.color.bgColor());
+    const QImage *img = wallpaper ? sharedWallpaper(*wallpaper, pixelSize(size, dpr)) : nullptr;
+    if (img) {
+        // Scaled to fill, centred, clipped to the area.
+        const QSizeF scaled =
+            QSizeF(img->size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
+        const QRectF target(area.center() - QPointF(scaled.width() / 2, scaled.height() / 2),
+                            scaled);
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setClipRect(area, Qt::IntersectClip);
+        p.drawImage(target, *img);
+        p.restore();
+    } else {
+        paintPattern(p, patternShapes(t, area.size()));
+    }
+    return img != nullptr;
+}
+
+const QPixmap &ThemedBackgroundLayer::base(const QSize &size, double dpr) {
+    const std::optional<QByteArray> wallpaper = shownWallpaper();
+    if (baseFits(size, dpr, wallpaper))
         return m_base;
 
     // Drawn again into the same buffer when its size stays: a fresh one costs a page fault for
     // every 4 KiB of a window-sized picture.
+    const QSize px = pixelSize(size, dpr);
     QPixmap pm;
     std::swap(pm, m_base);
     if (pm.size() != px || !pm.isDetached())
         pm = QPixmap(px);
     pm.setDevicePixelRatio(dpr);
-    pm.fill(t.color.bgColor());
-    const QImage *img = wallpaper ? sharedWallpaper(*wallpaper, px) : nullptr;
+    bool picture = false;
     {
         QPainter p(&pm);
-        const QRectF area(QPointF(0, 0), QSizeF(size));
-        if (img) {
-            // Scaled to fill, centred, clipped to the area.
-            const QSizeF scaled =
-                QSizeF(img->size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
-            const QRectF target(area.center() - QPointF(scaled.width() / 2, scaled.height() / 2),
-                                scaled);
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.setClipRect(area);
-            p.drawImage(target, *img);
-        } else {
-            paintPattern(p, patternShapes(t, area.size()));
-        }
+        picture = drawBase(p, size, dpr, wallpaper);
     }
     m_base = std::move(pm);
-    m_baseTheme = t;
+    m_baseTheme = theme();
     m_baseWallpaper = wallpaper;
-    m_baseHasPicture = img != nullptr;
+    m_baseHasPicture = picture;
     return m_base;
 }
 
@@ -147,17 +167,45 @@ std::optional<QColor> ThemedBackgroundLayer::veil() const {
 
 void ThemedBackgroundLayer::paintLayer(QPainter &p, const QPoint &origin, const QSize &size,
                                        const QRect &exposed) {
+    paintLayer(p, origin, size, QRegion(exposed));
+}
+
+void ThemedBackgroundLayer::paintLayer(QPainter &p, const QPoint &origin, const QSize &size,
+                                       const QRegion &exposed) {
     const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    const QPixmap &pm = base(size, dpr);
-    const QRect area = QRect(origin, size).intersected(exposed);
+    const QRegion area = exposed.intersected(QRect(origin, size));
     if (area.isEmpty())
         return;
-    const QRect local = area.translated(-origin);
-    p.drawPixmap(
-        area, pm,
-        QRectF(local.x() * dpr, local.y() * dpr, local.width() * dpr, local.height() * dpr));
-    if (const auto colour = veil())
-        p.fillRect(area, *colour);
+    const std::optional<QByteArray> wallpaper = shownWallpaper();
+    if (!baseFits(size, dpr, wallpaper) &&
+        !(m_directPixels == pixelSize(size, dpr) && m_directDpr == dpr &&
+          m_directTheme == theme() && sameWallpaper(m_directWallpaper, wallpaper))) {
+        // A look painted for the first time is drawn straight where it shows: the picture kept
+        // for the repaints, as large as the window, is made when the same look paints again.
+        // The window's first paint, a resize and a change of theme go without it.
+        m_directPixels = pixelSize(size, dpr);
+        m_directDpr = dpr;
+        m_directTheme = theme();
+        m_directWallpaper = wallpaper;
+        p.save();
+        p.setClipRegion(area, Qt::IntersectClip);
+        p.translate(origin);
+        const bool shown = drawBase(p, size, dpr, wallpaper);
+        p.restore();
+        if (shown && m_engine)
+            for (const QRect &r : area)
+                p.fillRect(r, tokenColor(theme().color.bg, m_engine->wallpaperScrim()));
+        return;
+    }
+    const QPixmap &pm = base(size, dpr);
+    for (const QRect &r : area) {
+        const QRect local = r.translated(-origin);
+        p.drawPixmap(
+            r, pm,
+            QRectF(local.x() * dpr, local.y() * dpr, local.width() * dpr, local.height() * dpr));
+        if (const auto colour = veil())
+            p.fillRect(r, *colour);
+    }
 }
 
 QPixmap ThemedBackgroundLayer::renderLayer(const QSize &size, double dpr) {
@@ -173,8 +221,7 @@ QPixmap ThemedBackgroundLayer::renderLayer(const QSize &size, double dpr) {
 void ThemedBackgroundLayer::paintEvent(QPaintEvent *event) {
     QPainter p(this);
     // Rectangle by rectangle: two small changes far apart would otherwise repaint all between.
-    for (const QRect &r : event->region())
-        paintLayer(p, QPoint(0, 0), size(), r);
+    paintLayer(p, QPoint(0, 0), size(), event->region());
 }
 
 // ---- Card ----
@@ -214,6 +261,18 @@ void ThemedCard::paintEvent(QPaintEvent *) {
                    static_cast<int>(std::ceil(height() * dpr)));
     if (m_chrome.size() != px || m_chrome.devicePixelRatio() != dpr ||
         !(m_chromeTheme == theme()) || m_chromeScale != uiScale()) {
+        if (m_directPixels != px || m_directDpr != dpr || !(m_directTheme == theme()) ||
+            m_directScale != uiScale()) {
+            // The first paint of a look is drawn straight; the kept picture, as large as the
+            // card, is made when the same look paints again.
+            m_directPixels = px;
+            m_directDpr = dpr;
+            m_directTheme = theme();
+            m_directScale = uiScale();
+            QPainter p(this);
+            paintCard(p, faceRect(), theme(), style(), uiScale());
+            return;
+        }
         m_chrome = QPixmap(px);
         m_chrome.setDevicePixelRatio(dpr);
         m_chrome.fill(Qt::transparent);
@@ -351,7 +410,7 @@ void AdaptiveScrollContainer::resizeEvent(QResizeEvent *event) {
 
 void AdaptiveScrollContainer::paintEvent(QPaintEvent *event) {
     QPainter p(viewport());
-    m_background->paintLayer(p, QPoint(0, 0), viewport()->size(), event->rect());
+    m_background->paintLayer(p, QPoint(0, 0), viewport()->size(), event->region());
 }
 
 void AdaptiveScrollContainer::relayout() {

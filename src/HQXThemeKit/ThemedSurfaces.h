@@ -39,7 +39,8 @@ private:
 
 // The window background: the theme's background colour with the user's wallpaper under its veil,
 // or the theme's pattern. The picture under the veil is cached per size, pixel ratio, theme and
-// wallpaper, so that a change of the veil only fills the veil again.
+// wallpaper from the second paint of that look on, so that a change of the veil only fills the
+// veil again.
 class ThemedBackgroundLayer : public ThemedWidget {
     Q_OBJECT
 
@@ -50,6 +51,7 @@ public:
     // Draws the layer as it looks at `size`, its top left at `origin`, where `exposed` (in the
     // painter's coordinates) needs it.
     void paintLayer(QPainter &p, const QPoint &origin, const QSize &size, const QRect &exposed);
+    void paintLayer(QPainter &p, const QPoint &origin, const QSize &size, const QRegion &exposed);
     // Renders the layer at a size (the studio's tests and benchmarks).
     QPixmap renderLayer(const QSize &size, double devicePixelRatio);
 
@@ -60,6 +62,13 @@ protected:
 private:
     // The colour and the wallpaper or the pattern, without the veil.
     const QPixmap &base(const QSize &size, double devicePixelRatio);
+    // Whether the kept picture is that of this size, ratio, theme and wallpaper.
+    bool baseFits(const QSize &size, double devicePixelRatio,
+                  const std::optional<QByteArray> &wallpaper) const;
+    // Paints the colour and the wallpaper or the pattern at `size`; whether a picture showed.
+    bool drawBase(QPainter &p, const QSize &size, double devicePixelRatio,
+                  const std::optional<QByteArray> &wallpaper);
+    static QSize pixelSize(const QSize &size, double devicePixelRatio);
     // The veil over the wallpaper; none when no wallpaper shows.
     std::optional<QColor> veil() const;
     std::optional<QByteArray> shownWallpaper() const;
@@ -70,6 +79,11 @@ private:
     AppThemeDefinition m_baseTheme;
     std::optional<QByteArray> m_baseWallpaper;
     bool m_baseHasPicture = false;
+    // The look last drawn straight, without the kept picture.
+    QSize m_directPixels;
+    double m_directDpr = 0;
+    AppThemeDefinition m_directTheme;
+    std::optional<QByteArray> m_directWallpaper;
 };
 
 // The surface under every panel: radius, fill or glass, border, corner decoration and shadow of
@@ -100,6 +114,11 @@ private:
     QPixmap m_chrome;
     AppThemeDefinition m_chromeTheme;
     double m_chromeScale = 0;
+    // The look last drawn straight, without the kept picture.
+    QSize m_directPixels;
+    double m_directDpr = 0;
+    AppThemeDefinition m_directTheme;
+    double m_directScale = 0;
 };
 
 // A small tinted pill label; the text is upper-cased when the theme asks for it.

@@ -9,6 +9,9 @@
 
 #include <any>
 #include <cstdio>
+#include <cstring>
+
+#include <link.h>
 
 #include <sys/resource.h>
 
@@ -26,6 +29,7 @@
 #include "KQProgress/Reminders.h"
 #include "Localization/Localization.h"
 #include "Platform/Audio/MediaLibrary.h"
+#include "Platform/Audio/PulseApi.h"
 #include "Platform/MissingServices.h"
 #include "Platform/SecretStore.h"
 #include "Platform/Update/PackageInstaller.h"
@@ -165,15 +169,27 @@ Program *Program::current() {
 
 namespace {
 
+// Whether an image-format plugin of Qt has been loaded into the process.
+bool imagePluginLoaded() {
+    return dl_iterate_phdr(
+               [](dl_phdr_info *info, size_t, void *) {
+                   return info->dlpi_name && std::strstr(info->dlpi_name, "/imageformats/") ? 1 : 0;
+               },
+               nullptr) != 0;
+}
+
 // One point of the cold-start benchmark: the CPU time of all threads so far and the peak RSS.
 void report(const char *point) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    // media: whether the decoders and speech engines were loaded by then.
-    std::printf("%s cpu=%.4f rss=%ld media=%d\n", point, cpu, usage.ru_maxrss,
-                platform::mediaLibraryOpen() ? 1 : 0);
+    // faults: the page faults so far (each costs a kernel entry); images, pulse and media:
+    // whether an image-format plugin, the sound server's library, and the decoders and speech
+    // engines were loaded by then.
+    std::printf("%s cpu=%.4f rss=%ld faults=%ld images=%d pulse=%d media=%d\n", point, cpu,
+                usage.ru_maxrss, usage.ru_minflt + usage.ru_majflt, imagePluginLoaded() ? 1 : 0,
+                platform::pulseLibraryOpen() ? 1 : 0, platform::mediaLibraryOpen() ? 1 : 0);
     std::fflush(stdout);
 }
 

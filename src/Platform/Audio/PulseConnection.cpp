@@ -57,6 +57,8 @@ QByteArray clientName() {
 } // namespace
 
 std::unique_ptr<PulseConnection> PulseConnection::open() {
+    if (!pulseApi())
+        return nullptr;
     std::unique_ptr<PulseConnection> c(new PulseConnection);
     c->loop_ = pa_threaded_mainloop_new();
     if (!c->loop_)

@@ -9,6 +9,8 @@
 
 #include <pulse/pulseaudio.h>
 
+#include "Platform/Audio/PulseLibrary.h"
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,7 +19,8 @@ namespace platform {
 
 class PulseConnection {
 public:
-    // Connects and waits until the server answers; nullptr when none does.
+    // Connects and waits until the server answers; nullptr when none does or libpulse is not
+    // there.
     static std::unique_ptr<PulseConnection> open();
     ~PulseConnection();
     PulseConnection(const PulseConnection &) = delete;

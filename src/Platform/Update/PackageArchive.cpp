@@ -6,8 +6,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include <archive.h>
-#include <archive_entry.h>
+#include "Platform/Update/ArchiveApi.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +16,24 @@
 #include <optional>
 
 namespace platformupdate {
+
+// Every libarchive call below goes through the table, which unpackPackage checks first.
+#define archive_entry_filetype (archiveApi()->archive_entry_filetype_fn)
+#define archive_entry_hardlink (archiveApi()->archive_entry_hardlink_fn)
+#define archive_entry_pathname (archiveApi()->archive_entry_pathname_fn)
+#define archive_entry_pathname_utf8 (archiveApi()->archive_entry_pathname_utf8_fn)
+#define archive_entry_perm (archiveApi()->archive_entry_perm_fn)
+#define archive_entry_size (archiveApi()->archive_entry_size_fn)
+#define archive_entry_size_is_set (archiveApi()->archive_entry_size_is_set_fn)
+#define archive_entry_symlink (archiveApi()->archive_entry_symlink_fn)
+#define archive_error_string (archiveApi()->archive_error_string_fn)
+#define archive_read_data_block (archiveApi()->archive_read_data_block_fn)
+#define archive_read_free (archiveApi()->archive_read_free_fn)
+#define archive_read_new (archiveApi()->archive_read_new_fn)
+#define archive_read_next_header (archiveApi()->archive_read_next_header_fn)
+#define archive_read_open_filename (archiveApi()->archive_read_open_filename_fn)
+#define archive_read_support_filter_gzip (archiveApi()->archive_read_support_filter_gzip_fn)
+#define archive_read_support_format_tar (archiveApi()->archive_read_support_format_tar_fn)
 
 namespace {
 
@@ -149,6 +166,8 @@ tl::expected<void, UnpackError> checkLinks(const QString &stage) {
 
 tl::expected<void, UnpackError> unpackPackage(const QString &package, const QString &stage,
                                               const UnpackLimits &limits) {
+    if (!archiveApi())
+        return fault(Kind::unreadable, QStringLiteral("libarchive cannot be loaded"));
     std::unique_ptr<archive, ReadFree> a(archive_read_new());
     archive_read_support_filter_gzip(a.get());
     archive_read_support_format_tar(a.get());

@@ -1,5 +1,5 @@
-// The program's own executable up to its first paint: the decoders and speech engines are not
-// loaded for it, only later, on first use.
+// The program's own executable up to its first paint: the decoders and speech engines, the sound
+// server's library and Qt's image-format plugins are not loaded for it, only later, on first use.
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(StartupLoad, TheFirstPaintOfHomeComesWithoutTheMediaLibrary) {
+TEST(StartupLoad, TheFirstPaintOfHomeComesWithoutMediaSoundAndImagePlugins) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -40,6 +40,8 @@ TEST(StartupLoad, TheFirstPaintOfHomeComesWithoutTheMediaLibrary) {
     const QString firstPaint = line(QStringLiteral("first paint"));
     ASSERT_FALSE(firstPaint.isEmpty()) << out.toStdString();
     EXPECT_TRUE(firstPaint.endsWith(QStringLiteral(" media=0"))) << firstPaint.toStdString();
+    EXPECT_TRUE(firstPaint.contains(QStringLiteral(" pulse=0"))) << firstPaint.toStdString();
+    EXPECT_TRUE(firstPaint.contains(QStringLiteral(" images=0"))) << firstPaint.toStdString();
     EXPECT_FALSE(line(QStringLiteral("data on screen")).isEmpty()) << out.toStdString();
 }
 
