@@ -3,7 +3,6 @@
 #include "Learner/AppTypes/ProgressWire.h"
 #include "Learner/LocalDB/MemoryDiff.h"
 #include "Learner/LocalDB/RowReaders.h"
-#include "Learner/LocalDB/SideBySide.h"
 
 #include <QDateTime>
 #include <QtGlobal>
@@ -131,12 +130,8 @@ std::string columnText(sqlite3_stmt *st, int i) {
     return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(st, i))) : std::string();
 }
 
-constexpr std::size_t kRowsWorthThreads = 4096;
-constexpr std::size_t kRowsPerBatch = kRowsWorthThreads;
-constexpr std::size_t kLoadThreads = 4;
-
 // One item memory row, read straight from its text; nothing when it does not read.
-std::optional<Stat> readStat(const std::string &text) {
+std::optional<Stat> readStat(std::string_view text) {
     try {
         return apptypes::statFromText(text);
     } catch (const std::exception &) {
@@ -562,31 +557,21 @@ LocalDB::Loaded LocalDB::load() {
     save.progress.memory.clear();
     if (sqlite3_stmt *st = prepare(kSelectItems)) {
         Reset reset{st};
-        // Reading the records is most of the time of a load: share it out, a batch of rows at a
-        // time so that only one batch of texts is held at once.
-        std::vector<std::pair<std::string, std::string>> rows;
-        std::vector<std::optional<Stat>> stats;
+        // One thread reads straight from the rows: memory fresh to the process costs more than
+        // the reading, and threads each grow an arena of their own.
         size_t unreadable = 0;
         auto &memory = save.progress.memory;
-        int rc = SQLITE_ROW;
-        while (rc == SQLITE_ROW) {
-            rows.clear();
-            while (rows.size() < kRowsPerBatch && (rc = sqlite3_step(st)) == SQLITE_ROW)
-                rows.emplace_back(columnText(st, 0), columnText(st, 1));
-            stats.assign(rows.size(), std::nullopt);
-            const std::size_t parts = rows.size() < kRowsWorthThreads ? 1 : kLoadThreads;
-            runSideBySide(parts, [&](std::size_t part) {
-                const std::size_t end = rows.size() * (part + 1) / parts;
-                for (std::size_t i = rows.size() * part / parts; i < end; ++i)
-                    stats[i] = readStat(rows[i].second);
-            });
-            for (std::size_t i = 0; i < rows.size(); ++i) {
-                if (stats[i])
-                    memory.emplace_hint(memory.end(), std::move(rows[i].first),
-                                        std::move(*stats[i]));
-                else
-                    ++unreadable;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
+            auto stat =
+                readStat(data ? std::string_view(data, std::size_t(sqlite3_column_bytes(st, 1)))
+                              : std::string_view());
+            if (!stat) {
+                ++unreadable;
+                continue;
             }
+            memory.emplace_hint(memory.end(), columnText(st, 0), std::move(*stat));
         }
         if (rc != SQLITE_DONE) {
             logError();
