@@ -7,8 +7,14 @@
 //                        its baseline in the same run: the same pass with every input read
 //                        anew, as after a save
 //   GardenFilterSort     the garden's items of one skill filtered and sorted, per order and with
-//                        a stage filter, at 20,000 items (target < 10 ms) and at 80,000 (target:
-//                        at most 4.5x the same order at 20,000)
+//                        a stage filter, over the plants kept from the saved state, as when the
+//                        order, the filter, the skill or the selection changes: at 20,000 items
+//                        (target < 10 ms) and at 80,000 (target: at most 4.5x the same order at
+//                        20,000)
+//   GardenAfterSave      the same pass after a save: the plants read anew from the saved state,
+//                        then filtered and sorted
+//   GardenMemoryWalk     its baseline in the same run: the saved memory walked once, reading
+//                        the fields the garden reads and nothing else
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -161,29 +167,71 @@ struct GardenWorld {
     }
 };
 
+struct GardenCase {
+    GardenWorld world;
+    appqueries::StudyData data{world.save, world.items, world.catalogs, nullptr, nullptr};
+    SortMode mode;
+    std::optional<int> filter;
+
+    explicit GardenCase(const benchmark::State &state)
+        : world(int(state.range(2))), mode(SortMode(state.range(0))),
+          filter(state.range(1) ? std::optional<int>(int(state.range(1))) : std::nullopt) {}
+};
+
+void gardenArgs(benchmark::internal::Benchmark *b) {
+    b->ArgNames({"sort", "stage", "items"})
+        ->ArgsProduct({{int(SortMode::weakFirst), int(SortMode::dueFirst), int(SortMode::alpha)},
+                       {0},
+                       {20'000, 80'000}})
+        ->Args({int(SortMode::alpha), 3, 20'000})
+        ->Args({int(SortMode::alpha), 3, 80'000})
+        ->Unit(benchmark::kMillisecond);
+}
+
+double msSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
 void GardenFilterSort(benchmark::State &state) {
-    const GardenWorld world(int(state.range(2)));
-    const appqueries::StudyData data{world.save, world.items, world.catalogs, nullptr, nullptr};
-    const auto mode = SortMode(state.range(0));
-    const std::optional<int> filter =
-        state.range(1) ? std::optional<int>(int(state.range(1))) : std::nullopt;
-    // The first pass learns the titles (a new catalog); the passes measured are refreshes.
+    const GardenCase c(state);
+    // The first pass indexes the items (a new catalog) and reads the saved state, as the page
+    // does; the passes measured choose over what it kept.
     const auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(filteredItems(data, Skill::vocab, filter, mode, kNow, {}));
-    state.counters["first_pass_ms"] =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const GardenPlants plants(c.data, GardenIndex::make(c.data));
+    benchmark::DoNotOptimize(filteredItems(plants, Skill::vocab, c.filter, c.mode, kNow, {}));
+    state.counters["first_pass_ms"] = msSince(t0);
     for (auto _ : state) {
-        auto items = filteredItems(data, Skill::vocab, filter, mode, kNow, {});
+        auto items = filteredItems(plants, Skill::vocab, c.filter, c.mode, kNow, {});
         benchmark::DoNotOptimize(items);
     }
 }
-BENCHMARK(GardenFilterSort)
-    ->ArgNames({"sort", "stage", "items"})
-    ->ArgsProduct({{int(SortMode::weakFirst), int(SortMode::dueFirst), int(SortMode::alpha)},
-                   {0},
-                   {20'000, 80'000}})
-    ->Args({int(SortMode::alpha), 3, 20'000})
-    ->Args({int(SortMode::alpha), 3, 80'000})
+BENCHMARK(GardenFilterSort)->Apply(gardenArgs);
+
+void GardenAfterSave(benchmark::State &state) {
+    const GardenCase c(state);
+    const auto index = GardenIndex::make(c.data);
+    benchmark::DoNotOptimize(GardenPlants(c.data, index));
+    for (auto _ : state) {
+        const GardenPlants plants(c.data, index);
+        auto items = filteredItems(plants, Skill::vocab, c.filter, c.mode, kNow, {});
+        benchmark::DoNotOptimize(items);
+    }
+}
+BENCHMARK(GardenAfterSave)->Apply(gardenArgs);
+
+void GardenMemoryWalk(benchmark::State &state) {
+    const GardenWorld world(int(state.range(0)));
+    for (auto _ : state) {
+        double sum = 0;
+        for (const auto &[ref, stat] : world.save.progress.memory)
+            sum += double(ref.size() + std::size_t(stat.m)) + stat.d + stat.nextAt.value_or(0);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(GardenMemoryWalk)
+    ->ArgName("items")
+    ->Arg(20'000)
+    ->Arg(80'000)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -70,7 +70,7 @@ GardenGrid::GardenGrid(QWidget *parent)
     setObjectName("gardenGrid");
 }
 
-void GardenGrid::setItems(std::vector<GardenItem> items, std::optional<std::string> active) {
+void GardenGrid::setItems(GardenList items, std::optional<std::string> active) {
     const bool sizeChanged = items.size() != items_.size();
     items_ = std::move(items);
     active_ = std::move(active);
@@ -122,7 +122,7 @@ int GardenGrid::indexAt(const QPoint &pos) const {
 void GardenGrid::mouseReleaseEvent(QMouseEvent *event) {
     const int index = indexAt(event->position().toPoint());
     if (index >= 0 && event->button() == Qt::LeftButton)
-        emit itemClicked(items_[std::size_t(index)].ref);
+        emit itemClicked(items_[std::size_t(index)].ref());
 }
 
 void GardenGrid::paintEvent(QPaintEvent *event) {
@@ -150,7 +150,7 @@ void GardenGrid::paintEvent(QPaintEvent *event) {
     for (std::size_t i = firstRow * columns; i < end; ++i) {
         const GardenItem &item = items_[i];
         const QRectF tile = g.tile(i);
-        if (active_ && item.ref == *active_) {
+        if (active_ && item.ref() == *active_) {
             p.setPen(QPen(color.textColor(), 1.5));
             p.setBrush(activeFill);
             p.drawRoundedRect(tile.adjusted(0.75, 0.75, -0.75, -0.75), 8 * k, 8 * k);
@@ -164,7 +164,7 @@ void GardenGrid::paintEvent(QPaintEvent *event) {
         const QRectF text(tile.left() + 4 * k, y, tile.width() - 8 * k, titleLines);
         p.setFont(title);
         p.setPen(color.textColor());
-        p.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, item.title);
+        p.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, item.title());
         y += titleLines + 4 * k;
         p.setFont(stage);
         p.setPen(color.textSecondaryColor());

@@ -36,8 +36,8 @@ class GardenGrid : public QWidget {
 
 public:
     explicit GardenGrid(QWidget *parent = nullptr);
-    void setItems(std::vector<GardenItem> items, std::optional<std::string> active);
-    const std::vector<GardenItem> &items() const { return items_; }
+    void setItems(GardenList items, std::optional<std::string> active);
+    const GardenList &items() const { return items_; }
     GridGeometry geometryFor(double width) const;
     // The item under a point, or -1.
     int indexAt(const QPoint &pos) const;
@@ -57,7 +57,7 @@ protected:
 private:
     double tileHeight() const;
 
-    std::vector<GardenItem> items_;
+    GardenList items_;
     std::optional<std::string> active_;
     hqxthemekit::ThemeContextTracker *tracker_;
 };

@@ -1,20 +1,20 @@
 #include "Features/Stats/GardenModel.h"
 
 #include <QDateTime>
-#include <QLocale>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <set>
-#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "App/Queries/Review.h"
-#include "Features/Stats/TitleOrder.h"
+#include "Features/Stats/OrderKeys.h"
 #include "Learner/MasteryV2/MasteryReasonFormatter.h"
 #include "Learner/MasteryV2/MasteryStage.h"
 #include "Localization/Localization.h"
@@ -56,208 +56,228 @@ std::string label(SortMode mode) {
 
 namespace {
 
-// The A–Z ranks of titles under the interface language: one order kept for the run, made anew
-// when the language changes.
-void titleRanks(const std::vector<const QString *> &titles, std::vector<std::uint32_t> &out) {
-    static std::mutex mutex;
-    static std::string language;
-    static std::optional<TitleOrder> order;
-    const std::lock_guard lock(mutex);
-    if (!order || language != l10n::language()) {
-        language = l10n::language();
-        order.emplace(QLocale(QString::fromStdString(language)));
-    }
-    order->ranks(titles, out);
-}
-
-// Plain code-unit ranks of titles, kept for the run like the A–Z ones.
-void plainTitleRanks(const std::vector<const QString *> &titles, std::vector<std::uint32_t> &out) {
-    static std::mutex mutex;
-    static TitleOrder order;
-    const std::lock_guard lock(mutex);
-    order.ranks(titles, out);
-}
-
 bool isWordRecord(std::string_view ref) {
     return ref.starts_with("w:");
 }
 
-// A difficulty that is not a number sorts as the easiest, so the order stays a strict weak one.
-double sortableDifficulty(double d) {
-    return std::isnan(d) ? -std::numeric_limits<double>::infinity() : d;
-}
-
-// What the orders read of one plant.
-struct SortFields {
-    const QString *title;
-    int level;
-    bool isDue;
-    double difficulty;
-};
-
-// A sort key that orders like the comparison it stands for, read from one contiguous array: the
-// sort then moves 24-byte keys instead of chasing indices into the plants.
-struct SortKey {
-    std::uint64_t first;
-    std::uint64_t second;
-    std::uint32_t rank;  // the title's
-    std::uint32_t index; // the plant's position: equal plants keep their order
-    bool operator<(const SortKey &o) const {
-        return std::tie(first, second, rank, index) < std::tie(o.first, o.second, o.rank, o.index);
-    }
-};
-
-// Unsigned integers in the order of the ints / doubles they stand for.
-std::uint64_t orderOf(int v) {
-    return std::uint32_t(v) ^ 0x8000'0000u;
-}
+// Unsigned integers in the order of the doubles they stand for. A difficulty that is not a
+// number sorts below every number, as the easiest, so the order stays a strict weak one; -0 and
+// 0 are one.
 std::uint64_t orderOf(double d) {
-    d = sortableDifficulty(d);
+    if (std::isnan(d))
+        return 0; // no number maps to 0: that takes the pattern of a NaN
     if (d == 0)
-        d = 0; // -0 and 0 are the same difficulty
+        d = 0;
     const auto bits = std::bit_cast<std::uint64_t>(d);
     return bits & (std::uint64_t(1) << 63) ? ~bits : bits | (std::uint64_t(1) << 63);
 }
 
+// One integer in the order of `mode`'s comparison, its fields packed as tight as their ranges
+// allow, so that the sort passes over few bits. Titles compare by rank; a difficulty by its rank
+// among the plants' (`hardness`, 0 for the hardest).
+struct Packing {
+    SortMode mode;
+    int rankBits;     // the title ranks are below 2^rankBits
+    int hardnessBits; // the hardness ranks are below 2^hardnessBits
+
+    std::uint64_t operator()(int level, bool isDue, std::uint32_t hardness,
+                             std::uint32_t rank) const {
+        const auto stage = std::uint64_t(std::clamp(level, 0, 7));
+        switch (mode) {
+        case SortMode::weakFirst: // lowest level, then the hardest, then the title
+            return (stage << hardnessBits | hardness) << rankBits | rank;
+        case SortMode::dueFirst: // due first, then the lowest level, then the title
+            return (std::uint64_t(isDue ? 0 : 1) << 3 | stage) << rankBits | rank;
+        case SortMode::alpha:
+            break;
+        }
+        return rank;
+    }
+};
+
 // The working lists of one sort, kept by the thread between calls: a refresh of a large garden
 // then allocates (and faults in) only the list it returns.
 struct Scratch {
-    std::vector<SortFields> fields;
-    std::vector<const QString *> titles;
-    std::vector<std::uint32_t> rank;
-    std::vector<SortKey> keys;
-    std::vector<std::uint32_t> order;
+    std::vector<OrderKey> keys;
+    std::vector<OrderKey> buffer;
+    std::vector<double> difficulties;
 };
+
+// What a sorted key must give back of its plant, in 64 bits: the index entry, the stage, whether
+// it is due and the hardness (below 2^28: there are fewer plants).
+std::uint64_t payloadOf(std::size_t entry, int level, bool isDue, std::uint32_t hardness) {
+    return std::uint64_t(entry) << 32 | std::uint64_t(hardness) << 4 |
+           std::uint64_t(isDue ? 1 : 0) << 3 | std::uint64_t(level & 7);
+}
 
 Scratch &scratch() {
     thread_local Scratch s;
     return s;
 }
 
-// Sorts `s.fields` into `s.keys` in `mode`'s order. Titles compare by rank: plain code-unit
-// order for the ties of the first two orders, the collator's for A–Z.
-void sortKeys(SortMode mode, Scratch &s) {
-    const std::vector<SortFields> &fields = s.fields;
-    s.titles.clear();
-    for (const SortFields &f : fields)
-        s.titles.push_back(f.title);
-    if (mode == SortMode::alpha)
-        titleRanks(s.titles, s.rank);
-    else
-        plainTitleRanks(s.titles, s.rank);
-    s.keys.resize(fields.size());
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const SortFields &f = fields[i];
-        SortKey &k = s.keys[i];
-        switch (mode) {
-        case SortMode::weakFirst: // lowest level, then the hardest
-            k.first = orderOf(f.level);
-            k.second = ~orderOf(f.difficulty);
-            break;
-        case SortMode::dueFirst: // due first, then the lowest level
-            k.first = f.isDue ? 0 : 1;
-            k.second = orderOf(f.level);
-            break;
-        case SortMode::alpha:
-            k.first = k.second = 0;
-            break;
-        }
-        k.rank = s.rank[i];
-        k.index = std::uint32_t(i);
-    }
-    std::sort(s.keys.begin(), s.keys.end());
-}
-
-// Puts the items in `order` (the old position of each new one) by following the permutation's
-// cycles: no second list of items is allocated.
-void applyOrder(std::vector<GardenItem> &items, std::vector<std::uint32_t> &order) {
-    for (std::size_t start = 0; start < order.size(); ++start) {
-        if (order[start] == start)
-            continue;
-        GardenItem held = std::move(items[start]);
-        std::size_t at = start;
-        while (order[at] != start) {
-            const std::size_t from = order[at];
-            items[at] = std::move(items[from]);
-            order[at] = std::uint32_t(at);
-            at = from;
-        }
-        items[at] = std::move(held);
-        order[at] = std::uint32_t(at);
-    }
+// Where the memory records of the last reading lay, in reading order; see the constructor of
+// GardenPlants.
+std::vector<std::uintptr_t> &lastRecords() {
+    thread_local std::vector<std::uintptr_t> records;
+    return records;
 }
 
 } // namespace
 
-std::vector<GardenItem> filteredItems(const appqueries::StudyData &data, Skill skill,
-                                      std::optional<int> stageFilter, SortMode mode, double nowMs,
-                                      const std::vector<std::string> &sampleRefs) {
+GardenPlants::GardenPlants(const appqueries::StudyData &data,
+                           std::shared_ptr<const GardenIndex> index)
+    : index_(std::move(index)), listed_(index_->entries().size(), false) {
     const apptypes::SaveData &save = data.save;
     const auto &memory = save.progress.memory;
-    const auto &items = data.items;
-    std::vector<GardenItem> out;
-    using ItemIt = appqueries::ItemTable::const_iterator;
-    auto consider = [&](const std::string &ref, const kqtyping::Stat *stat, ItemIt item) {
-        if (item == items.end() || appqueries::skillOf(data, ref) != skill)
-            return;
-        const auto manual = save.manualMastery.find(ref);
-        const int level =
-            masteryv2::MasteryStage::from(stat, manual == save.manualMastery.end()
-                                                    ? std::nullopt
-                                                    : std::optional<long long>(manual->second))
-                .rawValue();
-        if (stageFilter && level != *stageFilter)
-            return;
+    const auto &manual = save.manualMastery;
+    const std::vector<GardenIndex::Entry> &entries = index_->entries();
+    Scratch &s = scratch();
+    std::vector<double> &difficulties = s.difficulties;
+    difficulties.clear();
+    auto take = [&](const GardenIndex::Entry &entry, const kqtyping::Stat *stat, const int *stage) {
+        const int level = masteryv2::MasteryStage::from(
+                              stat, stage ? std::optional<long long>(*stage) : std::nullopt)
+                              .rawValue();
         const std::optional<double> due = stat ? appqueries::dueAt(*stat) : std::nullopt;
-        out.push_back({ref, item->second.en, item->second.vi, level, due && nowMs >= *due,
-                       stat ? stat->d : 0.0});
+        rows_.push_back({&entry, due.value_or(std::numeric_limits<double>::quiet_NaN()), 0,
+                         entry.plainRank, std::int8_t(level),
+                         std::int8_t(entry.skill ? int(entry.skill->value()) : -1)});
+        difficulties.push_back(stat ? stat->d : 0.0);
+        listed_[std::size_t(&entry - entries.data())] = true;
     };
-    auto remembered = [&](const std::string &ref) {
-        return !isWordRecord(ref) && memory.contains(ref);
+    // The memory, the index and the hand-set stages are all ordered by ref: walk them side by
+    // side. Word records lie together under "w:" and are stepped over at once.
+    //
+    // The memory's records are tree nodes spread over the heap, and the walk reaches each only
+    // through the one before: in a large garden every step waits for memory. The nodes of the
+    // last reading, fetched ahead, are mostly this one's (a save changes few records), so their
+    // waits overlap. They are addresses to fetch, never read through: a stale one costs a
+    // wasted fetch.
+    using Record = std::remove_reference_t<decltype(memory)>::value_type;
+    static const std::array<std::uintptr_t, 3> fields = [] {
+        const Record r;
+        const auto at = [&](const void *field) {
+            return reinterpret_cast<std::uintptr_t>(field) - reinterpret_cast<std::uintptr_t>(&r);
+        };
+        return std::array<std::uintptr_t, 3>{at(&r.first), at(&r.second.d), at(&r.second.nextAt)};
+    }();
+    constexpr std::size_t kAhead = 16;
+    std::vector<std::uintptr_t> &records = lastRecords();
+    const std::size_t known = records.size();
+    std::size_t step = 0;
+    std::size_t cursor = 0;
+    auto hand = manual.begin();
+    rows_.reserve(std::min(memory.size(), entries.size()));
+    auto walk = [&](auto from, auto to) {
+        for (auto it = from; it != to; ++it, ++step) {
+            if (step + kAhead < known) {
+                const std::uintptr_t at = records[step + kAhead];
+                // The tree's links lie just before the value.
+                __builtin_prefetch(reinterpret_cast<const void *>(at - 8));
+                for (std::uintptr_t field : fields)
+                    __builtin_prefetch(reinterpret_cast<const void *>(at + field));
+            }
+            const Record &record = *it;
+            // The entry read was fetched already; this one is read no more in this walk.
+            if (step < known)
+                records[step] = reinterpret_cast<std::uintptr_t>(&record);
+            else
+                records.push_back(reinterpret_cast<std::uintptr_t>(&record));
+            const std::string &ref = record.first;
+            cursor = index_->lowerBound(ref, cursor);
+            if (cursor == entries.size() || entries[cursor].ref != ref)
+                continue;
+            while (hand != manual.end() && hand->first < ref)
+                ++hand;
+            const bool handSet = hand != manual.end() && hand->first == ref;
+            take(entries[cursor], &record.second, handSet ? &hand->second : nullptr);
+        }
     };
-    // The memory and the item table are both ordered by reference: walk them side by side.
-    // The items are made in this order, while their records are at hand; the sort then moves
-    // them, which touches none of their texts.
-    out.reserve(memory.size());
-    ItemIt item = items.begin();
-    for (const auto &[ref, stat] : memory) {
-        if (isWordRecord(ref))
-            continue;
-        while (item != items.end() && item->first < ref)
-            ++item;
-        consider(ref, &stat, item != items.end() && item->first == ref ? item : items.end());
+    walk(memory.begin(), memory.lower_bound("w:"));
+    walk(memory.lower_bound("w;"), memory.end()); // ';' follows ':'
+    records.resize(step);
+    for (const auto &[ref, stage] : manual)
+        if (isWordRecord(ref) || !memory.contains(ref))
+            if (const GardenIndex::Entry *entry = index_->find(ref))
+                take(*entry, nullptr, &stage);
+    // The rank of each difficulty, the hardest first, and of 0 for the items not met; and one
+    // difficulty of each rank to give back (-0 is given back as 0).
+    s.keys.clear();
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        s.keys.push_back({~orderOf(difficulties[i]), i});
+    s.keys.push_back({~orderOf(0.0), rows_.size()});
+    sortStable(s.keys, s.buffer);
+    std::uint32_t hardness = 0;
+    for (std::size_t i = 0; i < s.keys.size(); ++i) {
+        if (i > 0 && s.keys[i].order != s.keys[i - 1].order)
+            ++hardness;
+        const std::size_t row = s.keys[i].payload;
+        if (row < rows_.size())
+            rows_[row].hardness = hardness;
+        else
+            zeroHardness_ = hardness;
+        if (hardness == difficulties_.size()) {
+            const double d = row < rows_.size() ? difficulties[row] : 0.0;
+            difficulties_.push_back(d == 0 ? 0.0 : d);
+        }
     }
-    for (const auto &[ref, stage] : save.manualMastery)
-        if (!remembered(ref))
-            consider(ref, nullptr, items.find(ref));
+    hardnessBits_ = std::bit_width(hardness);
+}
+
+GardenList filteredItems(const GardenPlants &plants, Skill skill, std::optional<int> stageFilter,
+                         SortMode mode, double nowMs, const std::vector<std::string> &sampleRefs) {
+    const GardenIndex &index = *plants.index();
+    const std::vector<GardenIndex::Entry> &entries = index.entries();
+    std::shared_ptr<const GardenIndex::Ranks> alphaRanks;
+    if (mode == SortMode::alpha)
+        alphaRanks = index.alphaRanks();
+    const Packing orderIn{mode, alphaRanks ? alphaRanks->bits : index.plainRankBits(),
+                          plants.hardnessBits()};
+    Scratch &s = scratch();
+    s.keys.clear();
+    const auto wanted = std::int8_t(skill.value());
+    auto take = [&](std::size_t entry, int level, bool isDue, std::uint32_t hardness,
+                    std::uint32_t plainRank) {
+        const std::uint32_t rank = alphaRanks ? alphaRanks->rank[entry] : plainRank;
+        s.keys.push_back(
+            {orderIn(level, isDue, hardness, rank), payloadOf(entry, level, isDue, hardness)});
+    };
+    for (const GardenPlants::Row &row : plants.rows())
+        if (row.skill == wanted && (!stageFilter || row.level == *stageFilter))
+            take(std::size_t(row.entry - entries.data()), row.level, nowMs >= row.due, row.hardness,
+                 row.plainRank);
+    // The sample unit's items not met yet, at stage 0.
     std::set<std::string_view> samples;
     for (const std::string &ref : sampleRefs)
-        if (!remembered(ref) && !save.manualMastery.contains(ref) && samples.insert(ref).second)
-            consider(ref, nullptr, items.find(ref));
-    sortItems(out, mode);
-    return out;
+        if (const GardenIndex::Entry *entry = index.find(ref);
+            entry && entry->skill == skill && (!stageFilter || *stageFilter == 0) &&
+            !plants.lists(*entry) && samples.insert(ref).second)
+            take(std::size_t(entry - entries.data()), 0, false, plants.zeroHardness(),
+                 entry->plainRank);
+    sortStable(s.keys, s.buffer);
+    std::vector<GardenItem> out;
+    out.reserve(s.keys.size());
+    for (const OrderKey &k : s.keys)
+        out.push_back({&entries[k.payload >> 32], int(k.payload & 7), (k.payload >> 3 & 1) != 0,
+                       plants.difficulty(std::uint32_t(k.payload >> 4 & 0x0fff'ffff))});
+    return {plants.index(), std::move(out)};
 }
 
-void sortItems(std::vector<GardenItem> &items, SortMode mode) {
-    Scratch &s = scratch();
-    s.fields.clear();
-    for (const GardenItem &item : items)
-        s.fields.push_back({&item.title, item.level, item.isDue, item.difficulty});
-    sortKeys(mode, s);
-    s.order.clear();
-    for (const SortKey &k : s.keys)
-        s.order.push_back(k.index);
-    applyOrder(items, s.order);
+GardenList filteredItems(const appqueries::StudyData &data, Skill skill,
+                         std::optional<int> stageFilter, SortMode mode, double nowMs,
+                         const std::vector<std::string> &sampleRefs) {
+    return filteredItems(GardenPlants(data, GardenIndex::make(data)), skill, stageFilter, mode,
+                         nowMs, sampleRefs);
 }
 
-std::optional<std::string> activeRef(const std::vector<GardenItem> &items,
+std::optional<std::string> activeRef(const GardenList &items,
                                      const std::optional<std::string> &selected) {
     if (selected)
         for (const GardenItem &item : items)
-            if (item.ref == *selected)
+            if (item.ref() == *selected)
                 return selected;
     if (!items.empty())
-        return items.front().ref;
+        return items.front().ref();
     return std::nullopt;
 }
 
@@ -325,19 +345,27 @@ std::optional<int> manualStageKey(int key, bool altHeld, bool hasActive, bool al
 
 namespace features::stats {
 
-GardenViewModel buildGardenViewModel(const appqueries::StudyData &data, Skill skill,
-                                     std::optional<int> stageFilter, SortMode sort,
+GardenViewModel buildGardenViewModel(const appqueries::StudyData &data, const GardenPlants &plants,
+                                     Skill skill, std::optional<int> stageFilter, SortMode sort,
                                      const std::optional<std::string> &selected, double nowMs,
                                      const std::vector<std::string> &sampleRefs) {
     GardenViewModel vm;
     vm.skill = skill;
     vm.stageFilter = stageFilter;
     vm.sort = sort;
-    vm.items = filteredItems(data, skill, stageFilter, sort, nowMs, sampleRefs);
+    vm.items = filteredItems(plants, skill, stageFilter, sort, nowMs, sampleRefs);
     vm.active = activeRef(vm.items, selected);
     vm.detail = gardenDetail(data, vm.active);
     vm.allowManual = data.save.prefs.allowManualMastery;
     return vm;
+}
+
+GardenViewModel buildGardenViewModel(const appqueries::StudyData &data, Skill skill,
+                                     std::optional<int> stageFilter, SortMode sort,
+                                     const std::optional<std::string> &selected, double nowMs,
+                                     const std::vector<std::string> &sampleRefs) {
+    return buildGardenViewModel(data, GardenPlants(data, GardenIndex::make(data)), skill,
+                                stageFilter, sort, selected, nowMs, sampleRefs);
 }
 
 } // namespace features::stats

@@ -133,6 +133,11 @@ StatsPage::StatsPage(std::shared_ptr<app::AppCoordinator> app, hqxthemekit::Them
             invalidateOverview();
             refreshLater_.schedule();
         });
+    connect(c, &app::AppCoordinator::saveChanged, this, [this] { gardenPlants_.reset(); });
+    connect(c, &app::AppCoordinator::itemsChanged, this, [this] {
+        gardenPlants_.reset();
+        gardenIndex_.reset();
+    });
     connect(c, &app::AppCoordinator::statsTabChanged, this, [this] { refreshLater_.schedule(); });
     connect(c, &app::AppCoordinator::gardenFilterMasteryChanged, this,
             [this] { refreshLater_.schedule(); });
@@ -177,7 +182,14 @@ void StatsPage::refresh() {
             app_->sampleUnitID(gardenSkill_)
                 ? app_->unitRefs(*app_->sampleUnitID(gardenSkill_), gardenSkill_)
                 : std::vector<std::string>{};
-        garden_->setModel(buildGardenViewModel(app_->studyData(), gardenSkill_,
+        const appqueries::StudyData data = app_->studyData();
+        if (!gardenIndex_ || !gardenIndex_->madeFrom(data.items)) {
+            gardenIndex_ = GardenIndex::make(data);
+            gardenPlants_.reset();
+        }
+        if (!gardenPlants_)
+            gardenPlants_.emplace(data, gardenIndex_);
+        garden_->setModel(buildGardenViewModel(data, *gardenPlants_, gardenSkill_,
                                                app_->gardenFilterMastery(), gardenSort_,
                                                gardenSelected_, app_->nowMs(), sample));
         return;

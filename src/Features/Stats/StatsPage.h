@@ -3,7 +3,9 @@
 // coordinator's statsTab, the range and skill filters of the overview) above the overview or the
 // word garden. The overview's model is computed once per change and kept until the saved state,
 // the content, a filter or the day changes; the garden's model is rebuilt when the saved state,
-// the items or the shared stage filter change. Both rebuild through one coalescing slot.
+// the items or the shared stage filter change, over the plants read from the saved state (kept
+// until it or the items change) and an index of the items (kept until the items change). Both
+// rebuild through one coalescing slot.
 
 #include <QWidget>
 
@@ -92,6 +94,9 @@ private:
     Skill gardenSkill_ = Skill::vocab;
     SortMode gardenSort_ = SortMode::weakFirst;
     std::optional<std::string> gardenSelected_;
+    // The item table and the saved state as the garden reads them.
+    std::shared_ptr<const GardenIndex> gardenIndex_;
+    std::optional<GardenPlants> gardenPlants_;
 };
 
 } // namespace features::stats

@@ -45,7 +45,7 @@ struct Garden : ::testing::Test {
                                   const std::vector<std::string> &sample = {}) const {
         std::vector<std::string> out;
         for (const GardenItem &i : filteredItems(data(), Skill::vocab, filter, mode, kNow, sample))
-            out.push_back(i.ref);
+            out.push_back(i.ref());
         return out;
     }
 };
@@ -75,11 +75,11 @@ TEST_F(Garden, CandidatesAreKnownItemsOfTheSkill) {
     const auto all = filteredItems(data(), Skill::vocab, std::nullopt, SortMode::weakFirst, kNow,
                                    {"c:plum", "c:apple"});
     ASSERT_EQ(all.size(), 3u);
-    EXPECT_EQ(all[0].ref, "c:plum");
+    EXPECT_EQ(all[0].ref(), "c:plum");
     EXPECT_EQ(all[0].level, 0);
-    EXPECT_EQ(all[1].ref, "c:apple");
+    EXPECT_EQ(all[1].ref(), "c:apple");
     EXPECT_EQ(all[1].level, 2);
-    EXPECT_EQ(all[2].ref, "c:pear");
+    EXPECT_EQ(all[2].ref(), "c:pear");
     EXPECT_EQ(all[2].level, 4);
     EXPECT_EQ(all[2].difficulty, 0);
 }
@@ -141,7 +141,7 @@ TEST_F(Garden, AlphaFollowsTheLanguageNotCodePoints) {
     std::vector<QString> titles;
     for (const GardenItem &i :
          filteredItems(data(), Skill::vocab, std::nullopt, SortMode::alpha, kNow, {}))
-        titles.push_back(i.title);
+        titles.push_back(i.title());
     ASSERT_EQ(titles.size(), 5u);
     EXPECT_EQ(titles.front(), "an");
     EXPECT_EQ(titles[3], "b");
@@ -230,6 +230,61 @@ TEST_F(Garden, NextReviewOfStagesWithoutARecord) {
     EXPECT_TRUE(fresh.vi.empty());
     EXPECT_TRUE(fresh.history.empty());
     EXPECT_EQ(fresh.historyEmptyText, "Chưa có lịch sử gõ cho cụm này.");
+}
+
+// Plants read once serve every skill, filter and order as a fresh reading does; whether an item
+// is due follows the time of each call.
+TEST_F(Garden, KeptPlantsServeEveryChoiceAndFollowTheClock) {
+    item("c:a", "apple");
+    item("c:b", "Banana");
+    item("c:c", "cherry");
+    item("g:t", "tense");
+    item("c:s", "sample");
+    remember("c:a", 0, 0.4);
+    remember("c:b", 2, 0.4).nextAt = kNow + kDay;
+    remember("c:c", 2, 0.9).nextAt = kNow - kDay;
+    remember("g:t", 1, 0.1);
+    save.manualMastery["c:b"] = 3;
+    const std::vector<std::string> sample{"c:s", "c:a"};
+    const GardenPlants plants(data(), GardenIndex::make(data()));
+    for (Skill skill : {Skill(Skill::vocab), Skill(Skill::grammar)})
+        for (std::optional<int> filter : {std::optional<int>(), std::optional<int>(3)})
+            for (SortMode mode : kSortModes) {
+                SCOPED_TRACE(std::string(skill.rawValue()) + " " + std::string(rawValue(mode)) +
+                             " " + std::to_string(filter.value_or(0)));
+                const GardenList kept = filteredItems(plants, skill, filter, mode, kNow, sample);
+                const GardenList fresh = filteredItems(data(), skill, filter, mode, kNow, sample);
+                ASSERT_EQ(kept.size(), fresh.size());
+                for (std::size_t i = 0; i < kept.size(); ++i) {
+                    EXPECT_EQ(kept[i].ref(), fresh[i].ref());
+                    EXPECT_EQ(kept[i].level, fresh[i].level);
+                    EXPECT_EQ(kept[i].isDue, fresh[i].isDue);
+                    EXPECT_EQ(kept[i].difficulty, fresh[i].difficulty);
+                }
+            }
+    auto dueFirst = [&](double now) {
+        std::vector<std::string> out;
+        for (const GardenItem &i :
+             filteredItems(plants, Skill::vocab, 3, SortMode::dueFirst, now, {}))
+            out.push_back(i.ref() + (i.isDue ? " due" : ""));
+        return out;
+    };
+    EXPECT_EQ(dueFirst(kNow), (std::vector<std::string>{"c:c due", "c:b"}));
+    EXPECT_EQ(dueFirst(kNow + 2 * kDay), (std::vector<std::string>{"c:b due", "c:c due"}));
+}
+
+// A list refers to the texts of the items it was made from, and keeps them while it lives.
+TEST_F(Garden, ListsKeepTheirTextsAfterTheItemsChange) {
+    item("c:a", "apple", "táo");
+    remember("c:a", 1, 0.2);
+    const GardenList list =
+        filteredItems(data(), Skill::vocab, std::nullopt, SortMode::alpha, kNow, {});
+    items.clear();
+    item("c:a", "changed");
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].ref(), "c:a");
+    EXPECT_EQ(list[0].title(), "apple");
+    EXPECT_EQ(list[0].meaning(), "táo");
 }
 
 TEST(ManualStageKey, AltWithADigitOneToFive) {

@@ -166,7 +166,7 @@ TEST_F(StatsPageTest, GardenSetsStagesByHandAndSharesTheStageFilter) {
     EXPECT_EQ(garden->model().items.front().level, 0);
     const std::string first = *garden->model().active;
     // A click selects a tile.
-    const std::string second = garden->model().items[1].ref;
+    const std::string second = garden->model().items[1].ref();
     QTest::mouseClick(
         garden->grid(), Qt::LeftButton, {},
         garden->grid()->geometryFor(garden->grid()->width()).tile(1).center().toPoint());
@@ -185,7 +185,7 @@ TEST_F(StatsPageTest, GardenSetsStagesByHandAndSharesTheStageFilter) {
     app->setGardenFilterMastery(3);
     settle();
     ASSERT_EQ(garden->model().items.size(), 1u);
-    EXPECT_EQ(garden->model().items.front().ref, second);
+    EXPECT_EQ(garden->model().items.front().ref(), second);
     app->setGardenFilterMastery(5);
     settle();
     EXPECT_TRUE(garden->model().items.empty());
