@@ -99,7 +99,11 @@ Run runIn(const char *program, const QString &home, const std::vector<std::strin
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
+    // The child's own report of its peak: wait4's ru_maxrss starts from this process's peak,
+    // since posix_spawn shares this process's memory until the exec.
     run.peakRssMB = double(usage.ru_maxrss) / 1024.0;
+    for (auto at = text.find(" rss="); at != std::string::npos; at = text.find(" rss=", at + 1))
+        run.peakRssMB = std::atof(text.c_str() + at + 5) / 1024.0;
     for (const char *point : {"first paint", "data on screen"}) {
         const auto at = text.find(std::string(point) + " cpu=");
         if (at != std::string::npos)

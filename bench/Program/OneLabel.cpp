@@ -12,6 +12,19 @@
 
 namespace {
 
+// As the program measures it: VmHWM, since ru_maxrss starts from the spawning parent's peak.
+long peakResidentKB() {
+    long kb = 0;
+    if (FILE *status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "VmHWM: %ld", &kb) == 1)
+                break;
+        std::fclose(status);
+    }
+    return kb;
+}
+
 class FirstPaint : public QObject {
 public:
     bool eventFilter(QObject *watched, QEvent *event) override {
@@ -24,7 +37,7 @@ public:
                 getrusage(RUSAGE_SELF, &usage);
                 const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                                    double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-                std::printf("first paint cpu=%.4f rss=%ld faults=%ld\n", cpu, usage.ru_maxrss,
+                std::printf("first paint cpu=%.4f rss=%ld faults=%ld\n", cpu, peakResidentKB(),
                             usage.ru_minflt + usage.ru_majflt);
                 std::fflush(stdout);
                 QCoreApplication::quit();

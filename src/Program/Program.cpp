@@ -178,6 +178,20 @@ bool imagePluginLoaded() {
                nullptr) != 0;
 }
 
+// The peak resident set of this program's own memory, in kB. Not ru_maxrss: after a spawn
+// through vfork that starts from the parent's peak.
+long peakResidentKB() {
+    long kb = 0;
+    if (FILE *status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "VmHWM: %ld", &kb) == 1)
+                break;
+        std::fclose(status);
+    }
+    return kb;
+}
+
 // One point of the cold-start benchmark: the CPU time of all threads so far and the peak RSS.
 void report(const char *point) {
     rusage usage{};
@@ -188,7 +202,7 @@ void report(const char *point) {
     // whether an image-format plugin, the sound server's library, and the decoders and speech
     // engines were loaded by then.
     std::printf("%s cpu=%.4f rss=%ld faults=%ld images=%d pulse=%d media=%d\n", point, cpu,
-                usage.ru_maxrss, usage.ru_minflt + usage.ru_majflt, imagePluginLoaded() ? 1 : 0,
+                peakResidentKB(), usage.ru_minflt + usage.ru_majflt, imagePluginLoaded() ? 1 : 0,
                 platform::pulseLibraryOpen() ? 1 : 0, platform::mediaLibraryOpen() ? 1 : 0);
     std::fflush(stdout);
 }
