@@ -251,7 +251,7 @@ TEST_F(AccountFixture, PullReadsVersionAndDocument) {
             EXPECT_EQ(json::parse(*r->body), *c.progress);
         }
     }
-    for (const QByteArray body :
+    for (const QByteArray &body :
          {QByteArray("not json"), QByteArray(R"({"progress": {"a": 1}, "version": })"),
           QByteArray(R"({"progress": {"a": 1}, "progress": null})"),
           QByteArray(R"({"version": 1, "progress": {"a": 1}} x)")}) {

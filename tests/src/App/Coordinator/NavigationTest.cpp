@@ -74,8 +74,9 @@ TEST_F(Navigation, ARouteGivenWhileTheStateLoadsWaitsForIt) {
         o.loadLater = true;
         auto app = app::AppCoordinator::create(std::move(o));
         app->go(c.route);
-        if (!app->loaded())
+        if (!app->loaded()) {
             EXPECT_EQ(app->screen(), c.before);
+        }
         app->waitUntilLoaded();
         EXPECT_EQ(app->screen(), c.after);
         // The review found the stored due item: nothing is asked.
