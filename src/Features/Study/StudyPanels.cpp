@@ -9,7 +9,6 @@
 
 #include <cmath>
 
-#include "DesignSystem/SystemIcons.h"
 #include "DesignSystem/ThemeFX.h"
 #include "DesignSystem/ViewHelpers.h"
 #include "Features/Study/LessonContent.h"
@@ -38,11 +37,8 @@ QPushButton *listenButton(const QString &title, QWidget *parent) {
     button->setFocusPolicy(Qt::NoFocus);
     new ThemeContextTracker(button, [button](ThemeContext *c) {
         button->setFont(c->sz(13, QFont::Normal, std::nullopt, hqxthemekit::ThemeFontRole::body));
-        const int size = qRound(14 * c->uiScale());
-        button->setIcon(QIcon(designsystem::SystemIcons::pixmap(QStringLiteral("speaker.wave.2"),
-                                                                size, c->theme().color.textColor(),
-                                                                button->devicePixelRatioF())));
-        button->setIconSize(QSize(size, size));
+        designsystem::setLeadingIcon(button, QStringLiteral("speaker.wave.2"),
+                                     qRound(14 * c->uiScale()), c->theme().color.textColor());
     });
     return button;
 }

@@ -18,7 +18,6 @@
 #include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/AdaptiveGridLayout.h"
 #include "DesignSystem/BigButton.h"
-#include "DesignSystem/SystemIcons.h"
 #include "DesignSystem/ThemedText.h"
 #include "DesignSystem/ViewHelpers.h"
 #include "Features/Study/Results/ResultCards.h"
@@ -314,9 +313,7 @@ QWidget *ResultView::actionRow(double k) {
         hqxthemekit::sz(shareButton, 14, QFont::Normal);
         const QColor accent = hqxthemekit::ThemeContext::of(this)->theme().color.accentColor();
         const int side = QFontMetrics(shareButton->font()).height();
-        shareButton->setIcon(designsystem::SystemIcons::pixmap("square.and.arrow.up", side, accent,
-                                                               devicePixelRatioF()));
-        shareButton->setIconSize(QSize(side, side));
+        designsystem::setLeadingIcon(shareButton, QStringLiteral("square.and.arrow.up"), side, accent);
         shareButton->setStyleSheet(
             QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }")
                 .arg(accent.name()));
