@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 
 namespace hqxthemekit::portal {
@@ -22,22 +23,32 @@ QVariant unwrap(QVariant value) {
     return value;
 }
 
-std::optional<QVariant> readSetting(const QString &group, const QString &key) {
+void readSetting(const QString &group, const QString &key, QObject *context,
+                 std::function<void(std::optional<QVariant>)> done) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return std::nullopt;
+    if (!bus.isConnected()) {
+        done(std::nullopt);
+        return;
+    }
     QDBusMessage call =
         QDBusMessage::createMethodCall(service, path, settingsInterface, QStringLiteral("Read"));
     call << group << key;
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 500);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        // A desktop without a portal is a normal one.
-        platform::serviceMissing(QStringLiteral("desktop portal"), group + QLatin1Char(' ') + key +
-                                                                       QStringLiteral(": ") +
-                                                                       reply.errorMessage());
-        return std::nullopt;
-    }
-    return unwrap(reply.arguments().first());
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 500), context);
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, context,
+        [watcher, group, key, done = std::move(done)] {
+            watcher->deleteLater();
+            const QDBusMessage reply = watcher->reply();
+            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+                // A desktop without a portal is a normal one.
+                platform::serviceMissing(QStringLiteral("desktop portal"),
+                                         group + QLatin1Char(' ') + key + QStringLiteral(": ") +
+                                             reply.errorMessage());
+                done(std::nullopt);
+                return;
+            }
+            done(unwrap(reply.arguments().first()));
+        });
 }
 
 bool watchSettings(QObject *receiver, const char *slot) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 class QObject;
@@ -14,9 +15,11 @@ namespace hqxthemekit::portal {
 // The portal wraps a value in one or two variants depending on its version: the value inside.
 QVariant unwrap(QVariant value);
 
-// The unwrapped value of `group` / `key`; none without a session bus, a portal or that setting.
-// Waits half a second at most, so a missing portal does not hold up start-up.
-std::optional<QVariant> readSetting(const QString &group, const QString &key);
+// Asks for `group` / `key` without waiting: `done` gets the unwrapped value, or none without a
+// session bus, a portal or that setting (at once when there is no bus, else when the answer comes,
+// half a second at most). Nothing is called once `context` is gone.
+void readSetting(const QString &group, const QString &key, QObject *context,
+                 std::function<void(std::optional<QVariant>)> done);
 
 // Connects the portal's SettingChanged(group, key, QDBusVariant value) to `slot` of `receiver`
 // (a SLOT(...) signature). False without a session bus.

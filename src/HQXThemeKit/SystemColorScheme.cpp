@@ -5,6 +5,7 @@
 #include <QDBusVariant>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QSettings>
 
 namespace hqxthemekit {
 namespace {
@@ -18,11 +19,13 @@ std::optional<uint> asUint(const QVariant &v) {
     return ok ? std::optional<uint>(u) : std::nullopt;
 }
 
-std::optional<ThemeColorScheme> readPortal() {
-    const auto value = portal::readSetting(appearanceGroup, colorSchemeKey);
+std::optional<ThemeColorScheme> fromPortalValue(const std::optional<QVariant> &value) {
     const auto u = value ? asUint(*value) : std::nullopt;
     return u ? colorSchemeFromPortal(*u) : std::nullopt;
 }
+
+const QString darkText = QStringLiteral("dark");
+const QString lightText = QStringLiteral("light");
 
 } // namespace
 
@@ -40,17 +43,39 @@ ThemeColorScheme colorSchemeFromPalette(const QPalette &palette) {
     return window < text ? ThemeColorScheme::dark : ThemeColorScheme::light;
 }
 
-SystemColorScheme::SystemColorScheme(QObject *parent) : QObject(parent) {
-    m_portal = readPortal();
+SystemColorScheme::SystemColorScheme(QObject *parent) : SystemColorScheme(nullptr, {}, parent) {}
+
+SystemColorScheme::SystemColorScheme(QSettings *memory, QString key, QObject *parent)
+    : QObject(parent), m_memory(memory), m_key(std::move(key)) {
+    if (m_memory) {
+        const QString kept = m_memory->value(m_key).toString();
+        if (kept == darkText)
+            m_remembered = ThemeColorScheme::dark;
+        else if (kept == lightText)
+            m_remembered = ThemeColorScheme::light;
+    }
     m_last = scheme();
-    portal::watchSettings(this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
     if (qApp)
         qApp->installEventFilter(this);
+}
+
+void SystemColorScheme::follow() {
+    if (m_following)
+        return;
+    m_following = true;
+    portal::readSetting(
+        appearanceGroup, colorSchemeKey, this, [this](const std::optional<QVariant> &value) {
+            // Changes from here on; the answer is the state up to here.
+            portal::watchSettings(this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+            answer(fromPortalValue(value));
+        });
 }
 
 ThemeColorScheme SystemColorScheme::scheme() const {
     if (m_portal)
         return *m_portal;
+    if (!m_answered && m_remembered)
+        return *m_remembered;
     return colorSchemeFromPalette(QGuiApplication::palette());
 }
 
@@ -64,8 +89,19 @@ void SystemColorScheme::onSettingChanged(const QString &group, const QString &ke
                                          const QDBusVariant &value) {
     if (group != appearanceGroup || key != colorSchemeKey)
         return;
-    const auto u = asUint(portal::unwrap(value.variant()));
-    update(u ? colorSchemeFromPortal(*u) : std::nullopt);
+    answer(fromPortalValue(portal::unwrap(value.variant())));
+}
+
+void SystemColorScheme::answer(std::optional<ThemeColorScheme> portal) {
+    m_answered = true;
+    if (m_memory && portal != m_remembered) {
+        if (portal)
+            m_memory->setValue(m_key, *portal == ThemeColorScheme::dark ? darkText : lightText);
+        else
+            m_memory->remove(m_key);
+        m_remembered = portal;
+    }
+    update(portal);
 }
 
 void SystemColorScheme::update(std::optional<ThemeColorScheme> portal) {

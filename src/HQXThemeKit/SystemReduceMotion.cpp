@@ -16,20 +16,24 @@ std::optional<bool> asBool(const QVariant &v) {
     return v.toBool();
 }
 
-std::optional<bool> readAnimationsEnabled() {
-    const auto value = portal::readSetting(interfaceGroup, animationsKey);
-    return value ? asBool(*value) : std::nullopt;
-}
-
 } // namespace
 
 bool reduceMotionFromAnimations(std::optional<bool> animationsEnabled) {
     return animationsEnabled.has_value() && !*animationsEnabled;
 }
 
-SystemReduceMotion::SystemReduceMotion(QObject *parent) : QObject(parent) {
-    m_on = reduceMotionFromAnimations(readAnimationsEnabled());
-    portal::watchSettings(this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+SystemReduceMotion::SystemReduceMotion(QObject *parent) : QObject(parent) {}
+
+void SystemReduceMotion::follow() {
+    if (m_following)
+        return;
+    m_following = true;
+    portal::readSetting(
+        interfaceGroup, animationsKey, this, [this](const std::optional<QVariant> &value) {
+            // Changes from here on; the answer is the state up to here.
+            portal::watchSettings(this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+            update(value ? asBool(*value) : std::nullopt);
+        });
 }
 
 void SystemReduceMotion::onSettingChanged(const QString &group, const QString &key,

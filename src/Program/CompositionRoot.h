@@ -30,6 +30,8 @@ namespace program {
 
 // The application id: the desktop entry's name and the base of the secret store's services.
 inline constexpr const char *kApplicationId = "org.quenwick.Grove";
+// The colour scheme the desktop portal stated on the last run, kept for the next first paint.
+inline constexpr const char *kDesktopColorSchemeKey = "qw.desktopColorScheme";
 
 struct Model {
     std::shared_ptr<app::AppCoordinator> app;

@@ -61,7 +61,10 @@ std::optional<QString> LaunchArguments::value(const QString &name) const {
 
 Program::Program(Model &model, QSettings &defaults, const LaunchArguments &arguments)
     : model_(model), defaults_(defaults), arguments_(arguments),
-      colorScheme_(new hqxthemekit::SystemColorScheme(this)),
+      // The desktop's look as it was on the last run until the portal answers, after the first
+      // paint: light or dark is known without a round trip to the desktop.
+      colorScheme_(new hqxthemekit::SystemColorScheme(
+          &defaults, QString::fromLatin1(kDesktopColorSchemeKey), this)),
       guard_(new shell::QuitGuard(model.app, this)), signals_(new TerminationSignals(this)) {
     running = this;
     context_.app = model.app;
@@ -89,6 +92,7 @@ Program::Program(Model &model, QSettings &defaults, const LaunchArguments &argum
     // Changes of look cross-fade over the window's content, and the typed line shakes and pops,
     // unless the desktop reduces motion.
     auto *motion = new hqxthemekit::SystemReduceMotion(this);
+    motion_ = motion;
     context_.reduceMotion = motion;
     auto *fade = new hqxthemekit::ThemeCrossFade(*context_.theme, window_->sceneHost());
     hqxthemekit::ThemeContext *scene = window_->sceneHost()->context();
@@ -229,14 +233,22 @@ void Program::start() {
                 connect(model_.app.get(), &app::AppCoordinator::loadedChanged, this, shown,
                         Qt::SingleShotConnection);
         });
-    // The keyring only once the window is up: it may ask for a password, or never answer.
-    connect(
-        this, &Program::firstPaint, this, [this] { afterFirstPaint(model_); },
-        Qt::SingleShotConnection);
+    connect(this, &Program::firstPaint, this, &Program::afterFirstPaint, Qt::SingleShotConnection);
     window_->show();
     if (const auto size = arguments_.value(QStringLiteral("windowSize")))
         if (const auto parsed = shell::parseWindowSize(*size))
             window_->applyContentSize(*parsed);
+}
+
+void Program::afterFirstPaint() {
+    // What an update stopped half-way left behind; with the lock held, no update runs now, and
+    // none can be asked for before the window is up.
+    platformupdate::PackageInstaller().repair(QDir::tempPath());
+    // The desktop's settings: the portal may be slow to answer, or missing.
+    colorScheme_->follow();
+    motion_->follow();
+    // The keyring only once the window is up: it may ask for a password, or never answer.
+    program::afterFirstPaint(model_);
 }
 
 void Program::windowClosed() {
@@ -306,9 +318,6 @@ int run(int &argc, char **argv) {
         std::fprintf(stderr, "Quenwick Grove: %s\n", model.error().describe().c_str());
         return 1;
     }
-    // What an update stopped half-way left behind; with the lock held, no update runs now.
-    platformupdate::PackageInstaller().repair(QDir::tempPath());
-
     int code = 0;
     bool relaunch = false;
     {

@@ -14,7 +14,8 @@
 
 namespace hqxthemekit {
 class SystemColorScheme;
-}
+class SystemReduceMotion;
+} // namespace hqxthemekit
 
 namespace kqprogress {
 class AppUpdater;
@@ -72,11 +73,13 @@ private:
     void followLaunch(const QStringList &arguments);
     void setUpUpdates();
     void setUpReminders();
+    void afterFirstPaint();
 
     Model &model_;
     QSettings &defaults_;
     const LaunchArguments &arguments_;
     hqxthemekit::SystemColorScheme *colorScheme_;
+    hqxthemekit::SystemReduceMotion *motion_ = nullptr;
     shell::ShellContext context_;
     shell::QuitGuard *guard_;
     shell::MainWindow *window_ = nullptr;

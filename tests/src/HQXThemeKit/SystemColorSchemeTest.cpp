@@ -1,6 +1,8 @@
 #include "HQXThemeKit/SystemColorScheme.h"
 
 #include <QGuiApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -26,11 +28,33 @@ TEST(SystemColorScheme, PaletteLightness) {
     EXPECT_EQ(colorSchemeFromPalette(light), ThemeColorScheme::light);
 }
 
-TEST(SystemColorScheme, WithoutAPortalFollowsThePalette) {
-    // The test session bus runs no desktop portal.
-    SystemColorScheme scheme;
-    EXPECT_FALSE(scheme.portalScheme().has_value());
-    EXPECT_EQ(scheme.scheme(), colorSchemeFromPalette(QGuiApplication::palette()));
+// Before the portal is asked: the scheme kept from the last run, else the palette's.
+TEST(SystemColorScheme, BeforeThePortalAnswersTheKeptSchemeElseThePalette) {
+    QTemporaryDir dir;
+    QSettings memory(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
+    const ThemeColorScheme palette = colorSchemeFromPalette(QGuiApplication::palette());
+    const struct {
+        QVariant kept;
+        ThemeColorScheme expected;
+    } cases[] = {
+        {QStringLiteral("dark"), ThemeColorScheme::dark},
+        {QStringLiteral("light"), ThemeColorScheme::light},
+        {QStringLiteral("sepia"), palette}, // not a scheme: ignored
+        {QVariant(), palette},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kept.toString().toStdString());
+        if (c.kept.isValid())
+            memory.setValue(QStringLiteral("scheme"), c.kept);
+        else
+            memory.remove(QStringLiteral("scheme"));
+        SystemColorScheme scheme(&memory, QStringLiteral("scheme"));
+        EXPECT_FALSE(scheme.answered());
+        EXPECT_FALSE(scheme.portalScheme().has_value());
+        EXPECT_EQ(scheme.scheme(), c.expected);
+    }
+    SystemColorScheme plain;
+    EXPECT_EQ(plain.scheme(), palette);
 }
 
 } // namespace

@@ -196,12 +196,13 @@ TEST(WholeProgram, TheDesktopsReduceMotionReachesEveryViewOfTheMainWindow) {
     bool atStart = false, afterChange = true, fadeAfterChange = true;
     const int code = runProgram([&](program::Program &p) {
         const hqxthemekit::ThemeContext *scene = p.mainWindow()->sceneHost()->context();
-        atStart = scene->reduceMotion();
+        // Asked after the first paint, without waiting: the answer reaches the views when it comes.
+        atStart = QTest::qWaitFor([&] { return scene->reduceMotion(); }, 5000);
         // The desktop turns its animations back on.
         portal.portal->animations = true;
         portal.announce(QStringLiteral("org.gnome.desktop.interface"),
                         QStringLiteral("enable-animations"), true);
-        QTest::qWaitFor([&] { return !scene->reduceMotion(); }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !scene->reduceMotion(); }, 5000));
         afterChange = scene->reduceMotion();
         auto *fade = p.mainWindow()->sceneHost()->findChild<hqxthemekit::ThemeCrossFade *>();
         fadeAfterChange = fade && fade->reduceMotion();
