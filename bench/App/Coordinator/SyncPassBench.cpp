@@ -18,6 +18,7 @@
 #include "support/AccountServer.h"
 #include "support/EventLoop.h"
 #include "support/LargeSaveData.h"
+#include "support/ManualTimers.h"
 #include "support/TestServer.h"
 
 #include <benchmark/benchmark.h>
@@ -108,6 +109,9 @@ void SyncPassBesideThePlainWay(benchmark::State &state) {
     o.network = &network;
     o.api.emplace(service.base, &network);
     o.account = app::AccountSession{service.token, {"u", "lan@example.com"}};
+    // The pass the start-up schedules never runs: it would race the measured ones.
+    testsupport::ManualTimers timers;
+    o.scheduler = timers.scheduler();
     auto app = app::AppCoordinator::create(o);
 
     const NoLessons lookup;

@@ -132,6 +132,9 @@ public:
         std::function<double()> clock;            // ms since 1970; none: the system clock
         int storeBusyTimeoutMs = 3000;
         int writeRetryMs = 1000;
+        // A sync pass makes its copy to send on the main thread in stretches of about this long,
+        // at least one piece of records each, the event loop turning between them.
+        double syncCopySliceMs = 1.5;
         // The pack key and the stored session come after the start, through `loadSecrets`, so
         // that nothing waits on the desktop's keyring (which may ask for a password first).
         bool secretsLater = false;
@@ -547,6 +550,8 @@ private:
     void setSyncState(SyncState state);
     void runPass(std::shared_ptr<SyncPass> pass);
     struct SentCopy;
+    void copyForPass(std::shared_ptr<SyncPass> pass, std::shared_ptr<SentCopy> sent);
+    void exchange(std::shared_ptr<SyncPass> pass, std::shared_ptr<SentCopy> sent);
     void storePushed(std::shared_ptr<SyncPass> pass, std::shared_ptr<SentCopy> sent,
                      std::shared_ptr<apptypes::Progress> pushed);
     void sendOutbox(std::shared_ptr<SyncPass> pass);

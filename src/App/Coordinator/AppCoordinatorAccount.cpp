@@ -8,6 +8,9 @@
 #include <QPromise>
 #include <QSettings>
 #include <QThreadPool>
+#include <QTimer>
+
+#include <chrono>
 
 #include <nlohmann/json.hpp>
 
@@ -86,6 +89,7 @@ struct AppCoordinator::SentCopy {
     SharedProgress local;
     std::vector<bool> trimmed; // per item record in key order: sightings were cut
     bool historyTrimmed = false;
+    std::optional<apptypes::Compaction> making; // while the copy is being made
 };
 
 struct AppCoordinator::AccountSide {
@@ -94,6 +98,7 @@ struct AppCoordinator::AccountSide {
     std::shared_ptr<foundation::Scheduler> scheduler;
     std::unique_ptr<foundation::Scheduler::Handle> syncTimer; // the debounced task's wait
     std::shared_ptr<SyncPass> syncTask;                       // and its pass
+    double copySliceMs = 1.5;
 };
 
 // One synchronisation pass. Cancelling it aborts the request it waits for, or the next one it
@@ -122,6 +127,7 @@ void AppCoordinator::startAccount(Options &options) {
                                   kqprogress::ServiceSettings::accountBase(*defaults_), network());
     side->scheduler =
         options.scheduler ? std::move(options.scheduler) : foundation::eventLoopScheduler();
+    side->copySliceMs = options.syncCopySliceMs;
     accountSide_ = std::move(side);
     if (options.account)
         account_ = std::move(options.account);
@@ -254,9 +260,39 @@ void AppCoordinator::runPass(std::shared_ptr<SyncPass> pass) {
 
     pass->editsAtCopy = progressEdits_;
     auto sent = std::make_shared<SentCopy>();
-    sent->local =
-        std::make_shared<Progress>(apptypes::compacted(save_.progress, *this, &sent->trimmed));
-    sent->historyTrimmed = save_.progress.history.size() > apptypes::kHistoryLimit;
+    sent->making.emplace(save_.progress);
+    copyForPass(std::move(pass), std::move(sent));
+}
+
+// The copy to send is made on the main thread, where the saved state lives, a piece at a time:
+// the event loop turns between pieces. A change saved meanwhile counts as a change during the
+// pass, so the pushed progress is then merged into the saved one and nothing is lost.
+void AppCoordinator::copyForPass(std::shared_ptr<SyncPass> pass, std::shared_ptr<SentCopy> sent) {
+    if (pass->cancelled) {
+        const Error cancelled = kqprogress::APIError::network().toError();
+        return endPass(pass, &cancelled);
+    }
+    constexpr std::size_t kPiece = 256;
+    const auto slice = std::chrono::duration<double, std::milli>(accountSide_->copySliceMs);
+    const auto start = std::chrono::steady_clock::now();
+    bool done = false;
+    while (!(done = sent->making->step(save_.progress, *this, kPiece)) &&
+           std::chrono::steady_clock::now() - start < slice) {
+    }
+    if (!done) {
+        QTimer::singleShot(0, this, [this, pass = std::move(pass), sent = std::move(sent)] {
+            copyForPass(pass, sent);
+        });
+        return;
+    }
+    sent->local = std::make_shared<Progress>(std::move(sent->making->copy));
+    sent->trimmed = std::move(sent->making->trimmed);
+    sent->historyTrimmed = sent->making->historyTrimmed;
+    sent->making.reset();
+    exchange(std::move(pass), std::move(sent));
+}
+
+void AppCoordinator::exchange(std::shared_ptr<SyncPass> pass, std::shared_ptr<SentCopy> sent) {
     auto run = kqprogress::ProgressSync::run(
         *accountSide_->api, pass->token, sent->local,
         [](const SharedProgress &local, const SharedProgress &server) {

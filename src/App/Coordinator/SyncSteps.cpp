@@ -63,6 +63,7 @@ void storePushed(appservices::SavedState &state, Progress pushed, bool changedMe
 PushedChange pushedChange(const Progress &local, const std::vector<bool> &trimmed,
                           bool historyTrimmed, const Progress &pushed) {
     PushedChange change;
+    change.whole = true;
     // Both memories are ordered by reference and the merge never drops an item: one walk.
     auto mine = local.memory.begin();
     std::size_t index = 0;
@@ -70,18 +71,23 @@ PushedChange pushedChange(const Progress &local, const std::vector<bool> &trimme
         while (mine != local.memory.end() && mine->first < ref) {
             ++mine; // not expected: an item the pushed copy lacks stays as saved
             ++index;
+            change.whole = false;
         }
         bool differs = true;
         if (mine != local.memory.end() && mine->first == ref) {
             differs = (index < trimmed.size() && trimmed[index]) || !(mine->second == stat);
             ++mine;
             ++index;
+        } else {
+            change.added.push_back(ref);
         }
         if (differs) {
             change.items.push_back(ref);
             change.patch.memory.emplace_hint(change.patch.memory.end(), ref, stat);
         }
     }
+    if (mine != local.memory.end())
+        change.whole = false;
     change.history = historyTrimmed || pushed.history != local.history;
     if (change.history)
         change.patch.history = pushed.history;
@@ -92,23 +98,28 @@ std::vector<std::string> takePushed(SaveData &save, Progress &pushed, const Push
                                     apptypes::Date now) {
     std::vector<std::string> added;
     auto &memory = save.progress.memory;
-    auto from = pushed.memory.begin();
-    auto into = memory.begin();
-    for (const auto &ref : change.items) {
-        while (from != pushed.memory.end() && from->first < ref)
-            ++from;
-        if (from == pushed.memory.end() || from->first != ref)
-            continue;
-        while (into != memory.end() && into->first < ref)
+    if (change.whole) {
+        std::swap(memory, pushed.memory);
+        added = change.added;
+    } else {
+        auto from = pushed.memory.begin();
+        auto into = memory.begin();
+        for (const auto &ref : change.items) {
+            while (from != pushed.memory.end() && from->first < ref)
+                ++from;
+            if (from == pushed.memory.end() || from->first != ref)
+                continue;
+            while (into != memory.end() && into->first < ref)
+                ++into;
+            if (into != memory.end() && into->first == ref) {
+                std::swap(into->second, from->second);
+            } else {
+                into = memory.emplace_hint(into, ref, std::move(from->second));
+                added.push_back(ref);
+            }
             ++into;
-        if (into != memory.end() && into->first == ref) {
-            std::swap(into->second, from->second);
-        } else {
-            into = memory.emplace_hint(into, ref, std::move(from->second));
-            added.push_back(ref);
+            ++from;
         }
-        ++into;
-        ++from;
     }
     if (change.history)
         std::swap(save.progress.history, pushed.history);

@@ -43,7 +43,11 @@ void storePushed(appservices::SavedState &state, apptypes::Progress pushed, bool
 // differs) for the store. The pushed progress itself is moved in by `takePushed`.
 struct PushedChange {
     std::vector<std::string> items; // in key order
+    std::vector<std::string> added; // items the saved memory lacks, in key order
     bool history = false;
+    // The pushed memory holds every saved record, so that it can replace the saved one whole:
+    // where they differ it is the pushed record that is wanted, and elsewhere they are equal.
+    bool whole = false;
     localdb::SavePatch patch; // the changed records and history, copied for the store
 };
 
@@ -54,9 +58,9 @@ struct PushedChange {
 PushedChange pushedChange(const apptypes::Progress &local, const std::vector<bool> &trimmed,
                           bool historyTrimmed, const apptypes::Progress &pushed);
 
-// Lays `pushed` over `save` as `storePushed` does when nothing changed meanwhile, moving only the
-// records `change` names; `pushed` is left holding the values they replaced (free it anywhere).
-// Gives the references of the items that are new to the memory.
+// Lays `pushed` over `save` as `storePushed` does when nothing changed meanwhile, moving only what
+// `change` names (the whole memory when it can); `pushed` is left holding the values they
+// replaced (free it anywhere). Gives the references of the items that are new to the memory.
 std::vector<std::string> takePushed(apptypes::SaveData &save, apptypes::Progress &pushed,
                                     const PushedChange &change, apptypes::Date now);
 

@@ -41,34 +41,45 @@ compactConfusions(const std::map<std::string, std::int64_t> &confusions, std::si
     return {entries.begin(), entries.end()};
 }
 
-Progress compacted(const Progress &progress, const LessonLookup &lookup,
-                   std::vector<bool> *trimmed) {
-    Progress out;
-    if (trimmed) {
-        trimmed->clear();
-        trimmed->reserve(progress.memory.size());
-    }
+Compaction::Compaction(const Progress &progress) {
     const std::size_t rounds = std::min(progress.history.size(), kHistoryLimit);
-    out.history.assign(progress.history.end() - static_cast<std::ptrdiff_t>(rounds),
-                       progress.history.end());
+    historyTrimmed = rounds < progress.history.size();
+    copy.history.assign(progress.history.end() - static_cast<std::ptrdiff_t>(rounds),
+                        progress.history.end());
+    copy.nickname = progress.nickname;
+    copy.startLevel = progress.startLevel;
+    copy.baselineCpm = progress.baselineCpm;
+    copy.keyConfusions = compactConfusions(progress.keyConfusions, kConfusionLimit);
+}
+
+bool Compaction::step(const Progress &progress, const LessonLookup &lookup, std::size_t count) {
+    auto it = last_ ? progress.memory.upper_bound(*last_) : progress.memory.begin();
     // Each record copied with only the sightings it keeps: a learner's records hold many more.
-    for (const auto &[ref, stat] : progress.memory) {
+    for (; it != progress.memory.end() && count > 0; ++it, --count) {
+        const auto &[ref, stat] = *it;
         const std::size_t keep =
             std::min<std::size_t>(stat.h.size(), lookup.lessons(ref).empty() ? 3 : 1);
-        if (trimmed)
-            trimmed->push_back(keep < stat.h.size());
-        out.memory.emplace_hint(
-            out.memory.end(), ref,
+        trimmed.push_back(keep < stat.h.size());
+        copy.memory.emplace_hint(
+            copy.memory.end(), ref,
             kqtyping::Stat{stat.n, stat.m, stat.d, stat.low, stat.fluency, stat.targetHint,
                            stat.nextAt, stat.intervalDays, stat.lastGrade,
                            std::vector<kqtyping::Seen>(
                                stat.h.end() - static_cast<std::ptrdiff_t>(keep), stat.h.end())});
     }
-    out.nickname = progress.nickname;
-    out.startLevel = progress.startLevel;
-    out.baselineCpm = progress.baselineCpm;
-    out.keyConfusions = compactConfusions(progress.keyConfusions, kConfusionLimit);
-    return out;
+    if (!copy.memory.empty())
+        last_ = std::prev(copy.memory.end())->first;
+    return it == progress.memory.end();
+}
+
+Progress compacted(const Progress &progress, const LessonLookup &lookup,
+                   std::vector<bool> *trimmed) {
+    Compaction compaction(progress);
+    compaction.trimmed.reserve(progress.memory.size());
+    compaction.step(progress, lookup, progress.memory.size());
+    if (trimmed)
+        *trimmed = std::move(compaction.trimmed);
+    return std::move(compaction.copy);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,24 @@ compactConfusions(const std::map<std::string, std::int64_t> &confusions, std::si
 // copy lost sightings.
 Progress compacted(const Progress &progress, const LessonLookup &lookup,
                    std::vector<bool> *trimmed = nullptr);
+
+// The same copy made a piece at a time, for a caller that gives way between pieces. The history,
+// names, speed and confusions are copied at the start; each `step` then copies the next records
+// in key order, from the progress as it is at that step, starting after the last one copied.
+class Compaction {
+public:
+    explicit Compaction(const Progress &progress);
+
+    // Copies up to `count` more records of `progress`; true once none is left.
+    bool step(const Progress &progress, const LessonLookup &lookup, std::size_t count);
+
+    Progress copy;
+    std::vector<bool> trimmed;    // per record copied: it lost sightings
+    bool historyTrimmed = false;  // the history lost rounds
+
+private:
+    std::optional<std::string> last_; // the last record copied
+};
 
 // `first` (local) and `second` (server) united: rounds by id (the first side's wins whole), the
 // latest 2000 by time; each item's record taken whole from the side seen last (ties: more

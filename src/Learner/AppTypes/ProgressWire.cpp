@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <set>
 #include <utility>
@@ -22,17 +23,31 @@ using kqtyping::Stat;
 
 namespace {
 
-// Writes into a std::string or a QByteArray.
+// Writes into a std::string or a QByteArray through a cursor of its own: the text of a large
+// learner is millions of small pieces, and the containers' own appends check and detach on each.
 template <class Out> class Writer {
 public:
-    Out out;
-
-    void put(const char *data, std::size_t size) {
-        if constexpr (std::same_as<Out, QByteArray>)
-            out.append(data, static_cast<qsizetype>(size));
-        else
-            out.append(data, size);
+    void reserve(std::size_t size) {
+        if (size > std::size_t(end_ - at_))
+            grow(size);
     }
+    void put(const char *data, std::size_t size) {
+        reserve(size);
+        std::memcpy(at_, data, size);
+        at_ += size;
+    }
+    void push_back(char c) {
+        if (at_ == end_)
+            grow(1);
+        *at_++ = c;
+    }
+    // The text written; the writer is empty afterwards.
+    Out take() {
+        out_.resize(static_cast<decltype(out_.size())>(at_ - begin_));
+        begin_ = at_ = end_ = nullptr;
+        return std::move(out_);
+    }
+
     void raw(std::string_view s) { put(s.data(), s.size()); }
 
     void integer(std::int64_t v) {
@@ -60,9 +75,9 @@ public:
             return u >= 0x20 && u < 0x7f && c != '"' && c != '\\';
         });
         if (plain) {
-            out.push_back('"');
+            push_back('"');
             raw(s);
-            out.push_back('"');
+            push_back('"');
         } else {
             raw(Json(std::string(s)).dump()); // escapes, and refuses invalid UTF-8
         }
@@ -70,9 +85,9 @@ public:
 
     void key(std::string_view k, bool first) {
         if (!first)
-            out.push_back(',');
+            push_back(',');
         text(k);
-        out.push_back(':');
+        push_back(':');
     }
 
     template <class T> void optionalMember(std::string_view k, const std::optional<T> &v) {
@@ -115,15 +130,15 @@ public:
         optionalMember("intervalDays", s.intervalDays);
         optionalMember("lastGrade", s.lastGrade);
         key("h", false);
-        out.push_back('[');
+        push_back('[');
         for (std::size_t i = 0; i < s.h.size(); ++i) {
             if (i)
-                out.push_back(',');
-            out.push_back('{');
+                push_back(',');
+            push_back('{');
             seen(s.h[i]);
-            out.push_back('}');
+            push_back('}');
         }
-        out.push_back(']');
+        push_back(']');
     }
 
     void attempt(const Attempt &a) {
@@ -144,6 +159,21 @@ public:
         key("done", false);
         boolean(a.done);
     }
+
+private:
+    Out out_;
+    char *begin_ = nullptr;
+    char *at_ = nullptr;
+    char *end_ = nullptr;
+
+    void grow(std::size_t more) {
+        const std::size_t used = std::size_t(at_ - begin_);
+        const std::size_t size = std::max({std::size_t(256), used + more, 2 * used});
+        out_.resize(static_cast<decltype(out_.size())>(size));
+        begin_ = out_.data();
+        at_ = begin_ + used;
+        end_ = begin_ + size;
+    }
 };
 
 } // namespace
@@ -155,7 +185,7 @@ template <class Out> Out progressOut(const Progress &p) {
     std::size_t size = 256 + p.history.size() * 128;
     for (const auto &[ref, stat] : p.memory)
         size += ref.size() + 160 + stat.h.size() * 96;
-    w.out.reserve(size);
+    w.reserve(size);
     w.raw("{");
     w.key("history", true);
     w.raw("[");
@@ -203,7 +233,7 @@ template <class Out> Out progressOut(const Progress &p) {
         w.integer(count);
     }
     w.raw("}}");
-    return std::move(w.out);
+    return w.take();
 }
 
 } // namespace
@@ -218,7 +248,7 @@ QByteArray progressBytes(const Progress &progress) {
 
 std::string statText(const Stat &stat) {
     Writer<std::string> w;
-    w.out.reserve(160 + stat.h.size() * 96);
+    w.reserve(160 + stat.h.size() * 96);
     w.raw("{");
     if (isFinite(stat)) {
         w.stat(stat);
@@ -228,7 +258,7 @@ std::string statText(const Stat &stat) {
         w.stat(clean);
     }
     w.raw("}");
-    return std::move(w.out);
+    return w.take();
 }
 
 bool finiteNumbers(const Stat &stat) {

@@ -3,6 +3,9 @@
 #include "CoordinatorFixture.h"
 
 #include <QNetworkAccessManager>
+#include <QTimer>
+
+#include <cstdio>
 
 #include "App/Coordinator/SyncSteps.h"
 #include "Learner/AppTypes/ProgressMerge.h"
@@ -86,8 +89,9 @@ struct AccountSync : coordinatortest::CoordinatorFixture {
     }
 
     // Signed in, with the sign-in's pass already run.
-    void signedIn() {
-        app = app::AppCoordinator::create(accountOptions());
+    void signedIn() { signedIn(accountOptions()); }
+    void signedIn(app::AppCoordinator::Options o) {
+        app = app::AppCoordinator::create(std::move(o));
         app->signIn(session());
         timers.fireAll();
         ASSERT_TRUE(testsupport::waitUntil(
@@ -166,6 +170,68 @@ TEST_F(AccountSync, RoundsSavedDuringAPassAreKeptAndStayDirty) {
     await(app->sync());
     EXPECT_TRUE(historyIDs(*account->progress()).contains("meanwhile"));
     EXPECT_FALSE(app->save().dirty);
+}
+
+// The copy to send is made a piece at a time while the learner goes on: what the learner saves
+// between the pieces (a record already copied, one still to come, a new item, a round) stays, is
+// stored, keeps the state dirty and goes up with the next pass.
+TEST_F(AccountSync, EditsSavedWhileTheCopyIsMadeAreKept) {
+    auto o = accountOptions();
+    o.syncCopySliceMs = 0; // one piece per turn of the event loop
+    signedIn(std::move(o));
+    const auto record = [](std::int64_t n, double at) {
+        kqtyping::Stat s;
+        s.n = n;
+        s.h.push_back(kqtyping::Seen{.at = at, .hint = 1});
+        return s;
+    };
+    app->update([&](SaveData &s) {
+        for (int i = 0; i < 1000; ++i) {
+            char ref[16];
+            std::snprintf(ref, sizeof ref, "item-%04d", i);
+            s.progress.memory[ref] = record(1, 10);
+        }
+    });
+    bool edited = false;
+    QTimer::singleShot(0, [&] {
+        app->update([&](SaveData &s) {
+            s.progress.memory["item-0001"] = record(2, 500);
+            s.progress.memory["item-0998"] = record(3, 600);
+            s.progress.memory["item-0000-new"] = record(1, 700);
+        });
+        app->add(round("meanwhile", 800));
+        edited = true;
+    });
+    const QFuture<void> pass = app->sync();
+    ASSERT_FALSE(edited); // the pass has begun its copy; the edits come between its pieces
+    await(pass);
+    ASSERT_TRUE(edited);
+    ASSERT_EQ(app->syncState(), app::SyncState::ok());
+
+    const auto &memory = app->save().progress.memory;
+    EXPECT_EQ(memory.at("item-0001"), record(2, 500));
+    EXPECT_EQ(memory.at("item-0998"), record(3, 600));
+    EXPECT_EQ(memory.at("item-0000-new"), record(1, 700));
+    EXPECT_EQ(memory.size(), 1001u);
+    EXPECT_TRUE(historyIDs(app->save().progress.history).contains("meanwhile"));
+    EXPECT_TRUE(app->save().dirty);
+    ASSERT_TRUE(app->flush());
+    {
+        localdb::LocalDB db(dataFile("vocab.sqlite").toStdString());
+        const auto stored = db.load();
+        ASSERT_TRUE(stored.save.has_value());
+        EXPECT_EQ(*stored.save, app->save());
+    }
+
+    await(app->sync());
+    ASSERT_EQ(app->syncState(), app::SyncState::ok());
+    EXPECT_FALSE(app->save().dirty);
+    const json &up = *account->progress();
+    EXPECT_EQ(up.at("memory").size(), 1001u);
+    EXPECT_EQ(up.at("memory").at("item-0001").at("n"), 2);
+    EXPECT_EQ(up.at("memory").at("item-0998").at("n"), 3);
+    EXPECT_TRUE(up.at("memory").contains("item-0000-new"));
+    EXPECT_TRUE(historyIDs(up).contains("meanwhile"));
 }
 
 // The pushed progress reaches the state and the store whatever it changes: records the
@@ -503,16 +569,39 @@ TEST(SyncSteps, APushedProgressChangesOnlyTheRecordsThatDiffer) {
     EXPECT_TRUE(withRounds.history);
     EXPECT_EQ(withRounds.patch.history, otherRounds.history);
 
-    apptypes::Progress taken = otherRounds;
-    const auto added = app::sync::takePushed(saved, taken, withRounds, apptypes::Date{42});
-    EXPECT_EQ(added, std::vector<std::string>{"d"});
-    EXPECT_EQ(saved.progress.memory, otherRounds.memory);
-    EXPECT_EQ(saved.progress.history, otherRounds.history);
-    EXPECT_EQ(saved.progress.nickname, "Mít");
-    EXPECT_EQ(saved.lastSync, apptypes::Date{42});
-    EXPECT_FALSE(saved.dirty);
-    EXPECT_EQ(taken.memory.at("b"), record(12)); // what was replaced
-    EXPECT_EQ(taken.memory.at("c"), record(2));
+    EXPECT_EQ(withRounds.added, std::vector<std::string>{"d"});
+    EXPECT_TRUE(withRounds.whole);
+
+    // The pushed memory replaces the saved one whole when it holds every saved record; one that
+    // lacks a saved record (not expected of a merge) has only the differing records moved in.
+    apptypes::Progress lacking = otherRounds;
+    lacking.memory.erase("a");
+    const auto lackingChange = app::sync::pushedChange(sent, trimmed, false, lacking);
+    EXPECT_FALSE(lackingChange.whole);
+    apptypes::Progress lackingLast = otherRounds;
+    lackingLast.memory.erase("c"); // a record past the last pushed one is also missed
+    lackingLast.memory.erase("d");
+    EXPECT_FALSE(app::sync::pushedChange(sent, trimmed, false, lackingLast).whole);
+    struct Case {
+        const char *name;
+        const apptypes::Progress &pushed;
+        const app::sync::PushedChange &change;
+    };
+    for (const Case &c : {Case{"whole", otherRounds, withRounds},
+                          Case{"record by record", lacking, lackingChange}}) {
+        SCOPED_TRACE(c.name);
+        SaveData into = saved;
+        apptypes::Progress taken = c.pushed;
+        const auto added = app::sync::takePushed(into, taken, c.change, apptypes::Date{42});
+        EXPECT_EQ(added, std::vector<std::string>{"d"});
+        EXPECT_EQ(into.progress.memory, otherRounds.memory); // "a" as saved and as sent
+        EXPECT_EQ(into.progress.history, otherRounds.history);
+        EXPECT_EQ(into.progress.nickname, "Mít");
+        EXPECT_EQ(into.lastSync, apptypes::Date{42});
+        EXPECT_FALSE(into.dirty);
+        EXPECT_EQ(taken.memory.at("b"), record(12)); // what was replaced
+        EXPECT_EQ(taken.memory.at("c"), record(2));
+    }
 }
 
 TEST(SyncSteps, Nickname) {

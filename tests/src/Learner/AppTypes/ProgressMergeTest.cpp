@@ -118,6 +118,51 @@ TEST(Compacted, CutsSightingsHistoryAndConfusions) {
     EXPECT_EQ(out.baselineCpm, 222);
 }
 
+// Made a piece at a time, the copy is the one made at once; records that change between pieces
+// are copied as they are when their piece comes, and a record added behind the last one copied
+// waits for no piece.
+TEST(Compacted, InPiecesFollowsTheProgressAsItIsAtEachPiece) {
+    Progress p;
+    for (int i = 0; i < 10; ++i)
+        p.memory["item-" + std::to_string(i)] = sightings(4 + i % 2);
+    p.memory["known:x"] = sightings(6);
+    p.history = rounds("r", 2100, 0);
+    p.keyConfusions = confusions(45);
+
+    std::vector<bool> trimmed;
+    const Progress atOnce = apptypes::compacted(p, PrefixLookup{}, &trimmed);
+    for (const std::size_t piece : {std::size_t(1), std::size_t(3), std::size_t(11)}) {
+        SCOPED_TRACE(piece);
+        apptypes::Compaction making(p);
+        std::size_t steps = 1;
+        while (!making.step(p, PrefixLookup{}, piece))
+            ++steps;
+        EXPECT_EQ(steps, (p.memory.size() + piece - 1) / piece);
+        EXPECT_EQ(making.copy, atOnce);
+        EXPECT_EQ(making.trimmed, trimmed);
+        EXPECT_TRUE(making.historyTrimmed);
+    }
+
+    // Between pieces: one record copied already changes, one still to come changes, one is added
+    // behind the cursor and one ahead of it, and a round is added.
+    apptypes::Compaction making(p);
+    ASSERT_FALSE(making.step(p, PrefixLookup{}, 3)); // item-0, item-1, item-2
+    Progress later = p;
+    later.memory["item-1"] = sightings(9, 100);
+    later.memory["item-7"] = sightings(2, 200);
+    later.memory["item-00"] = sightings(1);
+    later.memory["item-70"] = sightings(1, 300);
+    later.history.push_back(Attempt{.id = "late"});
+    while (!making.step(later, PrefixLookup{}, 3)) {
+    }
+    EXPECT_EQ(making.copy.memory.at("item-1"), atOnce.memory.at("item-1"));
+    EXPECT_EQ(making.copy.memory.at("item-7"), sightings(2, 200));
+    EXPECT_EQ(making.copy.memory.at("item-70"), sightings(1, 300));
+    EXPECT_FALSE(making.copy.memory.contains("item-00"));
+    EXPECT_EQ(making.copy.history, atOnce.history);
+    EXPECT_EQ(making.trimmed.size(), making.copy.memory.size());
+}
+
 TEST(Merge, HistoryUnitesByIdAndKeepsTheLatest) {
     Progress first, second;
     first.history = rounds("a", 1500, 1000);
