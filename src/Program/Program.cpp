@@ -173,13 +173,16 @@ Program *Program::current() {
 
 namespace {
 
-// Whether an image-format plugin of Qt has been loaded into the process.
-bool imagePluginLoaded() {
+// Whether a library whose path holds `part` has been loaded into the process.
+bool loaded(const char *part) {
     return dl_iterate_phdr(
-               [](dl_phdr_info *info, size_t, void *) {
-                   return info->dlpi_name && std::strstr(info->dlpi_name, "/imageformats/") ? 1 : 0;
+               [](dl_phdr_info *info, size_t, void *wanted) {
+                   return info->dlpi_name &&
+                                  std::strstr(info->dlpi_name, static_cast<const char *>(wanted))
+                              ? 1
+                              : 0;
                },
-               nullptr) != 0;
+               const_cast<char *>(part)) != 0;
 }
 
 // The peak resident set of this program's own memory, in kB. Not ru_maxrss: after a spawn
@@ -202,12 +205,13 @@ void report(const char *point) {
     getrusage(RUSAGE_SELF, &usage);
     const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    // faults: the page faults so far (each costs a kernel entry); images, pulse and media:
-    // whether an image-format plugin, the sound server's library, and the decoders and speech
-    // engines were loaded by then.
-    std::printf("%s cpu=%.4f rss=%ld faults=%ld images=%d pulse=%d media=%d\n", point, cpu,
-                peakResidentKB(), usage.ru_minflt + usage.ru_majflt, imagePluginLoaded() ? 1 : 0,
-                platform::pulseLibraryOpen() ? 1 : 0, platform::mediaLibraryOpen() ? 1 : 0);
+    // faults: the page faults so far (each costs a kernel entry); images, pulse, media and
+    // charts: whether an image-format plugin, the sound server's library, the decoders and speech
+    // engines, and Qt Charts were loaded by then.
+    std::printf("%s cpu=%.4f rss=%ld faults=%ld images=%d pulse=%d media=%d charts=%d\n", point,
+                cpu, peakResidentKB(), usage.ru_minflt + usage.ru_majflt,
+                loaded("/imageformats/") ? 1 : 0, platform::pulseLibraryOpen() ? 1 : 0,
+                platform::mediaLibraryOpen() ? 1 : 0, loaded("libQt6Charts") ? 1 : 0);
     std::fflush(stdout);
 }
 

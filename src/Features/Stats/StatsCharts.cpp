@@ -1,16 +1,8 @@
 #include "Features/Stats/StatsCharts.h"
 
-#include <QBarSeries>
-#include <QBarSet>
-#include <QCategoryAxis>
-#include <QChart>
-#include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineSeries>
 #include <QPainter>
-#include <QScatterSeries>
-#include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
@@ -20,66 +12,50 @@
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemeDefinition.h"
 #include "Localization/Localization.h"
+#include "Platform/ChartKit.h"
 
 namespace features::stats {
 
 namespace {
 
 using designsystem::qs;
-
-QChart *emptyChart(const hqxthemekit::AppThemeDefinition &theme) {
-    auto *chart = new QChart;
-    chart->setAnimationOptions(QChart::NoAnimation);
-    chart->setBackgroundVisible(false);
-    chart->setPlotAreaBackgroundVisible(false);
-    chart->legend()->hide();
-    chart->setMargins(QMargins(0, 0, 0, 0));
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->setBackgroundRoundness(0);
-    Q_UNUSED(theme);
-    return chart;
-}
-
-void styleAxis(QAbstractAxis *axis, const hqxthemekit::AppThemeDefinition &theme, double k) {
-    QFont font = axis->labelsFont();
-    font.setPixelSize(std::max(1, int(std::round(11 * k))));
-    axis->setLabelsFont(font);
-    axis->setLabelsColor(theme.color.textSecondaryColor());
-    QColor grid = theme.color.textSecondaryColor();
-    grid.setAlphaF(0.25);
-    axis->setGridLineColor(grid);
-    axis->setLinePenColor(grid);
-    axis->setGridLineVisible(true);
-}
+namespace charts = platform::charts;
 
 // Days on x as positions 0..n-1, about eight of them labelled "MM/dd".
-QCategoryAxis *dayAxis(const std::vector<ChartDay> &days,
-                       const hqxthemekit::AppThemeDefinition &theme, double k, bool bars) {
-    auto *axis = new QCategoryAxis;
-    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    const double pad = bars ? 0.5 : 0.5;
-    axis->setRange(-pad, double(std::max<std::size_t>(days.size(), 1)) - 1 + pad);
+charts::Axis dayAxis(const std::vector<ChartDay> &days) {
+    charts::Axis axis;
+    axis.kind = charts::Axis::Kind::category;
+    const double pad = 0.5;
+    axis.min = -pad;
+    axis.max = double(std::max<std::size_t>(days.size(), 1)) - 1 + pad;
     for (int i : axisTicks(int(days.size())))
-        axis->append(qs(days[std::size_t(i)].label), i);
-    axis->setStartValue(-pad);
-    styleAxis(axis, theme, k);
+        axis.categories.emplace_back(qs(days[std::size_t(i)].label), i);
     return axis;
 }
 
-QValueAxis *valueAxis(double top, const hqxthemekit::AppThemeDefinition &theme, double k) {
-    auto *axis = new QValueAxis;
-    axis->setRange(0, top > 0 ? top : 1);
-    axis->applyNiceNumbers();
-    axis->setLabelFormat(QStringLiteral("%.0f"));
-    styleAxis(axis, theme, k);
+charts::Axis valueAxis(double top) {
+    charts::Axis axis;
+    axis.min = 0;
+    axis.max = top > 0 ? top : 1;
+    axis.niceNumbers = true;
+    axis.labelFormat = QStringLiteral("%.0f");
     return axis;
 }
 
-QChartView *viewOf(QChart *chart, double k) {
-    auto *view = new QChartView(chart);
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setFrameShape(QFrame::NoFrame);
-    view->setStyleSheet(QStringLiteral("background: transparent"));
+charts::Look lookOf(const hqxthemekit::AppThemeDefinition &theme, double k) {
+    charts::Look look;
+    look.axisText = theme.color.textSecondaryColor();
+    QColor grid = theme.color.textSecondaryColor();
+    grid.setAlphaF(0.25);
+    look.axisLine = grid;
+    look.grid = grid;
+    look.axisPixelSize = std::max(1, int(std::round(11 * k)));
+    return look;
+}
+
+QWidget *viewOf(const charts::Chart &chart, const charts::Look &look, double k) {
+    const charts::ChartKit *kit = charts::chartKit();
+    QWidget *view = kit ? kit->make(chart, look, nullptr) : new QWidget;
     view->setFixedHeight(int(std::round(200 * k)));
     view->setMinimumWidth(0);
     return view;
@@ -87,73 +63,69 @@ QChartView *viewOf(QChart *chart, double k) {
 
 } // namespace
 
-QChartView *minutesChart(const std::vector<ChartDay> &days,
-                         const hqxthemekit::AppThemeDefinition &theme, double k) {
-    QChart *chart = emptyChart(theme);
-    auto *set = new QBarSet(qs(l10n::tr("Phút")));
-    set->setColor(theme.color.accentColor());
-    set->setBorderColor(Qt::transparent);
+QWidget *minutesChart(const std::vector<ChartDay> &days,
+                      const hqxthemekit::AppThemeDefinition &theme, double k) {
+    charts::Chart chart;
+    chart.tightLayout = true;
+    charts::Series bars;
+    bars.kind = charts::Series::Kind::bars;
+    bars.name = qs(l10n::tr("Phút"));
+    bars.barWidth = 0.7;
     double top = 0;
-    QList<qreal> values;
-    values.reserve(qsizetype(days.size()));
     for (const ChartDay &day : days) {
-        values << day.minutes;
+        bars.values << day.minutes;
         top = std::max(top, day.minutes);
     }
-    set->append(values);
-    auto *series = new QBarSeries;
-    series->setBarWidth(0.7);
-    series->append(set);
-    chart->addSeries(series);
-    QAbstractAxis *x = dayAxis(days, theme, k, true);
-    QAbstractAxis *y = valueAxis(top, theme, k);
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
-    series->attachAxis(x);
-    series->attachAxis(y);
-    return viewOf(chart, k);
+    chart.series.push_back(std::move(bars));
+    chart.x = dayAxis(days);
+    chart.y = valueAxis(top);
+    charts::Look look = lookOf(theme, k);
+    charts::SeriesLook barLook;
+    barLook.color = theme.color.accentColor();
+    barLook.borderColor = QColor(Qt::transparent);
+    look.series.push_back(barLook);
+    return viewOf(chart, look, k);
 }
 
-QChartView *metricChart(const std::vector<ChartDay> &days, bool speaking,
-                        const hqxthemekit::AppThemeDefinition &theme, double k) {
-    QChart *chart = emptyChart(theme);
-    QAbstractAxis *x = dayAxis(days, theme, k, false);
+QWidget *metricChart(const std::vector<ChartDay> &days, bool speaking,
+                     const hqxthemekit::AppThemeDefinition &theme, double k) {
+    charts::Chart chart;
+    chart.tightLayout = true;
+    chart.x = dayAxis(days);
     double top = 0;
     for (const ChartDay &day : days)
         if (day.studied)
             top = std::max({top, double(day.acc), speaking ? 0.0 : double(day.wpm)});
-    QAbstractAxis *y = valueAxis(top, theme, k);
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
-    auto addLine = [&](const QString &name, const QColor &color, QScatterSeries::MarkerShape shape,
+    chart.y = valueAxis(top);
+    charts::Look look = lookOf(theme, k);
+    // A line and its point symbols per measure, over the studied days.
+    auto addLine = [&](const QString &name, const QColor &color, charts::Series::Marker marker,
                        auto valueOf) {
-        auto *line = new QLineSeries;
-        line->setName(name);
-        line->setPen(QPen(color, 2 * k));
-        auto *marks = new QScatterSeries;
-        marks->setName(name);
-        marks->setMarkerShape(shape);
-        marks->setMarkerSize(7 * k);
-        marks->setColor(color);
-        marks->setBorderColor(color);
-        QList<QPointF> points;
+        charts::Series line;
+        line.name = name;
         for (std::size_t i = 0; i < days.size(); ++i)
             if (days[i].studied)
-                points << QPointF(double(i), double(valueOf(days[i])));
-        line->append(points);
-        marks->append(points);
-        for (QXYSeries *s : {static_cast<QXYSeries *>(line), static_cast<QXYSeries *>(marks)}) {
-            chart->addSeries(s);
-            s->attachAxis(x);
-            s->attachAxis(y);
-        }
+                line.points << QPointF(double(i), double(valueOf(days[i])));
+        charts::Series marks = line;
+        marks.kind = charts::Series::Kind::scatter;
+        marks.marker = marker;
+        marks.markerSize = 7 * k;
+        chart.series.push_back(std::move(line));
+        chart.series.push_back(std::move(marks));
+        charts::SeriesLook lineLook;
+        lineLook.pen = QPen(color, 2 * k);
+        charts::SeriesLook markLook;
+        markLook.color = color;
+        markLook.borderColor = color;
+        look.series.push_back(lineLook);
+        look.series.push_back(markLook);
     };
     if (!speaking)
-        addLine(QStringLiteral("WPM"), theme.color.accentColor(), QScatterSeries::MarkerShapeCircle,
+        addLine(QStringLiteral("WPM"), theme.color.accentColor(), charts::Series::Marker::circle,
                 [](const ChartDay &d) { return d.wpm; });
-    addLine(qs(l10n::tr("Chính xác")), theme.color.positiveColor(),
-            QScatterSeries::MarkerShapeRectangle, [](const ChartDay &d) { return d.acc; });
-    return viewOf(chart, k);
+    addLine(qs(l10n::tr("Chính xác")), theme.color.positiveColor(), charts::Series::Marker::square,
+            [](const ChartDay &d) { return d.acc; });
+    return viewOf(chart, look, k);
 }
 
 namespace {

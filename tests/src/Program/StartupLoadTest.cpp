@@ -1,5 +1,6 @@
 // The program's own executable up to its first paint: the decoders and speech engines, the sound
-// server's library and Qt's image-format plugins are not loaded for it, only later, on first use.
+// server's library, Qt's image-format plugins and Qt Charts are not loaded for it, only later, on
+// first use.
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -9,7 +10,7 @@
 
 namespace {
 
-TEST(StartupLoad, TheFirstPaintOfHomeComesWithoutMediaSoundAndImagePlugins) {
+TEST(StartupLoad, TheFirstPaintOfHomeComesWithoutMediaSoundImagePluginsAndCharts) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -39,7 +40,8 @@ TEST(StartupLoad, TheFirstPaintOfHomeComesWithoutMediaSoundAndImagePlugins) {
     };
     const QString firstPaint = line(QStringLiteral("first paint"));
     ASSERT_FALSE(firstPaint.isEmpty()) << out.toStdString();
-    EXPECT_TRUE(firstPaint.endsWith(QStringLiteral(" media=0"))) << firstPaint.toStdString();
+    EXPECT_TRUE(firstPaint.contains(QStringLiteral(" media=0"))) << firstPaint.toStdString();
+    EXPECT_TRUE(firstPaint.contains(QStringLiteral(" charts=0"))) << firstPaint.toStdString();
     EXPECT_TRUE(firstPaint.contains(QStringLiteral(" pulse=0"))) << firstPaint.toStdString();
     EXPECT_TRUE(firstPaint.contains(QStringLiteral(" images=0"))) << firstPaint.toStdString();
     EXPECT_FALSE(line(QStringLiteral("data on screen")).isEmpty()) << out.toStdString();

@@ -1,131 +1,130 @@
 #include "Features/Study/Results/SpeedChart.h"
 
-#include <QChart>
-#include <QGraphicsSimpleTextItem>
-#include <QLineSeries>
-#include <QValueAxis>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
 #include "HQXThemeKit/ThemeContext.h"
+#include "Platform/ChartKit.h"
 
 namespace studyresults {
 
-SpeedChart::SpeedChart(const SpeedChartModel &model, double k, QWidget *parent)
-    : QChartView(parent), model_(model), k_(k), line_(new QLineSeries) {
-    setObjectName("speedChart");
-    setRenderHint(QPainter::Antialiasing);
-    setFrameShape(QFrame::NoFrame);
-    setStyleSheet(QStringLiteral("background: transparent"));
-    auto *chart = new QChart;
-    chart->legend()->hide();
-    chart->setBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 0, 0, 0));
-    chart->setBackgroundRoundness(0);
+namespace charts = platform::charts;
 
-    line_->setName(QStringLiteral("WPM"));
-    line_->setPointsVisible(true);
-    for (size_t i = 0; i < model_.series.size(); ++i)
-        line_->append(double(i + 1), double(model_.series[i]));
-    chart->addSeries(line_);
+namespace {
 
-    auto *x = new QValueAxis;
-    auto *y = new QValueAxis;
-    x->setTitleText(QString::fromStdString(model_.xLabel));
-    y->setTitleText(QString::fromStdString(model_.yLabel));
-    x->setLabelFormat(QStringLiteral("%d"));
-    y->setLabelFormat(QStringLiteral("%d"));
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
-    line_->attachAxis(x);
-    line_->attachAxis(y);
+constexpr int kLine = 0;
+constexpr int kRule = 1;
 
+charts::Chart chartOf(const SpeedChartModel &m) {
+    charts::Chart chart;
+    charts::Series line;
+    line.name = QStringLiteral("WPM");
+    line.pointsVisible = true;
+    for (size_t i = 0; i < m.series.size(); ++i)
+        line.points << QPointF(double(i + 1), double(m.series[i]));
+    chart.series.push_back(std::move(line));
+    const double right = double(std::max<size_t>(m.series.size(), 2));
     // The axes' own ranges, widened so that the rule is always inside the plot.
-    const auto [lo, hi] = std::minmax_element(model_.series.begin(), model_.series.end());
-    double top = double(*hi), bottom = double(*lo);
-    if (model_.previous) {
-        top = std::max(top, double(*model_.previous));
-        bottom = std::min(bottom, double(*model_.previous));
-        rule_ = new QLineSeries;
-        rule_->setName(QString::fromStdString(model_.previousLabel.value_or("")));
-        rule_->append(1, double(*model_.previous));
-        rule_->append(double(std::max<size_t>(model_.series.size(), 2)), double(*model_.previous));
-        chart->addSeries(rule_);
-        rule_->attachAxis(x);
-        rule_->attachAxis(y);
-        label_ = new QGraphicsSimpleTextItem(QString::fromStdString(*model_.previousLabel), chart);
-        label_->setZValue(10);
+    double top = 0, bottom = 0;
+    if (!m.series.empty()) {
+        const auto [lo, hi] = std::minmax_element(m.series.begin(), m.series.end());
+        top = double(*hi);
+        bottom = double(*lo);
     }
-    x->setRange(1, double(std::max<size_t>(model_.series.size(), 2)));
-    y->setRange(std::max(0.0, bottom - 5), top + 5);
-    y->applyNiceNumbers();
-    x->setTickCount(int(std::min<size_t>(model_.series.size(), 10)));
-    setChart(chart);
+    if (m.previous) {
+        top = std::max(top, double(*m.previous));
+        bottom = std::min(bottom, double(*m.previous));
+        charts::Series rule;
+        rule.name = QString::fromStdString(m.previousLabel.value_or(""));
+        rule.points << QPointF(1, double(*m.previous)) << QPointF(right, double(*m.previous));
+        chart.series.push_back(std::move(rule));
+        chart.label = charts::Label{QString::fromStdString(m.previousLabel.value_or("")), kRule};
+    }
+    chart.x.title = QString::fromStdString(m.xLabel);
+    chart.x.labelFormat = QStringLiteral("%d");
+    chart.x.min = 1;
+    chart.x.max = right;
+    chart.x.tickCount = int(std::min<size_t>(m.series.size(), 10));
+    chart.y.title = QString::fromStdString(m.yLabel);
+    chart.y.labelFormat = QStringLiteral("%d");
+    chart.y.min = std::max(0.0, bottom - 5);
+    chart.y.max = top + 5;
+    chart.y.niceNumbers = true;
+    return chart;
+}
 
+charts::Look lookOf(hqxthemekit::ThemeContext *c, double k) {
+    const auto &colors = c->theme().color;
+    const QColor accent = colors.accentColor();
+    const QColor secondary = colors.textSecondaryColor();
+    charts::Look look;
+    charts::SeriesLook line;
+    line.pen = QPen(accent, 2 * k);
+    line.color = accent;
+    line.filled = true;
+    look.series.push_back(line);
+    charts::SeriesLook rule;
+    rule.pen = QPen(secondary, 1);
+    rule.pen.setDashPattern({5, 4});
+    look.series.push_back(rule);
+    const QFont font = c->sz(11, QFont::Normal, std::nullopt, hqxthemekit::ThemeFontRole::body);
+    look.axisText = secondary;
+    look.axisLine = colors.borderColor();
+    look.grid = colors.borderColor();
+    look.axisFont = font;
+    look.axisTitles = true;
+    look.labelColor = secondary;
+    look.labelFont = font;
+    return look;
+}
+
+} // namespace
+
+SpeedChart::SpeedChart(const SpeedChartModel &model, double k, QWidget *parent)
+    : QWidget(parent), model_(model), k_(k) {
+    setObjectName("speedChart");
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
     setMaximumWidth(int(std::round(640 * k_)));
     setMinimumHeight(int(std::round(160 * k_)));
     setMaximumHeight(int(std::round(180 * k_)));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(chart, &QChart::plotAreaChanged, this, [this] { placeLabel(); });
     new hqxthemekit::ThemeContextTracker(
         this, [this](hqxthemekit::ThemeContext *context) { restyle(context); });
 }
 
+void SpeedChart::restyle(hqxthemekit::ThemeContext *context) {
+    const charts::ChartKit *kit = charts::chartKit();
+    if (!kit)
+        return;
+    const charts::Look look = lookOf(context, k_);
+    if (view_) {
+        kit->restyle(view_, look);
+        return;
+    }
+    view_ = kit->make(chartOf(model_), look, this);
+    layout()->addWidget(view_);
+}
+
 QList<QPointF> SpeedChart::linePoints() const {
-    return line_->points();
+    const charts::ChartKit *kit = charts::chartKit();
+    return kit && view_ ? kit->points(view_, kLine) : QList<QPointF>{};
 }
 
 QList<QPointF> SpeedChart::rulePoints() const {
-    return rule_ ? rule_->points() : QList<QPointF>{};
+    const charts::ChartKit *kit = charts::chartKit();
+    return kit && view_ && model_.previous ? kit->points(view_, kRule) : QList<QPointF>{};
 }
 
 QString SpeedChart::ruleLabel() const {
-    return label_ ? label_->text() : QString();
+    const charts::ChartKit *kit = charts::chartKit();
+    return kit && view_ ? kit->labelText(view_) : QString();
 }
 
 QSize SpeedChart::sizeHint() const {
     return {int(std::round(640 * k_)), int(std::round(180 * k_))};
-}
-
-void SpeedChart::resizeEvent(QResizeEvent *event) {
-    QChartView::resizeEvent(event);
-    placeLabel();
-}
-
-void SpeedChart::restyle(hqxthemekit::ThemeContext *c) {
-    const auto &colors = c->theme().color;
-    const QColor accent = colors.accentColor();
-    const QColor secondary = colors.textSecondaryColor();
-    QPen pen(accent, 2 * k_);
-    line_->setPen(pen);
-    line_->setColor(accent);
-    line_->setBrush(accent);
-    if (rule_) {
-        QPen dashed(secondary, 1);
-        dashed.setDashPattern({5, 4});
-        rule_->setPen(dashed);
-        label_->setBrush(secondary);
-        label_->setFont(c->sz(11, QFont::Normal, std::nullopt, hqxthemekit::ThemeFontRole::body));
-    }
-    const QFont axisFont = c->sz(11, QFont::Normal, std::nullopt, hqxthemekit::ThemeFontRole::body);
-    QColor grid = colors.borderColor();
-    for (QAbstractAxis *axis : chart()->axes()) {
-        axis->setLabelsColor(secondary);
-        axis->setTitleBrush(secondary);
-        axis->setLabelsFont(axisFont);
-        axis->setTitleFont(axisFont);
-        axis->setLinePenColor(grid);
-        axis->setGridLineColor(grid);
-    }
-    placeLabel();
-}
-
-void SpeedChart::placeLabel() {
-    if (!label_ || !rule_)
-        return;
-    const QPointF start = chart()->mapToPosition(rule_->points().front(), rule_);
-    label_->setPos(start.x() + 4, start.y() - label_->boundingRect().height() - 2);
 }
 
 } // namespace studyresults

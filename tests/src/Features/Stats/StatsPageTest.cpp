@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
+#include <QGraphicsView>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -12,6 +13,7 @@
 #include "Features/Stats/StatsPage.h"
 #include "HQXThemeKit/Segmented.h"
 #include "HQXThemeKit/ThemeContext.h"
+#include "Platform/ChartKit.h"
 #include "StatsFixture.h"
 
 namespace {
@@ -127,6 +129,46 @@ TEST_F(StatsPageTest, DaysStepOnTheCalendarAcrossDaylightSaving) {
     EXPECT_EQ(after.chart[5].label, "11/01");
     EXPECT_TRUE(after.chart[5].studied);
     EXPECT_EQ(after.chart[6].label, "11/02");
+}
+
+// The two charts, drawn by the chart library opened for them: the minutes of every day as bars,
+// speed and accuracy of the studied days as lines with their point symbols.
+TEST_F(StatsPageTest, ChartsPlotTheDaysOfTheOverview) {
+    now = statstest::newYorkMs(2025, 3, 10, 12, 0);
+    app->update([](apptypes::SaveData &s) {
+        s.progress.history = {
+            statstest::attemptAt(statstest::newYorkMs(2025, 3, 8, 9, 0), Skill::vocab, 120, 30, 90),
+            statstest::attemptAt(statstest::newYorkMs(2025, 3, 9, 12, 0), Skill::vocab, 60, 40, 95),
+            statstest::attemptAt(statstest::newYorkMs(2025, 3, 9, 13, 0), Skill::vocab, 180, 50,
+                                 85)};
+    });
+    open();
+    const platform::charts::ChartKit *kit = platform::charts::chartKit();
+    ASSERT_NE(kit, nullptr);
+    EXPECT_TRUE(platform::charts::chartLibraryOpen());
+    const auto &vm = page->overview()->model();
+    const QWidget *host = page->overview()->findChild<QWidget *>("charts");
+    ASSERT_NE(host, nullptr);
+    const auto views = host->findChildren<QGraphicsView *>();
+    ASSERT_EQ(views.size(), 2);
+
+    QList<QPointF> minutes, wpm, acc;
+    for (std::size_t i = 0; i < vm.chart.size(); ++i) {
+        minutes << QPointF(double(i), vm.chart[i].minutes);
+        if (vm.chart[i].studied) {
+            wpm << QPointF(double(i), double(vm.chart[i].wpm));
+            acc << QPointF(double(i), double(vm.chart[i].acc));
+        }
+    }
+    ASSERT_EQ(acc.size(), 2); // two days studied
+    EXPECT_EQ(kit->points(views[0], 0), minutes);
+    // Each measure is a line and its point symbols over the same points.
+    EXPECT_EQ(kit->points(views[1], 0), wpm);
+    EXPECT_EQ(kit->points(views[1], 1), wpm);
+    EXPECT_EQ(kit->points(views[1], 2), acc);
+    EXPECT_EQ(kit->points(views[1], 3), acc);
+    EXPECT_TRUE(kit->points(views[1], 4).isEmpty());
+    EXPECT_EQ(views[0]->height(), views[1]->height());
 }
 
 TEST_F(StatsPageTest, DueButtonStartsTheSkillsReview) {

@@ -1,0 +1,221 @@
+// The chart library: charts described by Platform/ChartKit.h drawn with Qt Charts. Its only
+// exported name is the table.
+#include "Platform/ChartKit.h"
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QGraphicsLayout>
+#include <QGraphicsSimpleTextItem>
+#include <QLineSeries>
+#include <QScatterSeries>
+#include <QValueAxis>
+
+namespace platform::charts {
+namespace {
+
+QAbstractAxis *makeAxis(const Axis &a) {
+    if (a.kind == Axis::Kind::category) {
+        auto *axis = new QCategoryAxis;
+        axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        axis->setRange(a.min, a.max);
+        for (const auto &[text, at] : a.categories)
+            axis->append(text, at);
+        axis->setStartValue(a.min);
+        axis->setTitleText(a.title);
+        return axis;
+    }
+    auto *axis = new QValueAxis;
+    axis->setRange(a.min, a.max);
+    if (a.niceNumbers)
+        axis->applyNiceNumbers();
+    if (!a.labelFormat.isEmpty())
+        axis->setLabelFormat(a.labelFormat);
+    if (a.tickCount > 0)
+        axis->setTickCount(a.tickCount);
+    axis->setTitleText(a.title);
+    return axis;
+}
+
+QAbstractSeries *makeSeries(const Series &s) {
+    switch (s.kind) {
+    case Series::Kind::bars: {
+        auto *set = new QBarSet(s.name);
+        set->append(s.values);
+        auto *bars = new QBarSeries;
+        bars->setBarWidth(s.barWidth);
+        bars->append(set);
+        return bars;
+    }
+    case Series::Kind::scatter: {
+        auto *marks = new QScatterSeries;
+        marks->setName(s.name);
+        marks->setMarkerShape(s.marker == Series::Marker::square
+                                  ? QScatterSeries::MarkerShapeRectangle
+                                  : QScatterSeries::MarkerShapeCircle);
+        if (s.markerSize > 0)
+            marks->setMarkerSize(s.markerSize);
+        marks->append(s.points);
+        return marks;
+    }
+    case Series::Kind::line:
+        break;
+    }
+    auto *line = new QLineSeries;
+    line->setName(s.name);
+    line->setPointsVisible(s.pointsVisible);
+    line->append(s.points);
+    return line;
+}
+
+class KitView : public QChartView {
+public:
+    KitView(const Chart &spec, QWidget *parent) : QChartView(parent) {
+        setRenderHint(QPainter::Antialiasing);
+        setFrameShape(QFrame::NoFrame);
+        setStyleSheet(QStringLiteral("background: transparent"));
+        auto *chart = new QChart;
+        chart->setAnimationOptions(QChart::NoAnimation);
+        chart->setBackgroundVisible(false);
+        chart->setPlotAreaBackgroundVisible(false);
+        chart->legend()->hide();
+        chart->setMargins(QMargins(0, 0, 0, 0));
+        chart->setBackgroundRoundness(0);
+        if (spec.tightLayout)
+            chart->layout()->setContentsMargins(0, 0, 0, 0);
+        QAbstractAxis *x = makeAxis(spec.x);
+        QAbstractAxis *y = makeAxis(spec.y);
+        chart->addAxis(x, Qt::AlignBottom);
+        chart->addAxis(y, Qt::AlignLeft);
+        for (const Series &s : spec.series) {
+            QAbstractSeries *series = makeSeries(s);
+            chart->addSeries(series);
+            series->attachAxis(x);
+            series->attachAxis(y);
+            series_.push_back(series);
+        }
+        if (spec.label && spec.label->series >= 0 && spec.label->series < int(series_.size())) {
+            labelOf_ = qobject_cast<QXYSeries *>(series_[size_t(spec.label->series)]);
+            label_ = new QGraphicsSimpleTextItem(spec.label->text, chart);
+            label_->setZValue(10);
+        }
+        setChart(chart);
+        connect(chart, &QChart::plotAreaChanged, this, [this] { placeLabel(); });
+    }
+
+    void restyle(const Look &look) {
+        for (size_t i = 0; i < series_.size() && i < look.series.size(); ++i)
+            restyle(series_[i], look.series[i]);
+        for (QAbstractAxis *axis : chart()->axes()) {
+            QFont font = look.axisFont.value_or(axis->labelsFont());
+            if (look.axisPixelSize > 0)
+                font.setPixelSize(look.axisPixelSize);
+            axis->setLabelsColor(look.axisText);
+            axis->setLabelsFont(font);
+            if (look.axisTitles) {
+                axis->setTitleBrush(look.axisText);
+                axis->setTitleFont(font);
+            }
+            axis->setLinePenColor(look.axisLine);
+            axis->setGridLineColor(look.grid);
+        }
+        if (label_) {
+            label_->setBrush(look.labelColor);
+            label_->setFont(look.labelFont);
+        }
+        placeLabel();
+    }
+
+    QList<QPointF> points(int index) const {
+        if (index < 0 || index >= int(series_.size()))
+            return {};
+        if (const auto *xy = qobject_cast<const QXYSeries *>(series_[size_t(index)]))
+            return xy->points();
+        QList<QPointF> out;
+        if (const auto *bars = qobject_cast<const QBarSeries *>(series_[size_t(index)]))
+            for (const QBarSet *set : bars->barSets())
+                for (qsizetype i = 0; i < set->count(); ++i)
+                    out << QPointF(double(i), set->at(i));
+        return out;
+    }
+
+    QString labelText() const { return label_ ? label_->text() : QString(); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        QChartView::resizeEvent(event);
+        placeLabel();
+    }
+
+private:
+    static void restyle(QAbstractSeries *series, const SeriesLook &look) {
+        if (auto *bars = qobject_cast<QBarSeries *>(series)) {
+            for (QBarSet *set : bars->barSets()) {
+                if (look.color)
+                    set->setColor(*look.color);
+                if (look.borderColor)
+                    set->setBorderColor(*look.borderColor);
+            }
+            return;
+        }
+        if (auto *marks = qobject_cast<QScatterSeries *>(series)) {
+            if (look.color)
+                marks->setColor(*look.color);
+            if (look.borderColor)
+                marks->setBorderColor(*look.borderColor);
+            return;
+        }
+        if (auto *line = qobject_cast<QLineSeries *>(series)) {
+            line->setPen(look.pen);
+            if (look.color)
+                line->setColor(*look.color);
+            if (look.filled && look.color)
+                line->setBrush(*look.color);
+        }
+    }
+
+    void placeLabel() {
+        if (!label_ || !labelOf_ || labelOf_->points().isEmpty())
+            return;
+        const QPointF start = chart()->mapToPosition(labelOf_->points().front(), labelOf_);
+        label_->setPos(start.x() + 4, start.y() - label_->boundingRect().height() - 2);
+    }
+
+    std::vector<QAbstractSeries *> series_;
+    QXYSeries *labelOf_ = nullptr;
+    QGraphicsSimpleTextItem *label_ = nullptr;
+};
+
+QWidget *make(const Chart &chart, const Look &look, QWidget *parent) {
+    auto *view = new KitView(chart, parent);
+    view->restyle(look);
+    return view;
+}
+
+void restyle(QWidget *view, const Look &look) {
+    if (auto *v = dynamic_cast<KitView *>(view))
+        v->restyle(look);
+}
+
+QList<QPointF> points(const QWidget *view, int index) {
+    const auto *v = dynamic_cast<const KitView *>(view);
+    return v ? v->points(index) : QList<QPointF>{};
+}
+
+QString labelText(const QWidget *view) {
+    const auto *v = dynamic_cast<const KitView *>(view);
+    return v ? v->labelText() : QString();
+}
+
+} // namespace
+} // namespace platform::charts
+
+extern "C" __attribute__((visibility("default"))) const platform::charts::ChartKit *
+qw_charts_kit() {
+    static const platform::charts::ChartKit table{
+        platform::charts::kChartKitVersion, &platform::charts::make, &platform::charts::restyle,
+        &platform::charts::points, &platform::charts::labelText};
+    return &table;
+}
