@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QIconEngine>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,6 +16,49 @@
 namespace hqxthemekit {
 
 namespace {
+
+// An icon of PNG pictures read as PNG (no image plugin is asked first), the first time it is
+// drawn or measured.
+class PngFilesIconEngine : public QIconEngine {
+public:
+    explicit PngFilesIconEngine(QStringList files) : files_(std::move(files)) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon().availableSizes(mode, state);
+    }
+    QIconEngine *clone() const override { return new PngFilesIconEngine(*this); }
+    QString key() const override { return QStringLiteral("PngFilesIconEngine"); }
+
+private:
+    const QIcon &icon() {
+        if (!read_) {
+            read_ = true;
+            for (const QString &file : files_) {
+                QImageReader reader(file, "png");
+                reader.setAutoDetectImageFormat(false);
+                const QImage image = reader.read();
+                if (!image.isNull())
+                    icon_.addPixmap(QPixmap::fromImage(image));
+            }
+        }
+        return icon_;
+    }
+
+    QStringList files_;
+    bool read_ = false;
+    QIcon icon_;
+};
+
 constexpr const char *kDestructive = "qwDestructive";
 constexpr const char *kTabLook = "qwTabLook";
 
@@ -243,16 +287,11 @@ QIcon ThemeStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption *
                                                 : QStringLiteral("toolbar-ext-h-"))
                                          : QStringLiteral("toolbar-ext-v-"));
         static constexpr int wide[] = {8, 16, 32}, tall[] = {5, 10, 20};
-        QIcon icon;
-        for (const int size : horizontal ? wide : tall) {
-            QImageReader reader(stem + QString::number(size) + QStringLiteral(".png"), "png");
-            reader.setAutoDetectImageFormat(false); // no plugin is asked first
-            const QImage image = reader.read();
-            if (!image.isNull())
-                icon.addPixmap(QPixmap::fromImage(image));
-        }
-        if (!icon.isNull())
-            return icon;
+        QStringList files;
+        for (const int size : horizontal ? wide : tall)
+            files << stem + QString::number(size) + QStringLiteral(".png");
+        // Read when first drawn: the arrow shows only when the menu bar overflows.
+        return QIcon(new PngFilesIconEngine(files));
     }
     return QProxyStyle::standardIcon(standardIcon, option, widget);
 }

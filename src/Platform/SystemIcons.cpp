@@ -6,6 +6,8 @@
 #include <QSvgRenderer>
 
 #include <cmath>
+#include <map>
+#include <memory>
 
 namespace platform::SystemIcons {
 
@@ -127,14 +129,19 @@ QPixmap pixmap(const QString &name, int side, const QColor &color, double device
     if (auto it = cache.constFind(key); it != cache.constEnd())
         return *it;
 
+    // Each icon is read once, however many sizes and colours it is drawn in.
+    static std::map<QString, std::unique_ptr<QSvgRenderer>> renderers;
+    std::unique_ptr<QSvgRenderer> &renderer = renderers[name];
+    if (!renderer)
+        renderer = std::make_unique<QSvgRenderer>(pathOf(name));
+
     const int px = int(std::ceil(side * devicePixelRatio));
     QImage image(px, px, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
-        QSvgRenderer renderer(pathOf(name));
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&p, QRectF(0, 0, px, px));
+        renderer->render(&p, QRectF(0, 0, px, px));
         // The shipped icons are drawn in one dark colour: keep their shape, take the tint.
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(image.rect(), color);

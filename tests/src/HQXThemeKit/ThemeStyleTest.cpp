@@ -1,8 +1,8 @@
 // The one style of every window, fed by the theme: standard controls drawn in the theme's
 // colours, light and dark, as they appear on screen.
-#include "HQXThemeKit/ThemeContrastChecker.h"
 #include "HQXThemeKit/ThemeStyle.h"
 #include "HQXThemeKit/ThemeContext.h"
+#include "HQXThemeKit/ThemeContrastChecker.h"
 #include "HQXThemeKit/ThemeDefinition.h"
 
 #include <QApplication>
@@ -178,5 +178,32 @@ TEST_P(ThemeStyleTest, TheFocusRingIsForTheKeyboard) {
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, ThemeStyleTest, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "dark" : "light"; });
+
+// The menu bar's overflow arrows: pictures of every size, read when first drawn, in the direction
+// of the layout.
+TEST(ThemeStyleArrows, TheOverflowArrowsAreReadWhenDrawn) {
+    ThemeStyle style;
+    const struct {
+        QStyle::StandardPixmap which;
+        QSize smallest;
+    } cases[] = {{QStyle::SP_ToolBarHorizontalExtensionButton, QSize(8, 5)},
+                 {QStyle::SP_ToolBarVerticalExtensionButton, QSize(5, 8)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.which));
+        const QIcon icon = style.standardIcon(c.which);
+        ASSERT_FALSE(icon.isNull());
+        const QList<QSize> sizes = icon.availableSizes();
+        ASSERT_EQ(sizes.size(), 3);
+        EXPECT_EQ(sizes.front(), c.smallest);
+        EXPECT_EQ(sizes.back(), c.smallest * 4);
+        const QImage drawn = icon.pixmap(c.smallest * 2).toImage();
+        ASSERT_FALSE(drawn.isNull());
+        int inked = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                inked += qAlpha(drawn.pixel(x, y)) > 0 ? 1 : 0;
+        EXPECT_GT(inked, 0);
+    }
+}
 
 } // namespace
