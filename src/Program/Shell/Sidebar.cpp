@@ -131,6 +131,7 @@ Sidebar::Sidebar(ShellContext &context, QWidget *parent) : QWidget(parent), cont
     auto *ruleBox = new QVBoxLayout(ruleHost_);
     rule_ = new QFrame(ruleHost_);
     rule_->setFixedHeight(1); // one point, whatever the scale
+    rule_->setAutoFillBackground(true);
     ruleBox->addWidget(rule_);
     list->addWidget(ruleHost_);
     NavRow *garden = addEntry(list, l10n::qtr("Vườn từ"), "leaf", Pane{Pane::Kind::stats});
@@ -254,8 +255,9 @@ void Sidebar::restyle() {
     skillsHeading_->setPalette(p);
     QColor line = t.color.borderColor();
     line.setAlphaF(line.alphaF() * 0.75);
-    rule_->setStyleSheet(
-        QStringLiteral("background: %1; border: none;").arg(line.name(QColor::HexArgb)));
+    QPalette rulePalette = rule_->palette();
+    rulePalette.setColor(QPalette::Window, line);
+    rule_->setPalette(rulePalette);
     ruleHost_->layout()->setContentsMargins(0, qRound(8 * k), 0, qRound(8 * k));
     chipName_->setFont(c->sz(13, QFont::DemiBold, std::nullopt, ThemeFontRole::body));
     chipStatus_->setFont(c->sz(11, QFont::Normal, std::nullopt, ThemeFontRole::body));
