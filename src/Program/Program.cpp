@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QSessionManager>
+#include <QThreadPool>
 
 #include <QTimer>
 
@@ -238,6 +239,12 @@ void Program::start() {
                         Qt::SingleShotConnection);
         });
     connect(this, &Program::firstPaint, this, &Program::afterFirstPaint, Qt::SingleShotConnection);
+    // Qt splits large translucent fills over its global thread pool, starting a thread per core
+    // the first time: for the one first paint that costs more than it saves. One helper until
+    // the window has painted, then the pool as it was.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    poolThreads_ = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
     window_->show();
     if (const auto size = arguments_.value(QStringLiteral("windowSize")))
         if (const auto parsed = shell::parseWindowSize(*size))
@@ -245,6 +252,7 @@ void Program::start() {
 }
 
 void Program::afterFirstPaint() {
+    QThreadPool::globalInstance()->setMaxThreadCount(poolThreads_);
     // What an update stopped half-way left behind; with the lock held, no update runs now, and
     // none can be asked for before the window is up.
     platformupdate::PackageInstaller().repair(QDir::tempPath());

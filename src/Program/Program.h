@@ -88,6 +88,7 @@ private:
     LaunchHandoff *handoff_ = nullptr;
     kqprogress::AppUpdater *updater_ = nullptr;
     bool relaunch_ = false;
+    int poolThreads_ = 0; // the global thread pool's size before the first paint
 };
 
 // The process entry: sets up the application, runs it, and returns the exit code. Uses the

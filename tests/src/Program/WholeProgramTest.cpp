@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
 
@@ -118,6 +119,22 @@ TEST(WholeProgram, StartRemovesPackagesLeftByAnUpdateThatStopped) {
         qputenv("TMPDIR", before);
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(QFileInfo::exists(stale));
+}
+
+// The first paint runs with one helper thread for Qt's split fills; the shared pool is whole
+// again for everything after it.
+TEST(WholeProgram, TheSharedThreadPoolIsWholeAgainAfterTheFirstPaint) {
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int own = pool->maxThreadCount();
+    pool->setMaxThreadCount(3);
+    int afterPaint = 0;
+    const int code = runProgram([&](program::Program &p) {
+        afterPaint = pool->maxThreadCount();
+        p.quitGuard().quit(shell::QuitGuard::Reason::user);
+    });
+    pool->setMaxThreadCount(own);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(afterPaint, 3);
 }
 
 TEST(WholeProgram, PaneArgumentOpensTheMainScreenOnThatPane) {
