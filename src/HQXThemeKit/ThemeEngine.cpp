@@ -154,7 +154,13 @@ void ThemeEngine::configure(const std::optional<QString> &bundle, ThemeEngineCon
 void ThemeEngine::restore(const std::optional<QString> &bundle, const QString &folder) {
     prepareFolder(folder);
     m_wallpaperFilePath = QDir(folder).filePath(QString::fromLatin1(wallpaperFileName));
-    setThemes(AppThemeDefinition::loadCatalog(bundle, m_config.extraThemes));
+    // The catalog is read again only when what it is read from changed: the shared engine is
+    // made with the kit's defaults and configured at once.
+    if (!m_catalogBundle || *m_catalogBundle != bundle || m_catalogExtras != m_config.extraThemes) {
+        setThemes(AppThemeDefinition::loadCatalog(bundle, m_config.extraThemes));
+        m_catalogBundle = bundle;
+        m_catalogExtras = m_config.extraThemes;
+    }
     setCurrent(storedSelection());
     assignAppearanceMode(storedAppearanceMode());
     assignTitleFontPreset(storedTitleFontPreset());

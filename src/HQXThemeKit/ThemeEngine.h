@@ -132,6 +132,9 @@ private:
     void assignWallpaperScrim(double value);
 
     QList<AppThemeDefinition> m_themes;
+    // What m_themes was read from: the bundle and the extra themes.
+    std::optional<std::optional<QString>> m_catalogBundle;
+    QList<AppThemeDefinition> m_catalogExtras;
     AppThemeDefinition m_current;
     ThemeAppearanceMode m_appearanceMode = ThemeAppearanceMode::themeDefault;
     ThemeTitleFontPreset m_titleFontPreset = ThemeTitleFontPreset::themeDefault;
