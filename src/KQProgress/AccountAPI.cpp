@@ -17,6 +17,10 @@
 #include <string_view>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace kqprogress {
 
 using foundation::Result;
@@ -48,6 +52,24 @@ std::optional<qint64> integral(const json &v) {
     return std::nullopt;
 }
 
+// The first position at or after `i` that holds one of `Cs`, else the end: 16 bytes at a time
+// where the processor compares that many at once, since a progress answer is megabytes.
+template <char... Cs> std::size_t nextOf(std::string_view text, std::size_t i) {
+#ifdef __SSE2__
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + i));
+        __m128i hits = _mm_setzero_si128();
+        ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Cs)))), ...);
+        if (const int mask = _mm_movemask_epi8(hits))
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    for (; i < text.size(); ++i)
+        if (((text[i] == Cs) || ...))
+            return i;
+    return text.size();
+}
+
 // Where the value of the top-level key `key` lies in the JSON object `text` (its first
 // occurrence, the key written without escapes); none when it is not there or the text is not
 // laid out as expected. Only the structure is followed; the text is read properly elsewhere.
@@ -60,10 +82,11 @@ std::optional<std::pair<std::size_t, std::size_t>> topLevelValue(std::string_vie
             ++i;
     };
     const auto skipString = [&]() -> bool { // at the opening quote
-        for (++i; i < text.size(); ++i) {
+        for (i = nextOf<'"', '\\'>(text, i + 1); i < text.size();
+             i = nextOf<'"', '\\'>(text, i)) {
             if (text[i] == '\\')
-                ++i;
-            else if (text[i] == '"')
+                i += 2;
+            else
                 return ++i, true;
         }
         return false;
@@ -79,7 +102,7 @@ std::optional<std::pair<std::size_t, std::size_t>> topLevelValue(std::string_vie
             return true;
         }
         std::size_t depth = 0;
-        while (i < text.size()) {
+        while ((i = nextOf<'"', '{', '[', '}', ']'>(text, i)) < text.size()) {
             const char c = text[i];
             if (c == '"') {
                 if (!skipString())
@@ -88,7 +111,7 @@ std::optional<std::pair<std::size_t, std::size_t>> topLevelValue(std::string_vie
             }
             if (c == '{' || c == '[')
                 ++depth;
-            else if ((c == '}' || c == ']') && --depth == 0)
+            else if (--depth == 0)
                 return ++i, true;
             ++i;
         }
@@ -332,6 +355,8 @@ APIFuture<void> AccountAPI::deleteAccount(const QString &token, const QString &p
 
 namespace {
 
+constexpr std::size_t kBodyPadding = 64;
+
 // The document is most of the answer: its text is handed on as it came, and only the rest is
 // read here.
 Result<AccountAPI::Pulled> pulledFrom(const QByteArray &body) {
@@ -349,8 +374,14 @@ Result<AccountAPI::Pulled> pulledFrom(const QByteArray &body) {
             out.version = integral(*v).value_or(0);
         if (span) {
             const auto value = text.substr(span->first, span->second - span->first);
-            if (value != "null")
-                out.body = std::string(value);
+            if (value != "null") {
+                // Room after the text: a reader may look that far past its end instead of
+                // copying the megabytes first.
+                std::string copy;
+                copy.reserve(value.size() + kBodyPadding);
+                copy.assign(value);
+                out.body = std::move(copy);
+            }
         } else if (auto p = doc->find("progress"); p != doc->end() && !p->is_null()) {
             out.body = p->dump();
         }

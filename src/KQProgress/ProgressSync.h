@@ -5,7 +5,7 @@
 //
 // A server copy that is present but does not decode ends the run with the decoding error and
 // nothing is pushed: pushing over it would lose the server's copy. Decoding, merging and encoding
-// run on a pool thread; the network calls and the result on the session's thread. Cancelling
+// run on the sync worker; the network calls and the result on the session's thread. Cancelling
 // the run's future aborts the request it waits for.
 #pragma once
 
@@ -22,6 +22,11 @@
 #include <string>
 
 namespace kqprogress {
+
+// The one thread that reads, merges and writes the documents of a run, kept a minute after its
+// last task: a pass then finds the buffers the last one grew (tens of megabytes for a large
+// learner) instead of faulting in fresh ones on whichever pool thread is free.
+QThreadPool &syncWorker();
 
 template <class Doc> struct DocumentCoding {
     std::function<foundation::Result<QByteArray>(const Doc &)> encode;
@@ -79,7 +84,7 @@ template <class Doc> struct ProgressSync::Run : std::enable_shared_from_this<Run
         auto self = this->shared_from_this();
         QPointer<QObject> context = api.session();
         const qint64 version = pulled->version;
-        QThreadPool::globalInstance()->start(
+        syncWorker().start(
             [self, context, version, body = std::move(pulled->body)] {
                 auto out = std::make_shared<Local>(self->mergedWith(body), QByteArray());
                 if (out->merged)

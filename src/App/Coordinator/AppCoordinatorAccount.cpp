@@ -55,7 +55,10 @@ kqprogress::DocumentCoding<SharedProgress> progressCoding() {
     };
     coding.decode = [](const std::string &text) -> Result<SharedProgress> {
         try {
-            return std::make_shared<Progress>(apptypes::progressFromText(text));
+            // The pull leaves room after the text for the reader to look past its end.
+            const bool padded = text.capacity() - text.size() >= apptypes::kTextPadding;
+            return std::make_shared<Progress>(padded ? apptypes::progressFromPaddedText(text)
+                                                     : apptypes::progressFromText(text));
         } catch (const std::exception &e) {
             return foundation::fail(foundation::ErrorKind::Invalid,
                                     std::string("server progress: ") + e.what());
@@ -330,7 +333,7 @@ void AppCoordinator::storePushed(std::shared_ptr<SyncPass> pass, std::shared_ptr
     auto promise = std::make_shared<QPromise<Result<Change>>>();
     promise->start();
     const QFuture<Result<Change>> found = promise->future();
-    QThreadPool::globalInstance()->start([promise, sent, pushed] {
+    kqprogress::syncWorker().start([promise, sent, pushed] {
         auto change = std::make_shared<sync::PushedChange>(
             sync::pushedChange(*sent->local, sent->trimmed, sent->historyTrimmed, *pushed));
         if (sent->local != pushed) {

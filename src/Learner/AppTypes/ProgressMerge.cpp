@@ -126,7 +126,12 @@ template <class Second> Progress mergeSides(const Progress &first, Second &secon
             const double b = lastSeen(theirs->second);
             // Comparisons with NaN are false, so a time that is not a number keeps the first
             // side's.
-            if (b > a || (b == a && theirs->second.n > mine->second.n))
+            // A record both sides hold alike (the usual case) is the second side's to move, when
+            // that side is given to take, rather than a copy of the first side's.
+            bool theirsWins = b > a || (b == a && theirs->second.n > mine->second.n);
+            if constexpr (!std::is_const_v<Second>)
+                theirsWins = theirsWins || theirs->second == mine->second;
+            if (theirsWins)
                 keep(mine->first, theirs->second);
             else
                 out.memory.emplace_hint(out.memory.end(), mine->first, mine->second);

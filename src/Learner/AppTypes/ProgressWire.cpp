@@ -63,7 +63,17 @@ public:
             return;
         }
         char buffer[64];
-        const char *end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, v);
+        const char *end = nullptr;
+        // Whole numbers below 10^15 (times in ms, counts) are written as their digits and ".0",
+        // which is what the shortest form comes to for them.
+        if (v != 0 && v == std::trunc(v) && std::fabs(v) < 1e15) {
+            char *digits = std::to_chars(buffer, buffer + sizeof buffer, std::int64_t(v)).ptr;
+            *digits++ = '.';
+            *digits++ = '0';
+            end = digits;
+        } else {
+            end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, v);
+        }
         put(buffer, static_cast<std::size_t>(end - buffer));
     }
 
@@ -931,16 +941,30 @@ kqtyping::Stat statFromText(std::string_view text) {
     return strictStat(text);
 }
 
-Progress progressFromText(std::string_view text) {
+namespace {
+
+Progress progressRead(std::string_view text, bool padded) {
     // The thread's parser: a pass runs on a pool thread, which keeps the buffers (a few times the
     // text) for the next pass until it ends after a while idle. A parser made afresh would fault
     // in every page of them again, which costs more than the reading itself.
-    if (const auto root = quick::parse(quick::threadParser(), text)) {
+    if (const auto root = quick::parse(quick::threadParser(), text, padded)) {
         Progress progress;
         if (quickProgress(*root, progress))
             return progress;
     }
     return strictProgress(text);
+}
+
+} // namespace
+
+static_assert(kTextPadding >= simdjson::SIMDJSON_PADDING);
+
+Progress progressFromText(std::string_view text) {
+    return progressRead(text, false);
+}
+
+Progress progressFromPaddedText(std::string_view text) {
+    return progressRead(text, true);
 }
 
 } // namespace apptypes

@@ -26,6 +26,12 @@ QByteArray progressBytes(const Progress &progress);
 // Throws nlohmann::json::exception (a parse error, or the strict reader's ReadError).
 Progress progressFromText(std::string_view text);
 
+// Bytes past the end of a text that `progressFromPaddedText` may look at.
+inline constexpr std::size_t kTextPadding = 64;
+// The same, for a text followed by at least `kTextPadding` readable bytes (not part of it): a
+// text of megabytes is then read where it lies instead of being copied first.
+Progress progressFromPaddedText(std::string_view text);
+
 // One item memory record's text, read as `j.get<Stat>()` reads it, without a tree; throws as
 // above.
 kqtyping::Stat statFromText(std::string_view text);

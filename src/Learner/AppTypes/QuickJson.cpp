@@ -7,9 +7,9 @@ simdjson::dom::parser &threadParser() {
     return parser;
 }
 
-std::optional<Element> parse(simdjson::dom::parser &parser, std::string_view text) {
+std::optional<Element> parse(simdjson::dom::parser &parser, std::string_view text, bool padded) {
     Element root;
-    if (parser.parse(text.data(), text.size()).get(root))
+    if (parser.parse(text.data(), text.size(), !padded).get(root))
         return std::nullopt;
     return root;
 }

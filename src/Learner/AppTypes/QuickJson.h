@@ -24,8 +24,11 @@ using Type = simdjson::dom::element_type;
 // text read and are freed when the thread ends.
 simdjson::dom::parser &threadParser();
 
-// The root of `text`, or nothing when simdjson does not read it.
-std::optional<Element> parse(simdjson::dom::parser &parser, std::string_view text);
+// The root of `text`, or nothing when simdjson does not read it. A `padded` text is followed by
+// at least `simdjson::SIMDJSON_PADDING` bytes that may be looked at: it is read in place, not
+// copied first.
+std::optional<Element> parse(simdjson::dom::parser &parser, std::string_view text,
+                             bool padded = false);
 
 // A whole number as the strict reader takes one: an integer within 64 bits, or a real without
 // a fraction within them.

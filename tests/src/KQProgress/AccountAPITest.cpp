@@ -251,6 +251,25 @@ TEST_F(AccountFixture, PullReadsVersionAndDocument) {
             EXPECT_EQ(json::parse(*r->body), *c.progress);
         }
     }
+    // Long texts whose quotes, escapes and brackets fall at every place within a block of bytes
+    // the scan takes at once.
+    for (int shift = 0; shift < 20; ++shift) {
+        SCOPED_TRACE(shift);
+        const std::string filler(static_cast<std::size_t>(shift), 'x');
+        const json progress{
+            {"t" + filler, filler + "a\\\"}{[" + filler + "\\"},
+            {"l", {filler, {{"b", "]\"" + filler}}, json::array({1, json::object()})}},
+            {"k", filler + "\\\\"}};
+        const json whole{{"meta", {{"note", filler + "}\"]"}}}, {"progress", progress},
+                         {"version", 11}};
+        account.answerNext("v1/progress",
+                           jsonReply(200, QByteArray::fromStdString(whole.dump())));
+        const auto r = run(api().pull(token));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->version, 11);
+        ASSERT_TRUE(r->body.has_value());
+        EXPECT_EQ(json::parse(*r->body), progress);
+    }
     for (const QByteArray &body :
          {QByteArray("not json"), QByteArray(R"({"progress": {"a": 1}, "version": })"),
           QByteArray(R"({"progress": {"a": 1}, "progress": null})"),

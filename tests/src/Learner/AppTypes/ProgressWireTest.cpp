@@ -81,6 +81,22 @@ TEST(ProgressWire, WritesTheTextOfTheTree) {
     }
 }
 
+// Every number is written as the tree writes it: whole numbers on both sides of the ten-to-the-
+// fifteenth mark, negative ones, zeros of both signs, fractions, and tiny and huge values.
+TEST(ProgressWire, WritesNumbersAsTheTreeDoes) {
+    const double values[] = {0.0, -0.0, 1.0, -1.0, 7.0, 10.0, 100.0, 1234.0, 1.7e12, 1.7e12 + 9,
+                             -1.7e12, 999999999999999.0, 1e15, 1e15 + 1, -1e15, 1e16, 9.007e15,
+                             2e20, 0.5, 0.125, 1.0 / 3.0, 1.6e8 + 0.25, 1e-5, 5e-324, 1.5e300,
+                             std::nextafter(1e15, 0.0), std::nextafter(1.0, 2.0)};
+    for (const double v : values) {
+        SCOPED_TRACE(v);
+        Stat stat;
+        stat.d = v;
+        stat.h.push_back(Seen{.at = -v});
+        EXPECT_EQ(apptypes::statText(stat), nlohmann::ordered_json(stat).dump());
+    }
+}
+
 // An object of `count` numbered keys, the last a repeat of the first when `repeat`.
 std::string manyKeys(int count, bool repeat = false) {
     std::string out = "{";
@@ -198,6 +214,17 @@ TEST(ProgressWire, ReadsAndRefusesWhatTheTreeReadsAndRefuses) {
         const auto tree = treeRead(c.text);
         ASSERT_EQ(tree.has_value(), c.reads) << "the tree path itself";
         EXPECT_EQ(wireRead(c.text), tree);
+        // Read where it lies, with bytes after it that would change it were they read as text.
+        for (const char junk : {'}', '"', ' ', 'x'}) {
+            std::string padded = c.text + std::string(apptypes::kTextPadding, junk);
+            padded.resize(c.text.size());
+            std::optional<Progress> read;
+            try {
+                read = apptypes::progressFromPaddedText(padded);
+            } catch (const std::exception &) {
+            }
+            EXPECT_EQ(read, tree) << "followed by " << junk;
+        }
     }
 }
 
