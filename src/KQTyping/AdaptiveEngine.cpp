@@ -45,10 +45,10 @@ namespace {
 
 constexpr double dayMs = 86'400'000.0;
 
-std::optional<std::int64_t> wholeMs(double ms) {
+std::optional<std::int32_t> wholeMs(double ms) {
     if (!(ms > 0) || !std::isfinite(ms))
         return std::nullopt;
-    return detail::roundToInt(ms);
+    return detail::saturatingInt32(detail::roundToInt(ms));
 }
 
 } // namespace
@@ -182,9 +182,15 @@ std::pair<Stat, FluencyResult> updateAdaptive(const std::optional<Stat> &old,
     s.targetHint = r.nextHint;
     s.lastGrade = std::string(rawValue(r.grade));
 
-    Seen seen{at, hint, errs, skipped, wholeMs(typingMs), wholeMs(firstKeyMs), std::nullopt};
+    // A sighting keeps 32-bit counts; no session comes near their end.
+    Seen seen{at,
+              detail::saturatingInt32(hint),
+              detail::saturatingInt32(errs),
+              skipped,
+              wholeMs(typingMs),
+              wholeMs(firstKeyMs)};
     if (typingMs >= 200)
-        seen.wpm = r.wpm;
+        seen.setWpm(detail::saturatingInt32(r.wpm));
     detail::appendSighting(s, seen);
 
     r.intervalDays = interval;

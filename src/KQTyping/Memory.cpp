@@ -1,5 +1,6 @@
 #include "KQTyping/Memory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -23,6 +24,11 @@ std::int64_t saturatingIncrement(std::int64_t v) {
 
 std::int64_t levelDown(std::int64_t m) {
     return m <= 2 ? 1 : m - 1;
+}
+
+std::int32_t saturatingInt32(std::int64_t v) {
+    return std::int32_t(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                 std::numeric_limits<std::int32_t>::max()));
 }
 
 void appendSighting(Stat &stat, const Seen &seen) {
@@ -54,8 +60,9 @@ Stat update(const std::optional<Stat> &old, std::int64_t hint, std::int64_t errs
     } else if (at - *s.low >= Mem::gap) {
         s.m = 4;
     }
-    detail::appendSighting(s,
-                           Seen{at, hint, errs, skipped, std::nullopt, std::nullopt, std::nullopt});
+    // A sighting keeps 32-bit counts; no session comes near their end.
+    detail::appendSighting(
+        s, Seen{at, detail::saturatingInt32(hint), detail::saturatingInt32(errs), skipped});
     return s;
 }
 
@@ -76,17 +83,29 @@ void recordSeg(std::map<std::string, Stat> &stats, const SegState &seg, std::int
         updateKey(*seg.seg.ref, seg.errs);
 }
 
+namespace {
+
+detail::SeenFields fieldsOf(const Seen &s) {
+    return {s.at, s.hint, s.errs, s.skipped, s.ms(), s.firstMs(), s.wpm()};
+}
+
+Seen seenOf(const detail::SeenFields &f) {
+    return Seen(f.at, f.hint, f.errs, f.skipped, f.ms, f.firstMs, f.wpm);
+}
+
+} // namespace
+
 void to_json(nlohmann::json &j, const Seen &s) {
-    j = foundation::json::write(s);
+    j = foundation::json::write(fieldsOf(s));
 }
 void to_json(nlohmann::ordered_json &j, const Seen &s) {
-    j = foundation::json::write<nlohmann::ordered_json>(s);
+    j = foundation::json::write<nlohmann::ordered_json>(fieldsOf(s));
 }
 void from_json(const nlohmann::json &j, Seen &s) {
-    s = foundation::json::read<Seen>(j);
+    s = seenOf(foundation::json::read<detail::SeenFields>(j));
 }
 void from_json(const nlohmann::ordered_json &j, Seen &s) {
-    s = foundation::json::read<Seen>(nlohmann::json(j));
+    s = seenOf(foundation::json::read<detail::SeenFields>(nlohmann::json(j)));
 }
 void to_json(nlohmann::json &j, const Stat &s) {
     j = foundation::json::write(s);

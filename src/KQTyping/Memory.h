@@ -13,18 +13,56 @@
 
 namespace kqtyping {
 
-// One sighting of an item. Hint levels use the session scale 0..5.
-struct Seen {
+// One sighting of an item. Hint levels use the session scale 0..5. The whole numbers are the
+// engine's record's, signed 32-bit; with the three optional ones present or not by a flag, a
+// sighting takes 32 bytes (a learner keeps twelve per item).
+class Seen {
+public:
     double at = 0;
-    std::int64_t hint = 0;
-    std::int64_t errs = 0;
-    bool skipped = false;
-    std::optional<std::int64_t> ms = std::nullopt;      // typing time
-    std::optional<std::int64_t> firstMs = std::nullopt; // time to the first key
-    std::optional<std::int64_t> wpm = std::nullopt;
+    std::int32_t hint = 0;
+    std::int32_t errs = 0;
 
+    Seen() = default;
+    Seen(double at, std::int32_t hint, std::int32_t errs, bool skipped,
+         std::optional<std::int32_t> ms = std::nullopt,
+         std::optional<std::int32_t> firstMs = std::nullopt,
+         std::optional<std::int32_t> wpm = std::nullopt)
+        : at(at), hint(hint), errs(errs), skipped(skipped) {
+        setMs(ms);
+        setFirstMs(firstMs);
+        setWpm(wpm);
+    }
+
+    std::optional<std::int32_t> ms() const { return get(kMs, ms_); }                // typing time
+    std::optional<std::int32_t> firstMs() const { return get(kFirstMs, firstMs_); } // to 1st key
+    std::optional<std::int32_t> wpm() const { return get(kWpm, wpm_); }
+    void setMs(std::optional<std::int32_t> v) { set(kMs, ms_, v); }
+    void setFirstMs(std::optional<std::int32_t> v) { set(kFirstMs, firstMs_, v); }
+    void setWpm(std::optional<std::int32_t> v) { set(kWpm, wpm_, v); }
+
+    // Reals compare as numbers; an absent value equals only an absent one.
     bool operator==(const Seen &) const = default;
+
+private:
+    static constexpr std::uint8_t kMs = 1, kFirstMs = 2, kWpm = 4;
+
+    std::optional<std::int32_t> get(std::uint8_t bit, std::int32_t v) const {
+        return present_ & bit ? std::optional(v) : std::nullopt;
+    }
+    void set(std::uint8_t bit, std::int32_t &field, std::optional<std::int32_t> v) {
+        field = v.value_or(0); // 0 while absent, so that equality compares the fields alone
+        present_ = std::uint8_t(v ? present_ | bit : present_ & ~bit);
+    }
+
+    std::int32_t ms_ = 0;
+    std::int32_t firstMs_ = 0;
+    std::int32_t wpm_ = 0;
+    std::uint8_t present_ = 0;
+
+public:
+    bool skipped = false;
 };
+static_assert(sizeof(Seen) == 32);
 
 struct Stat {
     std::int64_t n = 0; // sightings recorded
@@ -60,8 +98,20 @@ struct SegState;
 void recordSeg(std::map<std::string, Stat> &stats, const SegState &seg, std::int64_t hint,
                double at);
 
-// The member lists for foundation::json, here so that every reader and writer sees them.
-template <class Io> void jsonFields(Io &io, Seen &r) {
+// The member lists for foundation::json, here so that every reader and writer sees them. A
+// sighting reads and writes through its plain form.
+namespace detail {
+struct SeenFields {
+    double at = 0;
+    std::int32_t hint = 0;
+    std::int32_t errs = 0;
+    bool skipped = false;
+    std::optional<std::int32_t> ms;
+    std::optional<std::int32_t> firstMs;
+    std::optional<std::int32_t> wpm;
+};
+
+template <class Io> void jsonFields(Io &io, SeenFields &r) {
     io.required("at", r.at);
     io.required("hint", r.hint);
     io.required("errs", r.errs);
@@ -70,6 +120,7 @@ template <class Io> void jsonFields(Io &io, Seen &r) {
     io.optional("firstMs", r.firstMs);
     io.optional("wpm", r.wpm);
 }
+} // namespace detail
 
 template <class Io> void jsonFields(Io &io, Stat &r) {
     io.required("n", r.n);
@@ -86,7 +137,8 @@ template <class Io> void jsonFields(Io &io, Stat &r) {
 
 // JSON: "n", "m", "d", "h" (and "at", "hint", "errs", "skipped" of each sighting) are required;
 // absent optional fields are left out, never written as null; unknown keys such as "manual" are
-// ignored. Reading failures throw nlohmann::json::exception.
+// ignored. A sighting's whole numbers must be signed 32-bit. Reading failures throw
+// nlohmann::json::exception.
 void to_json(nlohmann::json &j, const Seen &seen);
 void to_json(nlohmann::ordered_json &j, const Seen &seen);
 void from_json(const nlohmann::json &j, Seen &seen);
@@ -100,6 +152,7 @@ namespace detail {
 double roundTo(double value, int decimals); // half away from zero
 std::int64_t saturatingIncrement(std::int64_t v);
 std::int64_t levelDown(std::int64_t m); // max(m - 1, 1) without overflow
+std::int32_t saturatingInt32(std::int64_t v);
 void appendSighting(Stat &stat, const Seen &seen);
 } // namespace detail
 

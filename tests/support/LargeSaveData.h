@@ -22,12 +22,7 @@ inline apptypes::SaveData largeSaveData(int items, int sightings, int rounds) {
         stat.intervalDays = 3;
         stat.lastGrade = "steady";
         for (int k = 0; k < sightings; ++k)
-            stat.h.push_back(kqtyping::Seen{.at = 1.7e12 + i * 10.0 + k,
-                                            .hint = k % 4,
-                                            .errs = 1,
-                                            .ms = 900,
-                                            .firstMs = 300,
-                                            .wpm = 28});
+            stat.h.push_back(kqtyping::Seen{1.7e12 + i * 10.0 + k, k % 4, 1, false, 900, 300, 28});
         s.progress.memory["item-" + std::to_string(i)] = std::move(stat);
     }
     for (int i = 0; i < rounds; ++i)

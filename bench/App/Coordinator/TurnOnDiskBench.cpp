@@ -80,7 +80,7 @@ localdb::SavePatch patch(apptypes::SaveData &state, int i) {
     const std::string ref = "item-" + std::to_string(i % 2000);
     auto &stat = state.progress.memory[ref];
     stat.n += 1;
-    stat.h.push_back(kqtyping::Seen{.at = 1.7e9 + i, .hint = 1, .errs = 0});
+    stat.h.push_back(kqtyping::Seen{1.7e9 + i, 1, 0, false});
     localdb::SavePatch p;
     p.memory[ref] = stat;
     return p;

@@ -121,9 +121,9 @@ public:
         integer(s.errs);
         key("skipped", false);
         boolean(s.skipped);
-        optionalMember("ms", s.ms);
-        optionalMember("firstMs", s.firstMs);
-        optionalMember("wpm", s.wpm);
+        optionalMember("ms", s.ms());
+        optionalMember("firstMs", s.firstMs());
+        optionalMember("wpm", s.wpm());
     }
 
     void stat(const Stat &s) {
@@ -287,6 +287,7 @@ bool quickSeen(q::Element e, Seen &s) {
     if (e.type() != q::Type::OBJECT)
         return false;
     unsigned seen = 0;
+    std::optional<std::int32_t> ms, firstMs, wpm;
     q::Unknown unknown;
     for (const auto field : simdjson::dom::object(e)) {
         const std::string_view key = field.key;
@@ -302,11 +303,11 @@ bool quickSeen(q::Element e, Seen &s) {
         } else if (key == "skipped") {
             bit = 3, ok = q::boolean(v, s.skipped);
         } else if (key == "ms") {
-            bit = 4, ok = q::optional(v, s.ms);
+            bit = 4, ok = q::optional(v, ms);
         } else if (key == "firstMs") {
-            bit = 5, ok = q::optional(v, s.firstMs);
+            bit = 5, ok = q::optional(v, firstMs);
         } else if (key == "wpm") {
-            bit = 6, ok = q::optional(v, s.wpm);
+            bit = 6, ok = q::optional(v, wpm);
         } else {
             if (!unknown.take(key, v))
                 return false;
@@ -316,6 +317,9 @@ bool quickSeen(q::Element e, Seen &s) {
             return false;
         seen |= 1u << bit;
     }
+    s.setMs(ms);
+    s.setFirstMs(firstMs);
+    s.setWpm(wpm);
     return (seen & 0xfu) == 0xfu;
 }
 
@@ -568,10 +572,11 @@ private:
                 if (e.record < 0) {
                     out.push_back(foundation::json::read<Seen>(e.value));
                 } else {
-                    Seen seen;
+                    kqtyping::detail::SeenFields seen;
                     FlatReader inner(flat_.records[static_cast<std::size_t>(e.record)]);
                     jsonFields(inner, seen);
-                    out.push_back(std::move(seen));
+                    out.emplace_back(seen.at, seen.hint, seen.errs, seen.skipped, seen.ms,
+                                     seen.firstMs, seen.wpm);
                 }
             } catch (const ReadError &error) {
                 throw error.within(i);

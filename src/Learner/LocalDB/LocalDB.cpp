@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <iterator>
 #include <tuple>
 #include <variant>
 #include <vector>
@@ -274,14 +275,18 @@ bool LocalDB::migrate(const std::string &path, std::span<const std::string_view>
 }
 
 std::int64_t LocalDB::userVersion() {
-    sqlite3_stmt *st = prepare("PRAGMA user_version");
+    return pragmaValue("PRAGMA user_version").value_or(-1);
+}
+
+std::optional<std::int64_t> LocalDB::pragmaValue(const char *sql) {
+    sqlite3_stmt *st = prepare(sql);
     if (!st)
-        return -1;
+        return std::nullopt;
     Reset reset{st};
     if (sqlite3_step(st) == SQLITE_ROW)
         return sqlite3_column_int64(st, 0);
     logError();
-    return -1;
+    return std::nullopt;
 }
 
 // The file as it is, read-only: plainly, else as a file nothing else changes (which needs no
@@ -516,6 +521,19 @@ LocalDB::Loaded LocalDB::load() {
     }
     if (!text)
         return out;
+    // Each row is read once: a small page cache does, and the load leaves no large one behind.
+    struct RestoreCache {
+        LocalDB *db;
+        std::optional<std::int64_t> size;
+        ~RestoreCache() {
+            if (!size)
+                return;
+            sqlite3_db_release_memory(db->db_);
+            db->exec("PRAGMA cache_size=" + std::to_string(*size) + ";");
+        }
+    } restoreCache{this, pragmaValue("PRAGMA cache_size")};
+    if (restoreCache.size)
+        exec("PRAGMA cache_size=-" + std::to_string(kLoadCacheKiB) + ";");
 
     SaveData save = SaveData::load(*text, [&](std::string_view unreadable) {
         out.saveUnreadable = true;
@@ -615,9 +633,28 @@ bool LocalDB::loadLists(SaveData &save) {
     if (sqlite3_stmt *st = prepare(kSelectLog)) {
         Reset reset{st};
         int rc;
-        // Rows come item by item: the item's list is looked up once per item.
-        std::vector<masteryv2::MasteryLogEntry> *log = nullptr;
-        std::string logRef;
+        // Rows come item by item, in the map's order: each item's entries are gathered and then
+        // moved into a list of their exact size at the end of the map.
+        auto &history = save.masteryHistory;
+        std::vector<masteryv2::MasteryLogEntry> entries;
+        std::string entriesRef;
+        const auto keep = [&] {
+            if (entries.empty())
+                return;
+            auto at = history.end();
+            if (!history.empty() && !(std::prev(at)->first < entriesRef))
+                at = history.lower_bound(entriesRef);
+            if (at != history.end() && at->first == entriesRef) {
+                at->second.insert(at->second.end(), std::make_move_iterator(entries.begin()),
+                                  std::make_move_iterator(entries.end()));
+            } else {
+                history.emplace_hint(at, std::move(entriesRef),
+                                     std::vector<masteryv2::MasteryLogEntry>(
+                                         std::make_move_iterator(entries.begin()),
+                                         std::make_move_iterator(entries.end())));
+            }
+            entries.clear();
+        };
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
             auto entry =
@@ -631,12 +668,13 @@ bool LocalDB::loadLists(SaveData &save) {
             const std::string_view refText =
                 ref ? std::string_view(ref, std::size_t(sqlite3_column_bytes(st, 0)))
                     : std::string_view();
-            if (!log || refText != logRef) {
-                logRef.assign(refText);
-                log = &save.masteryHistory[logRef];
+            if (entries.empty() || refText != entriesRef) {
+                keep();
+                entriesRef.assign(refText);
             }
-            log->push_back(std::move(*entry));
+            entries.push_back(std::move(*entry));
         }
+        keep();
         if (rc != SQLITE_DONE) {
             logError();
             ok = false;

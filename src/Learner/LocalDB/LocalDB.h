@@ -49,6 +49,8 @@ struct OpenError : std::runtime_error {
 class LocalDB final {
 public:
     static constexpr int kBusyTimeoutMs = 3000;
+    // The page cache while the saved state is read, in KiB.
+    static constexpr int kLoadCacheKiB = 256;
 
     // The schema steps: entry i brings a file from version i to i + 1 (version 0 is a new file or
     // one written before the version was kept). The last version is this program's.
@@ -139,6 +141,7 @@ private:
     bool exec(std::string_view sql);
     bool migrate(const std::string &path, std::span<const std::string_view> steps);
     std::int64_t userVersion();
+    std::optional<std::int64_t> pragmaValue(const char *sql);
     bool reopenReadOnly(const std::string &path);
     static bool cannotWrite(int code);
     bool tablesComplete();

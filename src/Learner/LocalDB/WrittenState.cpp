@@ -91,9 +91,9 @@ Digest digestOf(const kqtyping::Stat &s) {
         d.number(seen.errs);
         d.flag(seen.skipped);
         const auto number = [&](std::int64_t v) { d.number(v); };
-        d.optional(seen.ms, number);
-        d.optional(seen.firstMs, number);
-        d.optional(seen.wpm, number);
+        d.optional(seen.ms(), number);
+        d.optional(seen.firstMs(), number);
+        d.optional(seen.wpm(), number);
     }
     return d.value();
 }

@@ -133,8 +133,8 @@ TEST(AdaptiveGrading, UpdateAdaptiveLevelsAndFields) {
     EXPECT_EQ(quick.h[0], (Seen{1, 5, 0, false, 150, std::nullopt, std::nullopt}));
     auto [odd, r2] = AE::updateAdaptive(std::nullopt, 3, 5, 0, false, std::nan(""), 1e300, 0,
                                         std::numeric_limits<double>::infinity(), 0, 1);
-    EXPECT_FALSE(odd.h[0].ms);
-    EXPECT_EQ(odd.h[0].firstMs, std::numeric_limits<std::int64_t>::max());
+    EXPECT_FALSE(odd.h[0].ms());
+    EXPECT_EQ(odd.h[0].firstMs(), std::numeric_limits<std::int32_t>::max());
 }
 
 TEST(AdaptiveGrading, Baseline) {
@@ -172,7 +172,7 @@ TEST(AdaptiveGrading, RecordSegment) {
     EXPECT_EQ(stats.at("w:go").n, 2);
     EXPECT_EQ(stats.at("w:go").h[0].errs, 1);
     EXPECT_EQ(stats.at("w:to").h[0].errs, 0);
-    EXPECT_EQ(stats.at("w:to").h[0].firstMs, std::nullopt);
+    EXPECT_EQ(stats.at("w:to").h[0].firstMs(), std::nullopt);
     EXPECT_EQ(stats.at("item-1").n, 1);
     EXPECT_EQ(r.grade, G::slip);
     EXPECT_DOUBLE_EQ(baseline, 172.7);

@@ -33,7 +33,7 @@ TEST(MemoryJson, AStatDecodesThroughFoundationJson) {
     EXPECT_FALSE(stat->fluency.has_value());
     ASSERT_EQ(stat->h.size(), 1u);
     EXPECT_EQ(stat->h[0].hint, 1);
-    EXPECT_EQ(stat->h[0].ms, 420);
+    EXPECT_EQ(stat->h[0].ms(), 420);
 }
 
 TEST(MemoryJson, AStatInsideAnotherRecordReadsAndWritesBack) {

@@ -1,7 +1,10 @@
 #include "KQTyping/Memory.h"
 #include "KQTyping/Session.h"
 
+#include "Foundation/JsonRead.h"
+
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -63,7 +66,8 @@ TEST(MemoryUpdate, MovesLevelLowAndDifficulty) {
         EXPECT_DOUBLE_EQ(s.d, c.d);
         EXPECT_EQ(s.low, c.low);
         ASSERT_FALSE(s.h.empty());
-        EXPECT_EQ(s.h.back(), (Seen{c.when, c.hint, c.errs, c.skipped, {}, {}, {}}));
+        EXPECT_EQ(s.h.back(),
+                  (Seen{c.when, std::int32_t(c.hint), std::int32_t(c.errs), c.skipped}));
     }
 }
 
@@ -89,6 +93,79 @@ TEST(MemoryUpdate, SaturatesAtExtremeCounters) {
     const Stat after = update(s, 0, 1, false, 0);
     EXPECT_EQ(after.n, std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(after.m, 1);
+    // A sighting's counts are 32-bit: a hint or error count past them is kept at their end.
+    const Stat wide = update(std::nullopt, std::numeric_limits<std::int64_t>::max(),
+                             std::numeric_limits<std::int64_t>::min(), false, 0);
+    EXPECT_EQ(wide.h.back().hint, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(wide.h.back().errs, std::numeric_limits<std::int32_t>::min());
+}
+
+// The optional numbers of a sighting: a value set and then taken away leaves the sighting as if
+// it never had one; 0 is a value, not its absence.
+TEST(SeenFields, SetAndClearedOptionalsCompareAsNeverSet) {
+    const Seen plain{4.5, 2, 1, true};
+    struct Case {
+        const char *name;
+        void (*set)(Seen &, std::optional<std::int32_t>);
+        std::optional<std::int32_t> (Seen::*get)() const;
+    };
+    const Case cases[] = {
+        {"ms", [](Seen &s, std::optional<std::int32_t> v) { s.setMs(v); }, &Seen::ms},
+        {"firstMs", [](Seen &s, std::optional<std::int32_t> v) { s.setFirstMs(v); },
+         &Seen::firstMs},
+        {"wpm", [](Seen &s, std::optional<std::int32_t> v) { s.setWpm(v); }, &Seen::wpm},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Seen s = plain;
+        c.set(s, 0);
+        EXPECT_EQ((s.*c.get)(), 0);
+        EXPECT_NE(s, plain);
+        c.set(s, -77);
+        EXPECT_EQ((s.*c.get)(), -77);
+        c.set(s, std::nullopt);
+        EXPECT_EQ((s.*c.get)(), std::nullopt);
+        EXPECT_EQ(s, plain);
+        EXPECT_EQ(json(s), json(plain));
+    }
+    // Each optional is its own: setting one leaves the others absent.
+    Seen one = plain;
+    one.setFirstMs(300);
+    EXPECT_EQ(one.ms(), std::nullopt);
+    EXPECT_EQ(one.wpm(), std::nullopt);
+    EXPECT_EQ(one, (Seen{4.5, 2, 1, true, std::nullopt, 300}));
+}
+
+// A sighting's whole numbers are signed 32-bit, as in the engine's record: both ends read and
+// write back unchanged; one past either end is refused, naming the member.
+TEST(StatJson, SightingNumbersReadWithin32Bits) {
+    const auto record = [](const std::string &member, const std::string &value) {
+        std::string seen = R"({"at":1,"hint":0,"errs":0,"skipped":false)";
+        if (member == "hint" || member == "errs")
+            seen.replace(seen.find("\"" + member + "\":0"), member.size() + 4,
+                         "\"" + member + "\":" + value);
+        else
+            seen += ",\"" + member + "\":" + value;
+        return R"({"n":1,"m":1,"d":0,"h":[)" + seen + "}]}";
+    };
+    for (const std::string member : {"hint", "errs", "ms", "firstMs", "wpm"}) {
+        SCOPED_TRACE(member);
+        for (const char *value : {"-2147483648", "2147483647", "0"}) {
+            SCOPED_TRACE(value);
+            const json text = json::parse(record(member, value));
+            const Stat s = text.get<Stat>();
+            EXPECT_EQ(json(s), text);
+        }
+        for (const char *value : {"-2147483649", "2147483648", "9223372036854775807"}) {
+            SCOPED_TRACE(value);
+            try {
+                json::parse(record(member, value)).get<Stat>();
+                ADD_FAILURE() << "read";
+            } catch (const foundation::json::ReadError &e) {
+                EXPECT_EQ(e.path(), "h[0]." + member);
+            }
+        }
+    }
 }
 
 TEST(StatJson, EmptyRecordHasFourKeysAndRoundTrips) {
@@ -149,7 +226,7 @@ TEST(StatEquality, ComparesNumbersAndHistory) {
     a.h.push_back(Seen{1, 0, 0, false, {}, {}, {}});
     Stat b = a;
     EXPECT_EQ(a, b);
-    b.h[0].ms = 0;
+    b.h[0].setMs(0);
     EXPECT_NE(a, b);
     b = a;
     b.low = 0.0;

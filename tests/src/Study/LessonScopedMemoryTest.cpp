@@ -36,8 +36,9 @@ Stat learnt(std::int64_t n, std::int64_t m, double d, double lastAt) {
     s.m = m;
     s.d = d;
     for (std::int64_t i = 0; i < std::min<std::int64_t>(n, 12); ++i)
-        s.h.push_back(Seen{lastAt - double(n - 1 - i) * kDay, (i % 4), i % 3, false, 1800 + i * 10,
-                           400, 30 + i});
+        s.h.push_back(Seen{lastAt - double(n - 1 - i) * kDay, std::int32_t(i % 4),
+                           std::int32_t(i % 3), false, std::int32_t(1800 + i * 10), 400,
+                           std::int32_t(30 + i)});
     s.lastGrade = m >= 3 ? "fluent" : "steady";
     s.fluency = 0.25 + 0.1 * double(m);
     s.intervalDays = double(m + 1);

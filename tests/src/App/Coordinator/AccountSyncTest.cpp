@@ -182,7 +182,7 @@ TEST_F(AccountSync, EditsSavedWhileTheCopyIsMadeAreKept) {
     const auto record = [](std::int64_t n, double at) {
         kqtyping::Stat s;
         s.n = n;
-        s.h.push_back(kqtyping::Seen{.at = at, .hint = 1});
+        s.h.push_back(kqtyping::Seen{at, 1, 0, false});
         return s;
     };
     app->update([&](SaveData &s) {
@@ -246,7 +246,7 @@ TEST_F(AccountSync, APassLeavesTheStoreAsTheStateItStored) {
         s.n = n;
         s.m = 1;
         for (std::int64_t i = 0; i < n; ++i)
-            s.h.push_back(kqtyping::Seen{.at = lastAt - double(n - 1 - i), .hint = 1});
+            s.h.push_back(kqtyping::Seen{lastAt - double(n - 1 - i), 1, 0, false});
         return s;
     };
     apptypes::Progress local;
@@ -539,7 +539,7 @@ TEST(SyncSteps, APushedProgressChangesOnlyTheRecordsThatDiffer) {
         kqtyping::Stat s;
         s.n = n;
         for (std::int64_t i = 0; i < n; ++i)
-            s.h.push_back(kqtyping::Seen{.at = double(i)});
+            s.h.push_back(kqtyping::Seen{double(i), 0, 0, false});
         return s;
     };
     SaveData saved;

@@ -90,10 +90,10 @@ TEST(ReviewClasses, DueTime) {
         std::optional<double> due;
     };
     Stat seen = stat(1, 0);
-    seen.h.push_back({.at = 5 * kDay});
+    seen.h.push_back({5 * kDay, 0, 0, false});
     Stat level3 = stat(3, 0);
-    level3.h.push_back({.at = 2 * kDay});
-    level3.h.push_back({.at = 7 * kDay});
+    level3.h.push_back({2 * kDay, 0, 0, false});
+    level3.h.push_back({7 * kDay, 0, 0, false});
     Stat nextAt = stat(2, 0);
     nextAt.nextAt = 42;
     Stat new0 = stat(0, 0);

@@ -28,7 +28,7 @@ Stat sightings(std::int64_t n, double firstAt = 1) {
     s.n = n;
     s.m = 1;
     for (std::int64_t i = 0; i < n; ++i)
-        s.h.push_back(Seen{.at = firstAt + static_cast<double>(i), .hint = i});
+        s.h.push_back(Seen{firstAt + static_cast<double>(i), std::int32_t(i), 0, false});
     return s;
 }
 
@@ -36,7 +36,7 @@ Stat lastAt(double at, std::int64_t n) {
     Stat s;
     s.n = n;
     s.d = static_cast<double>(n) / 10;
-    s.h.push_back(Seen{.at = at});
+    s.h.push_back(Seen{at, 0, 0, false});
     return s;
 }
 

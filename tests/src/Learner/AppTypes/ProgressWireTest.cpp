@@ -30,14 +30,7 @@ Progress sample() {
     full.nextAt = 1.7e12;
     full.intervalDays = 3;
     full.lastGrade = "steady";
-    full.h = {Seen{.at = 1.5e8,
-                   .hint = 1,
-                   .errs = 0,
-                   .skipped = false,
-                   .ms = 900,
-                   .firstMs = 300,
-                   .wpm = 28},
-              Seen{.at = 1.6e8 + 0.25, .hint = 3, .errs = 2, .skipped = true}};
+    full.h = {Seen{1.5e8, 1, 0, false, 900, 300, 28}, Seen{1.6e8 + 0.25, 3, 2, true}};
     p.memory["t1-1"] = full;
     Stat bare;
     bare.n = 1;
@@ -92,7 +85,7 @@ TEST(ProgressWire, WritesNumbersAsTheTreeDoes) {
         SCOPED_TRACE(v);
         Stat stat;
         stat.d = v;
-        stat.h.push_back(Seen{.at = -v});
+        stat.h.push_back(Seen{-v, 0, 0, false});
         EXPECT_EQ(apptypes::statText(stat), nlohmann::ordered_json(stat).dump());
     }
 }
@@ -251,6 +244,12 @@ TEST(ProgressWire, AnItemRecordReadsAsTheTreeReadsIt) {
         {R"({"n": 2, "m": 1, "d": 1, "h": [{"at": 1, "hint": 0, "hint": 1, "errs": 0, "skipped": false}]})",
          false},
         {R"({"n": 2.5, "m": 1, "d": 1, "h": []})", false},
+        {R"({"n": 2, "m": 1, "d": 1, "h": [{"at": 1, "hint": -2147483648, "errs": 2147483647, "skipped": false, "wpm": -2147483648}]})",
+         true},
+        {R"({"n": 2, "m": 1, "d": 1, "h": [{"at": 1, "hint": 0, "errs": 0, "skipped": false, "ms": 2147483648}]})",
+         false},
+        {R"({"n": 2, "m": 1, "d": 1, "h": [{"at": 1, "hint": -2147483649, "errs": 0, "skipped": false}]})",
+         false},
         {R"({"n": 2, "m": 1, "d": 1})", false},
         {R"({"n": 2, "m": 1, "d": 1, "h": [3]})", false},
         {R"({"n": null, "m": 1, "d": 1, "h": []})", false},

@@ -51,7 +51,7 @@ Stat stat(std::int64_t n, double lastAt) {
     s.fluency = 0.5;
     s.lastGrade = "steady";
     for (std::int64_t i = 0; i < n; ++i)
-        s.h.push_back(Seen{.at = lastAt - static_cast<double>(n - 1 - i), .hint = 2, .errs = 1});
+        s.h.push_back(Seen{lastAt - static_cast<double>(n - 1 - i), 2, 1, false});
     return s;
 }
 
@@ -222,18 +222,35 @@ TEST_F(LocalDBTest, LoadLeavesOutRowsThatDoNotRead) {
             LocalDB db(path);
             ASSERT_TRUE(db.write(nullptr, s));
         }
+        // A sighting's typing time past 32 bits is refused, as the engine refuses it.
+        const std::string wide = R"({"n":1,"m":1,"d":0,"h":[{"at":1,"hint":0,"errs":0,)"
+                                 R"("skipped":false,"ms":2147483648}]})";
         Raw raw(path);
         ASSERT_EQ(raw.exec("INSERT INTO attempt VALUES('bad','u','Vocab',1,1,1,5,1);"
                            "INSERT INTO item_stat VALUES('junk','{\"n\":1}');"
                            "INSERT INTO item_stat VALUES('text','not json');"
+                           "INSERT INTO item_stat VALUES('wide','" +
+                           wide +
+                           "');"
                            "UPDATE item_stat SET data='[' WHERE ref='extra-3000';"),
                   SQLITE_OK);
         s.progress.memory.erase("extra-3000");
-        auto loaded = reload();
-        ASSERT_TRUE(loaded);
-        EXPECT_EQ(*loaded, sortedByTime(s));
-        EXPECT_TRUE(logged(extra ? "3 item memory rows" : "2 item memory rows"));
+        LocalDB db(path);
+        auto loaded = db.load();
+        ASSERT_TRUE(loaded.ok && loaded.save);
+        EXPECT_EQ(*loaded.save, sortedByTime(s));
+        EXPECT_TRUE(logged(extra ? "4 item memory rows" : "3 item memory rows"));
         EXPECT_TRUE(logged("1 attempt rows with an unknown skill"));
+        // Rows left out stay in the file as they were when the state is written again.
+        SaveData changed = *loaded.save;
+        changed.progress.memory.erase("apple");
+        changed.progress.memory["pear"] = stat(2, 50);
+        ASSERT_TRUE(db.write(&*loaded.save, changed));
+        EXPECT_EQ(raw.column("SELECT data FROM item_stat WHERE ref='wide'"),
+                  std::vector<std::string>{wide});
+        EXPECT_EQ(raw.column("SELECT ref FROM item_stat WHERE ref IN ('apple', 'pear', 'text') "
+                             "ORDER BY ref"),
+                  (std::vector<std::string>{"pear", "text"}));
     }
 }
 

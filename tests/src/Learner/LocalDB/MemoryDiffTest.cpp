@@ -14,7 +14,7 @@ namespace {
 kqtyping::Stat stat(std::int64_t n) {
     kqtyping::Stat s;
     s.n = n;
-    s.h.push_back(kqtyping::Seen{.at = 1000.0 * n, .hint = 1});
+    s.h.push_back(kqtyping::Seen{1000.0 * n, 1, 0, false});
     return s;
 }
 

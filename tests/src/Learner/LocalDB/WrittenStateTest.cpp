@@ -30,8 +30,7 @@ Stat record() {
     s.nextAt = 5000.0;
     s.intervalDays = 3.0;
     s.lastGrade = "steady";
-    s.h = {Seen{.at = 1, .hint = 2, .errs = 1, .ms = 900, .firstMs = 300, .wpm = 28},
-           Seen{.at = 2, .hint = 0}};
+    s.h = {Seen{1, 2, 1, false, 900, 300, 28}, Seen{2, 0, 0, false}};
     return s;
 }
 
@@ -87,18 +86,21 @@ TEST(WrittenState, EveryFieldOfARecordChangesItsDigest) {
         {"intervalDays", [](Stat &s) { s.intervalDays = 4.0; }},
         {"lastGrade", [](Stat &s) { s.lastGrade = "shaky"; }},
         {"lastGrade absent", [](Stat &s) { s.lastGrade.reset(); }},
-        {"a sighting more", [](Stat &s) { s.h.push_back(Seen{.at = 3}); }},
+        {"a sighting more",
+         [](Stat &s) {
+             s.h.push_back(Seen{3, 0, 0, false});
+         }},
         {"a sighting less", [](Stat &s) { s.h.pop_back(); }},
         {"sightings swapped", [](Stat &s) { std::swap(s.h[0], s.h[1]); }},
         {"sighting at", [](Stat &s) { s.h[1].at = 2.5; }},
         {"sighting hint", [](Stat &s) { s.h[1].hint = 1; }},
         {"sighting errs", [](Stat &s) { s.h[1].errs = 2; }},
         {"sighting skipped", [](Stat &s) { s.h[1].skipped = true; }},
-        {"sighting ms", [](Stat &s) { s.h[0].ms = 901; }},
-        {"sighting ms absent", [](Stat &s) { s.h[0].ms.reset(); }},
-        {"sighting firstMs", [](Stat &s) { s.h[0].firstMs = 0; }},
-        {"sighting wpm", [](Stat &s) { s.h[0].wpm = 29; }},
-        {"sighting wpm set", [](Stat &s) { s.h[1].wpm = 0; }},
+        {"sighting ms", [](Stat &s) { s.h[0].setMs(901); }},
+        {"sighting ms absent", [](Stat &s) { s.h[0].setMs(std::nullopt); }},
+        {"sighting firstMs", [](Stat &s) { s.h[0].setFirstMs(0); }},
+        {"sighting wpm", [](Stat &s) { s.h[0].setWpm(29); }},
+        {"sighting wpm set", [](Stat &s) { s.h[1].setWpm(0); }},
     };
     const Stat base = record();
     EXPECT_EQ(digestOf(base), digestOf(record()));
