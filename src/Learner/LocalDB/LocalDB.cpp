@@ -109,7 +109,8 @@ constexpr const char *kKeepLogEntries =
     "ref=?1 ORDER BY seq DESC LIMIT ?2)";
 constexpr const char *kClearLog = "DELETE FROM mastery_log";
 constexpr const char *kSelectEvents = "SELECT data FROM outbox ORDER BY seq";
-constexpr const char *kSelectLog = "SELECT ref,data FROM mastery_log ORDER BY ref,seq DESC";
+// Both columns descending: the index gives this order as it is, without a sort.
+constexpr const char *kSelectLog = "SELECT ref,data FROM mastery_log ORDER BY ref DESC,seq DESC";
 constexpr const char *kAppend =
     "INSERT INTO attempt_record(item_ref,step,at_ms,hint,errs,skipped,typing_ms,grade,self_rate,"
     "config_version,device) VALUES(?,?,?,?,?,?,?,?,?,?,?)";
@@ -633,16 +634,16 @@ bool LocalDB::loadLists(SaveData &save) {
     if (sqlite3_stmt *st = prepare(kSelectLog)) {
         Reset reset{st};
         int rc;
-        // Rows come item by item, in the map's order: each item's entries are gathered and then
-        // moved into a list of their exact size at the end of the map.
+        // Rows come item by item, in the map's order backwards: each item's entries are gathered
+        // and then moved into a list of their exact size at the front of the map.
         auto &history = save.masteryHistory;
         std::vector<masteryv2::MasteryLogEntry> entries;
         std::string entriesRef;
         const auto keep = [&] {
             if (entries.empty())
                 return;
-            auto at = history.end();
-            if (!history.empty() && !(std::prev(at)->first < entriesRef))
+            auto at = history.begin();
+            if (at != history.end() && !(entriesRef < at->first))
                 at = history.lower_bound(entriesRef);
             if (at != history.end() && at->first == entriesRef) {
                 at->second.insert(at->second.end(), std::make_move_iterator(entries.begin()),
@@ -831,7 +832,7 @@ bool LocalDB::writeRows(const WrittenState *written, const Parts &parts) {
         return false;
 
     // Item memory: the whole map in one pass over both maps in key order, or the entries named.
-    static const std::map<std::string, Digest> kNoMemory;
+    static const SortedMap<Digest> kNoMemory;
     const auto &oldMemory = written ? written->memory : kNoMemory;
     if (parts.allMemory) {
         // No whole-map comparison first: the walk compares every entry once anyway.
@@ -854,7 +855,7 @@ bool LocalDB::writeRows(const WrittenState *written, const Parts &parts) {
     }
 
     // Mastery history, item by item.
-    static const std::map<std::string, std::vector<Digest>> kNoHistory;
+    static const SortedMap<std::vector<Digest>> kNoHistory;
     const auto &oldHistory = written ? written->masteryHistory : kNoHistory;
     const auto oldLog = [&](const std::string &ref) -> const std::vector<Digest> * {
         const auto it = oldHistory.find(ref);

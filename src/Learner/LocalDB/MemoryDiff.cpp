@@ -106,8 +106,8 @@ std::vector<MemoryChange> diffMemory(const ItemMemory &old, const ItemMemory &no
     return diff(old, now, splits);
 }
 
-std::vector<MemoryChange> diffMemory(const std::map<std::string, Digest> &old,
-                                     const ItemMemory &now, std::vector<std::string> &splits) {
+std::vector<MemoryChange> diffMemory(const SortedMap<Digest> &old, const ItemMemory &now,
+                                     std::vector<std::string> &splits) {
     return diff(old, now, splits);
 }
 

@@ -24,7 +24,7 @@ struct MemoryChange {
 std::vector<MemoryChange> diffMemory(const ItemMemory &old, const ItemMemory &now,
                                      std::vector<std::string> &splits);
 // The same against the digests of what was written (an entry whose digest matches is unchanged).
-std::vector<MemoryChange> diffMemory(const std::map<std::string, Digest> &old,
-                                     const ItemMemory &now, std::vector<std::string> &splits);
+std::vector<MemoryChange> diffMemory(const SortedMap<Digest> &old, const ItemMemory &now,
+                                     std::vector<std::string> &splits);
 
 } // namespace localdb

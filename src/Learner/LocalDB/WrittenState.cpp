@@ -56,10 +56,12 @@ private:
     std::uint64_t h_ = 0x243f6a8885a308d3ull;
 };
 
+// `from` is a std::map: its keys come in order.
 template <class Map, class Out> void digestEntries(const Map &from, Out &into) {
     into.clear();
+    into.reserve(from.size());
     for (const auto &[key, value] : from)
-        into.emplace_hint(into.end(), key, digestOf(value));
+        into.insert_or_assign(key, digestOf(value));
 }
 
 std::vector<Digest> digestsOf(const std::vector<masteryv2::MasteryLogEntry> &log) {
@@ -143,8 +145,9 @@ WrittenState WrittenState::of(const SaveData &state) {
     for (const auto &e : state.outbox)
         w.outbox.push_back(digestOf(e));
     digestEntries(state.progress.memory, w.memory);
+    w.masteryHistory.reserve(state.masteryHistory.size());
     for (const auto &[ref, log] : state.masteryHistory)
-        w.masteryHistory.emplace_hint(w.masteryHistory.end(), ref, digestsOf(log));
+        w.masteryHistory.insert_or_assign(ref, digestsOf(log));
     return w;
 }
 
@@ -176,8 +179,9 @@ void WrittenState::lay(const SavePatch &p) {
     }
     if (p.allMasteryHistory) {
         masteryHistory.clear();
+        masteryHistory.reserve(p.allMasteryHistory->size());
         for (const auto &[ref, log] : *p.allMasteryHistory)
-            masteryHistory.emplace_hint(masteryHistory.end(), ref, digestsOf(log));
+            masteryHistory.insert_or_assign(ref, digestsOf(log));
     }
     for (const auto &[ref, log] : p.masteryHistory) {
         if (log)
