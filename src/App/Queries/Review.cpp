@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <set>
 
 #include "App/AppServices/Mastery.h"
 
@@ -268,21 +267,33 @@ masteryv2::MasteryStage masteryStage(const apptypes::SaveData &save,
 }
 
 std::map<int, int> masteryCounts(const StudyData &data, std::optional<Skill> skill) {
-    std::map<int, int> counts{{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}};
-    std::set<std::string_view> refs;
-    for (const auto &[ref, stat] : data.save.progress.memory)
-        if (!isWordRecord(ref))
-            refs.insert(ref);
-    for (const auto &[ref, stage] : data.save.manualMastery)
-        refs.insert(ref);
-    for (const std::string_view ref : refs) {
+    std::array<int, 6> counts{};
+    // The remembered items and the hand-set stages, both in key order, walked side by side:
+    // each reference once, with no list of references built.
+    const auto &memory = data.save.progress.memory;
+    const auto &manual = data.save.manualMastery;
+    auto m = memory.begin();
+    auto h = manual.begin();
+    while (m != memory.end() || h != manual.end()) {
+        const int order = m == memory.end()   ? 1
+                          : h == manual.end() ? -1
+                                              : m->first.compare(h->first);
+        const std::string &ref = order <= 0 ? m->first : h->first;
+        const Stat *stat = order <= 0 ? &m->second : nullptr;
+        const std::optional<long long> hand =
+            order >= 0 ? std::optional<long long>(h->second) : std::nullopt;
+        if (order <= 0)
+            ++m;
+        if (order >= 0)
+            ++h;
+        if (!hand && isWordRecord(ref))
+            continue;
         if (skill && skillOf(data, ref) != skill)
             continue;
-        const int stage = appservices::masteryStageIn(data.save, std::string(ref)).rawValue();
-        if (stage > 0)
-            ++counts[stage];
+        if (const int stage = masteryv2::MasteryStage::from(stat, hand).rawValue(); stage > 0)
+            ++counts[std::size_t(stage)];
     }
-    return counts;
+    return {{1, counts[1]}, {2, counts[2]}, {3, counts[3]}, {4, counts[4]}, {5, counts[5]}};
 }
 
 std::optional<std::string> sampleUnitID(const kqcontent::SampleDatasetV2 *sample, Skill skill) {
