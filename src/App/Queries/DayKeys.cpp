@@ -3,18 +3,41 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <limits>
 
 #include "App/AppServices/SavedState.h"
 
 namespace appqueries {
 
 std::string localDayKey(Date date) {
-    const auto ms = static_cast<qint64>(std::floor(date.unixMs()));
-    return appservices::dayKey(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC));
+    // The C library's local time without asking for the zone again at every call, which costs a
+    // look at the zone file each time; a queries pass takes thousands of keys. A change of the
+    // system's zone is seen within a second.
+    static std::atomic<std::int64_t> zoneReadAt{std::numeric_limits<std::int64_t>::min()};
+    const std::int64_t second = std::chrono::duration_cast<std::chrono::seconds>(
+                                    std::chrono::steady_clock::now().time_since_epoch())
+                                    .count();
+    if (zoneReadAt.exchange(second, std::memory_order_relaxed) != second)
+        tzset();
+    const double ms = std::floor(date.unixMs());
+    // Four-digit years only (about 5 to 9800); other times, and what is not a number, as before.
+    const bool plain = ms > -6.2e13 && ms < 2.5e14;
+    const auto seconds = plain ? static_cast<std::time_t>(std::floor(ms / 1000)) : 0;
+    std::tm local{};
+    if (!plain || !localtime_r(&seconds, &local))
+        return appservices::dayKey(
+            QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms), Qt::UTC));
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday);
+    return text;
 }
 
 namespace {

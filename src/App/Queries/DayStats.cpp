@@ -2,6 +2,8 @@
 
 #include "App/Queries/Averages.h"
 
+#include <set>
+
 namespace appqueries {
 
 using apptypes::Attempt;
@@ -27,17 +29,9 @@ std::map<std::string, DayStat> days(const std::vector<Attempt> &history,
     return out;
 }
 
-double todayMinutes(const std::vector<Attempt> &history, Date now, const DayKeyOf &keyOf) {
-    const auto all = days(history, std::nullopt, keyOf);
-    const auto it = all.find(keyOf(now));
-    return it == all.end() ? 0.0 : it->second.minutes;
-}
+namespace {
 
-int streak(const std::vector<Attempt> &history, Date now, const DayKeyOf &keyOf) {
-    return streak(days(history, std::nullopt, keyOf), keyOf(now));
-}
-
-int streak(const std::map<std::string, DayStat> &all, const std::string &todayKey) {
+template <class Days> int streakOver(const Days &all, const std::string &todayKey) {
     std::string key = todayKey;
     if (!all.contains(key)) {
         key = previousDayKey(key);
@@ -48,6 +42,30 @@ int streak(const std::map<std::string, DayStat> &all, const std::string &todayKe
         key = previousDayKey(key);
     }
     return count;
+}
+
+} // namespace
+
+// Today's minutes and the streak need only the day of each round, not the day table.
+
+double todayMinutes(const std::vector<Attempt> &history, Date now, const DayKeyOf &keyOf) {
+    const std::string today = keyOf(now);
+    long long seconds = 0;
+    for (const Attempt &a : history)
+        if (keyOf(a.at) == today)
+            seconds += a.seconds;
+    return static_cast<double>(seconds) / 60.0;
+}
+
+int streak(const std::vector<Attempt> &history, Date now, const DayKeyOf &keyOf) {
+    std::set<std::string> studied;
+    for (const Attempt &a : history)
+        studied.insert(keyOf(a.at));
+    return streakOver(studied, keyOf(now));
+}
+
+int streak(const std::map<std::string, DayStat> &all, const std::string &todayKey) {
+    return streakOver(all, todayKey);
 }
 
 } // namespace appqueries
