@@ -41,12 +41,25 @@ bool inWritingCatalog(const StudyData &data, std::string_view ref) {
                        [&](const auto &lesson) { return lesson.id == wanted; });
 }
 
-// The known items of `skill` (every known item when none) that have a memory record.
+// The known items of `skill` (every known item when none) that have a memory record. Both maps
+// are in key order: unless the memory is small beside the item table, they are walked side by
+// side rather than the table searched once per record.
 template <class Visit>
 void forKnown(const StudyData &data, std::optional<Skill> skill, bool needSkill, Visit visit) {
-    for (const auto &[ref, stat] : data.save.progress.memory) {
-        if (!data.items.contains(ref))
+    const auto &memory = data.save.progress.memory;
+    const bool walk = memory.size() * 16 >= data.items.size();
+    auto item = data.items.begin();
+    for (const auto &[ref, stat] : memory) {
+        if (walk) {
+            while (item != data.items.end() && item->first < ref)
+                ++item;
+            if (item == data.items.end())
+                break;
+            if (item->first != ref)
+                continue;
+        } else if (!data.items.contains(ref)) {
             continue;
+        }
         if (needSkill && skillOf(data, ref) != skill)
             continue;
         visit(ref, stat);
@@ -162,12 +175,17 @@ std::vector<std::string> reviewRefs(const StudyData &data, Skill skill, ReviewFo
 }
 
 std::vector<SkillCount> dueBySkill(const StudyData &data, double nowMs) {
+    // One pass over the known items, each counted under its skill.
+    std::map<Skill, int> counts;
+    forKnown(data, std::nullopt, false, [&](const std::string &ref, const Stat &stat) {
+        if (const auto due = dueAt(stat); due && nowMs >= *due)
+            if (const auto skill = skillOf(data, ref))
+                ++counts[*skill];
+    });
     std::vector<SkillCount> out;
-    for (const Skill skill : kReviewableSkills) {
-        const auto count = reviewRefs(data, skill, ReviewFocus::due, nowMs).size();
-        if (count > 0)
-            out.push_back({skill, static_cast<int>(count)});
-    }
+    for (const Skill skill : kReviewableSkills)
+        if (const auto it = counts.find(skill); it != counts.end())
+            out.push_back({skill, it->second});
     return out;
 }
 
