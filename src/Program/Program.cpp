@@ -259,6 +259,7 @@ void Program::afterFirstPaint() {
     // The desktop's settings: the portal may be slow to answer, or missing.
     colorScheme_->follow();
     motion_->follow();
+    tray_->start();
     // The keyring only once the window is up: it may ask for a password, or never answer.
     program::afterFirstPaint(model_);
 }

@@ -18,9 +18,7 @@
 
 namespace shell {
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 TrayMenuModel TrayMenuModel::of(app::AppCoordinator &app) {
     TrayMenuModel m;
@@ -60,6 +58,10 @@ TrayIcon::TrayIcon(ShellContext &context, QuitGuard &guard, MainWindow &window, 
     app::AppCoordinator *app = context_.app.get();
     connect(app, &app::AppCoordinator::saveChanged, this, &TrayIcon::follow);
     connect(app, &app::AppCoordinator::pendingChanged, this, &TrayIcon::rebuild);
+}
+
+void TrayIcon::start() {
+    started_ = true;
     follow();
 }
 
@@ -72,6 +74,8 @@ bool TrayIcon::isShown() const {
 }
 
 void TrayIcon::follow() {
+    if (!started_)
+        return;
     const bool wanted =
         context_.app->save().prefs.menuBar && QSystemTrayIcon::isSystemTrayAvailable();
     if (wanted && !icon_) {

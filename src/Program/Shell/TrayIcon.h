@@ -47,7 +47,10 @@ public:
              QObject *parent = nullptr);
     ~TrayIcon() override;
 
-    // Shown now (the preference is on and the desktop has a tray).
+    // Asks the desktop for its tray and shows the icon while the preference is on; nothing is
+    // asked of the desktop before (the program calls it once its window has painted).
+    void start();
+    // Shown now (started, the preference is on and the desktop has a tray).
     bool isShown() const;
     QMenu *menu() const { return menu_; }
     const TrayMenuModel &model() const { return model_; }
@@ -68,6 +71,7 @@ private:
     QuitGuard &guard_;
     MainWindow &window_;
     QSystemTrayIcon *icon_ = nullptr;
+    bool started_ = false;
     QMenu *menu_;
     QAction *status_;
     QAction *next_;
