@@ -11,9 +11,12 @@
 #include <QThreadPool>
 #include <QUuid>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -70,6 +73,78 @@ template <char... Cs> std::size_t nextOf(std::string_view text, std::size_t i) {
     return text.size();
 }
 
+// Past the object or array that starts at `i`: brackets inside texts do not count, and any
+// closing bracket closes any opening one. None when the text ends first.
+std::optional<std::size_t> pastNested(std::string_view text, std::size_t i) {
+    std::size_t depth = 0;
+    bool inText = false;  // inside a quoted text
+    bool escaped = false; // inside one, the byte before was an unescaped backslash
+    const auto byByte = [&](std::size_t to) -> std::optional<std::size_t> {
+        for (; i < to; ++i) {
+            const char c = text[i];
+            if (inText) {
+                if (escaped)
+                    escaped = false;
+                else if (c == '\\')
+                    escaped = true;
+                else if (c == '"')
+                    inText = false;
+            } else if (c == '"') {
+                inText = true;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if ((c == '}' || c == ']') && --depth == 0) {
+                return i + 1;
+            }
+        }
+        return std::nullopt;
+    };
+#ifdef __SSE2__
+    // 64 bytes at a time: where they hold no backslash, the quotes alone tell which bytes lie
+    // inside texts, and the brackets outside them are counted from bit masks.
+    const auto mask = [&](const char *at, char c) {
+        std::uint64_t m = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * k));
+            const auto bits = static_cast<std::uint16_t>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))));
+            m |= std::uint64_t(bits) << (16 * k);
+        }
+        return m;
+    };
+    while (i + 64 <= text.size()) {
+        const char *at = text.data() + i;
+        if (escaped || mask(at, '\\')) {
+            if (const auto end = byByte(i + 64))
+                return end;
+            continue;
+        }
+        // Bit k of `inside` is set when byte k lies inside a text (its opening quote included).
+        std::uint64_t inside = mask(at, '"');
+        for (int shift = 1; shift < 64; shift *= 2)
+            inside ^= inside << shift;
+        if (inText)
+            inside = ~inside;
+        inText = (inside >> 63) != 0;
+        const std::uint64_t opens = (mask(at, '{') | mask(at, '[')) & ~inside;
+        const std::uint64_t closes = (mask(at, '}') | mask(at, ']')) & ~inside;
+        if (static_cast<std::size_t>(std::popcount(closes)) < depth) {
+            depth = depth + std::size_t(std::popcount(opens)) - std::size_t(std::popcount(closes));
+        } else {
+            for (std::uint64_t all = opens | closes; all; all &= all - 1) {
+                const int bit = std::countr_zero(all);
+                if (opens >> bit & 1)
+                    ++depth;
+                else if (--depth == 0)
+                    return i + std::size_t(bit) + 1;
+            }
+        }
+        i += 64;
+    }
+#endif
+    return byByte(text.size());
+}
+
 // Where the value of the top-level key `key` lies in the JSON object `text` (its first
 // occurrence, the key written without escapes); none when it is not there or the text is not
 // laid out as expected. Only the structure is followed; the text is read properly elsewhere.
@@ -101,21 +176,11 @@ std::optional<std::pair<std::size_t, std::size_t>> topLevelValue(std::string_vie
                 ++i;
             return true;
         }
-        std::size_t depth = 0;
-        while ((i = nextOf<'"', '{', '[', '}', ']'>(text, i)) < text.size()) {
-            const char c = text[i];
-            if (c == '"') {
-                if (!skipString())
-                    return false;
-                continue;
-            }
-            if (c == '{' || c == '[')
-                ++depth;
-            else if (--depth == 0)
-                return ++i, true;
-            ++i;
-        }
-        return false;
+        const auto end = pastNested(text, i);
+        if (!end)
+            return false;
+        i = *end;
+        return true;
     };
     blank();
     if (i >= text.size() || text[i] != '{')

@@ -253,13 +253,16 @@ TEST_F(AccountFixture, PullReadsVersionAndDocument) {
     }
     // Long texts whose quotes, escapes and brackets fall at every place within a block of bytes
     // the scan takes at once.
-    for (int shift = 0; shift < 20; ++shift) {
+    const std::string brackets = std::string(100, ']') + std::string(100, '{');
+    for (int shift = 0; shift < 70; ++shift) {
         SCOPED_TRACE(shift);
         const std::string filler(static_cast<std::size_t>(shift), 'x');
         const json progress{
             {"t" + filler, filler + "a\\\"}{[" + filler + "\\"},
             {"l", {filler, {{"b", "]\"" + filler}}, json::array({1, json::object()})}},
-            {"k", filler + "\\\\"}};
+            {"k", filler + "\\\\"},
+            {"long", filler + brackets},
+            {"deep", {{{"a", {{{"b", {1, {{"c", brackets}}}}}}}}}}};
         const json whole{{"meta", {{"note", filler + "}\"]"}}}, {"progress", progress},
                          {"version", 11}};
         account.answerNext("v1/progress",
