@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <type_traits>
 #include <unordered_map>
@@ -105,38 +106,44 @@ template <class Second> Progress mergeSides(const Progress &first, Second &secon
 
     // Both memories are ordered by reference: one walk side by side, each record copied (or,
     // from a second side given to take, moved) once.
-    const auto keep = [&](const std::string &ref, auto &record) {
-        if constexpr (std::is_const_v<Second>)
-            out.memory.emplace_hint(out.memory.end(), ref, std::as_const(record));
-        else
-            out.memory.emplace_hint(out.memory.end(), ref, std::move(record));
+    // Takes the second side's record at `theirs` and steps past it: from a side given to take,
+    // the whole entry is moved over, key and all, with no allocation.
+    auto theirs = second.memory.begin();
+    const auto keepTheirs = [&] {
+        if constexpr (std::is_const_v<Second>) {
+            out.memory.emplace_hint(out.memory.end(), *theirs);
+            ++theirs;
+        } else {
+            const auto next = std::next(theirs);
+            out.memory.insert(out.memory.end(), second.memory.extract(theirs));
+            theirs = next;
+        }
     };
     auto mine = first.memory.begin();
-    auto theirs = second.memory.begin();
     while (mine != first.memory.end() || theirs != second.memory.end()) {
         if (theirs == second.memory.end() ||
             (mine != first.memory.end() && mine->first < theirs->first)) {
             out.memory.emplace_hint(out.memory.end(), mine->first, mine->second);
             ++mine;
         } else if (mine == first.memory.end() || theirs->first < mine->first) {
-            keep(theirs->first, theirs->second);
-            ++theirs;
+            keepTheirs();
         } else {
             const double a = lastSeen(mine->second);
             const double b = lastSeen(theirs->second);
             // Comparisons with NaN are false, so a time that is not a number keeps the first
             // side's.
+            bool theirsWins = b > a || (b == a && theirs->second.n > mine->second.n);
             // A record both sides hold alike (the usual case) is the second side's to move, when
             // that side is given to take, rather than a copy of the first side's.
-            bool theirsWins = b > a || (b == a && theirs->second.n > mine->second.n);
             if constexpr (!std::is_const_v<Second>)
                 theirsWins = theirsWins || theirs->second == mine->second;
-            if (theirsWins)
-                keep(mine->first, theirs->second);
-            else
+            if (theirsWins) {
+                keepTheirs();
+            } else {
                 out.memory.emplace_hint(out.memory.end(), mine->first, mine->second);
+                ++theirs;
+            }
             ++mine;
-            ++theirs;
         }
     }
 
