@@ -157,8 +157,7 @@ std::optional<std::pair<std::size_t, std::size_t>> topLevelValue(std::string_vie
             ++i;
     };
     const auto skipString = [&]() -> bool { // at the opening quote
-        for (i = nextOf<'"', '\\'>(text, i + 1); i < text.size();
-             i = nextOf<'"', '\\'>(text, i)) {
+        for (i = nextOf<'"', '\\'>(text, i + 1); i < text.size(); i = nextOf<'"', '\\'>(text, i)) {
             if (text[i] == '\\')
                 i += 2;
             else

@@ -78,10 +78,12 @@ void afterFinished(const QFuture<void> &future, QObject *context, std::function<
     watcher->setFuture(future);
 }
 
-// Frees a large value on a pool thread.
+// Frees a large value on a pool thread. The task holds the only reference: were this thread to
+// keep one too, it would free the value itself whenever the task ran first.
 template <class T> void freeElsewhere(T &&value) {
     auto doomed = std::make_shared<std::decay_t<T>>(std::move(value));
-    QThreadPool::globalInstance()->start([doomed]() mutable { doomed.reset(); });
+    QThreadPool::globalInstance()->start(
+        [doomed = std::move(doomed)]() mutable { doomed.reset(); });
 }
 
 } // namespace

@@ -263,10 +263,9 @@ TEST_F(AccountFixture, PullReadsVersionAndDocument) {
             {"k", filler + "\\\\"},
             {"long", filler + brackets},
             {"deep", {{{"a", {{{"b", {1, {{"c", brackets}}}}}}}}}}};
-        const json whole{{"meta", {{"note", filler + "}\"]"}}}, {"progress", progress},
-                         {"version", 11}};
-        account.answerNext("v1/progress",
-                           jsonReply(200, QByteArray::fromStdString(whole.dump())));
+        const json whole{
+            {"meta", {{"note", filler + "}\"]"}}}, {"progress", progress}, {"version", 11}};
+        account.answerNext("v1/progress", jsonReply(200, QByteArray::fromStdString(whole.dump())));
         const auto r = run(api().pull(token));
         ASSERT_TRUE(r);
         EXPECT_EQ(r->version, 11);
