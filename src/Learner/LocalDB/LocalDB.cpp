@@ -1,6 +1,7 @@
 #include "Learner/LocalDB/LocalDB.h"
 
 #include "Learner/AppTypes/ProgressWire.h"
+#include "Learner/LocalDB/HeapAhead.h"
 #include "Learner/LocalDB/MemoryDiff.h"
 #include "Learner/LocalDB/RowReaders.h"
 
@@ -130,6 +131,22 @@ void log(const std::string &message) {
 std::string columnText(sqlite3_stmt *st, int i) {
     const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
     return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(st, i))) : std::string();
+}
+
+// What a text takes of the heap beyond the string itself.
+std::size_t heapBytes(const std::string &s) {
+    return s.capacity() > 15 ? s.capacity() + 17 : 0;
+}
+
+// What one loaded item takes of the heap: its map entry and its sightings.
+std::size_t heapBytes(const std::string &ref, const Stat &stat) {
+    return sizeof(std::pair<const std::string, Stat>) + 48 + heapBytes(ref) +
+           (stat.lastGrade ? heapBytes(*stat.lastGrade) : 0) +
+           stat.h.capacity() * sizeof(kqtyping::Seen) + 16;
+}
+
+std::size_t heapBytes(const masteryv2::MasteryLogEntry &e) {
+    return sizeof(e) + heapBytes(e.id) + heapBytes(e.reason);
 }
 
 // One item memory row, read straight from its text; nothing when it does not read.
@@ -573,6 +590,7 @@ LocalDB::Loaded LocalDB::load() {
         out.ok = false;
     }
 
+    HeapAhead ahead;
     save.progress.memory.clear();
     if (sqlite3_stmt *st = prepare(kSelectItems)) {
         Reset reset{st};
@@ -590,7 +608,8 @@ LocalDB::Loaded LocalDB::load() {
                 ++unreadable;
                 continue;
             }
-            memory.emplace_hint(memory.end(), columnText(st, 0), std::move(*stat));
+            const auto at = memory.emplace_hint(memory.end(), columnText(st, 0), std::move(*stat));
+            ahead.took(heapBytes(at->first, at->second));
         }
         if (rc != SQLITE_DONE) {
             logError();
@@ -601,14 +620,14 @@ LocalDB::Loaded LocalDB::load() {
     } else {
         out.ok = false;
     }
-    if (!loadLists(save))
+    if (!loadLists(save, ahead))
         out.ok = false;
     out.save = std::move(save);
     return out;
 }
 
 // The outbox and the mastery history, from their tables; rows that do not read are left out.
-bool LocalDB::loadLists(SaveData &save) {
+bool LocalDB::loadLists(SaveData &save, HeapAhead &ahead) {
     bool ok = true;
     std::size_t unreadable = 0;
     save.outbox.clear();
@@ -673,6 +692,7 @@ bool LocalDB::loadLists(SaveData &save) {
                 keep();
                 entriesRef.assign(refText);
             }
+            ahead.took(heapBytes(*entry));
             entries.push_back(std::move(*entry));
         }
         keep();

@@ -37,6 +37,8 @@ struct sqlite3_stmt;
 
 namespace localdb {
 
+class HeapAhead;
+
 // The store could not be opened. Domain "LocalDB", code 1; what() is SQLite's message. `open`
 // gives it as the detail of an Io error with the same text.
 struct OpenError : std::runtime_error {
@@ -160,7 +162,7 @@ private:
                              const std::vector<apptypes::MasteryLogEntry> *now);
     bool writeOutbox(const WrittenState *written, const Parts &parts);
     template <class It> bool putEvents(It first, It last);
-    bool loadLists(apptypes::SaveData &save);
+    bool loadLists(apptypes::SaveData &save, HeapAhead &ahead);
     std::string setAside(std::string_view text);
     void logError();
 
