@@ -388,21 +388,23 @@ void AppCoordinator::absorbKnown() {
     if (!store_)
         return;
     std::vector<std::string> lessonIDs;
+    std::set<std::string> listed;
     for (const auto &[ref, stat] : save_.progress.memory)
         for (auto &id : lessonsOf(ref))
-            if (std::find(lessonIDs.begin(), lessonIDs.end(), id) == lessonIDs.end())
+            if (listed.insert(id).second)
                 lessonIDs.push_back(std::move(id));
     for (const auto &id : lessonIDs)
         absorb(id);
 }
 
+// The caller tells the item table's observers once its items are in (`itemsChanged`): a lesson
+// of hundreds of items is one change to them, not hundreds.
 void AppCoordinator::putItem(const kqcontent::LessonPack::Item &item, const QString &level) {
     const std::string ref = item.ref.toStdString();
     unitRefsCache_.clear();
     items_[ref] = item;
     if (!level.isEmpty())
         itemLevels_[ref] = level.toStdString();
-    emit itemsChanged();
 }
 
 // ---- Saved state

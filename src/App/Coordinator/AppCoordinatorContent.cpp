@@ -126,9 +126,14 @@ void AppCoordinator::absorb(const std::string &lessonID) {
     const auto pack = packCache_.find(lessonID, std::nullopt, readers_);
     if (!pack)
         return;
+    bool put = false;
     for (const auto &unit : pack->units)
-        for (const auto &item : unit.segs)
+        for (const auto &item : unit.segs) {
             putItem(item, pack->level);
+            put = true;
+        }
+    if (put)
+        emit itemsChanged();
 }
 
 void AppCoordinator::absorbMissing(const std::vector<std::string> &refs) {

@@ -67,10 +67,15 @@ TEST_F(Lessons, TheFullPackWinsWhenItHoldsTheUnit) {
     // An item with an empty meaning gives a segment without one.
     EXPECT_FALSE(app->lesson("L12-u2")->paras[0][0].vi);
 
-    // Absorbing reads the full pack; its level goes with its items.
+    // Absorbing reads the full pack; its level goes with its items, and the item table's
+    // observers hear of the lesson once, not once per item.
+    int told = 0;
+    QObject::connect(app.get(), &app::AppCoordinator::itemsChanged, [&] { ++told; });
     app->absorb("L12");
     EXPECT_TRUE(app->absorbedLessons().contains("L12"));
+    EXPECT_EQ(app->itemLevels().at("t12-L12-u1"), "B2");
     EXPECT_EQ(app->itemLevels().at("t12-L12-u2"), "B2");
+    EXPECT_EQ(told, 1);
 }
 
 TEST_F(Lessons, TheNewItemBatchNarrowsTheLesson) {
