@@ -2,6 +2,9 @@
 
 #include "QueryFixture.h"
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using namespace appqueries;
@@ -34,6 +37,18 @@ TEST_F(DayKeysTest, KeyFollowsTheZoneInForceAtTheCall) {
     EXPECT_EQ(localDayKey(at), "2025-03-04");
     setenv("TZ", "Asia/Ho_Chi_Minh", 1);
     tzset();
+    EXPECT_EQ(localDayKey(at), "2025-03-05");
+}
+
+// The system's zone changing under a running program (TZ set without tzset here): keys follow
+// within a second or so.
+TEST_F(DayKeysTest, KeyFollowsAChangedZoneSoon) {
+    const auto at = masteryv2::Date::fromUnixSeconds(1741141800); // 2025-03-05 02:30 UTC
+    EXPECT_EQ(localDayKey(at), "2025-03-04");
+    setenv("TZ", "Asia/Ho_Chi_Minh", 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (localDayKey(at) != "2025-03-05" && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
     EXPECT_EQ(localDayKey(at), "2025-03-05");
 }
 

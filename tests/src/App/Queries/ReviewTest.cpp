@@ -202,6 +202,31 @@ TEST(ReviewSummaries, CountsPerSkillAndDueList) {
     EXPECT_TRUE(nextReview(l.data(), std::vector<std::string>{"c:9"}, std::nullopt));
 }
 
+// Only remembered items that the item table holds count, whether the memory is small beside the
+// table (looked up item by item) or not (both walked side by side); unknown refs sit between,
+// before and after the known ones.
+TEST(ReviewSummaries, KnownItemsCountTheSameWhateverTheSizes) {
+    for (const int known : {2, 40}) {
+        SCOPED_TRACE(known);
+        Learner l;
+        for (int i = 0; i < 200; ++i)
+            l.know("c:" + std::to_string(1000 + i));
+        int due = 0;
+        for (int i = 0; i < known; ++i) {
+            const std::string ref = "c:" + std::to_string(1000 + i * 5);
+            l.remember(ref, i % 2 ? dueStat(2, 0.1) : stat(4, 0.1), false);
+            due += i % 2;
+            l.remember(ref + "x", dueStat(1, 0.9), false); // not in the table
+        }
+        l.remember("c:0", dueStat(1, 0.9), false);
+        l.remember("c:9", dueStat(1, 0.9), false);
+        EXPECT_EQ(reviewSummary(l.data(), Skill::vocab, kNow).total, known);
+        EXPECT_EQ(reviewSummary(l.data(), Skill::vocab, kNow).due, due);
+        EXPECT_EQ(dueBySkill(l.data(), kNow), (std::vector<SkillCount>{{Skill::vocab, due}}));
+        EXPECT_EQ(dueRefs(l.data(), kNow).size(), std::size_t(due));
+    }
+}
+
 TEST(ReviewSummaries, EmptyItemTableGivesNothing) {
     Learner l;
     l.remember("c:1", dueStat(1, 0.5), false);
