@@ -14,6 +14,8 @@ namespace {
 
 // The C library's own amount kept at the top of a heap.
 constexpr int kDefaultTopPad = 128 * 1024;
+// The most the C library raises its mapping threshold to by itself (64-bit).
+constexpr int kMapThreshold = 32 * 1024 * 1024;
 // Blocks below the size the C library maps on its own, so that they come from this heap.
 constexpr std::size_t kBlock = 60 * 1024;
 
@@ -25,6 +27,12 @@ HeapAhead::HeapAhead() {
 
 HeapAhead::~HeapAhead() {
     mallopt(M_TOP_PAD, kDefaultTopPad);
+    // Setting the top pad also stops the C library from raising its mapping and trimming
+    // thresholds as large blocks come and go, for the rest of the process: every block past 128
+    // KiB would then be mapped afresh and fault in page by page each time (a sync pass's texts
+    // are megabytes). They are set to the ceilings that raising would reach.
+    mallopt(M_MMAP_THRESHOLD, kMapThreshold);
+    mallopt(M_TRIM_THRESHOLD, 2 * kMapThreshold);
 }
 
 void HeapAhead::took(std::size_t bytes) {
