@@ -11,7 +11,6 @@
 #include <QThreadPool>
 #include <QUuid>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -20,9 +19,7 @@
 #include <string_view>
 #include <utility>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include <simdjson.h>
 
 namespace kqprogress {
 
@@ -55,159 +52,58 @@ std::optional<qint64> integral(const json &v) {
     return std::nullopt;
 }
 
-// The first position at or after `i` that holds one of `Cs`, else the end: 16 bytes at a time
-// where the processor compares that many at once, since a progress answer is megabytes.
-template <char... Cs> std::size_t nextOf(std::string_view text, std::size_t i) {
-#ifdef __SSE2__
-    for (; i + 16 <= text.size(); i += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + i));
-        __m128i hits = _mm_setzero_si128();
-        ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Cs)))), ...);
-        if (const int mask = _mm_movemask_epi8(hits))
-            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-    }
-#endif
-    for (; i < text.size(); ++i)
-        if (((text[i] == Cs) || ...))
-            return i;
-    return text.size();
-}
-
-// Past the object or array that starts at `i`: brackets inside texts do not count, and any
-// closing bracket closes any opening one. None when the text ends first.
-std::optional<std::size_t> pastNested(std::string_view text, std::size_t i) {
-    std::size_t depth = 0;
-    bool inText = false;  // inside a quoted text
-    bool escaped = false; // inside one, the byte before was an unescaped backslash
-    const auto byByte = [&](std::size_t to) -> std::optional<std::size_t> {
-        for (; i < to; ++i) {
-            const char c = text[i];
-            if (inText) {
-                if (escaped)
-                    escaped = false;
-                else if (c == '\\')
-                    escaped = true;
-                else if (c == '"')
-                    inText = false;
-            } else if (c == '"') {
-                inText = true;
-            } else if (c == '{' || c == '[') {
-                ++depth;
-            } else if ((c == '}' || c == ']') && --depth == 0) {
-                return i + 1;
-            }
-        }
-        return std::nullopt;
-    };
-#ifdef __SSE2__
-    // 64 bytes at a time: where they hold no backslash, the quotes alone tell which bytes lie
-    // inside texts, and the brackets outside them are counted from bit masks.
-    const auto mask = [&](const char *at, char c) {
-        std::uint64_t m = 0;
-        for (int k = 0; k < 4; ++k) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * k));
-            const auto bits = static_cast<std::uint16_t>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))));
-            m |= std::uint64_t(bits) << (16 * k);
-        }
-        return m;
-    };
-    while (i + 64 <= text.size()) {
-        const char *at = text.data() + i;
-        if (escaped || mask(at, '\\')) {
-            if (const auto end = byByte(i + 64))
-                return end;
-            continue;
-        }
-        // Bit k of `inside` is set when byte k lies inside a text (its opening quote included).
-        std::uint64_t inside = mask(at, '"');
-        for (int shift = 1; shift < 64; shift *= 2)
-            inside ^= inside << shift;
-        if (inText)
-            inside = ~inside;
-        inText = (inside >> 63) != 0;
-        const std::uint64_t opens = (mask(at, '{') | mask(at, '[')) & ~inside;
-        const std::uint64_t closes = (mask(at, '}') | mask(at, ']')) & ~inside;
-        if (static_cast<std::size_t>(std::popcount(closes)) < depth) {
-            depth = depth + std::size_t(std::popcount(opens)) - std::size_t(std::popcount(closes));
-        } else {
-            for (std::uint64_t all = opens | closes; all; all &= all - 1) {
-                const int bit = std::countr_zero(all);
-                if (opens >> bit & 1)
-                    ++depth;
-                else if (--depth == 0)
-                    return i + std::size_t(bit) + 1;
-            }
-        }
-        i += 64;
-    }
-#endif
-    return byByte(text.size());
-}
-
-// Where the value of the top-level key `key` lies in the JSON object `text` (its first
-// occurrence, the key written without escapes); none when it is not there or the text is not
-// laid out as expected. Only the structure is followed; the text is read properly elsewhere.
-std::optional<std::pair<std::size_t, std::size_t>> topLevelValue(std::string_view text,
+// Where the value of the top-level key `key` lies in the JSON object `body` (its first
+// occurrence); none when it is not there or simdjson's on-demand reader does not follow the
+// text. Only the structure is followed here; the value is read properly elsewhere.
+std::optional<std::pair<std::size_t, std::size_t>> topLevelValue(const QByteArray &body,
                                                                  std::string_view key) {
-    std::size_t i = 0;
-    const auto blank = [&] {
-        while (i < text.size() &&
-               (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
-            ++i;
-    };
-    const auto skipString = [&]() -> bool { // at the opening quote
-        for (i = nextOf<'"', '\\'>(text, i + 1); i < text.size(); i = nextOf<'"', '\\'>(text, i)) {
-            if (text[i] == '\\')
-                i += 2;
-            else
-                return ++i, true;
-        }
-        return false;
-    };
-    const auto skipValue = [&]() -> bool {
-        if (i >= text.size())
-            return false;
-        if (text[i] == '"')
-            return skipString();
-        if (text[i] != '{' && text[i] != '[') {
-            while (i < text.size() && !std::strchr(",}] \t\r\n", text[i]))
-                ++i;
-            return true;
-        }
-        const auto end = pastNested(text, i);
-        if (!end)
-            return false;
-        i = *end;
-        return true;
-    };
-    blank();
-    if (i >= text.size() || text[i] != '{')
-        return std::nullopt;
-    ++i;
-    while (true) {
-        blank();
-        if (i >= text.size() || text[i] != '"')
-            return std::nullopt;
-        const std::size_t keyStart = i + 1;
-        if (!skipString())
-            return std::nullopt;
-        const bool wanted = text.substr(keyStart, i - 1 - keyStart) == key;
-        blank();
-        if (i >= text.size() || text[i] != ':')
-            return std::nullopt;
-        ++i;
-        blank();
-        const std::size_t start = i;
-        if (!skipValue())
-            return std::nullopt;
-        if (wanted)
-            return std::pair(start, i);
-        blank();
-        if (i >= text.size() || text[i] != ',')
-            return std::nullopt;
-        ++i;
+    namespace od = simdjson::ondemand;
+    // Kept by the pool thread, so that passes close together reuse its index (the pool ends an
+    // idle thread, and the parser with it, after half a minute).
+    thread_local od::parser parser;
+    // The reader looks a little past the end: read in place where the array has that room.
+    simdjson::padded_string copy;
+    simdjson::padded_string_view text;
+    const auto size = std::size_t(body.size());
+    if (std::size_t(body.capacity()) >= size + simdjson::SIMDJSON_PADDING) {
+        text = simdjson::padded_string_view(body.constData(), size, std::size_t(body.capacity()));
+    } else {
+        copy = simdjson::padded_string(body.constData(), size);
+        text = copy;
     }
+    od::document doc;
+    od::object object;
+    if (parser.iterate(text).get(doc) || doc.get_object().get(object))
+        return std::nullopt;
+    for (auto field : object) {
+        std::string_view name;
+        od::value value;
+        if (field.unescaped_key().get(name) || field.value().get(value))
+            return std::nullopt;
+        if (name != key)
+            continue;
+        od::json_type type;
+        if (value.type().get(type))
+            return std::nullopt;
+        std::string_view raw;
+        od::object inner;
+        od::array items;
+        if (type == od::json_type::object) {
+            if (value.get_object().get(inner) || inner.raw_json().get(raw))
+                return std::nullopt;
+        } else if (type == od::json_type::array) {
+            if (value.get_array().get(items) || items.raw_json().get(raw))
+                return std::nullopt;
+        } else {
+            raw = value.raw_json_token(); // with the blanks after it
+        }
+        while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\t' || raw.back() == '\n' ||
+                                raw.back() == '\r'))
+            raw.remove_suffix(1);
+        const auto start = std::size_t(raw.data() - text.data());
+        return std::pair(start, start + raw.size());
+    }
+    return std::nullopt;
 }
 
 Result<json> parsed(const QByteArray &body) {
@@ -425,7 +321,7 @@ constexpr std::size_t kBodyPadding = 64;
 // read here.
 Result<AccountAPI::Pulled> pulledFrom(const QByteArray &body) {
     const std::string_view text(body.constData(), std::size_t(body.size()));
-    const auto span = topLevelValue(text, "progress");
+    const auto span = topLevelValue(body, "progress");
     QByteArray rest = body;
     if (span)
         rest = body.left(qsizetype(span->first)) + "null" + body.mid(qsizetype(span->second));
