@@ -454,7 +454,7 @@ TEST_F(TypingViewTest, TheGlossViewShakesOnAWrongKeyUnlessMotionIsReduced) {
 }
 
 // Steps until a typed row of the wanted kind has its cursor at `cursor`, then types a wrong key.
-bool reachWrongKeyOn(TypingViewTest &t, bool glosses, int cursor) {
+bool reachWrongKeyOn(TypingViewTest &t, bool glosses, std::uint32_t cursor) {
     for (int i = 0; i < 3000 && !t.store().finished(); ++i) {
         auto *row = t.view->findChild<studyscreen::StudyTypedRow *>();
         const bool kind =

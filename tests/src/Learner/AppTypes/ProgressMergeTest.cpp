@@ -152,7 +152,9 @@ TEST(Compacted, InPiecesFollowsTheProgressAsItIsAtEachPiece) {
     later.memory["item-7"] = sightings(2, 200);
     later.memory["item-00"] = sightings(1);
     later.memory["item-70"] = sightings(1, 300);
-    later.history.push_back(Attempt{.id = "late"});
+    Attempt late;
+    late.id = "late";
+    later.history.push_back(late);
     while (!making.step(later, PrefixLookup{}, 3)) {
     }
     EXPECT_EQ(making.copy.memory.at("item-1"), atOnce.memory.at("item-1"));
