@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -37,8 +38,10 @@ QPushButton *listenButton(const QString &title, QWidget *parent) {
     button->setFocusPolicy(Qt::NoFocus);
     new ThemeContextTracker(button, [button](ThemeContext *c) {
         button->setFont(c->sz(13, QFont::Normal, std::nullopt, hqxthemekit::ThemeFontRole::body));
+        // The symbol in the colour of the button's own label: the button keeps the system's look.
         designsystem::setLeadingIcon(button, QStringLiteral("speaker.wave.2"),
-                                     qRound(14 * c->uiScale()), c->theme().color.textColor());
+                                     qRound(14 * c->uiScale()),
+                                     button->palette().color(QPalette::ButtonText));
     });
     return button;
 }
