@@ -62,7 +62,7 @@ TEST(CellStyle, EachStateHasItsColoursAndUnderline) {
 }
 
 TEST(CellStyle, LinesBreakAfterWhiteSpaceAndKeepWordsWhole) {
-    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    QFont font(QStringLiteral("Noto Sans Mono"));
     font.setPixelSize(20);
     const QFontMetricsF m(font);
     const double w = m.horizontalAdvance(QStringLiteral("a"));
