@@ -10,7 +10,9 @@
 namespace hqxthemekit {
 namespace {
 constexpr const char *contextProperty = "hqxThemeContext";
-}
+// The context of `ThemeContext::Building` in force.
+QPointer<ThemeContext> building;
+} // namespace
 
 ThemeContext::ThemeContext(QObject *parent) : QObject(parent) {}
 
@@ -59,7 +61,15 @@ ThemeContext *ThemeContext::of(const QWidget *widget) {
             if (auto *c = qobject_cast<ThemeContext *>(v.value<QObject *>()))
                 return c;
     }
-    return defaultContext();
+    return building ? building.data() : defaultContext();
+}
+
+ThemeContext::Building::Building(ThemeContext *context) : m_previous(building) {
+    building = context;
+}
+
+ThemeContext::Building::~Building() {
+    building = m_previous;
 }
 
 ThemeContext *ThemeContext::defaultContext() {
@@ -145,6 +155,10 @@ ThemedSceneHost::ThemedSceneHost(ThemeEngine &engine, SystemColorScheme *systemS
     if (systemScheme)
         connect(systemScheme, &SystemColorScheme::schemeChanged, this, &ThemedSceneHost::refresh);
     refresh();
+}
+
+void ThemedSceneHost::addContent(QWidget *content) {
+    layout()->addWidget(content);
 }
 
 void ThemedSceneHost::refresh() {

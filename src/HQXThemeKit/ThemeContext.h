@@ -38,9 +38,23 @@ public:
 
     // Makes this the context of `root` and everything below it.
     void attach(QWidget *root);
-    // The context of the nearest ancestor (or the widget itself) it was attached to.
+    // The context of the nearest ancestor (or the widget itself) it was attached to; for a view
+    // under none, the context views are being built for, else the default context.
     static ThemeContext *of(const QWidget *widget);
     static ThemeContext *defaultContext();
+
+    // While one lives, views built without a parent take `context` until they are placed, so
+    // that views built for a window are styled once, in that window's look. Nests; GUI thread.
+    class Building {
+    public:
+        explicit Building(ThemeContext *context);
+        ~Building();
+        Building(const Building &) = delete;
+        Building &operator=(const Building &) = delete;
+
+    private:
+        QPointer<ThemeContext> m_previous;
+    };
 
 signals:
     void changed();
@@ -96,6 +110,9 @@ public:
     ThemeContext *context() const { return m_context; }
     ThemeEngine &engine() const { return m_engine; }
     void setUiScale(double scale) { m_context->setUiScale(scale); }
+    // Adds content below what the host holds (a host made without content, whose content is
+    // built afterwards in its context).
+    void addContent(QWidget *content);
 
 private:
     void refresh();

@@ -81,6 +81,8 @@ foundation::Result<Model> makeModel(const ModelInputs &in) {
     options.secretsLater = true;
     // The learner's state is read while the window opens; home shows that it loads.
     options.loadLater = true;
+    // Taken in after the window's first paint (Program::start).
+    options.holdLoaded = true;
     options.warmUpLater = true; // sound and the keyring follow the first paint
 
     // 5.

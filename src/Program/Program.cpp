@@ -20,6 +20,7 @@
 #include "App/Coordinator/AppCoordinator.h"
 #include "App/Coordinator/ContentService.h"
 #include "Features/Feedback/QuenwickFeedbackBridge.h"
+#include "Foundation/HeapFill.h"
 #include "HQXThemeKit/SystemColorScheme.h"
 #include "HQXThemeKit/SystemReduceMotion.h"
 #include "HQXThemeKit/ThemeContext.h"
@@ -48,6 +49,8 @@ namespace program {
 
 namespace {
 Program *running = nullptr;
+// What the main thread takes new up to the first paint, in bytes.
+constexpr std::size_t kStartHeap = std::size_t(6) << 20;
 } // namespace
 
 LaunchArguments::LaunchArguments(const QStringList &arguments) : arguments_(arguments) {}
@@ -238,6 +241,12 @@ void Program::start() {
                 connect(model_.app.get(), &app::AppCoordinator::loadedChanged, this, shown,
                         Qt::SingleShotConnection);
         });
+    // The window paints first, in home's loading state; the learner's state and the pages built
+    // from it follow at once. A window that is not shown (minimised, on another desktop) does not
+    // hold them for long.
+    connect(this, &Program::firstPaint, model_.app.get(), &app::AppCoordinator::takeLoaded,
+            Qt::SingleShotConnection);
+    QTimer::singleShot(kLoadHoldMs, model_.app.get(), &app::AppCoordinator::takeLoaded);
     connect(this, &Program::firstPaint, this, &Program::afterFirstPaint, Qt::SingleShotConnection);
     // Qt splits large translucent fills over its global thread pool, starting a thread per core
     // the first time: for the one first paint that costs more than it saves. One helper until
@@ -294,6 +303,10 @@ int run(int &argc, char **argv) {
     struct Uninstall {
         ~Uninstall() { TerminationSignals::uninstall(); }
     } uninstall;
+    // The first paint takes some megabytes of new memory on this thread (widgets, fonts, the
+    // window's picture): the heap is filled for them in one go.
+    foundation::fixHeapThresholds();
+    foundation::fillHeap(kStartHeap);
     // A desktop without a portal or a sound server is a normal one: no warnings on stderr.
     platform::quietMissingServiceWarnings();
     std::unique_ptr<QApplication> own;

@@ -50,6 +50,8 @@ public:
 
     // Shows the main window.
     void start();
+    // The longest the learner's state waits for the window's first paint.
+    static constexpr int kLoadHoldMs = 1000;
     shell::MainWindow *mainWindow() const { return window_; }
     shell::QuitGuard &quitGuard() const { return *guard_; }
     shell::TrayIcon &tray() const { return *tray_; }

@@ -107,8 +107,14 @@ void AppCoordinator::start(Options &options) {
                          legacy = legacyPath.toStdString(), busyMs = options.storeBusyTimeoutMs] {
             *read = readStore(store, legacy, busyMs);
         }));
-    connect(loader_.get(), &QThread::finished, this, &AppCoordinator::finishLoading);
-    loader_->start();
+    holdLoaded_ = options.loadLater && options.holdLoaded;
+    connect(loader_.get(), &QThread::finished, this, [this] {
+        loaderDone_ = true;
+        if (!holdLoaded_)
+            finishLoading();
+    });
+    if (!holdLoaded_)
+        startLoader();
 
     const std::optional<QByteArray> flow = readFile(QStringLiteral(":/study-flow.json"));
     studyFlow_ = flow ? kqtyping::StudyFlowConfig::load(flow->toStdString())
@@ -209,10 +215,26 @@ void AppCoordinator::waitUntilLoaded() {
     finishLoading();
 }
 
+void AppCoordinator::startLoader() {
+    if (loaderStarted_ || !loader_)
+        return;
+    loaderStarted_ = true;
+    loader_->start();
+}
+
+void AppCoordinator::takeLoaded() {
+    holdLoaded_ = false;
+    startLoader();
+    if (loaderDone_)
+        finishLoading();
+}
+
 void AppCoordinator::finishLoading() {
     if (loaded_ || !loader_)
         return;
-    // `finished` comes just before the thread ends: this wait is at most that short moment.
+    // `finished` comes just before the thread ends: this wait is at most that short moment,
+    // unless the read was held back and starts only now.
+    startLoader();
     loader_->wait();
     loaded_ = true;
     StoreRead read = std::move(*storeRead_);

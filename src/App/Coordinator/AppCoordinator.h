@@ -141,6 +141,11 @@ public:
         // The saved state is read on a thread of its own and comes in after `create` returns
         // (`loaded`); until then the state is blank and a change waits for it.
         bool loadLater = false;
+        // With `loadLater`: the store is read, and the state taken in, only once `takeLoaded` is
+        // called, or at once when something needs the state. The program calls it after its
+        // window's first paint: the read and the views of the state would hold the window back,
+        // the more so on a machine of few cores.
+        bool holdLoaded = false;
         // The sound device opens when the program calls the speaker's warmUp (after its first
         // paint), not on the first turn of the event loop.
         bool warmUpLater = false;
@@ -155,6 +160,8 @@ public:
     bool loaded() const { return loaded_; }
     // Waits for the store's read and takes the state in.
     void waitUntilLoaded();
+    // Ends `holdLoaded`: the store is read and the state taken in as soon as it is read.
+    void takeLoaded();
     const apptypes::SaveData &save() const override { return save_; }
     void update(const std::function<void(apptypes::SaveData &)> &change) override;
     // The same, told which parts the change may alter: only those are copied and written.
@@ -527,6 +534,7 @@ private:
     static StoreRead readStore(const std::string &storePath, const std::string &legacyPath,
                                int busyMs);
     void start(Options &options);
+    void startLoader();
     void finishLoading();
     void absorbKnown();
     void setUpContent(const Options &options);
@@ -567,6 +575,9 @@ private:
     std::unique_ptr<StoreRead> storeRead_;
     std::unique_ptr<QThread> loader_;
     bool loaded_ = false;
+    bool holdLoaded_ = false;    // `holdLoaded` until `takeLoaded`
+    bool loaderStarted_ = false; // the store's read has begun
+    bool loaderDone_ = false;    // the store's read has ended
     bool contentReady_ = false;
     bool screenChosen_ = false;
     bool testHost_ = false;

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "App/Coordinator/AppCoordinator.h"
@@ -23,7 +24,8 @@ HomePage::HomePage(std::shared_ptr<app::AppCoordinator> app, hqxthemekit::ThemeE
     box->addWidget(view_);
     box->addWidget(loading_);
 
-    // While the learner's state loads: a busy bar and one line, centred.
+    // While the learner's state loads: a busy bar and one line, centred. They show only when the
+    // load takes a while, so that a short one does not flash them before the page.
     auto *column = new QVBoxLayout(loading_);
     column->addStretch(1);
     auto *busy = new QProgressBar(loading_);
@@ -39,6 +41,12 @@ HomePage::HomePage(std::shared_ptr<app::AppCoordinator> app, hqxthemekit::ThemeE
     column->addWidget(busy, 0, Qt::AlignHCenter);
     column->addWidget(note, 0, Qt::AlignHCenter);
     column->addStretch(1);
+    busy->hide();
+    note->hide();
+    QTimer::singleShot(kLoadingNoteDelayMs, loading_, [busy, note] {
+        busy->show();
+        note->show();
+    });
     // Return reaches the view's shortcut when the page has the focus.
     setFocusProxy(view_);
     view_->setBanner(new features::feedback::QuenwickHomeFeedbackBanner(*app_, view_));

@@ -22,6 +22,9 @@ class HomePage : public QWidget {
     Q_OBJECT
 
 public:
+    // How long a load runs before its busy bar and note show.
+    static constexpr int kLoadingNoteDelayMs = 400;
+
     HomePage(std::shared_ptr<app::AppCoordinator> app, hqxthemekit::ThemeEngine *engine,
              QWidget *parent = nullptr);
 

@@ -39,18 +39,26 @@ QWidget *pagesUnderNotices(SaveNotice *notice, RootView *root) {
 } // namespace
 
 MainWindow::MainWindow(ShellContext &context, QuitGuard &guard, QWidget *parent)
-    : QMainWindow(parent), context_(context), guard_(guard), root_(new RootView(context)),
-      saveNotice_(new SaveNotice(*context.app)),
-      host_(new hqxthemekit::ThemedSceneHost(*context.theme, context.colorScheme,
-                                             pagesUnderNotices(saveNotice_, root_))),
+    : QMainWindow(parent), context_(context), guard_(guard), root_(nullptr), saveNotice_(nullptr),
+      host_(new hqxthemekit::ThemedSceneHost(*context.theme, context.colorScheme, nullptr)),
       menus_(new Menus(context, guard, menuBar(), this)) {
+    // The application's style and palette and the host's scale first, then the pages, built in
+    // them: each widget is styled once.
+    designsystem::ControlSizeStyle::install();
+    followScale();
+    followTheme();
+    {
+        const hqxthemekit::ThemeContext::Building building(host_->context());
+        root_ = new RootView(context);
+        saveNotice_ = new SaveNotice(*context.app);
+        host_->addContent(pagesUnderNotices(saveNotice_, root_));
+    }
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QString::fromStdString(l10n::tr("Quenwick Grove")));
     setWindowIcon(brandIcon());
     setCentralWidget(host_);
     setMinimumSize(kMinimumWindowSize);
     resize(defaultWindowSize());
-    designsystem::ControlSizeStyle::install();
     connect(context_.app.get(), &app::AppCoordinator::saveChanged, this, &MainWindow::followScale);
     // A text size changed in the desktop's settings is picked up when the learner comes back.
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
@@ -58,9 +66,7 @@ MainWindow::MainWindow(ShellContext &context, QuitGuard &guard, QWidget *parent)
                 if (state == Qt::ApplicationActive)
                     followScale();
             });
-    followScale();
     connect(host_->context(), &hqxthemekit::ThemeContext::changed, this, &MainWindow::followTheme);
-    followTheme();
     connect(&context_.app->remoteConfigService(),
             &kqprogress::RemoteConfigService::appControlChanged, this,
             &MainWindow::followUpdateGate);

@@ -75,7 +75,9 @@ QString syncText(const app::SyncState &state) {
 
 AccountChipModel AccountChipModel::of(const app::AppCoordinator &app) {
     AccountChipModel m;
-    m.name = QString::fromStdString(app.displayName());
+    // Until the learner's state is in, the blank state's made-up name would show for a moment.
+    if (app.loaded())
+        m.name = QString::fromStdString(app.displayName());
     if (!app.account()) {
         m.icon = QStringLiteral("person.crop.circle");
         m.status = l10n::qtr("Khách · đăng nhập");

@@ -91,6 +91,56 @@ TEST_F(ThemeWidgets, ScaledFontsFollowTheScale) {
     EXPECT_EQ(label->font().weight(), QFont::Bold);
 }
 
+// Views built for a window before they are placed in it take the window's look at once, and are
+// not styled again when placed; views built outside the scope, or placed elsewhere, are as before.
+TEST_F(ThemeWidgets, ViewsBuiltForAHostAreStyledOnceInItsLook) {
+    engine->selectTheme("neon");
+    ThemedSceneHost host(*engine, nullptr, nullptr);
+    host.setUiScale(1.2);
+    int styled = 0;
+    QLabel *label = nullptr;
+    QWidget *page = nullptr;
+    {
+        const ThemeContext::Building building(host.context());
+        page = new QWidget;
+        label = new QLabel(QStringLiteral("Ôn tập"), page);
+        new ThemeContextTracker(label, [&](ThemeContext *c) {
+            ++styled;
+            label->setFont(c->sz(13, QFont::Normal, std::nullopt, ThemeFontRole::body));
+        });
+        EXPECT_EQ(ThemeContext::of(label), host.context());
+    }
+    EXPECT_EQ(styled, 1);
+    EXPECT_EQ(label->font().pixelSize(), 16);
+    host.addContent(page);
+    host.show();
+    QApplication::processEvents();
+    EXPECT_EQ(styled, 1) << "placed under the host it was built for: not styled again";
+    host.setUiScale(1.0);
+    EXPECT_EQ(styled, 2);
+    EXPECT_EQ(label->font().pixelSize(), 13);
+
+    // Out of the scope a view without a host reads the default context again.
+    QLabel alone;
+    EXPECT_EQ(ThemeContext::of(&alone), ThemeContext::defaultContext());
+    // Built in the scope of one host and placed under another: it takes the other's look.
+    ThemedSceneHost other(*engine, nullptr, nullptr);
+    QWidget *moved = nullptr;
+    ThemedProgressBar *bar = nullptr;
+    {
+        const ThemeContext::Building building(host.context());
+        moved = new QWidget;
+        bar = new ThemedProgressBar(0, 1, 8, std::nullopt, moved);
+        EXPECT_EQ(bar->uiScale(), 1.0);
+        host.setUiScale(1.5);
+        EXPECT_EQ(bar->uiScale(), 1.5);
+    }
+    other.addContent(moved);
+    other.show();
+    QApplication::processEvents();
+    EXPECT_EQ(bar->uiScale(), 1.0);
+}
+
 TEST_F(ThemeWidgets, TwoColumnsFoldInNarrowParents) {
     QWidget parent;
     auto *layout = new AdaptiveTwoColumnLayout(16, &parent);

@@ -324,3 +324,43 @@ TEST_F(Startup, ALaterLoadOfANewLearnerStartsAtTheWelcome) {
 }
 
 } // namespace
+
+namespace {
+
+// The program holds the load until its window has painted: the store is not even read before
+// that, a change made meanwhile reads it at once and lands on it, and a coordinator that never
+// took its state closes cleanly.
+TEST_F(Startup, AHeldLoadStartsWhenTakenOrWhenTheStateIsNeeded) {
+    auto o = options();
+    o.loadLater = true;
+    o.holdLoaded = true;
+    {
+        auto app = app::AppCoordinator::create(o);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(app->loaded());
+        EXPECT_FALSE(QFileInfo::exists(dataFile("vocab.sqlite"))) << "the store was read early";
+        int loadedSignals = 0;
+        QObject::connect(app.get(), &app::AppCoordinator::loadedChanged, [&] { ++loadedSignals; });
+        app->takeLoaded();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return app->loaded(); }));
+        EXPECT_EQ(loadedSignals, 1);
+        EXPECT_TRUE(QFileInfo::exists(dataFile("vocab.sqlite")));
+        app->update([](apptypes::SaveData &s) { s.progress.nickname = "Lan"; });
+        EXPECT_TRUE(app->flush());
+    }
+    {
+        auto app = app::AppCoordinator::create(o);
+        app->update([](apptypes::SaveData &s) { s.progress.memory["t1-1"].n = 4; });
+        EXPECT_TRUE(app->loaded());
+        EXPECT_EQ(app->save().progress.nickname, "Lan");
+        app->takeLoaded(); // the state is in already: nothing more happens
+        EXPECT_TRUE(app->flush());
+    }
+    const auto onDisk = stored(dataFile("vocab.sqlite"));
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ(onDisk->progress.nickname, "Lan");
+    EXPECT_EQ(onDisk->progress.memory.at("t1-1").n, 4);
+    { auto neverTaken = app::AppCoordinator::create(o); }
+}
+
+} // namespace

@@ -208,6 +208,24 @@ TEST_F(RouterTest, AccountChipOfAGuest) {
     EXPECT_EQ(chip.icon, QStringLiteral("person.crop.circle"));
     EXPECT_EQ(chip.status, QStringLiteral("Khách · đăng nhập"));
     EXPECT_FALSE(chip.name.isEmpty());
+    EXPECT_EQ(chip.name, QString::fromStdString(app->displayName()));
+}
+
+// Until the learner's state is in, the chip shows no name: the blank state's made-up one would
+// change a moment later.
+TEST_F(RouterTest, AccountChipShowsTheNameOnceTheStateIsIn) {
+    app.reset();
+    app::AppCoordinator::Options o;
+    o.dir = dir.filePath("data");
+    o.defaults = defaults.get();
+    o.loadLater = true;
+    o.holdLoaded = true;
+    auto held = app::AppCoordinator::create(o);
+    EXPECT_TRUE(shell::AccountChipModel::of(*held).name.isEmpty());
+    EXPECT_EQ(shell::AccountChipModel::of(*held).status, QStringLiteral("Khách · đăng nhập"));
+    held->waitUntilLoaded();
+    EXPECT_EQ(shell::AccountChipModel::of(*held).name, QString::fromStdString(held->displayName()));
+    EXPECT_FALSE(shell::AccountChipModel::of(*held).name.isEmpty());
 }
 
 } // namespace
