@@ -320,9 +320,9 @@ GardenDetail gardenDetail(const appqueries::StudyData &data,
             HistoryLine line;
             line.date = at.toString(QStringLiteral("dd/MM")).toStdString();
             line.manual = e.isManual;
-            line.text = e.isManual ? e.reason
+            line.text = e.isManual ? e.reason.str()
                                    : std::to_string(e.fromLevel) + " → " +
-                                         std::to_string(e.toLevel) + " · " + e.reason;
+                                         std::to_string(e.toLevel) + " · " + e.reason.str();
             d.history.push_back(std::move(line));
         }
     }

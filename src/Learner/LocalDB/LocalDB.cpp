@@ -146,7 +146,7 @@ std::size_t heapBytes(const std::string &ref, const Stat &stat) {
 }
 
 std::size_t heapBytes(const masteryv2::MasteryLogEntry &e) {
-    return sizeof(e) + heapBytes(e.id) + heapBytes(e.reason);
+    return sizeof(e) + heapBytes(e.id); // reasons are kept once for all entries
 }
 
 // One item memory row, read straight from its text; nothing when it does not read.

@@ -13,6 +13,14 @@ namespace localdb {
 
 namespace {
 
+// A store's entries repeat a few reasons over and over: the last one read is kept at hand.
+foundation::SharedText reasonOf(std::string_view text) {
+    thread_local foundation::SharedText last;
+    if (last.str() != text)
+        last = foundation::SharedText(text);
+    return last;
+}
+
 using Json = nlohmann::json;
 
 // Parse events of one mastery-log entry: the six members at the top, anything under other keys
@@ -62,8 +70,12 @@ public:
     bool string(string_t &v) override {
         if (skipping())
             return true;
-        if (key_ == Key::id || key_ == Key::reason) {
-            (key_ == Key::id ? entry.id : entry.reason) = std::move(v);
+        if (key_ == Key::id) {
+            entry.id = std::move(v);
+            return mark();
+        }
+        if (key_ == Key::reason) {
+            entry.reason = reasonOf(v);
             return mark();
         }
         return member(Kind::other);
@@ -189,7 +201,9 @@ bool quickLogEntry(std::string_view text, masteryv2::MasteryLogEntry &entry) {
         } else if (key == "toLevel") {
             bit = 3, ok = q::wholeNumber(v, entry.toLevel);
         } else if (key == "reason") {
-            bit = 4, ok = q::text(v, entry.reason);
+            bit = 4, ok = v.type() == q::Type::STRING;
+            if (ok)
+                entry.reason = reasonOf(std::string_view(v));
         } else if (key == "isManual") {
             bit = 5, ok = q::boolean(v, entry.isManual);
         } else {

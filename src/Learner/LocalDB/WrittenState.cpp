@@ -131,7 +131,7 @@ Digest digestOf(const masteryv2::MasteryLogEntry &e) {
     d.real(e.at.sinceReference);
     d.number(e.fromLevel);
     d.number(e.toLevel);
-    d.text(e.reason);
+    d.text(e.reason.str());
     d.flag(e.isManual);
     return d.value();
 }

@@ -15,7 +15,7 @@ void to_json(nlohmann::ordered_json &j, const MasteryLogEntry &e) {
     j["at"] = std::isfinite(e.at.sinceReference) ? e.at.sinceReference : 0.0;
     j["fromLevel"] = e.fromLevel;
     j["toLevel"] = e.toLevel;
-    j["reason"] = e.reason;
+    j["reason"] = e.reason.str();
     j["isManual"] = e.isManual;
 }
 

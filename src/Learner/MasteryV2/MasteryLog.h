@@ -6,6 +6,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "Foundation/SharedText.h"
 #include "Learner/MasteryV2/Date.h"
 
 namespace masteryv2 {
@@ -15,7 +16,8 @@ struct MasteryLogEntry {
     Date at;
     int fromLevel = 0; // stage before (0 to 5)
     int toLevel = 0;   // stage after
-    std::string reason;
+    // Kept once for all entries that give the same reason.
+    foundation::SharedText reason;
     bool isManual = false;
 
     bool operator==(const MasteryLogEntry &) const = default;
