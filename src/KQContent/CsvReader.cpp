@@ -2,10 +2,12 @@
 // byte-order mark, blank lines skipped, header names trimmed and cells kept as written.
 
 #include "KQContent/SampleDataText.h"
-#include "KQTyping/UnicodeText.h"
 #include "KQContent/SampleDataset.h"
 
 #include <QFile>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 namespace kqcontent {
 
@@ -28,38 +30,61 @@ std::string unifyLineEnds(std::string_view text) {
     return out;
 }
 
-// Walks whole characters, so a quote or comma carrying a combining mark is plain text.
-std::vector<Row> parseCSVRows(std::string_view text) {
-    const std::vector<std::string> chars = kqtyping::unicode::graphemes(unifyLineEnds(text));
+// Whether the quote or comma at byte `i` is a character of its own: a combining mark after it,
+// or a prefix sign before it, makes it part of another character (plain text). A line end always
+// stands alone.
+bool standsAlone(std::string_view text, std::size_t i) {
+    const auto size = int32_t(text.size());
+    if (auto next = int32_t(i) + 1; next < size) {
+        UChar32 c;
+        U8_NEXT(text.data(), next, size, c);
+        const auto kind = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
+        if (c >= 0 && (kind == U_GCB_EXTEND || kind == U_GCB_ZWJ || kind == U_GCB_SPACING_MARK))
+            return false;
+    }
+    if (auto at = int32_t(i); at > 0) {
+        UChar32 c;
+        U8_PREV(text.data(), 0, at, c);
+        if (c >= 0 && u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_PREPEND)
+            return false;
+    }
+    return true;
+}
+
+// Walks the bytes; only a quote, comma or line end that is a whole character delimits.
+std::vector<Row> parseCSVRows(std::string_view raw) {
+    const std::string text = unifyLineEnds(raw);
+    const auto delimits = [&](std::size_t i, char c) {
+        return text[i] == c && (c == '\n' || standsAlone(text, i));
+    };
     std::vector<Row> table;
     Row row;
     std::string field;
     bool inQuotes = false;
-    for (size_t i = 0; i < chars.size(); ++i) {
-        const std::string &c = chars[i];
+    for (std::size_t i = 0; i < text.size(); ++i) {
         if (inQuotes) {
-            if (c == "\"") {
-                if (i + 1 < chars.size() && chars[i + 1] == "\"") {
+            if (delimits(i, '"')) {
+                if (i + 1 < text.size() && delimits(i + 1, '"')) {
                     field += '"';
                     ++i;
                 } else {
                     inQuotes = false;
                 }
             } else {
-                field += c;
+                field += text[i];
             }
-        } else if (c == "\"") {
+        } else if (delimits(i, '"')) {
             inQuotes = true;
-        } else if (c == ",") {
+        } else if (delimits(i, ',')) {
             row.push_back(std::move(field));
             field.clear();
-        } else if (c == "\n") {
+        } else if (delimits(i, '\n')) {
             row.push_back(std::move(field));
             field.clear();
             table.push_back(std::move(row));
             row.clear();
         } else {
-            field += c;
+            field += text[i];
         }
     }
     if (!field.empty() || !row.empty()) {

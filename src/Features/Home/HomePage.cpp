@@ -95,24 +95,30 @@ void HomePage::refresh() {
 }
 
 void HomePage::setUpdater(kqprogress::AppUpdater *updater) {
-    if (!updater || updateCard_)
+    if (!updater || updater_)
         return;
-    auto *card = new hqxthemekit::ThemedCard(std::nullopt, false);
-    card->setObjectName(QStringLiteral("updateCard"));
-    auto *box = new QVBoxLayout(card);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(new settings::UpdateControl(updater, true, card));
-    updateCard_ = card;
-    const auto follow = [card, updater] {
-        using Kind = kqprogress::AppUpdater::State::Kind;
-        const Kind kind = updater->state().kind;
-        card->setVisible(kind == Kind::available || kind == Kind::downloading ||
-                         kind == Kind::verifying || kind == Kind::installing ||
-                         kind == Kind::failed);
-    };
-    connect(updater, &kqprogress::AppUpdater::stateChanged, card, follow);
-    view_->setUpdateCard(card);
-    follow();
+    updater_ = updater;
+    connect(updater, &kqprogress::AppUpdater::stateChanged, this, &HomePage::followUpdater);
+    followUpdater();
+}
+
+void HomePage::followUpdater() {
+    using Kind = kqprogress::AppUpdater::State::Kind;
+    const Kind kind = updater_->state().kind;
+    const bool shown = kind == Kind::available || kind == Kind::downloading ||
+                       kind == Kind::verifying || kind == Kind::installing || kind == Kind::failed;
+    // Made the first time it shows: most runs never need it.
+    if (shown && !updateCard_) {
+        auto *card = new hqxthemekit::ThemedCard(std::nullopt, false);
+        card->setObjectName(QStringLiteral("updateCard"));
+        auto *box = new QVBoxLayout(card);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->addWidget(new settings::UpdateControl(updater_, true, card));
+        updateCard_ = card;
+        view_->setUpdateCard(card);
+    }
+    if (updateCard_)
+        updateCard_->setVisible(shown);
 }
 
 } // namespace home

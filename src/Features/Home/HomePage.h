@@ -30,7 +30,7 @@ public:
 
     HomeView *view() const { return view_; }
     // The update card follows `updater`: shown while an update is available, on its way or
-    // failed.
+    // failed; none before it first shows.
     void setUpdater(kqprogress::AppUpdater *updater);
     QWidget *updateCard() const { return updateCard_; }
     // Builds the model now (the coalesced refresh runs on the next turn of the event loop).
@@ -40,10 +40,12 @@ public:
 
 private:
     void followLoaded();
+    void followUpdater();
 
     std::shared_ptr<app::AppCoordinator> app_;
     HomeView *view_;
     QWidget *loading_;
+    kqprogress::AppUpdater *updater_ = nullptr;
     QWidget *updateCard_ = nullptr;
     designsystem::CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
 };

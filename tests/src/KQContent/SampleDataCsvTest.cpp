@@ -54,6 +54,12 @@ INSTANTIATE_TEST_SUITE_P(
         CsvCase{"QuoteWithCombiningMarkIsText",
                 "a,b\n\"\u0301x,y\n",
                 {{{"a", "\"\u0301x"}, {"b", "y"}}}},
+        CsvCase{"CommaWithCombiningMarkIsText", "a,b\nx,\u0301y,z\n", {{{"a", "x,\u0301y"}, {"b", "z"}}}},
+        CsvCase{"ClosingQuoteWithCombiningMarkIsText",
+                "a,b\n\"x\"\u0301,y\",z\n",
+                {{{"a", "x\"\u0301,y"}, {"b", "z"}}}},
+        // A prefix sign (the Arabic number sign) joins the comma after it into one character.
+        CsvCase{"CommaAfterAPrefixSignIsText", "a,b\n\u0600,x,y\n", {{{"a", "\u0600,x"}, {"b", "y"}}}},
         CsvCase{"VietnameseKeptAsWritten",
                 "tu,nghia\nbrush,\"đánh, chải\"\n",
                 {{{"tu", "brush"}, {"nghia", "đánh, chải"}}}}),

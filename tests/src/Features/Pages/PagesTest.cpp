@@ -92,12 +92,13 @@ TEST_F(PagesFixture, TheUpdateCardShowsOnlyWhileAnUpdateIsUnderWayOrFailed) {
     (new QVBoxLayout(root.get()))->addWidget(page);
     root->show();
     page->setUpdater(&updater);
-    ASSERT_NE(page->updateCard(), nullptr);
-    EXPECT_FALSE(page->updateCard()->isVisible()) << "idle";
+    const auto shown = [&] { return page->updateCard() && page->updateCard()->isVisible(); };
+    EXPECT_FALSE(shown()) << "idle";
     updater.check(false);
-    EXPECT_FALSE(page->updateCard()->isVisible()) << "checking";
+    EXPECT_FALSE(shown()) << "checking";
     ASSERT_TRUE(testsupport::waitUntil([&] { return !updater.state().busy(); }, 10000));
     EXPECT_EQ(updater.state().kind, kqprogress::AppUpdater::State::Kind::failed);
+    ASSERT_NE(page->updateCard(), nullptr);
     EXPECT_TRUE(page->updateCard()->isVisible());
     // It stays through the page's rebuilds.
     app->update([](apptypes::SaveData &s) { s.prefs.goalMinutes = 12; });
