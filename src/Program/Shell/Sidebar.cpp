@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "DesignSystem/AccessibleRole.h"
 #include "DesignSystem/SystemIcons.h"
 #include "Features/SkillPage/SkillTexts.h"
 #include "HQXThemeKit/ThemeContext.h"
@@ -177,6 +178,7 @@ Sidebar::Sidebar(ShellContext &context, QWidget *parent) : QWidget(parent), cont
     chipRow->addWidget(chipIcon_);
     chipRow->addLayout(texts, 1);
     chip->onClick = [this] { context_.app->setSection(Pane{Pane::Kind::account}); };
+    designsystem::setAccessibleRole(chip, QAccessible::Button);
     outer->addWidget(chip_);
 
     app::AppCoordinator *app = context_.app.get();
@@ -236,6 +238,8 @@ void Sidebar::followAccount() {
                                                            content, devicePixelRatioF()));
     chipName_->setText(model.name);
     chipStatus_->setText(model.status);
+    chip_->setAccessibleName(model.name.isEmpty() ? model.status
+                                                  : model.name + QStringLiteral(" · ") + model.status);
     QPalette p = chipName_->palette();
     p.setColor(QPalette::WindowText, content);
     chipName_->setPalette(p);

@@ -15,7 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <vector>
+
+#include <execinfo.h>
+#include <unistd.h>
 
 namespace roadtest {
 
@@ -92,7 +96,24 @@ void screenshot(program::Program &p, const QString &name) {
 
 } // namespace roadtest
 
+namespace {
+
+// A crash prints where it happened before the test ends, so that a rare one can be traced.
+void printCrash(int signal) {
+    void *frames[64];
+    const int count = backtrace(frames, 64);
+    const char note[] = "crashed; the stack:\n";
+    (void)!write(2, note, sizeof note - 1);
+    backtrace_symbols_fd(frames, count, 2);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+} // namespace
+
 int main(int argc, char **argv) {
+    std::signal(SIGSEGV, printCrash);
+    std::signal(SIGABRT, printCrash);
     QTemporaryDir dir;
     roadtest::home = &dir;
     const QString h = dir.path();

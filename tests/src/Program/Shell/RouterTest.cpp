@@ -225,6 +225,15 @@ TEST_F(RouterTest, AccountChipShowsTheNameOnceTheStateIsIn) {
     EXPECT_EQ(shell::AccountChipModel::of(*held).status, QStringLiteral("Khách · đăng nhập"));
     held->waitUntilLoaded();
     EXPECT_EQ(shell::AccountChipModel::of(*held).name, QString::fromStdString(held->displayName()));
+    // The chip reads as a button with the name and the status.
+    context.app = held;
+    shell::Sidebar sidebar(context);
+    QWidget *chip = nullptr;
+    for (auto *w : sidebar.findChildren<QWidget *>())
+        if (w->accessibleName().startsWith(shell::AccountChipModel::of(*held).name + " · "))
+            chip = w;
+    ASSERT_NE(chip, nullptr);
+    EXPECT_TRUE(chip->accessibleName().endsWith(QStringLiteral("Khách · đăng nhập")));
     EXPECT_FALSE(shell::AccountChipModel::of(*held).name.isEmpty());
 }
 
