@@ -79,9 +79,9 @@ foundation::Result<Model> makeModel(const ModelInputs &in) {
     // Both are read after the first paint (loadSecrets).
     options.tokens.emplace(in.secrets, kqprogress::TokenStore::serviceFor(appId));
     options.secretsLater = true;
-    // The learner's state is read while the window opens; home shows that it loads.
+    // The learner's state is read on a thread of its own once the window has painted
+    // (Program::start); home shows that it loads.
     options.loadLater = true;
-    // Taken in after the window's first paint (Program::start).
     options.holdLoaded = true;
     options.warmUpLater = true; // sound and the keyring follow the first paint
 
