@@ -2,6 +2,7 @@
 
 #include "Foundation/HeaderText.h"
 #include "KQProgress/PlatformName.h"
+#include "KQProgress/ProgressSync.h"
 
 #include <QFutureWatcher>
 #include <QNetworkAccessManager>
@@ -13,7 +14,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -58,15 +58,18 @@ std::optional<qint64> integral(const json &v) {
 std::optional<std::pair<std::size_t, std::size_t>> topLevelValue(const QByteArray &body,
                                                                  std::string_view key) {
     namespace od = simdjson::ondemand;
-    // Kept by the pool thread, so that passes close together reuse its index (the pool ends an
-    // idle thread, and the parser with it, after half a minute).
+    // Kept by the sync worker's thread, so that passes close together reuse its index (the
+    // worker ends its idle thread, and the parser with it, after a minute).
     thread_local od::parser parser;
-    // The reader looks a little past the end: read in place where the array has that room.
+    // The reader looks a little past the end: read in place where the array has that room after
+    // its text (its capacity also counts room freed at its front).
     simdjson::padded_string copy;
     simdjson::padded_string_view text;
     const auto size = std::size_t(body.size());
-    if (std::size_t(body.capacity()) >= size + simdjson::SIMDJSON_PADDING) {
-        text = simdjson::padded_string_view(body.constData(), size, std::size_t(body.capacity()));
+    // (Qt 6.4's data_ptr() has no const form; it is only read here, and does not detach.)
+    const auto room = std::size_t(const_cast<QByteArray &>(body).data_ptr().freeSpaceAtEnd());
+    if (room >= simdjson::SIMDJSON_PADDING) {
+        text = simdjson::padded_string_view(body.constData(), size, size + room);
     } else {
         copy = simdjson::padded_string(body.constData(), size);
         text = copy;
@@ -359,8 +362,9 @@ APIFuture<AccountAPI::Pulled> AccountAPI::pull(const QString &token) const {
                  return op.finish(tl::unexpected(r.error()));
              if (r->status != 200)
                  return op.finish(failure(APIError::fail(r->status, r->body)));
-             // A large learner's answer takes a while to take apart: not on the session's thread.
-             QThreadPool::globalInstance()->start(
+             // A large learner's answer takes a while to take apart: not on the session's
+             // thread, but on the one that reads and merges the documents of a pass.
+             syncWorker().start(
                  [op, body = std::move(r->body)] { op.finish(pulledFrom(body)); });
          });
     return op.promise->future();
