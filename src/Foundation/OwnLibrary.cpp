@@ -34,4 +34,12 @@ void *openOwnLibrary(const char *fileName, const char *builtPath, const char *wh
     return nullptr;
 }
 
+void *OwnLibrary::symbol(const char *name) {
+    std::call_once(once_, [this] {
+        handle_ = openOwnLibrary(fileName_, builtPath_, what_, without_);
+        opened_ = handle_ != nullptr;
+    });
+    return handle_ ? dlsym(handle_, name) : nullptr;
+}
+
 } // namespace foundation

@@ -33,6 +33,19 @@ bool countUp(SharedText::Node *node) {
 SharedText::SharedText(std::string_view text) {
     if (text.empty())
         return;
+    // The same text often comes many times in a row (a store's rows): the last one this thread
+    // made is at hand without the pool.
+    thread_local SharedText last;
+    if (last.str() == text) {
+        node_ = last.node_;
+        node_->refs.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    makeShared(text);
+    last = *this;
+}
+
+void SharedText::makeShared(std::string_view text) {
     Pool &p = pool();
     const std::lock_guard lock(p.mutex);
     if (const auto it = p.nodes.find(text); it != p.nodes.end()) {

@@ -42,6 +42,7 @@ public:
 
 private:
     static const std::string &none();
+    void makeShared(std::string_view text);
     void release() noexcept;
 
     Node *node_ = nullptr; // none for the empty text

@@ -57,4 +57,14 @@ bool watchSettings(QObject *receiver, const char *slot) {
                                             QStringLiteral("SettingChanged"), receiver, slot);
 }
 
+void readAndWatch(const QString &group, const QString &key, QObject *receiver, const char *slot,
+                  std::function<void(std::optional<QVariant>)> done) {
+    readSetting(group, key, receiver,
+                [receiver, slot, done = std::move(done)](std::optional<QVariant> value) {
+                    // Changes from here on; the answer is the state up to here.
+                    watchSettings(receiver, slot);
+                    done(std::move(value));
+                });
+}
+
 } // namespace hqxthemekit::portal

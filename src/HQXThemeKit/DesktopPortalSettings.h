@@ -25,4 +25,9 @@ void readSetting(const QString &group, const QString &key, QObject *context,
 // (a SLOT(...) signature). False without a session bus.
 bool watchSettings(QObject *receiver, const char *slot);
 
+// readSetting, then watchSettings once the answer is in: `done` gets the state up to the moment
+// changes start coming to `slot`.
+void readAndWatch(const QString &group, const QString &key, QObject *receiver, const char *slot,
+                  std::function<void(std::optional<QVariant>)> done);
+
 } // namespace hqxthemekit::portal

@@ -63,12 +63,11 @@ void SystemColorScheme::follow() {
     if (m_following)
         return;
     m_following = true;
-    portal::readSetting(
-        appearanceGroup, colorSchemeKey, this, [this](const std::optional<QVariant> &value) {
-            // Changes from here on; the answer is the state up to here.
-            portal::watchSettings(this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
-            answer(fromPortalValue(value));
-        });
+    portal::readAndWatch(appearanceGroup, colorSchemeKey, this,
+                         SLOT(onSettingChanged(QString, QString, QDBusVariant)),
+                         [this](const std::optional<QVariant> &value) {
+                             answer(fromPortalValue(value));
+                         });
 }
 
 ThemeColorScheme SystemColorScheme::scheme() const {

@@ -28,12 +28,11 @@ void SystemReduceMotion::follow() {
     if (m_following)
         return;
     m_following = true;
-    portal::readSetting(
-        interfaceGroup, animationsKey, this, [this](const std::optional<QVariant> &value) {
-            // Changes from here on; the answer is the state up to here.
-            portal::watchSettings(this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
-            update(value ? asBool(*value) : std::nullopt);
-        });
+    portal::readAndWatch(interfaceGroup, animationsKey, this,
+                         SLOT(onSettingChanged(QString, QString, QDBusVariant)),
+                         [this](const std::optional<QVariant> &value) {
+                             update(value ? asBool(*value) : std::nullopt);
+                         });
 }
 
 void SystemReduceMotion::onSettingChanged(const QString &group, const QString &key,

@@ -4,27 +4,20 @@
 
 #include <QtGlobal>
 
-#include <atomic>
-
-#include <dlfcn.h>
-
 namespace platform::charts {
 namespace {
 
-std::atomic<bool> opened{false};
+foundation::OwnLibrary &library() {
+    static foundation::OwnLibrary charts(QW_CHARTS_LIBRARY_NAME, QW_CHARTS_LIBRARY,
+                                         "chart library", "charts are left out");
+    return charts;
+}
 
 const ChartKit *loadKit() {
-    // Kept open to the end of the process: its widgets live until then.
-    void *const handle = foundation::openOwnLibrary(QW_CHARTS_LIBRARY_NAME, QW_CHARTS_LIBRARY,
-                                                    "chart library", "charts are left out");
-    opened = handle != nullptr;
-    using Entry = const ChartKit *();
-    auto *entry = handle ? reinterpret_cast<Entry *>(dlsym(handle, "qw_charts_kit")) : nullptr;
-    const ChartKit *kit = entry ? entry() : nullptr;
-    if (kit && kit->version != kChartKitVersion) {
+    void *const entry = library().symbol("qw_charts_kit");
+    const ChartKit *kit = foundation::tableAt<ChartKit>(entry, kChartKitVersion);
+    if (entry && !kit)
         qWarning("chart library of another version: charts are left out");
-        return nullptr;
-    }
     return kit;
 }
 
@@ -36,7 +29,7 @@ const ChartKit *chartKit() {
 }
 
 bool chartLibraryOpen() {
-    return opened;
+    return library().opened();
 }
 
 } // namespace platform::charts

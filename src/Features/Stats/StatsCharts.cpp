@@ -70,7 +70,6 @@ QWidget *minutesChart(const std::vector<ChartDay> &days,
     charts::Series bars;
     bars.kind = charts::Series::Kind::bars;
     bars.name = qs(l10n::tr("Phút"));
-    bars.barWidth = 0.7;
     double top = 0;
     for (const ChartDay &day : days) {
         bars.values << day.minutes;

@@ -46,7 +46,7 @@ StatsInputs statsInputs(app::AppCoordinator &app, int range, std::optional<Skill
         if (!skill || a.skill == *skill)
             ++in.attempts;
     readLive(app, skill, in);
-    in.streak = app.streak();
+    in.streak = appqueries::streak(in.allDays, in.todayKey); // from the day table just made
     in.health = app.memoryHealth(healthSkill(skill));
     in.confusions = app.topConfusions();
     return in;

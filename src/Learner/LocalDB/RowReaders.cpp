@@ -13,14 +13,6 @@ namespace localdb {
 
 namespace {
 
-// A store's entries repeat a few reasons over and over: the last one read is kept at hand.
-foundation::SharedText reasonOf(std::string_view text) {
-    thread_local foundation::SharedText last;
-    if (last.str() != text)
-        last = foundation::SharedText(text);
-    return last;
-}
-
 using Json = nlohmann::json;
 
 // Parse events of one mastery-log entry: the six members at the top, anything under other keys
@@ -75,7 +67,7 @@ public:
             return mark();
         }
         if (key_ == Key::reason) {
-            entry.reason = reasonOf(v);
+            entry.reason = foundation::SharedText(v);
             return mark();
         }
         return member(Kind::other);
@@ -203,7 +195,7 @@ bool quickLogEntry(std::string_view text, masteryv2::MasteryLogEntry &entry) {
         } else if (key == "reason") {
             bit = 4, ok = v.type() == q::Type::STRING;
             if (ok)
-                entry.reason = reasonOf(std::string_view(v));
+                entry.reason = foundation::SharedText(std::string_view(v));
         } else if (key == "isManual") {
             bit = 5, ok = q::boolean(v, entry.isManual);
         } else {

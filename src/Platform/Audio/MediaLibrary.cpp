@@ -2,32 +2,23 @@
 
 #include "Foundation/OwnLibrary.h"
 
-
-#include <atomic>
-
-#include <dlfcn.h>
-
 namespace platform {
 namespace {
 
-std::atomic<bool> opened{false};
+foundation::OwnLibrary &library() {
+    static foundation::OwnLibrary media(QW_MEDIA_LIBRARY_NAME, QW_MEDIA_LIBRARY, "media library",
+                                        "sounds, pictures and speech stay silent");
+    return media;
+}
 
 } // namespace
 
 void *mediaSymbol(const char *name) {
-    // Kept open to the end of the process: its tables and objects are in use until then.
-    static void *const handle = [] {
-        void *const opening = foundation::openOwnLibrary(
-            QW_MEDIA_LIBRARY_NAME, QW_MEDIA_LIBRARY, "media library",
-            "sounds, pictures and speech stay silent");
-        opened = opening != nullptr;
-        return opening;
-    }();
-    return handle ? dlsym(handle, name) : nullptr;
+    return library().symbol(name);
 }
 
 bool mediaLibraryOpen() {
-    return opened;
+    return library().opened();
 }
 
 const MediaSound *mediaSound() {

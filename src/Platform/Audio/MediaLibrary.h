@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/OwnLibrary.h"
 #include "Platform/Audio/AudioOutput.h"
 
 namespace platform {
@@ -38,10 +39,7 @@ bool mediaLibraryOpen();
 // The table `Table` handed out under the C name `name`; null without the library, or when the
 // library's table is of another version.
 template <class Table> const Table *mediaTable(const char *name) {
-    using Entry = const Table *();
-    auto *entry = reinterpret_cast<Entry *>(mediaSymbol(name));
-    const Table *t = entry ? entry() : nullptr;
-    return t && t->version == kMediaVersion ? t : nullptr;
+    return foundation::tableAt<Table>(mediaSymbol(name), kMediaVersion);
 }
 
 // The sound table; null without the library.

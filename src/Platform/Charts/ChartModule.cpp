@@ -151,20 +151,20 @@ protected:
 
 private:
     static void restyle(QAbstractSeries *series, const SeriesLook &look) {
+        // Bar sets and marks take the same two colours, through setters of their own.
+        const auto paint = [&look](auto *s) {
+            if (look.color)
+                s->setColor(*look.color);
+            if (look.borderColor)
+                s->setBorderColor(*look.borderColor);
+        };
         if (auto *bars = qobject_cast<QBarSeries *>(series)) {
-            for (QBarSet *set : bars->barSets()) {
-                if (look.color)
-                    set->setColor(*look.color);
-                if (look.borderColor)
-                    set->setBorderColor(*look.borderColor);
-            }
+            for (QBarSet *set : bars->barSets())
+                paint(set);
             return;
         }
         if (auto *marks = qobject_cast<QScatterSeries *>(series)) {
-            if (look.color)
-                marks->setColor(*look.color);
-            if (look.borderColor)
-                marks->setBorderColor(*look.borderColor);
+            paint(marks);
             return;
         }
         if (auto *line = qobject_cast<QLineSeries *>(series)) {

@@ -18,8 +18,6 @@
 
 namespace shell {
 
-namespace {} // namespace
-
 TrayMenuModel TrayMenuModel::of(app::AppCoordinator &app) {
     TrayMenuModel m;
     const long long minutes = static_cast<long long>(std::floor(app.todayMinutes()));

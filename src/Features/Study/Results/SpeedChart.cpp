@@ -36,11 +36,12 @@ charts::Chart chartOf(const SpeedChartModel &m) {
     if (m.previous) {
         top = std::max(top, double(*m.previous));
         bottom = std::min(bottom, double(*m.previous));
+        const QString label = QString::fromStdString(m.previousLabel.value_or(""));
         charts::Series rule;
-        rule.name = QString::fromStdString(m.previousLabel.value_or(""));
+        rule.name = label;
         rule.points << QPointF(1, double(*m.previous)) << QPointF(right, double(*m.previous));
         chart.series.push_back(std::move(rule));
-        chart.label = charts::Label{QString::fromStdString(m.previousLabel.value_or("")), kRule};
+        chart.label = charts::Label{label, kRule};
     }
     chart.x.title = QString::fromStdString(m.xLabel);
     chart.x.labelFormat = QStringLiteral("%d");
@@ -115,7 +116,7 @@ QList<QPointF> SpeedChart::linePoints() const {
 
 QList<QPointF> SpeedChart::rulePoints() const {
     const charts::ChartKit *kit = charts::chartKit();
-    return kit && view_ && model_.previous ? kit->points(view_, kRule) : QList<QPointF>{};
+    return kit && view_ ? kit->points(view_, kRule) : QList<QPointF>{};
 }
 
 QString SpeedChart::ruleLabel() const {

@@ -217,10 +217,9 @@ TEST_F(AccountSync, EditsSavedWhileTheCopyIsMadeAreKept) {
     EXPECT_TRUE(app->save().dirty);
     ASSERT_TRUE(app->flush());
     {
-        localdb::LocalDB db(dataFile("vocab.sqlite").toStdString());
-        const auto stored = db.load();
-        ASSERT_TRUE(stored.save.has_value());
-        EXPECT_EQ(*stored.save, app->save());
+        const auto onDisk = stored(dataFile("vocab.sqlite"));
+        ASSERT_TRUE(onDisk.has_value());
+        EXPECT_EQ(*onDisk, app->save());
     }
 
     await(app->sync());
@@ -280,10 +279,9 @@ TEST_F(AccountSync, APassLeavesTheStoreAsTheStateItStored) {
         EXPECT_EQ(app->save().progress, expected);
         EXPECT_FALSE(app->save().dirty);
         ASSERT_TRUE(app->flush());
-        localdb::LocalDB db(dataFile("vocab.sqlite").toStdString());
-        const auto stored = db.load();
-        ASSERT_TRUE(stored.save.has_value());
-        EXPECT_EQ(*stored.save, app->save());
+        const auto onDisk = stored(dataFile("vocab.sqlite"));
+        ASSERT_TRUE(onDisk.has_value());
+        EXPECT_EQ(*onDisk, app->save());
         app.reset();
     }
 }

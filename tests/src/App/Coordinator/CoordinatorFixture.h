@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "Learner/LocalDB/LocalDB.h"
 #include "support/EventLoop.h"
 
 namespace coordinatortest {
@@ -28,6 +29,11 @@ struct CoordinatorFixture : ::testing::Test {
 
     QString dataDir() const { return dir.filePath("data"); }
     QString dataFile(const QString &name) const { return QDir(dataDir()).filePath(name); }
+    // The saved state as a fresh store connection reads it.
+    static std::optional<apptypes::SaveData> stored(const QString &path) {
+        localdb::LocalDB db(path.toStdString());
+        return db.load().save;
+    }
 
     app::AppCoordinator::Options options() {
         app::AppCoordinator::Options o;

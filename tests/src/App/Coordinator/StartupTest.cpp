@@ -26,12 +26,6 @@ QByteArray readFile(const QString &path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The saved state as a fresh store connection reads it.
-std::optional<apptypes::SaveData> stored(const QString &path) {
-    localdb::LocalDB db(path.toStdString());
-    return db.load().save;
-}
-
 struct Startup : CoordinatorFixture {};
 
 TEST_F(Startup, FirstStartWritesAFreshStateAndWelcomes) {
