@@ -2,8 +2,8 @@
 
 #include "KQCompete/RoomSettings.h"
 
-#include "Localization/Localization.h"
 #include "Foundation/HeaderText.h"
+#include "Localization/Localization.h"
 
 #include <QDateTime>
 #include <QNetworkRequest>
@@ -89,6 +89,7 @@ void RoomClient::received(quint64 generation, const QString &text) {
     if (!state)
         return; // an undecodable message is dropped; the previous state stays valid
     offset_ = state->now - clock_();
+    stateSeen_ = true;
     emit onState(*state);
 }
 
@@ -98,8 +99,9 @@ void RoomClient::failed(quint64 generation, const QString &errorText,
         return;
     QWebSocket *socket = current();
     QString refusal = refusalText(handshakeStatus(errorText));
-    // Retrying a name that does not resolve only keeps the learner waiting.
-    if (refusal.isEmpty() && error == QAbstractSocket::HostNotFoundError)
+    // Retrying a name that never resolved only keeps the learner waiting; once the room has
+    // answered, a failed lookup is a passing outage of the name service and is retried.
+    if (refusal.isEmpty() && error == QAbstractSocket::HostNotFoundError && !stateSeen_)
         refusal = RoomSettings::isBuiltIn(url_) ? RoomSettings::notSetText()
                                                 : RoomSettings::notFoundText(url_.host());
     // One failure shows as an error and then a disconnect: only the first one counts.

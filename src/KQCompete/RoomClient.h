@@ -3,8 +3,10 @@
 // `onState`; the server's clock is estimated from the latest one. A handshake refused with 409,
 // 404 or 403 goes out once through `onClose` with its text and ends the client's work; any other
 // failure or close is silent and followed by a new connection one second later, without limit,
-// until `close()`. A host without an address is not retried either: `onClose` says that no room
-// service is set (the built-in address) or that its host was not found. Main thread only.
+// until `close()`. A host without an address before any state has arrived is not retried either:
+// `onClose` says that no room service is set (the built-in address) or that its host was not
+// found; after the first state a failed lookup is retried like any other failure. Main thread
+// only.
 
 #include "KQCompete/RoomState.h"
 #include "KQTyping/SegmentFlow.h"
@@ -78,6 +80,8 @@ private:
     // Which connection is current: signals of a replaced or closed socket carry an older one.
     quint64 generation_ = 0;
     bool closed_ = false;
+    // A state has arrived on some connection of this client.
+    bool stateSeen_ = false;
     double offset_ = 0;
     std::unique_ptr<Scheduler::Handle> reconnect_;
 };

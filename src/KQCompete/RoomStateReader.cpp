@@ -2,8 +2,10 @@
 // document first: a room pushes a state after every key of every player, so this runs often.
 // The rules are those of Foundation/JsonRead.h: all or nothing, repeated keys refused, booleans
 // only from booleans, integers from integral numbers, unknown keys ignored.
-// Beyond its types a message must keep to the room: `n` not negative, `i` inside 0..n-1 (0 when
-// `n` is 0), every `rank` and `prev` inside 0..number of players.
+// Beyond its types a message must keep to the room: `n` not negative, `i` inside 0..n-1 while a
+// chunk is counted down, typed or just done (0 when `n` is 0; 0..n in the lobby and on the
+// podium), every `rank`
+// and `prev` inside 0..number of players.
 
 #include "KQCompete/RoomState.h"
 
@@ -244,13 +246,20 @@ private:
         return i;
     }
 
-    // The chunk lies inside the race (0 in a race without chunks) and every place is one of
-    // the room's players' or 0: later sums of them stay far from the integer limits.
+    // A chunk that is counted down, typed or just done lies inside the race (0 in a race without
+    // chunks); in the lobby and on the podium the index may also stand at the race's end, every
+    // chunk done. Every place is one of the room's players' or 0: later sums of them stay
+    // far from the integer limits.
     void checkPlaces() const {
         if (out_.n < 0)
             throw ReadError("n", "expected 0 or more chunks");
-        if (out_.i < 0 || out_.i > std::max<std::int64_t>(out_.n - 1, 0))
+        using Phase = RoomState::Phase;
+        if (out_.phase == Phase::lobby || out_.phase == Phase::podium) {
+            if (out_.i < 0 || out_.i > out_.n)
+                throw ReadError("i", "expected a chunk from 0 to n");
+        } else if (out_.i < 0 || out_.i > std::max<std::int64_t>(out_.n - 1, 0)) {
             throw ReadError("i", "expected a chunk from 0 to n - 1");
+        }
         const auto count = std::int64_t(out_.players.size());
         for (std::size_t k = 0; k < out_.players.size(); ++k) {
             const RoomState::Player &p = out_.players[k];

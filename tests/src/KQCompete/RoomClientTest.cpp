@@ -7,6 +7,7 @@
 #include "support/RoomServer.h"
 
 #include <QElapsedTimer>
+#include <QWebSocket>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,26 @@ TEST_F(RoomClientTest, AHostThatDoesNotResolveEndsTheClientWithItsText) {
         EXPECT_EQ(closes, std::vector<QString>{c.text});
         EXPECT_EQ(scheduler->live(), 0);
     }
+}
+
+// Once the room has answered, a lookup that fails (the name service down for a moment) is
+// retried like any other failure: the learner stays in the race.
+TEST_F(RoomClientTest, AFailedLookupAfterTheFirstStateIsRetried) {
+    auto c = client("dev-1", "mật+khẩu");
+    c->connect();
+    ASSERT_TRUE(waitUntil([&] { return !states.empty() && server.openSockets(code) == 1; }));
+    auto *socket = c->findChild<QWebSocket *>();
+    ASSERT_NE(socket, nullptr);
+    emit socket->error(QAbstractSocket::HostNotFoundError);
+    ASSERT_TRUE(waitUntil([&] { return scheduler->live() == 1; }));
+    EXPECT_EQ(scheduler->queue.back().first, 1000.0);
+    settle(100);
+    EXPECT_TRUE(closes.empty());
+    states.clear();
+    scheduler->fireAll();
+    ASSERT_TRUE(waitUntil([&] { return !states.empty(); }));
+    EXPECT_EQ(server.handshakes(), 2);
+    EXPECT_TRUE(closes.empty());
 }
 
 TEST_F(RoomClientTest, CloseStopsEverything) {

@@ -230,8 +230,10 @@ TEST(RoomStateRead, RepeatedKeysAndFailurePaths) {
 
 TEST(RoomStateRead, PlacesAndChunksStayInsideTheRoom) {
     // Two players; the first one's places and the chunk fields are changed.
-    const auto with = [](std::int64_t rank, std::int64_t prev, std::int64_t i, std::int64_t n) {
+    const auto with = [](std::int64_t rank, std::int64_t prev, std::int64_t i, std::int64_t n,
+                         const char *phase = "run") {
         json j = stateJson();
+        j["phase"] = phase;
         j["players"].push_back(playerJson("p2"));
         j["players"][0]["rank"] = rank;
         j["players"][0]["prev"] = prev;
@@ -257,6 +259,15 @@ TEST(RoomStateRead, PlacesAndChunksStayInsideTheRoom) {
         {"a negative chunk", with(1, 0, -1, 10), "i"},
         {"a chunk past the race", with(1, 0, 10, 10), "i"},
         {"a chunk in a race without chunks", with(1, 0, 1, 0), "i"},
+        // Every chunk done: the podium (and the lobby after it) may stand at the race's end.
+        {"the podium after the last chunk", with(1, 0, 10, 10, "podium"), ""},
+        {"the lobby after a race", with(1, 0, 10, 10, "lobby"), ""},
+        {"the podium of a race without chunks", with(1, 0, 0, 0, "podium"), ""},
+        {"the last chunk done", with(1, 0, 9, 10, "between"), ""},
+        {"a countdown past the race", with(1, 0, 10, 10, "countdown"), "i"},
+        {"a pause past the race", with(1, 0, 10, 10, "between"), "i"},
+        {"the podium past the race's end", with(1, 0, 11, 10, "podium"), "i"},
+        {"a negative chunk on the podium", with(1, 0, -1, 10, "podium"), "i"},
         {"a negative number of chunks", with(1, 0, 0, -1), "n"},
     };
     for (const Case &c : cases) {
