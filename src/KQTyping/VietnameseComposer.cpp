@@ -203,8 +203,10 @@ bool applyHornOrBreve(Chars &chars, bool allowBreve, bool allowHorn) {
             const Parts u = decompose(chars[k]), o = decompose(chars[k + 1]);
             if (u.base == "u" && o.base == "o" &&
                 (u.shape == Shape::plain || o.shape == Shape::plain)) {
+                // After q the u belongs to the consonant: the o takes the horn alone (quơ).
+                const bool afterQ = k > 0 && decompose(chars[k - 1]).base == "q";
                 bool changed = false;
-                if (u.shape == Shape::plain)
+                if (u.shape == Shape::plain && !afterQ)
                     changed |= reshape(chars[k], Shape::horn);
                 if (o.shape == Shape::plain)
                     changed |= reshape(chars[k + 1], Shape::horn);

@@ -47,20 +47,57 @@ std::optional<std::string> completeOr(const std::string &candidate, std::string_
     return candidate;
 }
 
-bool isHornKey(std::string_view key, VietnameseInputMethod method) {
-    return method == VietnameseInputMethod::vni ? key == "7" : unicode::lower(key) == "w";
+// The marks a shape key gives, one bit per shape; a Telex circumflex only on its own letter.
+struct KeyMarks {
+    unsigned bits = 0;
+    std::string circumflexBase; // empty: any of a, e, o
+
+    bool gives(const Parts &target) const {
+        if (!(bits & (1u << static_cast<unsigned>(target.shape))))
+            return false;
+        return target.shape != Shape::circumflex || circumflexBase.empty() ||
+               circumflexBase == target.base;
+    }
+};
+
+constexpr unsigned bit(Shape s) {
+    return 1u << static_cast<unsigned>(s);
 }
 
-// The horn on every plain u or o that the target horns. `applyKey` alone horns both letters of
-// "uo" and the last u of "uu", which leaves "thuở", "quơ" and "hưu" out of reach.
-std::optional<std::string> hornAsTarget(const std::string &buffer, const Chars &target) {
+KeyMarks marksOf(std::string_view key, VietnameseInputMethod method) {
+    const std::string k = unicode::lower(key);
+    if (method == VietnameseInputMethod::vni) {
+        if (k == "6")
+            return {bit(Shape::circumflex), {}};
+        if (k == "7")
+            return {bit(Shape::horn), {}};
+        if (k == "8")
+            return {bit(Shape::breve), {}};
+        if (k == "9")
+            return {bit(Shape::stroke), {}};
+        return {};
+    }
+    if (k == "w")
+        return {bit(Shape::horn) | bit(Shape::breve), {}};
+    if (k == "d")
+        return {bit(Shape::stroke), {}};
+    if (k == "a" || k == "e" || k == "o")
+        return {bit(Shape::circumflex), k};
+    return {};
+}
+
+// The key's mark on every plain letter that the target marks so. `applyKey` alone marks one place
+// by its own rule (both letters of "uo", the last u of "uu", the o before a, the last d), which
+// leaves "thuở", "hưu", "quoắt" and "HĐND" typed with the mark last out of reach.
+std::optional<std::string> marksAsTarget(const std::string &buffer, const Chars &target,
+                                         const KeyMarks &key) {
     Chars chars = charsOf(buffer);
     bool changed = false;
     for (std::size_t k = 0; k < chars.size() && k < target.size(); ++k) {
         const Parts a = decompose(chars[k]), t = decompose(target[k]);
-        if (a.shape != Shape::plain || t.shape != Shape::horn || a.base != t.base)
+        if (a.shape != Shape::plain || a.base != t.base || !key.gives(t))
             continue;
-        if (auto c = compose(a.base, Shape::horn, a.tone, a.upper)) {
+        if (auto c = compose(a.base, t.shape, a.tone, a.upper)) {
             chars[k] = *c;
             changed = true;
         }
@@ -138,9 +175,9 @@ std::optional<std::string> feedTowardTarget(std::string_view buffer, std::string
             if (auto r = completeOr(composed, targetWord, method))
                 return r;
     }
-    if (!buf.empty() && isHornKey(key, method))
-        if (auto horned = hornAsTarget(buf, target))
-            if (auto r = completeOr(*horned, targetWord, method))
+    if (const KeyMarks km = marksOf(key, method); !buf.empty() && km.bits != 0)
+        if (auto marked = marksAsTarget(buf, target, km))
+            if (auto r = completeOr(*marked, targetWord, method))
                 return r;
     if (method == VietnameseInputMethod::vni)
         return std::nullopt;

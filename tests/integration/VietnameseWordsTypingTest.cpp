@@ -102,19 +102,30 @@ char lowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
 
-std::string canonicalKeys(const std::vector<Letter> &letters, qw::ViMethod method) {
+// Where the shape keys go: all after the letters, or each right after its letter. The tone key
+// comes last either way.
+enum class MarkOrder { afterTheLetters, afterEachLetter };
+
+std::string canonicalKeys(const std::vector<Letter> &letters, qw::ViMethod method,
+                          MarkOrder order = MarkOrder::afterTheLetters) {
     std::string keys;
-    for (const Letter &l : letters)
-        keys += l.base;
+    if (order == MarkOrder::afterTheLetters || method == qw::ViMethod::WithoutTones)
+        for (const Letter &l : letters)
+            keys += l.base;
     if (method == qw::ViMethod::WithoutTones)
         return keys;
     const bool telex = method == qw::ViMethod::Telex;
     int tone = 0;
     for (std::size_t i = 0; i < letters.size(); ++i) {
         const Letter &l = letters[i];
+        if (order == MarkOrder::afterEachLetter)
+            keys += l.base;
         if (l.tone != 0)
             tone = l.tone;
-        const bool secondOfUoPair = l.shape == Shape::horn && lowerAscii(l.base) == 'o' && i > 0 &&
+        // Marks after the letters type one horn key for "ươ"; marks after each letter type one
+        // for each letter.
+        const bool secondOfUoPair = order == MarkOrder::afterTheLetters && l.shape == Shape::horn &&
+                                    lowerAscii(l.base) == 'o' && i > 0 &&
                                     lowerAscii(letters[i - 1].base) == 'u' &&
                                     letters[i - 1].shape == Shape::horn;
         switch (l.shape) {
@@ -241,7 +252,8 @@ std::string typeInKit(const std::string &word, const std::string &keys,
 }
 
 // Every word typed with its canonical keys in every method; the failures, one a line.
-std::string untypable(const std::set<std::string> &words) {
+std::string untypable(const std::set<std::string> &words,
+                      MarkOrder order = MarkOrder::afterTheLetters) {
     std::string failures;
     for (const std::string &word : words) {
         const auto letters = lettersOf(word);
@@ -250,7 +262,7 @@ std::string untypable(const std::set<std::string> &words) {
             continue;
         }
         for (const Method &m : kMethods) {
-            const std::string keys = canonicalKeys(*letters, m.engine);
+            const std::string keys = canonicalKeys(*letters, m.engine, order);
             const std::string where = word + " (" + m.name + ", keys " + keys + ")";
             if (std::string e = typeInEngine(word, keys, m.engine); !e.empty())
                 failures += where + " in the engine: " + e + "\n";
@@ -259,6 +271,22 @@ std::string untypable(const std::set<std::string> &words) {
         }
     }
     return failures;
+}
+
+// The words of the system's Vietnamese spelling dictionary, one a line after the count.
+std::set<std::string> dictionaryWords() {
+    std::ifstream in("/usr/share/hunspell/vi_VN.dic");
+    std::set<std::string> words;
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        line = line.substr(0, line.find('/'));
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            words.insert(uni::nfc(line));
+    }
+    return words;
 }
 
 } // namespace
@@ -280,6 +308,13 @@ TEST(VietnameseWordsTyping, CanonicalKeysFollowTheSpelling) {
         EXPECT_EQ(canonicalKeys(*letters, qw::ViMethod::Vni), c.vni);
         EXPECT_EQ(canonicalKeys(*letters, qw::ViMethod::WithoutTones), c.plain);
     }
+    const auto quoat = lettersOf("quoắt");
+    ASSERT_TRUE(quoat);
+    EXPECT_EQ(canonicalKeys(*quoat, qw::ViMethod::Telex, MarkOrder::afterEachLetter), "quoawts");
+    EXPECT_EQ(canonicalKeys(*quoat, qw::ViMethod::Vni, MarkOrder::afterEachLetter), "quoa8t1");
+    const auto nguoi = lettersOf("người");
+    ASSERT_TRUE(nguoi);
+    EXPECT_EQ(canonicalKeys(*nguoi, qw::ViMethod::Telex, MarkOrder::afterEachLetter), "nguwowif");
     EXPECT_FALSE(lettersOf("həˈləʊ"));
 }
 
@@ -293,4 +328,12 @@ TEST(VietnameseWordsTyping, EveryShippedWordCompletesInEveryMethod) {
 TEST(VietnameseWordsTyping, EveryVowelClusterWithEveryToneCompletes) {
     const std::set<std::string> words = syllables();
     EXPECT_EQ(untypable(words), "");
+}
+
+// Every word of the system's Vietnamese dictionary (the hunspell-vi package), both key orders.
+TEST(VietnameseWordsTyping, EveryDictionaryWordCompletesInEveryMethod) {
+    const std::set<std::string> words = dictionaryWords();
+    ASSERT_GT(words.size(), 6000u) << "install hunspell-vi (scripts/install-deps does)";
+    EXPECT_EQ(untypable(words, MarkOrder::afterEachLetter), "");
+    EXPECT_EQ(untypable(words, MarkOrder::afterTheLetters), "");
 }

@@ -118,7 +118,8 @@ bool after_q(const std::u32string &w, std::size_t i) {
 bool horn_or_breve(std::u32string &w, bool breve_ok, bool horn_ok) {
     const std::size_t n = w.size();
     if (horn_ok && n >= 2) {
-        // "uo" takes the horn on both letters: dươ, người.
+        // "uo" takes the horn on both letters (dươ, người), but after q the u belongs to the
+        // consonant and the o takes it alone (quơ).
         for (std::size_t i = 1; i < n; ++i) {
             const Letter u = decompose(w[i - 1]);
             const Letter o = decompose(w[i]);
@@ -127,7 +128,7 @@ bool horn_or_breve(std::u32string &w, bool breve_ok, bool horn_ok) {
             if (u.modifier != Modifier::None && o.modifier != Modifier::None)
                 continue;
             bool changed = false;
-            if (u.modifier == Modifier::None)
+            if (u.modifier == Modifier::None && !after_q(w, i - 1))
                 changed |= set_letter(w, i - 1, Modifier::Horn, u.tone);
             if (o.modifier == Modifier::None)
                 changed |= set_letter(w, i, Modifier::Horn, o.tone);
@@ -233,19 +234,59 @@ char32_t tone_key(Tone t, bool telex) {
     return telex ? kTelexTones[t] : static_cast<char32_t>(U'0' + t);
 }
 
-bool is_horn_key(char32_t key, ViMethod method) {
-    return method == ViMethod::Vni ? key == U'7' : lower(key) == U'w';
+// The marks a shape key gives, one bit per modifier; a Telex circumflex only on its own letter.
+struct KeyMarks {
+    unsigned bits = 0;
+    char32_t circumflex_base = 0; // 0: any of a, e, o
+
+    bool gives(const Letter &target) const {
+        if (!(bits & (1u << static_cast<unsigned>(target.modifier))))
+            return false;
+        return target.modifier != Modifier::Circumflex || circumflex_base == 0 ||
+               circumflex_base == target.base;
+    }
+};
+
+constexpr unsigned bit(Modifier m) {
+    return 1u << static_cast<unsigned>(m);
 }
 
-// The horn on every plain u or o that the target horns: the composition alone horns both letters
-// of "uo" and the last u of "uu", which leaves "thuở", "quơ" and "hưu" out of reach.
-std::optional<std::u32string> horn_as_target(const std::u32string &cur, const std::u32string &tb) {
+KeyMarks marks_of(char32_t key, ViMethod method) {
+    const char32_t k = lower(key);
+    if (method == ViMethod::Vni) {
+        switch (k) {
+        case U'6':
+            return {bit(Modifier::Circumflex)};
+        case U'7':
+            return {bit(Modifier::Horn)};
+        case U'8':
+            return {bit(Modifier::Breve)};
+        case U'9':
+            return {bit(Modifier::Stroke)};
+        default:
+            return {};
+        }
+    }
+    if (k == U'w')
+        return {bit(Modifier::Horn) | bit(Modifier::Breve)};
+    if (k == U'd')
+        return {bit(Modifier::Stroke)};
+    if (k == U'a' || k == U'e' || k == U'o')
+        return {bit(Modifier::Circumflex), k};
+    return {};
+}
+
+// The key's mark on every plain letter that the target marks so. The composition alone marks one
+// place by its own rule (both letters of "uo", the last u of "uu", the o before a, the last d),
+// which leaves "thuở", "hưu", "quoắt" and "HĐND" typed with the mark last out of reach.
+std::optional<std::u32string> marks_as_target(const std::u32string &cur, const std::u32string &tb,
+                                              KeyMarks key) {
     std::u32string r = cur;
     bool changed = false;
     for (std::size_t i = 0; i < r.size() && i < tb.size(); ++i) {
         const Letter a = decompose(r[i]), b = decompose(tb[i]);
-        if (a.modifier == Modifier::None && b.modifier == Modifier::Horn && a.base == b.base)
-            changed |= set_letter(r, i, Modifier::Horn, a.tone);
+        if (a.modifier == Modifier::None && a.base == b.base && key.gives(b))
+            changed |= set_letter(r, i, b.modifier, a.tone);
     }
     if (!changed)
         return std::nullopt;
@@ -447,8 +488,8 @@ std::optional<std::string> feed_toward_target(std::string_view current, std::str
         if (rs != cur && rs.size() == n && is_compatible_prefix(r, target, method))
             return canonical_if_complete(r, target, method);
     }
-    if (n > 0 && is_horn_key(key, method)) {
-        if (const auto r = horn_as_target(cur, tb)) {
+    if (const KeyMarks km = marks_of(key, method); n > 0 && km.bits != 0) {
+        if (const auto r = marks_as_target(cur, tb, km)) {
             const std::string rt = uni::encode(*r);
             if (is_compatible_prefix(rt, target, method))
                 return canonical_if_complete(rt, target, method);

@@ -73,6 +73,11 @@ TEST(Vi, ApplyKey) {
         {"hóa", U'f', ViMethod::Telex, "hoà"},
         {"Hoa", U'j', ViMethod::Telex, "Hoạ"},
         {"khuyên", U's', ViMethod::Telex, "khuyến"},
+        // After q the u belongs to the consonant: the horn goes on the o alone
+        {"quo", U'w', ViMethod::Telex, "quơ"},
+        {"QUO", U'W', ViMethod::Telex, "QUƠ"},
+        {"quo", U'7', ViMethod::Vni, "quơ"},
+        {"duo", U'w', ViMethod::Telex, "dươ"},
         // VNI
         {"a", U'6', ViMethod::Vni, "â"},
         {"o", U'7', ViMethod::Vni, "ơ"},
@@ -193,6 +198,12 @@ TEST(Vi, HornKeyGivesTheTargetsSpelling) {
          {"t", "th", "thu", "thuo", "thuon", "thuong", "thương"}},
         {"thuê", "thuw", ViMethod::Telex, {"t", "th", "thu", "-"}},
         {"thuở", "thuo8", ViMethod::Vni, {"t", "th", "thu", "thuo", "-"}},
+        // The breve a horn-or-breve key also gives
+        {"quoắt", "quoawts", ViMethod::Telex, {"q", "qu", "quo", "quoa", "quoă", "quoăt", "quoắt"}},
+        {"quoắt", "quoa8t1", ViMethod::Vni, {"q", "qu", "quo", "quoa", "quoă", "quoăt", "quoắt"}},
+        {"quoắt", "quoa7", ViMethod::Vni, {"q", "qu", "quo", "quoa", "-"}},
+        {"HĐND", "HDNDd", ViMethod::Telex, {"H", "HD", "HDN", "HDND", "HĐND"}},
+        {"ôtô", "otoo", ViMethod::Telex, {"o", "ot", "oto", "otô"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.target) + " " + c.keys);

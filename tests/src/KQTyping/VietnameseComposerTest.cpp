@@ -17,15 +17,37 @@ struct KeyCase {
 
 TEST(VietnameseComposer, TelexKeys) {
     const KeyCase cases[] = {
-        {"a", "s", "á"},         {"á", "s", "ás"},        {"hoa", "f", "hoà"},
-        {"mua", "s", "múa"},     {"toan", "s", "toán"},   {"thuy", "r", "thuỷ"},
-        {"khuyu", "r", "khuỷu"}, {"qua", "r", "quả"},     {"gia", "f", "già"},
-        {"nguoi", "w", "ngươi"}, {"ngươi", "f", "người"}, {"thua", "w", "thưa"},
-        {"qua", "w", "quă"},     {"do", "d", "đo"},       {"Do", "d", "Đo"},
-        {"tie", "e", "tiê"},     {"â", "a", "âa"},        {"ư", "w", "ưw"},
-        {"ba", "z", "baz"},      {"bá", "z", "ba"},       {"Hoa", "F", "Hoà"},
-        {"tôi", "j", "tội"},     {"đươc", "j", "được"},   {"ho\u0300a", "s", "hoá"},
-        {"", "s", "s"},          {"ngh", "x", "nghx"},    {"HOA", "J", "HOẠ"},
+        {"a", "s", "á"},
+        {"á", "s", "ás"},
+        {"hoa", "f", "hoà"},
+        {"mua", "s", "múa"},
+        {"toan", "s", "toán"},
+        {"thuy", "r", "thuỷ"},
+        {"khuyu", "r", "khuỷu"},
+        {"qua", "r", "quả"},
+        {"gia", "f", "già"},
+        {"nguoi", "w", "ngươi"},
+        {"ngươi", "f", "người"},
+        {"thua", "w", "thưa"},
+        {"qua", "w", "quă"},
+        {"do", "d", "đo"},
+        {"Do", "d", "Đo"},
+        {"tie", "e", "tiê"},
+        {"â", "a", "âa"},
+        {"ư", "w", "ưw"},
+        {"ba", "z", "baz"},
+        {"bá", "z", "ba"},
+        {"Hoa", "F", "Hoà"},
+        {"tôi", "j", "tội"},
+        {"đươc", "j", "được"},
+        {"ho\u0300a", "s", "hoá"},
+        {"", "s", "s"},
+        {"ngh", "x", "nghx"},
+        {"HOA", "J", "HOẠ"},
+        // After q the u belongs to the consonant: the horn goes on the o alone.
+        {"quo", "w", "quơ"},
+        {"QUO", "W", "QUƠ"},
+        {"duo", "w", "dươ"},
     };
     for (const KeyCase &c : cases) {
         SCOPED_TRACE(std::string(c.word) + " + " + c.key);
@@ -37,7 +59,7 @@ TEST(VietnameseComposer, VniAndWithoutTonesKeys) {
     const KeyCase vni[] = {
         {"hoa", "2", "hoà"}, {"tu", "7", "tư"},     {"a", "8", "ă"},     {"a", "7", "a7"},
         {"d", "9", "đ"},     {"toa", "6", "toâ"},   {"tuo", "7", "tươ"}, {"bá", "0", "ba"},
-        {"ba", "0", "ba0"},  {"viet", "5", "viẹt"}, {"ba", "s", "bas"},
+        {"ba", "0", "ba0"},  {"viet", "5", "viẹt"}, {"ba", "s", "bas"},  {"quo", "7", "quơ"},
     };
     for (const KeyCase &c : vni) {
         SCOPED_TRACE(std::string(c.word) + " + " + c.key);
@@ -194,6 +216,12 @@ TEST(VietnameseMatching, HornKeyGivesTheTargetsSpelling) {
         {"thương", "thuong7", M::vni, {"t", "th", "thu", "thuo", "thuon", "thuong", "thương"}},
         {"thuê", "thuw", M::telex, {"t", "th", "thu", "-"}},
         {"thuở", "thuo8", M::vni, {"t", "th", "thu", "thuo", "-"}},
+        // The breve a horn-or-breve key also gives
+        {"quoắt", "quoawts", M::telex, {"q", "qu", "quo", "quoa", "quoă", "quoăt", "quoắt"}},
+        {"quoắt", "quoa8t1", M::vni, {"q", "qu", "quo", "quoa", "quoă", "quoăt", "quoắt"}},
+        {"quoắt", "quoa7", M::vni, {"q", "qu", "quo", "quoa", "-"}},
+        {"HĐND", "HDNDd", M::telex, {"H", "HD", "HDN", "HDND", "HĐND"}},
+        {"ôtô", "otoo", M::telex, {"o", "ot", "oto", "otô"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.target) + " " + c.keys);
