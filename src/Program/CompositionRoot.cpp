@@ -73,6 +73,7 @@ foundation::Result<Model> makeModel(const ModelInputs &in) {
     auto lock = InstanceLock::acquire(folder, in.lockWaitMs);
     if (!lock)
         return tl::unexpected(lock.error());
+    auto handoff = std::make_unique<LaunchHandoff>((*lock)->socketPath());
     std::optional<QString> packService;
     if (!testHost && in.secrets)
         packService = kqcontent::PackKey::service(appId);
@@ -106,7 +107,8 @@ foundation::Result<Model> makeModel(const ModelInputs &in) {
         };
     }
 
-    return Model{std::move(app), std::move(*lock), folder, in.secrets, packService};
+    return Model{std::move(app), std::move(*lock), std::move(handoff),
+                 folder,         in.secrets,       packService};
 }
 
 void afterFirstPaint(const Model &model) {

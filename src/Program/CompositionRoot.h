@@ -13,6 +13,7 @@
 
 #include "Foundation/Result.h"
 #include "Program/InstanceLock.h"
+#include "Program/LaunchHandoff.h"
 
 class QSettings;
 
@@ -36,6 +37,8 @@ inline constexpr const char *kDesktopColorSchemeKey = "qw.desktopColorScheme";
 struct Model {
     std::shared_ptr<app::AppCoordinator> app;
     std::unique_ptr<InstanceLock> lock; // held until the last write
+    // Takes later copies' launches from the moment the lock is held.
+    std::unique_ptr<LaunchHandoff> handoff;
     QString dataDir;
     platform::SecretStore *secrets = nullptr;
     std::optional<QString> packService; // none: no pack key (a test host, no secret store)

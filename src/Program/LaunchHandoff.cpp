@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <utility>
+
 namespace program {
 
 namespace {
@@ -63,9 +65,22 @@ void LaunchHandoff::take() {
             socket->write(kTaken);
             socket->flush();
             socket->disconnectFromServer();
-            emit arrived(arguments);
+            arrive(arguments);
         });
     }
+}
+
+void LaunchHandoff::arrive(const QStringList &arguments) {
+    if (delivering_)
+        emit arrived(arguments);
+    else
+        waiting_ << arguments;
+}
+
+void LaunchHandoff::deliver() {
+    delivering_ = true;
+    for (const QStringList &arguments : std::exchange(waiting_, {}))
+        emit arrived(arguments);
 }
 
 bool LaunchHandoff::handOver(const QString &socketPath, const QStringList &arguments,

@@ -1,7 +1,8 @@
 #pragma once
 // A later copy of the program started on the same data folder hands its launch arguments to the
 // running one over a local socket beside the instance lock, and ends; the running copy raises its
-// window and follows them.
+// window and follows them. The running copy listens from the moment it holds the lock; what
+// arrives before its window can follow waits until `deliver` is called.
 
 #include <QObject>
 #include <QString>
@@ -21,6 +22,9 @@ public:
     ~LaunchHandoff() override;
     bool listening() const;
 
+    // From now on `arrived` is emitted, first for every launch that came before.
+    void deliver();
+
     // Hands `arguments` (without the program's name) to the copy listening on `socketPath` and
     // waits up to `timeoutMs` for it to take them; false when no copy took them.
     static bool handOver(const QString &socketPath, const QStringList &arguments,
@@ -32,8 +36,11 @@ signals:
 
 private:
     void take();
+    void arrive(const QStringList &arguments);
 
     QLocalServer *server_;
+    bool delivering_ = false;
+    QList<QStringList> waiting_;
 };
 
 } // namespace program

@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSessionManager>
+#include <QThread>
 #include <QThreadPool>
 
 #include <QTimer>
@@ -51,6 +54,13 @@ namespace {
 Program *running = nullptr;
 // What the main thread takes new up to the first paint, in bytes.
 constexpr std::size_t kStartHeap = std::size_t(6) << 20;
+
+// How long a later copy keeps trying to hand its launch over, and one try's limit.
+constexpr qint64 kHandOverMs = 8000;
+constexpr int kHandOverTryMs = 2000;
+constexpr const char *kAnotherCopyNotAnswering =
+    "Quenwick Grove đang mở trên thư mục dữ liệu này nhưng không trả lời. Hãy chuyển sang cửa sổ "
+    "đang mở, hoặc đóng nó rồi mở lại.";
 } // namespace
 
 LaunchArguments::LaunchArguments(const QStringList &arguments) : arguments_(arguments) {}
@@ -112,9 +122,10 @@ Program::Program(Model &model, QSettings &defaults, const LaunchArguments &argum
     connect(&appservices::UILanguage::requests(), &appservices::RelaunchRequests::relaunchRequested,
             this, &Program::relaunch);
     setUpReminders();
-    if (model.lock) {
-        handoff_ = new LaunchHandoff(model.lock->socketPath(), this);
+    if (model.handoff) {
+        handoff_ = model.handoff.get();
         connect(handoff_, &LaunchHandoff::arrived, this, &Program::followLaunch);
+        handoff_->deliver();
     }
 }
 
@@ -331,17 +342,28 @@ int run(int &argc, char **argv) {
     if (!inputs.pane && defaults.contains(QStringLiteral("pane")))
         inputs.pane = defaults.value(QStringLiteral("pane")).toString();
     auto model = makeModel(inputs);
+    // Another copy runs on this data folder: it takes this launch's arguments and comes forward.
+    // One started at the same moment may not listen yet, or may be ending: the hand-over is tried
+    // again, and the lock with it, for a few seconds.
+    QStringList rest = argumentList;
+    rest.removeFirst();
+    QElapsedTimer handingOver;
+    handingOver.start();
+    while (!model && model.error().kind == foundation::ErrorKind::Closed &&
+           handingOver.elapsed() < kHandOverMs) {
+        const auto *socket = std::any_cast<QString>(&model.error().detail);
+        if (!socket)
+            break;
+        if (LaunchHandoff::handOver(*socket, rest, kHandOverTryMs))
+            return 0;
+        QThread::msleep(100);
+        model = makeModel(inputs);
+    }
     if (!model) {
-        // Another copy runs on this data folder: it takes this launch's arguments and comes
-        // forward.
-        if (const auto *socket = std::any_cast<QString>(&model.error().detail);
-            model.error().kind == foundation::ErrorKind::Closed && socket) {
-            QStringList rest = argumentList;
-            rest.removeFirst();
-            if (LaunchHandoff::handOver(*socket, rest))
-                return 0;
-        }
         std::fprintf(stderr, "Quenwick Grove: %s\n", model.error().describe().c_str());
+        if (model.error().kind == foundation::ErrorKind::Closed)
+            QMessageBox::warning(nullptr, QStringLiteral("Quenwick Grove"),
+                                 QString::fromStdString(l10n::tr(kAnotherCopyNotAnswering)));
         return 1;
     }
     int code = 0;
@@ -352,7 +374,9 @@ int run(int &argc, char **argv) {
         code = QApplication::exec();
         relaunch = program.relaunchRequested();
     }
-    // The last writes, then the lock: only then may another copy open the store.
+    // The last writes, then the lock: only then may another copy open the store. A copy started
+    // meanwhile finds no one listening and takes the lock once it is free.
+    model->handoff.reset();
     model->app->flush();
     model->app.reset();
     model->lock->release();
