@@ -102,12 +102,15 @@ Result grade(std::string_view target, const std::vector<Heard> &heard) {
 
     result.score = n > 0 ? static_cast<int>(std::lround(okCount * 100.0 / double(n))) : 0;
 
-    const double span = kept.empty() ? 0 : (kept.back()->at + kept.back()->dur) - kept.front()->at;
-    if (span > 0.3)
-        result.wpm = static_cast<int>(std::lround(double(kept.size()) / span * 60.0));
-    // In whole milliseconds: a gap of 0.8 - 0.2 s is 0.6000000000000001 in binary, not a pause.
+    // Times compare in whole milliseconds: 0.2 + 0.1 s is 0.30000000000000004 in binary, not
+    // above 0.3 s, and a gap of 0.8 - 0.2 s is 0.6000000000000001, not a pause.
+    const auto ms = [](double seconds) { return std::llround(seconds * 1000); };
+    const long long span =
+        kept.empty() ? 0 : ms(kept.back()->at + kept.back()->dur) - ms(kept.front()->at);
+    if (span > 300)
+        result.wpm = static_cast<int>(std::lround(double(kept.size()) * 60000.0 / double(span)));
     for (std::size_t k = 1; k < kept.size(); ++k)
-        if (std::llround((kept[k]->at - (kept[k - 1]->at + kept[k - 1]->dur)) * 1000) > 600)
+        if (ms(kept[k]->at - (kept[k - 1]->at + kept[k - 1]->dur)) > 600)
             ++result.pauses;
     return result;
 }

@@ -156,8 +156,15 @@ SegmentCard::SegmentCard(SpeakingModel &model, QWidget *parent) : QWidget(parent
     column->addLayout(controls);
     balance->setObjectName(QStringLiteral("balance"));
 
+    // The message wraps inside its row: an aligned item would get the height of one line at the
+    // column's width and cut the rest off.
     error_ = label(this);
-    column->addWidget(error_, 0, Qt::AlignHCenter);
+    error_->setObjectName(QStringLiteral("errorLine"));
+    auto *errorRow = new QHBoxLayout;
+    errorRow->addStretch(1);
+    errorRow->addWidget(error_, 100);
+    errorRow->addStretch(1);
+    column->addLayout(errorRow);
 
     resultBlock_ = new QWidget(this);
     auto *block = new QVBoxLayout(resultBlock_);
@@ -166,11 +173,16 @@ SegmentCard::SegmentCard(SpeakingModel &model, QWidget *parent) : QWidget(parent
     stats->setObjectName(QStringLiteral("stats"));
     stats->addStretch(1);
     for (std::size_t i = 0; i < 3; ++i) {
+        // Label over value, as tall as the two: more room goes below them, not between.
         auto *cell = new QVBoxLayout;
+        cell->setObjectName(QStringLiteral("statCell"));
         statLabels_[i] = label(resultBlock_, false);
         statValues_[i] = label(resultBlock_, false);
-        cell->addWidget(statLabels_[i]);
-        cell->addWidget(statValues_[i]);
+        for (QLabel *l : {statLabels_[i], statValues_[i]}) {
+            l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+            cell->addWidget(l);
+        }
+        cell->addStretch(1);
         stats->addLayout(cell);
     }
     stats->addStretch(1);
@@ -178,6 +190,7 @@ SegmentCard::SegmentCard(SpeakingModel &model, QWidget *parent) : QWidget(parent
     heard_ = label(resultBlock_);
     block->addWidget(heard_);
     auto *buttons = new QHBoxLayout;
+    buttons->setObjectName(QStringLiteral("resultButtons"));
     again_ = new designsystem::BigButton(l10n::qtr("Đọc lại (R)"), false, resultBlock_);
     next_ = new designsystem::BigButton(l10n::qtr("Cụm tiếp (Enter)"), true, resultBlock_);
     connect(again_, &QAbstractButton::clicked, this, [this] { model_.readAgain(); });
@@ -241,6 +254,12 @@ void SegmentCard::restyle() {
     designsystem::paintText(error_, colors.warningColor());
     if (auto *stats = resultBlock_->findChild<QHBoxLayout *>(QStringLiteral("stats")))
         stats->setSpacing(qRound(36 * k_));
+    for (auto *cell : resultBlock_->findChildren<QVBoxLayout *>(QStringLiteral("statCell")))
+        cell->setSpacing(qRound(4 * k_));
+    // The block's rows stand as apart as the card's own.
+    resultBlock_->layout()->setSpacing(qRound(20 * k_));
+    if (auto *buttons = resultBlock_->findChild<QHBoxLayout *>(QStringLiteral("resultButtons")))
+        buttons->setSpacing(qRound(14 * k_));
     for (QLabel *l : statLabels_) {
         l->setFont(c->sz(13, QFont::Normal, std::nullopt, ThemeFontRole::body));
         designsystem::paintText(l, colors.textSecondaryColor());

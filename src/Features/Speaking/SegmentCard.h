@@ -69,6 +69,8 @@ public:
     QLabel *caption() const { return caption_; }
     QLabel *errorLine() const { return error_; }
     QLabel *heardLine() const { return heard_; }
+    QLabel *helpLine() const { return help_; }
+    const std::array<QLabel *, 3> &statLabels() const { return statLabels_; }
     const std::array<QLabel *, 3> &statValues() const { return statValues_; }
 
 private:

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "App/Coordinator/AppCoordinator.h"
@@ -70,10 +71,21 @@ void SpeakingView::activate() {
     model_->show();
     auto *column = static_cast<QVBoxLayout *>(layout());
     if (model_->current()) {
-        card_ = new SegmentCard(*model_, this);
+        card_ = new SegmentCard(*model_);
         card_->setImageSource(images_);
-        column->addWidget(card_, 1);
-        card_->show();
+        // At a large interface size the graded card is taller than the window: it scrolls, the
+        // window's background showing through.
+        auto *scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("cardScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidgetResizable(true);
+        scroll->setFocusPolicy(Qt::NoFocus);
+        scroll->setWidget(card_);
+        scroll->viewport()->setAutoFillBackground(false);
+        card_->setAutoFillBackground(false);
+        column->addWidget(scroll, 1);
+        scroll->show();
     } else {
         notice_ = new appviews::Placeholder(l10n::qtr("Không mở được unit này"),
                                             QString::fromStdString(model_->unitID()), this);

@@ -126,6 +126,9 @@ TEST(SpeechGrader, SpeedAndPauses) {
         {"nothing heard", {}, 0, 0},
         {"span of 0.2 s is too short", {{"one", 0.0, 0.2}}, 0, 0},
         {"span of 0.5 s", {{"one", 0.0, 0.2}, {"two", 0.3, 0.2}}, 240, 0},
+        // 0.2 + 0.1 is a hair above 0.3 in binary: still a span of 0.3 s, no speed.
+        {"span of 0.2 + 0.1 s is too short", {{"one", 0.0, 0.1}, {"two", 0.2, 0.1}}, 0, 0},
+        {"span of 0.31 s", {{"one", 0.0, 0.1}, {"two", 0.2, 0.11}}, 387, 0},
         {"gap of exactly 0.6 s is no pause", {{"one", 0.0, 0.4}, {"two", 1.0, 0.5}}, 80, 0},
         // 0.8 - 0.2 is a hair above 0.6 in binary.
         {"gap of 0.8 - 0.2 s is no pause", {{"one", 0.0, 0.2}, {"two", 0.8, 0.5}}, 92, 0},

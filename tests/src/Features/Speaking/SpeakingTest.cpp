@@ -13,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/BigButton.h"
 #include "Features/Speaking/SegmentCard.h"
+#include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemeDefinition.h"
 #include "support/EventLoop.h"
 
@@ -335,6 +338,74 @@ TEST(SpeakingCard, TranscriptColoursAndBarHeights) {
     EXPECT_DOUBLE_EQ(speaking::Waveform::barHeight(0.5, 1), 36);
     EXPECT_DOUBLE_EQ(speaking::Waveform::barHeight(0, 2), 8);
     EXPECT_DOUBLE_EQ(speaking::Waveform::barHeight(0.05, 1), 4);
+}
+
+// At every interface size in the default window the error line shows its whole message and
+// each figure's value stands right under its label; pictures light and dark when
+// QW_SCREENSHOT_DIR is set.
+TEST_F(SpeakingTest, TheErrorLineAndTheFiguresHoldTogetherAtEveryScale) {
+    const QString out = qEnvironmentVariable("QW_SCREENSHOT_DIR");
+    auto *context = new hqxthemekit::ThemeContext(view.get());
+    context->attach(view.get());
+    // The default window less its menu bar: the screen scrolls rather than grow or overlap.
+    view->setFixedSize(1200, 735);
+    const auto bottomOf = [this](QWidget *w) {
+        return w->mapTo(view.get(), QPoint(0, w->height())).y();
+    };
+    const auto topOf = [this](QWidget *w) { return w->mapTo(view.get(), QPoint()).y(); };
+    // Each look in turn: the scales of the display tab, light and dark.
+    const auto eachLook = [&](const char *state, const std::function<void(double)> &check) {
+        for (const double scale : {1.0, 1.15, 1.35, 1.5})
+            for (const bool dark : {false, true}) {
+                const QString name = QStringLiteral("speaking-%1-%2%3")
+                                         .arg(state)
+                                         .arg(qRound(scale * 100))
+                                         .arg(dark ? QStringLiteral("-dark") : QString());
+                SCOPED_TRACE(name.toStdString());
+                context->setUiScale(scale);
+                context->setTheme(hqxthemekit::AppThemeDefinition::classicFallback().resolved(
+                    dark, std::nullopt));
+                testsupport::settle();
+                check(scale);
+                if (!out.isEmpty())
+                    view->grab().save(QDir(out).filePath(name + ".png"));
+            }
+    };
+
+    input->readiness = speaking::SpeechReadiness::noMicrophone;
+    press(Qt::Key_Space, " ");
+    key(QEvent::KeyRelease, Qt::Key_Space, " ");
+    eachLook("error", [&](double) {
+        QLabel *error = view->card()->errorLine();
+        ASSERT_TRUE(error->isVisible());
+        EXPECT_GE(error->height(), error->heightForWidth(error->width()))
+            << "the message is cut to " << error->height() << " px";
+        EXPECT_GT(error->heightForWidth(error->width()), QFontMetrics(error->font()).lineSpacing())
+            << "the message wraps, or the check would show nothing";
+        EXPECT_LE(bottomOf(view->card()->caption()), topOf(error));
+        EXPECT_LE(bottomOf(error), topOf(view->card()->helpLine()));
+    });
+
+    input->readiness = speaking::SpeechReadiness::ready;
+    press(Qt::Key_Space, " ");
+    key(QEvent::KeyRelease, Qt::Key_Space, " ");
+    readCurrent();
+    ASSERT_TRUE(model().result());
+    eachLook("graded", [&](double scale) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            QLabel *label = view->card()->statLabels()[i];
+            QLabel *value = view->card()->statValues()[i];
+            const int labelBottom = bottomOf(label);
+            const int valueTop = topOf(value);
+            EXPECT_GE(valueTop, labelBottom);
+            EXPECT_LE(valueTop - labelBottom, qRound(8 * scale));
+            EXPECT_NEAR(label->mapTo(view.get(), label->rect().center()).x(),
+                        value->mapTo(view.get(), value->rect().center()).x(), 1);
+        }
+        EXPECT_LE(bottomOf(view->card()->nextButton()), topOf(view->card()->helpLine()));
+        EXPECT_EQ(view->height(), 735);
+    });
 }
 
 TEST_F(SpeakingTest, Screenshots) {
