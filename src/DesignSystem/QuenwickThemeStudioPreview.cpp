@@ -40,7 +40,7 @@ TypingPreviewLine typingPreview(const AppThemeDefinition &theme, double k) {
     TypingPreviewLine line;
     line.text = QStringLiteral("the eaxrly bird");
     line.formats = {run(0, 4, tokenColor(c.text)), run(4, 2, tokenColor(c.warning)),
-                    run(6, 1, tokenColor(c.danger), tokenColor(c.danger, 0.28)),
+                    run(6, 1, tokenColor(c.danger), tokenColor(c.danger, 0.18)),
                     run(7, 1, tokenColor(c.text), tokenColor(c.accent, 0.28)),
                     run(8, 7, tokenColor(c.textSecondary))};
     line.font = hqxthemekit::makeThemeFont(theme.fontSpec(

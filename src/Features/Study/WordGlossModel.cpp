@@ -4,6 +4,8 @@
 #include <cctype>
 #include <sstream>
 
+#include "Study/Views/Pad/CellStyle.h"
+
 namespace studyscreen {
 
 using kqtyping::TypeText::WordRange;
@@ -85,8 +87,7 @@ std::vector<GlossRun> flowRuns(const WordRange &w, const Chars &chars, const std
         if (done || i < cursor)
             append(runs, {ch, bad.contains(i) ? Token::warning : Token::positive, std::nullopt});
         else if (i == cursor && bad.contains(i))
-            // As strong a tint as the typed line's wrong cell.
-            append(runs, {ch, Token::danger, TokenColor{Token::danger, 0.28}});
+            append(runs, {ch, Token::danger, TokenColor{Token::danger, studyviews::kWrongTint}});
         else if (display.showText || (display.showFirstLetter && i == w.start))
             append(runs, {ch, Token::textSecondary, hintBg});
         else if (display.showWordLength)

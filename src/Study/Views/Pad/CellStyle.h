@@ -14,9 +14,9 @@
 
 namespace studyviews {
 
-// The tint of a cell where a wrong key was pressed: as strong as the cursor's, since the wrong
-// key marks the very cell the cursor stands on.
-inline constexpr double kWrongTint = 0.28;
+// The tint of a cell where a wrong key was pressed (`danger` at this opacity); the typed line and
+// the word-gloss row share it.
+inline constexpr double kWrongTint = 0.18;
 
 struct CellLook {
     QColor foreground;

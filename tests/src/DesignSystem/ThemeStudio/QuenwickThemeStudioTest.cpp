@@ -51,7 +51,7 @@ TEST(QuenwickThemeStudio, TypingLineRunsInOrderWithTheirStates) {
         double bgAlpha;
     } runs[] = {{"the ", "#111111", nullptr, 0},
                 {"ea", "#AA7700", nullptr, 0},
-                {"x", "#CC0000", "#CC0000", 0.28},
+                {"x", "#CC0000", "#CC0000", 0.18},
                 {"r", "#111111", "#0044CC", 0.28},
                 {"ly bird", "#777777", nullptr, 0}};
     ASSERT_EQ(line.formats.size(), 5);

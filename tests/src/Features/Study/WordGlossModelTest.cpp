@@ -146,7 +146,7 @@ TEST(WordGlossModel, TypedLettersAreGreenOrAmberAndTheWrongOneRed) {
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(runs[0], (GlossRun{"c", Token::positive, std::nullopt}));
     EXPECT_EQ(runs[1], (GlossRun{"a", Token::warning, std::nullopt}));
-    EXPECT_EQ(runs[2], (GlossRun{"t", Token::danger, TokenColor{Token::danger, 0.28}}));
+    EXPECT_EQ(runs[2], (GlossRun{"t", Token::danger, TokenColor{Token::danger, 0.18}}));
     EXPECT_EQ(m.columns[0].underline, 0.8);
 }
 

@@ -39,7 +39,7 @@ TEST(CellStyle, EachStateHasItsColoursAndUnderline) {
         {"typed", S::typedOk, false, {c.textColor(), {}, false}},
         {"fixed", S::typedFixed, false, {c.warningColor(), {}, false}},
         {"cursor", S::cursor, false, {c.textColor(), alpha(c.accentColor(), 0.28), false}},
-        {"wrong", S::wrong, false, {c.dangerColor(), alpha(c.dangerColor(), 0.28), false}},
+        {"wrong", S::wrong, false, {c.dangerColor(), alpha(c.dangerColor(), 0.18), false}},
         {"composing", S::composing, false, {c.accentColor(), {}, true}},
         {"composing and marked", S::composing, true, {c.accentColor(), {}, true}},
         {"first-letter hint", S::hintFirstLetter, false, {c.textSecondaryColor(), {}, false}},
@@ -47,7 +47,7 @@ TEST(CellStyle, EachStateHasItsColoursAndUnderline) {
         {"hidden", S::hidden, false, {alpha(c.textSecondaryColor(), 0.35), {}, false}},
         {"untyped", S::untyped, false, {c.textSecondaryColor(), {}, false}},
         {"untyped and marked", S::untyped, true, {c.textSecondaryColor(), {}, true}},
-        {"wrong and marked", S::wrong, true, {c.dangerColor(), alpha(c.dangerColor(), 0.28), true}},
+        {"wrong and marked", S::wrong, true, {c.dangerColor(), alpha(c.dangerColor(), 0.18), true}},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);

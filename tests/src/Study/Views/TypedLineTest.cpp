@@ -263,15 +263,11 @@ TEST(TypedLine, AWrongKeyStandsOutOnItsCell) {
         };
         const QPoint wrongAt = fillPoint(wrong->cellRect(6));
         const QPoint cursorAt = cursor->mapTo(&page, fillPoint(cursor->cellRect(6)));
-        // The wrong cell is tinted with the danger colour as strongly as the cursor's cell with
-        // the accent: drawn over the page, it shows that blend.
-        const double cursorTint =
-            CellStyle(theme).look({"r", S::cursor, false}).background->alphaF();
+        // The wrong cell is tinted with the danger colour at 0.18: drawn over the page, it shows
+        // that blend.
         const QColor bg = theme.color.bgColor();
         const QColor danger = theme.color.dangerColor();
-        const auto blend = [&](int over, int under) {
-            return cursorTint * over + (1 - cursorTint) * under;
-        };
+        const auto blend = [&](int over, int under) { return 0.18 * over + (1 - 0.18) * under; };
         const QColor wrongFill = shot.pixelColor(wrongAt);
         SCOPED_TRACE(wrongFill.name().toStdString());
         EXPECT_NEAR(wrongFill.red(), blend(danger.red(), bg.red()), 2);
