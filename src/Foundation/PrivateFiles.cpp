@@ -6,36 +6,38 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 namespace foundation {
 
-namespace {
-
-void dropOthersRights(const QByteArray &path) {
-    struct stat st {};
-    if (::lstat(path.constData(), &st) != 0 || S_ISLNK(st.st_mode))
-        return;
-    if ((st.st_mode & 077) != 0 && ::chmod(path.constData(), st.st_mode & 07700) != 0)
-        qWarning("Cannot make %s private", path.constData());
-}
-
-} // namespace
-
 bool makePrivateFolder(const QString &folder) {
-    if (!QDir().mkpath(folder))
-        return false;
-    const QByteArray path = QFile::encodeName(folder);
-    struct stat st {};
-    if (::stat(path.constData(), &st) == 0 && (st.st_mode & 07777) != 0700)
-        ::chmod(path.constData(), 0700);
-    return true;
+    const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+    // The folders to make, outermost first.
+    QStringList missing;
+    for (QString at = clean; !QFileInfo::exists(at); at = QFileInfo(at).path()) {
+        missing.prepend(at);
+        if (QDir(at).isRoot())
+            break;
+    }
+    for (const QString &path : missing)
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    return QFileInfo(clean).isDir();
 }
 
-void mendPrivateFolder(const QString &folder) {
+void mendPrivate(const QString &path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || S_ISLNK(st.st_mode))
+        return;
+    if ((st.st_mode & 077) != 0 && ::chmod(name.constData(), st.st_mode & 07700) != 0)
+        qWarning("Cannot make %s private", name.constData());
+}
+
+void mendPrivateEntries(const QString &folder, const QStringList &names) {
     const QDir dir(folder);
-    dropOthersRights(QFile::encodeName(folder));
-    for (const QString &name :
-         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        dropOthersRights(QFile::encodeName(dir.filePath(name)));
+    for (const QString &name : names)
+        mendPrivate(dir.filePath(name));
 }
 
 bool makePrivate(QFileDevice &file) {

@@ -1,20 +1,26 @@
-// A learner's files are theirs alone: the data folder is 0700 and what is in it 0600, set when a
-// file is made and mended at start for files an older version left readable by others.
+// A learner's files are theirs alone: what the program makes in its data folder is 0600 (files)
+// or 0700 (folders), set when it is made and mended at start for files an older version left
+// readable by others. What the program did not make (a folder the learner chose, the files of
+// others in it) keeps its rights.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QFileDevice;
 
 namespace foundation {
 
-// Creates `folder` (with missing parents) and makes it 0700. False when it does not exist after.
+// Creates `folder` and the missing folders above it, each for its owner alone (0700); folders
+// that were there keep their rights. False when `folder` does not exist after.
 bool makePrivateFolder(const QString &folder);
 
-// Takes the group's and others' rights from `folder` and from the files and folders directly in
-// it. Links are left alone, and nothing deeper is touched: the folder itself already shuts
-// others out.
-void mendPrivateFolder(const QString &folder);
+// Takes the group's and others' rights from `path`, a file or folder the program made. A link,
+// and whatever lies below a folder, is left alone.
+void mendPrivate(const QString &path);
+
+// mendPrivate() on each of `names` directly in `folder` that exists.
+void mendPrivateEntries(const QString &folder, const QStringList &names);
 
 // Owner read and write only, for a file just opened for writing (a QSaveFile keeps them when it
 // commits).

@@ -7,11 +7,14 @@
 
 #include "App/AppServices/UILanguage.h"
 #include "App/Coordinator/AppCoordinator.h"
+#include "App/Coordinator/SaveWriter.h"
 #include "App/Speaker/Speaker.h"
 #include "DesignSystem/ThemeFX.h"
 #include "Foundation/PrivateFiles.h"
 #include "HQXThemeKit/ThemeEngine.h"
 #include "KQContent/PackStore.h"
+#include "KQProgress/FunnelTracker.h"
+#include "KQProgress/RemoteConfigService.h"
 #include "KQProgress/TokenStore.h"
 #include "Program/Shell/QuenwickAuthBridge.h"
 
@@ -28,6 +31,21 @@ QString dataFolder(QSettings &defaults) {
         return set;
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
         .filePath(QStringLiteral("Quenwick"));
+}
+
+QStringList ownDataFiles() {
+    QStringList names{QStringLiteral("vocab.sqlite"),
+                      QStringLiteral("save.json"),
+                      QStringLiteral("save.json.migrated"),
+                      QStringLiteral("self-rate.jsonl"),
+                      QStringLiteral("packs"),
+                      QString::fromLatin1(app::SaveWriter::kSetAsideFile),
+                      QString::fromLatin1(kqprogress::FunnelTracker::kQueueFile),
+                      QString::fromLatin1(kqprogress::RemoteConfigService::kCacheFile),
+                      QString::fromLatin1(InstanceLock::kFileName)};
+    for (const char *journal : {"-wal", "-shm", "-journal"})
+        names << QStringLiteral("vocab.sqlite") + QLatin1String(journal);
+    return names;
 }
 
 void cleanUpWindowFrames(QSettings &defaults) {
@@ -56,6 +74,7 @@ foundation::Result<Model> makeModel(const ModelInputs &in) {
     app::AppCoordinator::Options options;
     options.defaults = &defaults;
     QString folder;
+    bool chosen = false;
     const QString appId = QString::fromLatin1(kApplicationId);
     if (testHost) {
         folder = QDir(QDir::tempPath())
@@ -64,12 +83,16 @@ foundation::Result<Model> makeModel(const ModelInputs &in) {
         options.dir = folder;
     } else {
         folder = dataFolder(defaults);
-        if (!defaults.value(QStringLiteral("dataDir")).toString().isEmpty())
+        chosen = !defaults.value(QStringLiteral("dataDir")).toString().isEmpty();
+        if (chosen)
             options.dir = folder;
     }
     // The learner's files are theirs alone, also those an older version left open to others.
+    // A folder the learner chose keeps its rights, and so does what others keep in it.
     foundation::makePrivateFolder(folder);
-    foundation::mendPrivateFolder(folder);
+    if (!chosen)
+        foundation::mendPrivate(folder);
+    foundation::mendPrivateEntries(folder, ownDataFiles());
     auto lock = InstanceLock::acquire(folder, in.lockWaitMs);
     if (!lock)
         return tl::unexpected(lock.error());

@@ -7,6 +7,7 @@
 // (`loadSecrets`), since a keyring may ask for a password first.
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -62,6 +63,8 @@ struct ModelInputs {
 
 // The data folder: "dataDir" when set, else "Quenwick" in the user's data folder.
 QString dataFolder(QSettings &defaults);
+// The names of the files and folders the program makes directly in the data folder.
+QStringList ownDataFiles();
 // Removes the saved window frames once per installation, setting the flag first.
 void cleanUpWindowFrames(QSettings &defaults);
 

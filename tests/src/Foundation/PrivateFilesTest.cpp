@@ -27,41 +27,53 @@ void make(const QString &path, unsigned mode) {
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
 }
 
-TEST(PrivateFiles, AFolderIsMadeOrMendedToTheOwnerAlone) {
+TEST(PrivateFiles, OnlyTheFoldersMadeHereAreTheOwnersAlone) {
     QTemporaryDir dir;
-    const QString fresh = dir.filePath("a/b/Quenwick");
+    const QString shared = dir.filePath("shared");
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0775), 0);
+    const QString fresh = shared + "/a/b/Quenwick";
     ASSERT_TRUE(foundation::makePrivateFolder(fresh));
-    EXPECT_EQ(modeOf(fresh), 0700u);
+    for (const QString &made : {shared + "/a", shared + "/a/b", fresh}) {
+        SCOPED_TRACE(made.toStdString());
+        EXPECT_EQ(modeOf(made), 0700u);
+    }
+    // A folder that was there keeps its rights.
+    ASSERT_TRUE(foundation::makePrivateFolder(shared));
+    EXPECT_EQ(modeOf(shared), 0775u);
 
-    const QString old = dir.filePath("old");
-    ASSERT_TRUE(QDir().mkdir(old));
-    ASSERT_EQ(::chmod(QFile::encodeName(old).constData(), 0755), 0);
-    ASSERT_TRUE(foundation::makePrivateFolder(old));
-    EXPECT_EQ(modeOf(old), 0700u);
-
+    make(dir.filePath("file"), 0644);
+    EXPECT_FALSE(foundation::makePrivateFolder(dir.filePath("file")));
     EXPECT_FALSE(foundation::makePrivateFolder("/proc/quenwick-cannot-be-made"));
 }
 
-TEST(PrivateFiles, MendingTakesOthersRightsFromWhatIsDirectlyInTheFolder) {
+TEST(PrivateFiles, MendingTakesOthersRightsFromTheNamedEntriesOnly) {
     QTemporaryDir dir;
     const QString data = dir.filePath("data");
     const QString outside = dir.filePath("outside.txt");
     ASSERT_TRUE(QDir().mkpath(data + "/packs"));
-    ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0755), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(data + "/packs").constData(), 0755), 0);
+    ASSERT_TRUE(QDir().mkpath(data + "/team"));
+    for (const char *folder : {"", "/packs", "/team"})
+        ASSERT_EQ(::chmod(QFile::encodeName(data + folder).constData(), 0775), 0);
     make(data + "/vocab.sqlite", 0644);
     make(data + "/funnel-queue.json", 0664);
-    make(data + "/tool", 0755);
+    make(data + "/notes.txt", 0664);
     make(outside, 0644);
     ASSERT_TRUE(QFile::link(outside, data + "/link"));
 
-    foundation::mendPrivateFolder(data);
+    foundation::mendPrivateEntries(
+        data, {"packs", "vocab.sqlite", "funnel-queue.json", "link", "missing.json"});
     struct Case {
         const char *path;
         unsigned mode;
     } cases[] = {
-        {"", 0700},      {"/packs", 0700}, {"/vocab.sqlite", 0600}, {"/funnel-queue.json", 0600},
-        {"/tool", 0700},
+        {"/packs", 0700},
+        {"/vocab.sqlite", 0600},
+        {"/funnel-queue.json", 0600},
+        // Not the program's: the folder itself and what others keep in it.
+        {"", 0775},
+        {"/team", 0775},
+        {"/notes.txt", 0664},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
@@ -69,6 +81,10 @@ TEST(PrivateFiles, MendingTakesOthersRightsFromWhatIsDirectlyInTheFolder) {
     }
     // A link's target is not the folder's to change.
     EXPECT_EQ(modeOf(outside), 0644u);
+
+    foundation::mendPrivate(data);
+    EXPECT_EQ(modeOf(data), 0700u);
+    EXPECT_EQ(modeOf(data + "/team"), 0775u);
 }
 
 TEST(PrivateFiles, FilesWrittenThroughQtAreTheOwnersAlone) {

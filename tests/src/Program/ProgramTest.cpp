@@ -1,9 +1,12 @@
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include "App/AppServices/UILanguage.h"
 #include "App/Coordinator/AppCoordinator.h"
@@ -202,6 +205,57 @@ TEST_F(MakeModelTest, DataFolderIsLockedAndThePaneOpens) {
     auto later = program::makeModel(inputs());
     ASSERT_TRUE(later.has_value());
     EXPECT_TRUE(defaults->contains("NSWindow Frame main"));
+}
+
+unsigned modeOf(const QString &path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
+}
+
+void makeWithMode(const QString &path, unsigned mode) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+TEST_F(MakeModelTest, AChosenSharedFolderKeepsItsRightsAndOnlyTheProgramsFilesGoPrivate) {
+    TestHost host(false);
+    const QString shared = dir.filePath("shared");
+    ASSERT_TRUE(QDir().mkpath(shared + "/team"));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0775), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared + "/team").constData(), 0775), 0);
+    makeWithMode(shared + "/notes.txt", 0664);
+    // Left readable by an older version.
+    makeWithMode(shared + "/funnel-queue.json", 0644);
+    defaults->setValue("dataDir", shared);
+    auto model = program::makeModel(inputs());
+    ASSERT_TRUE(model.has_value());
+    struct Case {
+        const char *path;
+        unsigned mode;
+    } cases[] = {
+        {"", 0775},
+        {"/team", 0775},
+        {"/notes.txt", 0664},
+        {"/funnel-queue.json", 0600},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(modeOf(shared + c.path), c.mode);
+    }
+    model->app.reset();
+    model->lock->release();
+
+    // A folder the program makes itself is the learner's alone.
+    const QString fresh = dir.filePath("new/data");
+    defaults->setValue("dataDir", fresh);
+    auto made = program::makeModel(inputs());
+    ASSERT_TRUE(made.has_value());
+    EXPECT_EQ(modeOf(fresh), 0700u);
+    EXPECT_EQ(modeOf(dir.filePath("new")), 0700u);
 }
 
 } // namespace
