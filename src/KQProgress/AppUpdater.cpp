@@ -43,6 +43,8 @@ QString installFailure(const platformupdate::InstallError &e) {
     case Fault::notWritable:
         return l10n::qtr("Không có quyền ghi vào %@. Hãy cài lại từ gói cài đặt.",
                          {e.detail.toStdString()});
+    case Fault::busy:
+        return l10n::qtr("Một bản Quenwick khác đang cập nhật. Thử lại sau.");
     case Fault::badSignature:
         return l10n::qtr("Chữ ký của bản cập nhật không hợp lệ.");
     case Fault::unreadable:
@@ -95,6 +97,7 @@ struct AppUpdater::Download {
     ReleaseInfo release;
     QString version;
     platformupdate::InstallTree tree;
+    std::unique_ptr<platformupdate::UpdateLock> lock; // held to the end of the install
     QPointer<QNetworkReply> reply;
     QFile file;
     std::unique_ptr<EVP_MD_CTX, DigestFree> digest{EVP_MD_CTX_new()};
@@ -250,12 +253,19 @@ void AppUpdater::install(const ReleaseInfo &release) {
         setState(State::failed(installFailure(tree.error())));
         return;
     }
+    // Another copy's start-up repair leaves this update alone while it runs.
+    auto lock = installer_.lock();
+    if (!lock) {
+        setState(State::failed(installFailure(lock.error())));
+        return;
+    }
 
     download_ = std::make_unique<Download>();
     Download &d = *download_;
     d.release = release;
     d.version = QString::fromStdString(release.version);
     d.tree = *tree;
+    d.lock = std::move(*lock);
     d.buffer.reserve(kPieceSize);
     d.file.setFileName(
         QDir(downloadDir_).filePath(platformupdate::PackageInstaller::downloadName(d.version)));
@@ -370,7 +380,7 @@ void AppUpdater::finishDownload() {
         endInstall(installFailure(ok.error()));
         return;
     }
-    auto stage = installer_.stage(d.file.fileName(), d.tree);
+    auto stage = installer_.stage(d.file.fileName(), d.tree, d.version);
     if (!stage) {
         endInstall(installFailure(stage.error()));
         return;

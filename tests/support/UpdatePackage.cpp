@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -120,7 +121,7 @@ QString ReleaseKey::sign(const QByteArray &text) const {
 
 QByteArray standInProgram(const QByteArray &tag) {
     return "#!/bin/sh\n"
-           "here=$(dirname \"$0\")/..\n"
+           "here=$(dirname \"$(readlink -f \"$0\")\")/..\n"
            "for a in \"$@\"; do echo \"$a\"; done > \"$here/ran\"\n"
            "echo " +
            tag + " > \"$here/version\"\n";
@@ -148,21 +149,35 @@ QByteArray readFile(const QString &path) {
 }
 
 TemporaryInstall::TemporaryInstall()
-    : root(dir.filePath(QStringLiteral("Quenwick"))),
-      program(root + QStringLiteral("/bin/quenwick")) {
-    writeFile(program, standInProgram("old"), 0755);
-    writeFile(root + QStringLiteral("/share/quenwick/install-tree"), "marker\n");
-    writeFile(root + QStringLiteral("/share/quenwick/old.txt"), "old\n");
+    : home(dir.filePath(QStringLiteral("lib/quenwick"))), root(home + QStringLiteral("/current")),
+      program(dir.filePath(QStringLiteral("bin/quenwick"))) {
+    const QString tree = home + QStringLiteral("/1.0.0");
+    writeFile(tree + QStringLiteral("/bin/quenwick"), standInProgram("old"), 0755);
+    writeFile(tree + QStringLiteral("/share/quenwick/install-tree"), "marker\n");
+    writeFile(tree + QStringLiteral("/share/quenwick/old.txt"), "old\n");
+    ::symlink("1.0.0", QFile::encodeName(root).constData());
+    QDir().mkpath(dir.filePath(QStringLiteral("bin")));
+    ::symlink("../lib/quenwick/current/bin/quenwick", QFile::encodeName(program).constData());
+}
+
+QStringList TemporaryInstall::beside() const {
+    QStringList out;
+    const QDir folder(home);
+    for (const QString &name : folder.entryList(
+             QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+        char target[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(folder.filePath(name)).constData(), target,
+                                     sizeof target - 1);
+        out << (n > 0 ? name + QStringLiteral(" -> ") + QFile::decodeName(QByteArray(target, n))
+                      : name);
+    }
+    return out;
 }
 
 QString TemporaryInstall::package(const QByteArray &bytes) const {
     const QString path = dir.filePath(QStringLiteral("package.tar.gz"));
     writeFile(path, bytes);
     return path;
-}
-
-QStringList TemporaryInstall::beside() const {
-    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 } // namespace testsupport

@@ -46,25 +46,27 @@ private:
 };
 
 // A shell script for "bin/quenwick": writes its arguments, one a line, to "ran" in the folder
-// above its own, then `tag` to "version" there.
+// above its own (links followed), then `tag` to "version" there.
 QByteArray standInProgram(const QByteArray &tag);
 
 // The members of a good package: the stand-in program tagged "new", the install marker and
 // "share/quenwick/new.txt".
 std::vector<PackageMember> newTree();
 
-// A temporary folder holding an installed tree "Quenwick": the stand-in program tagged "old"
-// in "bin/quenwick", the install marker and "share/quenwick/old.txt".
+// A temporary prefix holding an install as the install rules lay it out: the tree "1.0.0" in
+// "lib/quenwick" with the stand-in program tagged "old" in "bin/quenwick", the install marker
+// and "share/quenwick/old.txt"; the link "current" to it; the launcher "bin/quenwick".
 struct TemporaryInstall {
     TemporaryInstall();
 
     QTemporaryDir dir;
-    QString root;
-    QString program;
+    QString home;    // "lib/quenwick"
+    QString root;    // its link "current"
+    QString program; // the launcher
 
-    // Writes `bytes` to "package.tar.gz" beside the install; returns its path.
+    // Writes `bytes` to "package.tar.gz" in the prefix; returns its path.
     QString package(const QByteArray &bytes) const;
-    // The names in the folder beside the install, sorted.
+    // The names in the home, sorted; a link as "name -> target".
     QStringList beside() const;
 };
 

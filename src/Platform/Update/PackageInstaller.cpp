@@ -4,16 +4,18 @@
 #include "Platform/Update/ReleaseSignature.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QUuid>
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,64 +35,107 @@ tl::unexpected<InstallError> installFault(InstallKind kind, QString detail = {})
     return tl::unexpected(InstallError{kind, std::move(detail)});
 }
 
-// The install is searched for this many folders above the program.
+// The tree is searched for this many folders above the program.
 constexpr int kMarkerSearchDepth = 4;
 
 const QString kUuid =
     QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
 
-bool rename(const QString &from, const QString &to) {
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
 QString lastError() {
     return QString::fromLocal8Bit(strerror(errno));
 }
 
-enum class Exchange { done, unsupported, failed };
-
-// Both paths trade places at once: no moment without either.
-Exchange exchange(const QString &a, const QString &b, bool unsupported) {
-    if (unsupported)
-        return Exchange::unsupported;
-    if (::renameat2(AT_FDCWD, QFile::encodeName(a).constData(), AT_FDCWD,
-                    QFile::encodeName(b).constData(), RENAME_EXCHANGE) == 0)
-        return Exchange::done;
-    return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ? Exchange::unsupported
-                                                                     : Exchange::failed;
+// The name the link `name` in `home` holds; empty when it is not a link.
+QString linkTarget(const QString &home, const char *name) {
+    const QByteArray path = QFile::encodeName(home + QLatin1Char('/') + QLatin1String(name));
+    char buffer[4096];
+    const ssize_t n = ::readlink(path.constData(), buffer, sizeof buffer);
+    if (n <= 0 || n == ssize_t(sizeof buffer))
+        return {};
+    return QFile::decodeName(QByteArray(buffer, int(n)));
 }
 
-QString backupPath(const QString &root, qint64 seconds) {
-    return root + QStringLiteral("-backup-") + QString::number(seconds);
-}
-
-// The backups of the install `root`, newest first.
-std::vector<std::pair<qint64, QString>> backupsOf(const QString &root) {
-    const QFileInfo install(root);
-    const QRegularExpression name(QStringLiteral("^") +
-                                  QRegularExpression::escape(install.fileName()) +
-                                  QStringLiteral("-backup-([0-9]{1,18})$"));
-    std::vector<std::pair<qint64, QString>> out;
-    const QDir parent = install.dir();
-    for (const QString &entry :
-         parent.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        const auto m = name.match(entry);
-        if (m.hasMatch() && !QFileInfo(parent.filePath(entry)).isSymLink())
-            out.emplace_back(m.captured(1).toLongLong(), parent.filePath(entry));
+// Points the link `name` in `home` at `target` at once: a fresh link renamed over the old one.
+bool relink(const QString &home, const char *name, const QString &target) {
+    const QByteArray fresh =
+        QFile::encodeName(home + QStringLiteral("/.") + QLatin1String(name) + QLatin1Char('-') +
+                          QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const QByteArray path = QFile::encodeName(home + QLatin1Char('/') + QLatin1String(name));
+    if (::symlink(QFile::encodeName(target).constData(), fresh.constData()) != 0)
+        return false;
+    if (::rename(fresh.constData(), path.constData()) != 0) {
+        const int why = errno;
+        ::unlink(fresh.constData());
+        errno = why;
+        return false;
     }
-    std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) { return a > b; });
-    return out;
+    return true;
 }
 
-// Removes every backup of `root` but the newest, and never `keep`.
-void removeOlderBackups(const QString &root, const QString &keep) {
-    const auto backups = backupsOf(root);
-    for (std::size_t i = 1; i < backups.size(); ++i)
-        if (backups[i].second != keep)
-            QDir(backups[i].second).removeRecursively();
+// Whether `name` in `home` is a tree that can run `program`: a folder (not a link) with the
+// marker and the program.
+bool wholeTree(const QString &home, const QString &name, const QString &program) {
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
+        return false;
+    const QString root = home + QLatin1Char('/') + name;
+    const QFileInfo exe(root + QLatin1Char('/') + program);
+    return QFileInfo(root).isDir() && !QFileInfo(root).isSymLink() &&
+           QFileInfo(root + QLatin1Char('/') + QLatin1String(kInstallMarker)).isFile() &&
+           exe.isFile() && exe.isExecutable();
+}
+
+// A tree's folder name for `version`: its safe characters, never hidden nor a link's name.
+QString treeName(const QString &version) {
+    QString safe;
+    for (QChar c : version) {
+        if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+            c == u'.' || c == u'_' || c == u'-')
+            safe += c;
+    }
+    while (safe.startsWith(QLatin1Char('.')))
+        safe.remove(0, 1);
+    safe = safe.left(64);
+    if (safe.isEmpty() || safe == QLatin1String(kCurrentLink) ||
+        safe == QLatin1String(kPreviousLink))
+        return QStringLiteral("update-") + safe;
+    return safe;
 }
 
 } // namespace
+
+std::unique_ptr<UpdateLock> UpdateLock::take(const QString &path, int waitMs, Holder holder) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
+        ::close(fd);
+        return nullptr;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    const int kind = holder == Holder::update ? LOCK_EX : LOCK_SH;
+    while (::flock(fd, kind | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || waited.elapsed() >= waitMs) {
+            ::close(fd);
+            return nullptr;
+        }
+        ::usleep(20 * 1000);
+    }
+    return std::unique_ptr<UpdateLock>(new UpdateLock(fd));
+}
+
+QString UpdateLock::defaultPath() {
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        runtime = QDir::tempPath();
+    return QDir(runtime).filePath(QStringLiteral("quenwick-update.lock"));
+}
+
+UpdateLock::~UpdateLock() {
+    ::close(fd_);
+}
 
 PackageInstaller::PackageInstaller() : PackageInstaller(Options{}) {}
 
@@ -99,6 +144,8 @@ PackageInstaller::PackageInstaller(Options options) : options_(std::move(options
         options_.publicKey = builtInReleaseKey();
     if (options_.programPath.isEmpty())
         options_.programPath = QCoreApplication::applicationFilePath();
+    if (options_.lockPath.isEmpty())
+        options_.lockPath = UpdateLock::defaultPath();
     if (!options_.writable) {
         options_.writable = [](const QString &folder) {
             return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
@@ -109,18 +156,22 @@ PackageInstaller::PackageInstaller(Options options) : options_(std::move(options
             return QProcess::startDetached(program, arguments, QFileInfo(program).path());
         };
     }
-    if (!options_.nowSeconds)
-        options_.nowSeconds = [] { return QDateTime::currentSecsSinceEpoch(); };
 }
 
 InstallResult<InstallTree> PackageInstaller::locate() const {
     auto tree = runningTree();
     if (!tree)
         return installFault(InstallKind::notInstalled, options_.programPath);
-    const QString parent = QFileInfo(tree->root).path();
-    if (QDir(tree->root).isRoot() || !options_.writable(parent))
-        return installFault(InstallKind::notWritable, parent);
+    if (!options_.writable(tree->home))
+        return installFault(InstallKind::notWritable, tree->home);
     return *tree;
+}
+
+InstallResult<std::unique_ptr<UpdateLock>> PackageInstaller::lock() const {
+    auto held = UpdateLock::take(options_.lockPath, options_.lockWaitMs);
+    if (!held)
+        return installFault(InstallKind::busy, options_.lockPath);
+    return held;
 }
 
 InstallResult<void> PackageInstaller::verify(const QString &version, const QString &sha256,
@@ -130,12 +181,17 @@ InstallResult<void> PackageInstaller::verify(const QString &version, const QStri
     return {};
 }
 
-InstallResult<QString> PackageInstaller::stage(const QString &package,
-                                               const InstallTree &tree) const {
-    const QString stage =
-        tree.root + QStringLiteral("-stage-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (!QDir().mkdir(stage))
-        return installFault(InstallKind::stageWrite, stage);
+InstallResult<QString> PackageInstaller::stage(const QString &package, const InstallTree &tree,
+                                               const QString &version) const {
+    // A name no tree, link or leftover has yet.
+    const QString base = tree.home + QLatin1Char('/') + treeName(version);
+    QString stage = base;
+    for (int n = 2; ::mkdir(QFile::encodeName(stage).constData(), 0755) != 0; ++n) {
+        if (errno != EEXIST || n > 100)
+            return installFault(InstallKind::stageWrite,
+                                stage + QStringLiteral(": ") + lastError());
+        stage = base + QLatin1Char('-') + QString::number(n);
+    }
     auto fail = [&](InstallKind kind, QString detail) {
         QDir(stage).removeRecursively();
         return installFault(kind, std::move(detail));
@@ -149,6 +205,8 @@ InstallResult<QString> PackageInstaller::stage(const QString &package,
     const QFileInfo program(stage + QLatin1Char('/') + tree.program);
     if (program.isSymLink() || !program.isFile() || !program.isExecutable())
         return fail(InstallKind::noProgram, tree.program);
+    if (!QFileInfo(stage + QLatin1Char('/') + QLatin1String(kInstallMarker)).isFile())
+        return fail(InstallKind::noProgram, QString::fromLatin1(kInstallMarker));
     return stage;
 }
 
@@ -156,53 +214,43 @@ InstallResult<void> PackageInstaller::swapAndStart(const QString &stage,
                                                    const InstallTree &tree) const {
     const auto goOn = [this](SwapStep step) { return !options_.goOn || options_.goOn(step); };
     const auto stopped = [] { return installFault(InstallKind::swap, QStringLiteral("stopped")); };
-    const auto failed = [&](InstallKind kind, QString why) {
+    const QString fresh = QFileInfo(stage).fileName();
+    const QString running = QFileInfo(tree.root).fileName();
+    const QString wasPrevious = linkTarget(tree.home, kPreviousLink);
+    // Puts "previous" back as it was (or removes it) and removes the new tree.
+    const auto undo = [&](InstallKind kind, QString why) {
+        if (wasPrevious.isEmpty())
+            ::unlink(QFile::encodeName(tree.home + QStringLiteral("/previous")).constData());
+        else
+            relink(tree.home, kPreviousLink, wasPrevious);
         QDir(stage).removeRecursively();
         return installFault(kind, std::move(why));
     };
-    const QString backup = backupPath(tree.root, options_.nowSeconds());
-    QString old; // where the old tree is now
-    switch (exchange(stage, tree.root, options_.noExchange)) {
-    case Exchange::done:
-        old = stage;
-        if (!goOn(SwapStep::exchanged))
-            return stopped();
-        // When this fails the old tree keeps the stage's name, and the next start removes it.
-        if (rename(stage, backup))
-            old = backup;
-        break;
-    case Exchange::unsupported:
-        if (!rename(tree.root, backup))
-            return failed(InstallKind::swap, lastError());
-        if (!goOn(SwapStep::installMoved))
-            return stopped();
-        if (!rename(stage, tree.root)) {
-            const QString why = lastError();
-            rename(backup, tree.root);
-            return failed(InstallKind::swap, why);
-        }
-        old = backup;
-        break;
-    case Exchange::failed:
-        return failed(InstallKind::swap, lastError());
+
+    if (!relink(tree.home, kPreviousLink, running)) {
+        const QString why = lastError();
+        QDir(stage).removeRecursively();
+        return installFault(InstallKind::swap, why);
     }
     if (!goOn(SwapStep::backedUp))
         return stopped();
+    if (!relink(tree.home, kCurrentLink, fresh))
+        return undo(InstallKind::swap, lastError());
+    if (!goOn(SwapStep::switched))
+        return stopped();
 
-    const QString program = tree.root + QLatin1Char('/') + tree.program;
+    const QString program = stage + QLatin1Char('/') + tree.program;
     if (!options_.start(program, {QString::fromLatin1(kAfterUpdateArgument)})) {
-        // Put the old tree back; the new one goes.
-        if (exchange(old, tree.root, options_.noExchange) == Exchange::done) {
-            QDir(old).removeRecursively();
-        } else if (rename(tree.root, stage)) {
-            rename(old, tree.root);
-            QDir(stage).removeRecursively();
-        }
-        return installFault(InstallKind::start, program);
+        if (!relink(tree.home, kCurrentLink, running))
+            return installFault(InstallKind::start, program); // the new tree stays current
+        return undo(InstallKind::start, program);
     }
     if (!goOn(SwapStep::started))
         return stopped();
-    removeOlderBackups(tree.root, old);
+    // The tree the backup named before, unless it is still in use.
+    if (!wasPrevious.isEmpty() && wasPrevious != running && wasPrevious != fresh &&
+        !wasPrevious.contains(QLatin1Char('/')) && !wasPrevious.startsWith(QLatin1Char('.')))
+        QDir(tree.home + QLatin1Char('/') + wasPrevious).removeRecursively();
     return {};
 }
 
@@ -212,8 +260,15 @@ std::optional<InstallTree> PackageInstaller::runningTree() const {
         return std::nullopt;
     QDir dir = QFileInfo(program).dir();
     for (int i = 0; i < kMarkerSearchDepth; ++i) {
-        if (QFileInfo(dir.filePath(QString::fromLatin1(kInstallMarker))).isFile())
-            return InstallTree{dir.absolutePath(), dir.relativeFilePath(program)};
+        if (QFileInfo(dir.filePath(QString::fromLatin1(kInstallMarker))).isFile()) {
+            const QString root = dir.absolutePath();
+            const QString home = QFileInfo(root).path();
+            // Only a tree in a home with its "current" link: the layout the install rules make.
+            if (QDir(root).isRoot() ||
+                !QFileInfo(home + QLatin1Char('/') + QLatin1String(kCurrentLink)).isSymLink())
+                return std::nullopt;
+            return InstallTree{home, root, dir.relativeFilePath(program)};
+        }
         if (!dir.cdUp())
             break;
     }
@@ -221,36 +276,47 @@ std::optional<InstallTree> PackageInstaller::runningTree() const {
 }
 
 void PackageInstaller::repair(const QString &downloads) const {
+    const auto held = UpdateLock::take(options_.lockPath, 0, UpdateLock::Holder::repair);
+    if (!held) {
+        qInfo("Update: another copy is updating; nothing is repaired now");
+        return;
+    }
     removeStaleDownloads(downloads);
     const auto running = runningTree();
     if (!running)
         return;
-    // The running copy may itself be a backup or a stage: the install is the name before that.
-    const QFileInfo runningRoot(running->root);
-    const QRegularExpression leftover(QStringLiteral("^(.+)-(?:backup-[0-9]+|stage-") + kUuid +
-                                      QStringLiteral(")$"));
-    const auto m = leftover.match(runningRoot.fileName());
-    const QString root =
-        runningRoot.dir().filePath(m.hasMatch() ? m.captured(1) : runningRoot.fileName());
-
-    if (!QFileInfo::exists(root)) {
-        const auto backups = backupsOf(root);
-        if (!backups.empty() && rename(backups.front().second, root))
-            qWarning("Update: the install was missing; restored %s",
-                     qUtf8Printable(backups.front().second));
+    const QString &home = running->home;
+    const QString runningName = QFileInfo(running->root).fileName();
+    QString current = linkTarget(home, kCurrentLink);
+    QString previous = linkTarget(home, kPreviousLink);
+    if (!wholeTree(home, previous, running->program)) {
+        if (!previous.isEmpty())
+            ::unlink(QFile::encodeName(home + QStringLiteral("/previous")).constData());
+        previous.clear();
     }
-    const QDir parent = QFileInfo(root).dir();
-    const QRegularExpression stageName(QStringLiteral("^") +
-                                       QRegularExpression::escape(QFileInfo(root).fileName()) +
-                                       QStringLiteral("-stage-") + kUuid + QStringLiteral("$"));
+    if (!wholeTree(home, current, running->program)) {
+        const QString to = previous.isEmpty() ? runningName : previous;
+        if (relink(home, kCurrentLink, to)) {
+            qWarning("Update: the current tree was missing; %s runs now", qUtf8Printable(to));
+            current = to;
+        }
+    }
+    const QRegularExpression freshLink(QStringLiteral("^\\.(current|previous)-") + kUuid +
+                                       QStringLiteral("$"));
+    const QDir dir(home);
     for (const QString &entry :
-         parent.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        const QString path = parent.filePath(entry);
-        if (stageName.match(entry).hasMatch() && path != running->root &&
-            !QFileInfo(path).isSymLink())
-            QDir(path).removeRecursively();
+         dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString path = dir.filePath(entry);
+        const QFileInfo info(path);
+        if (freshLink.match(entry).hasMatch() && info.isSymLink()) {
+            ::unlink(QFile::encodeName(path).constData());
+            continue;
+        }
+        if (info.isSymLink() || !info.isDir() || entry == current || entry == previous ||
+            entry == runningName)
+            continue;
+        QDir(path).removeRecursively();
     }
-    removeOlderBackups(root, running->root);
 }
 
 QString PackageInstaller::downloadName(const QString &version) {

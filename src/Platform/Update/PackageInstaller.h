@@ -1,18 +1,21 @@
 // The last steps of a self-update on Linux, standing in for mounting a disk image, checking its
-// code signature and swapping the application bundle. The program lives in a tree laid out by
-// `cmake --install` (found by the marker its install rules write); an update replaces that tree
-// whole:
+// code signature and swapping the application bundle. The program lives in a folder of its own
+// laid out by `cmake --install` ("<prefix>/lib/quenwick", the home): each version is a whole tree
+// there, with the marker its install rules write, and the link "current" names the tree that
+// runs. The launcher on the PATH runs "current/bin/quenwick", so it reaches a whole program at
+// every instant, on any POSIX file system:
 //  - the release signature is checked before anything is unpacked;
-//  - the package is unpacked into a stage folder beside the install, which must hold the
-//    program at the running one's path inside the tree;
-//  - the stage and the install trade places in one atomic exchange, so the install is always
-//    one whole tree, old or new; the old tree then becomes "<install>-backup-<unix seconds>",
-//    the one backup kept (older ones are removed);
+//  - the package is unpacked into a new tree in the home, which must hold the program at the
+//    running one's path inside the tree;
+//  - the link "previous" is pointed at the running tree (the one backup kept), then "current" at
+//    the new one: each by one atomic rename of a fresh link over the old;
 //  - the new program is started directly (no shell) with kAfterUpdateArgument, so that it waits
-//    for the running copy to let go of the data folder; when it cannot start, the old tree is
-//    exchanged back.
+//    for the running copy to let go of the data folder; when it cannot start, both links are
+//    put back and the new tree goes;
+//  - the tree the backup named before goes.
 // The caller then quits. A program run from its build tree has no marker and does not update.
-// Each start repairs what a stopped update left behind (repair()).
+// The updater's lock (lock()) is held from the download to the end of the swap; each start
+// repairs what a stopped update left behind (repair()), but only while it can take that lock.
 #pragma once
 
 #include "Platform/Update/PackageArchive.h"
@@ -24,12 +27,16 @@
 #include <tl/expected.hpp>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace platformupdate {
 
-// Relative to the install's root.
+// Relative to a tree's root.
 inline constexpr const char *kInstallMarker = "share/quenwick/install-tree";
+// In the home: the tree that runs, and the one backup.
+inline constexpr const char *kCurrentLink = "current";
+inline constexpr const char *kPreviousLink = "previous";
 // Given to the program started after an update.
 inline constexpr const char *kAfterUpdateArgument = "--after-update";
 // How long that program waits for the old copy to let the data folder go.
@@ -37,21 +44,21 @@ inline constexpr int kAfterUpdateLockWaitMs = 10 * 1000;
 
 // The points between the steps of a swap.
 enum class SwapStep {
-    exchanged,    // the new tree is the install; the old one still has the stage's name
-    installMoved, // without the exchange only: the old tree is the backup, no install yet
-    backedUp,     // the old tree is the backup, the new one the install
-    started,      // the new program was started
+    backedUp, // "previous" names the running tree; "current" still does too
+    switched, // "current" names the new tree
+    started,  // the new program was started
 };
 
 struct InstallError {
     enum class Kind {
-        notInstalled, // no marker above the running program
-        notWritable,  // the folder holding the install; `detail` is its path
+        notInstalled, // no marked tree with a "current" link above the running program
+        notWritable,  // the home; `detail` is its path
+        busy,         // another update holds the updater's lock
         badSignature,
         unreadable, // the package cannot be opened or holds a member that is refused
         noProgram,  // the package lacks the program
-        stageWrite, // the stage could not be written
-        swap,       // renaming failed; everything was put back
+        stageWrite, // the new tree could not be written
+        swap,       // a link could not be changed; everything was put back
         start,      // the new program did not start; everything was put back
     };
     Kind kind;
@@ -61,8 +68,30 @@ struct InstallError {
 template <class T> using InstallResult = tl::expected<T, InstallError>;
 
 struct InstallTree {
-    QString root;    // absolute, no trailing "/"
+    QString home;    // absolute, no trailing "/"
+    QString root;    // the running tree, absolute
     QString program; // the running program's path relative to `root`
+};
+
+// The updater's lock, across processes (flock on a file of the user's own): one update at a time,
+// and no repair beside it; repairs may run beside each other. A killed holder lets go with its
+// last descriptor.
+class UpdateLock {
+public:
+    enum class Holder { update, repair };
+    // Waits up to `waitMs` for the lock; none when it stays held against `holder` or the file
+    // cannot be opened.
+    static std::unique_ptr<UpdateLock> take(const QString &path, int waitMs,
+                                            Holder holder = Holder::update);
+    // "quenwick-update.lock" in the user's runtime folder.
+    static QString defaultPath();
+    ~UpdateLock();
+    UpdateLock(const UpdateLock &) = delete;
+    UpdateLock &operator=(const UpdateLock &) = delete;
+
+private:
+    explicit UpdateLock(int fd) : fd_(fd) {}
+    int fd_;
 };
 
 class PackageInstaller {
@@ -70,41 +99,43 @@ public:
     struct Options {
         QByteArray publicKey;                                // empty: the built-in release key
         QString programPath;                                 // empty: the running program
+        QString lockPath;                                    // empty: UpdateLock::defaultPath()
         std::function<bool(const QString &folder)> writable; // none: the file system's answer
         std::function<bool(const QString &program, const QStringList &arguments)>
-            start;                          // none: QProcess::startDetached
-        std::function<qint64()> nowSeconds; // none: the system clock
+            start; // none: QProcess::startDetached
         // Asked after each step of a swap; false stops the swap there and then, as a kill would
         // (tests). None: always go on.
         std::function<bool(SwapStep)> goOn;
-        // As on a file system without the atomic exchange (tests): the swap falls back to two
-        // renames, with a moment without an install that repair() mends.
-        bool noExchange = false;
         UnpackLimits limits;
+        int lockWaitMs = 5000; // how long lock() waits for a repair to let the lock go
     };
 
     PackageInstaller();
     explicit PackageInstaller(Options options);
 
-    // The install holding the running program, and whether its parent folder can take the stage
-    // and the backup.
+    // The install holding the running program, and whether its home can take a new tree.
     InstallResult<InstallTree> locate() const;
+
+    // The updater's lock, held by the caller for the whole update.
+    InstallResult<std::unique_ptr<UpdateLock>> lock() const;
 
     InstallResult<void> verify(const QString &version, const QString &sha256,
                                const QString &signature) const;
 
-    // Unpacks `package` into a new stage folder beside the install; returns its path. Nothing
-    // is left behind on failure.
-    InstallResult<QString> stage(const QString &package, const InstallTree &tree) const;
+    // Unpacks `package` into a new tree in the home, named after `version`; returns its path.
+    // Nothing is left behind on failure.
+    InstallResult<QString> stage(const QString &package, const InstallTree &tree,
+                                 const QString &version = {}) const;
 
-    // Swaps the stage in, keeping the old tree as the backup, and starts the new program.
-    // On failure the install is as it was and the stage is removed.
+    // Makes the staged tree the current one, keeping the running one as the backup, and starts
+    // the new program. On failure the install is as it was and the stage is removed.
     InstallResult<void> swapAndStart(const QString &stage, const InstallTree &tree) const;
 
-    // What an update stopped half-way leaves, mended at start while no update runs: a missing
-    // install is restored from the newest backup, stages are removed, one backup is kept, and
-    // this user's downloaded packages in `downloads` are removed. The running tree is never
-    // removed. Nothing happens outside an install.
+    // What an update stopped half-way leaves, mended at start: a "current" link that names no
+    // whole tree is pointed at the backup (else at the running tree), and every tree that
+    // neither link names is removed, as are this user's downloaded packages in `downloads`. The
+    // running tree is never removed. Nothing happens outside an install, nor while another
+    // process holds the updater's lock.
     void repair(const QString &downloads) const;
 
     // The name of a downloaded package of `version`, unique, for repair() to recognise.

@@ -37,6 +37,7 @@ protected:
     }
 
     QString downloads() const { return downloadDir.path(); }
+    QString lockPath() const { return lockDir.filePath("update.lock"); }
 
     std::unique_ptr<AppUpdater> updater(const QByteArray &publicKey = {}) {
         AppUpdater::Options o;
@@ -46,7 +47,8 @@ protected:
         o.onTerminate = [this] { ++terminated; };
         o.installer.publicKey = publicKey.isEmpty() ? key.publicKey() : publicKey;
         o.installer.programPath = program.isEmpty() ? install.program : program;
-        o.installer.nowSeconds = [] { return qint64(1700000000); };
+        o.installer.lockPath = lockPath();
+        o.installer.lockWaitMs = 100;
         o.downloadDir = downloads();
         auto u = std::make_unique<AppUpdater>(o);
         QObject::connect(u.get(), &AppUpdater::stateChanged, u.get(),
@@ -64,7 +66,7 @@ protected:
     }
 
     void expectUntouched() {
-        EXPECT_EQ(install.beside(), QStringList{"Quenwick"});
+        EXPECT_EQ(install.beside(), QStringList({"1.0.0", "current -> 1.0.0"}));
         EXPECT_EQ(testsupport::readFile(install.root + "/share/quenwick/old.txt"), "old\n");
         EXPECT_TRUE(
             QDir(downloads()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
@@ -73,6 +75,7 @@ protected:
 
     testsupport::TemporaryInstall install;
     QTemporaryDir downloadDir;
+    QTemporaryDir lockDir;
     ReleaseServer release;
     testsupport::ReleaseKey key;
     QNetworkAccessManager nam;
@@ -195,12 +198,11 @@ TEST_F(AppUpdaterTest, InstallSwapsTheTreeStartsTheNewCopyAndTerminatesOnce) {
     EXPECT_EQ(states.back(), State::installing("1.1.0"));
     EXPECT_EQ(terminated, 1);
 
-    EXPECT_EQ(install.beside(), QStringList({"Quenwick", "Quenwick-backup-1700000000"}));
+    EXPECT_EQ(install.beside(),
+              QStringList({"1.0.0", "1.1.0", "current -> 1.1.0", "previous -> 1.0.0"}));
     EXPECT_EQ(testsupport::readFile(install.root + "/share/quenwick/new.txt"), "new\n");
     EXPECT_EQ(testsupport::readFile(install.root + "/share/quenwick/big.bin"), big);
-    EXPECT_EQ(testsupport::readFile(
-                  install.dir.filePath("Quenwick-backup-1700000000/share/quenwick/old.txt")),
-              "old\n");
+    EXPECT_EQ(testsupport::readFile(install.home + "/1.0.0/share/quenwick/old.txt"), "old\n");
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return testsupport::readFile(install.root + "/version") == "new\n"; }));
     EXPECT_EQ(testsupport::readFile(install.root + "/ran"), "--after-update\n");
@@ -368,6 +370,8 @@ TEST_F(AppUpdaterTest, FailedInstallsLeaveTheInstallAndNoPackageBehind) {
     auto noProgram = testsupport::newTree();
     noProgram.erase(noProgram.begin() + 1);
 
+    // Another copy's update, in flight.
+    std::unique_ptr<platformupdate::UpdateLock> held;
     struct Case {
         const char *name;
         std::function<void()> arrange;
@@ -418,10 +422,16 @@ TEST_F(AppUpdaterTest, FailedInstallsLeaveTheInstallAndNoPackageBehind) {
              QFile::remove(install.root + "/share/quenwick/install-tree");
          },
          "Bản đang chạy chưa được cài đặt nên không tự cập nhật được."},
-        {"parent not writable", [&] { release.publish("1.1.0", good, key); },
-         "Không có quyền ghi vào " + QFileInfo(install.dir.path()).canonicalFilePath() +
+        {"home not writable", [&] { release.publish("1.1.0", good, key); },
+         "Không có quyền ghi vào " + QFileInfo(install.home).canonicalFilePath() +
              ". Hãy cài lại từ gói cài đặt.",
          [](const QString &) { return false; }},
+        {"another update holds the lock",
+         [&] {
+             release.publish("1.1.0", good, key);
+             held = platformupdate::UpdateLock::take(lockPath(), 0);
+         },
+         "Một bản Quenwick khác đang cập nhật. Thử lại sau."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -437,12 +447,14 @@ TEST_F(AppUpdaterTest, FailedInstallsLeaveTheInstallAndNoPackageBehind) {
             o.installer.publicKey = key.publicKey();
             o.installer.programPath = install.program;
             o.installer.writable = c.writable;
+            o.installer.lockPath = lockPath();
             o.downloadDir = downloads();
             u = std::make_unique<AppUpdater>(o);
         }
         u->install(manifest());
         ASSERT_TRUE(settled(*u));
         EXPECT_EQ(u->state(), State::failed(c.message));
+        held.reset();
         testsupport::writeFile(install.root + "/share/quenwick/install-tree", "marker\n");
         expectUntouched();
     }

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -14,7 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <random>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platformupdate;
 using testsupport::PackageMember;
@@ -195,49 +202,112 @@ TEST(PackageArchive, ThePlainCapsTakeAReleaseWithItsDebugInfo) {
     EXPECT_EQ(big.readAll(), "end\n");
 }
 
-TEST(PackageInstaller, FindsTheInstallByItsMarkerAndNeedsAWritableParent) {
-    Install install;
+namespace {
+
+// The tree the link `name` in the install's home names; empty when there is none.
+QString linkIn(const Install &install, const char *name) {
+    char target[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(install.home + "/" + name).constData(), target,
+                                 sizeof target - 1);
+    return n > 0 ? QFile::decodeName(QByteArray(target, n)) : QString();
+}
+
+// Runs the launcher to its end; returns what the program wrote as its version.
+QByteArray runInstalled(const Install &install) {
+    QFile::remove(install.root + "/version");
+    if (QProcess::execute(install.program, {}) != 0)
+        return {};
+    return readFile(install.root + "/version");
+}
+
+// What exec would find at the launcher: an executable in a tree with its marker.
+bool launcherReachesATree(const QByteArray &launcher) {
+    char resolved[PATH_MAX];
+    if (!::realpath(launcher.constData(), resolved) || ::access(resolved, X_OK) != 0)
+        return false;
+    const QString tree = QFileInfo(QFile::decodeName(resolved)).dir().filePath("..");
+    return QFileInfo(tree + "/share/quenwick/install-tree").isFile();
+}
+
+PackageInstaller::Options optionsFor(const Install &install) {
     PackageInstaller::Options options;
     options.programPath = install.program;
+    options.lockPath = install.dir.filePath("update.lock");
+    return options;
+}
+
+std::vector<PackageMember> treeTagged(const QByteArray &tag) {
+    return {{"bin/quenwick", Type::file, testsupport::standInProgram(tag), {}, 0755},
+            {"share/quenwick/install-tree", Type::file, "marker\n"}};
+}
+
+} // namespace
+
+TEST(PackageInstaller, FindsTheInstallByItsMarkerAndNeedsAWritableHome) {
+    Install install;
+    PackageInstaller::Options options = optionsFor(install);
     auto tree = PackageInstaller(options).locate();
     ASSERT_TRUE(tree);
-    EXPECT_EQ(tree->root, QFileInfo(install.root).canonicalFilePath());
+    const QString home = QFileInfo(install.home).canonicalFilePath();
+    EXPECT_EQ(tree->home, home);
+    EXPECT_EQ(tree->root, home + "/1.0.0");
     EXPECT_EQ(tree->program, "bin/quenwick");
 
     options.writable = [](const QString &) { return false; };
     tree = PackageInstaller(options).locate();
     ASSERT_FALSE(tree);
     EXPECT_EQ(tree.error().kind, InstallError::Kind::notWritable);
-    EXPECT_EQ(tree.error().detail, QFileInfo(install.dir.path()).canonicalFilePath());
+    EXPECT_EQ(tree.error().detail, home);
+
+    // A tree without the "current" link beside it is not laid out by the install rules.
+    options = optionsFor(install);
+    options.programPath = install.home + "/1.0.0/bin/quenwick";
+    ASSERT_TRUE(QFile::remove(install.root));
+    tree = PackageInstaller(options).locate();
+    ASSERT_FALSE(tree);
+    EXPECT_EQ(tree.error().kind, InstallError::Kind::notInstalled);
 
     // A build tree: no marker.
-    QFile::remove(install.root + QLatin1Char('/') + QString::fromLatin1(kInstallMarker));
-    options.writable = {};
+    ASSERT_EQ(::symlink("1.0.0", QFile::encodeName(install.root).constData()), 0);
+    QFile::remove(install.home + "/1.0.0/" + QString::fromLatin1(kInstallMarker));
     tree = PackageInstaller(options).locate();
     ASSERT_FALSE(tree);
     EXPECT_EQ(tree.error().kind, InstallError::Kind::notInstalled);
 }
 
-TEST(PackageInstaller, StagingWithoutTheProgramLeavesNothing) {
+TEST(PackageInstaller, StagingMakesANewTreeOrLeavesNothing) {
     Install install;
-    PackageInstaller::Options options;
-    options.programPath = install.program;
-    PackageInstaller installer(options);
+    PackageInstaller installer(optionsFor(install));
     const auto tree = installer.locate();
     ASSERT_TRUE(tree);
-    auto members = goodTree();
-    members.erase(members.begin() + 1);
-    const auto staged = installer.stage(install.package(testsupport::makePackage(members)), *tree);
-    ASSERT_FALSE(staged);
-    EXPECT_EQ(staged.error().kind, InstallError::Kind::noProgram);
-    EXPECT_EQ(install.beside(), QStringList({"Quenwick", "package.tar.gz"}));
+    struct Case {
+        const char *name;
+        std::vector<PackageMember> members;
+    } cases[] = {
+        {"no program", {goodTree()[0], goodTree()[2], goodTree()[3]}},
+        {"no marker", {goodTree()[0], goodTree()[1], goodTree()[3]}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto staged =
+            installer.stage(install.package(testsupport::makePackage(c.members)), *tree, "1.1.0");
+        ASSERT_FALSE(staged);
+        EXPECT_EQ(staged.error().kind, InstallError::Kind::noProgram);
+        EXPECT_EQ(install.beside(), QStringList({"1.0.0", "current -> 1.0.0"}));
+    }
+    // Each stage gets a name of its own, never a hidden one.
+    const QString package = install.package(testsupport::makePackage(goodTree()));
+    const auto first = installer.stage(package, *tree, "1.1.0");
+    const auto second = installer.stage(package, *tree, "1.1.0");
+    const auto hidden = installer.stage(package, *tree, "../.x");
+    ASSERT_TRUE(first && second && hidden);
+    EXPECT_EQ(install.beside(),
+              QStringList({"1.0.0", "1.1.0", "1.1.0-2", "current -> 1.0.0", "x"}));
 }
 
 TEST(PackageInstaller, ASwapWhoseProgramDoesNotStartIsUndone) {
     Install install;
-    PackageInstaller::Options options;
-    options.programPath = install.program;
-    options.nowSeconds = [] { return qint64(1700000000); };
+    PackageInstaller::Options options = optionsFor(install);
     QString started;
     options.start = [&](const QString &program, const QStringList &arguments) {
         started = program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
@@ -247,165 +317,244 @@ TEST(PackageInstaller, ASwapWhoseProgramDoesNotStartIsUndone) {
     const auto tree = installer.locate();
     ASSERT_TRUE(tree);
     const auto staged =
-        installer.stage(install.package(testsupport::makePackage(goodTree())), *tree);
+        installer.stage(install.package(testsupport::makePackage(goodTree())), *tree, "1.1.0");
     ASSERT_TRUE(staged);
-    EXPECT_TRUE(QFileInfo(*staged).fileName().startsWith("Quenwick-stage-"));
 
     const auto swapped = installer.swapAndStart(*staged, *tree);
     ASSERT_FALSE(swapped);
     EXPECT_EQ(swapped.error().kind, InstallError::Kind::start);
-    EXPECT_EQ(started, tree->root + "/bin/quenwick --after-update");
-    EXPECT_EQ(install.beside(), QStringList({"Quenwick", "package.tar.gz"}));
+    EXPECT_EQ(started, tree->home + "/1.1.0/bin/quenwick --after-update");
+    EXPECT_EQ(install.beside(), QStringList({"1.0.0", "current -> 1.0.0"}));
     EXPECT_EQ(readFile(install.root + "/share/quenwick/old.txt"), "old\n");
 }
 
-TEST(PackageInstaller, SwapKeepsTheOldTreeAsTheOneBackupAndStartsTheNewProgram) {
+TEST(PackageInstaller, SwapKeepsTheRunningTreeAsTheOneBackupAndStartsTheNewProgram) {
     testsupport::ensureCoreApp();
     Install install;
-    testsupport::writeFile(install.dir.filePath("Quenwick-backup-1600000000/bin/quenwick"),
+    testsupport::writeFile(install.home + "/0.9.0/bin/quenwick",
                            testsupport::standInProgram("older"), 0755);
-    PackageInstaller::Options options;
-    options.programPath = install.program;
-    options.nowSeconds = [] { return qint64(1700000000); };
-    PackageInstaller installer(options);
+    ASSERT_EQ(::symlink("0.9.0", QFile::encodeName(install.home + "/previous").constData()), 0);
+    PackageInstaller installer(optionsFor(install));
     const auto tree = installer.locate();
     ASSERT_TRUE(tree);
     const auto staged =
-        installer.stage(install.package(testsupport::makePackage(goodTree())), *tree);
+        installer.stage(install.package(testsupport::makePackage(goodTree())), *tree, "1.1.0");
     ASSERT_TRUE(staged);
     ASSERT_TRUE(installer.swapAndStart(*staged, *tree));
 
     EXPECT_EQ(install.beside(),
-              QStringList({"Quenwick", "Quenwick-backup-1700000000", "package.tar.gz"}));
+              QStringList({"1.0.0", "1.1.0", "current -> 1.1.0", "previous -> 1.0.0"}));
     EXPECT_EQ(readFile(install.root + "/share/quenwick/new.txt"), "new\n");
-    EXPECT_EQ(readFile(install.dir.filePath("Quenwick-backup-1700000000/share/quenwick/old.txt")),
-              "old\n");
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return readFile(install.root + "/version") == "new\n"; }));
     EXPECT_EQ(readFile(install.root + "/ran"), "--after-update\n");
+    EXPECT_EQ(runInstalled(install), "new\n");
 }
-
-namespace {
-
-// Every file below `root`, relative, sorted.
-QStringList filesBelow(const QString &root) {
-    QStringList out;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(root).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
-
-const QStringList oldFiles{"bin/quenwick", "share/quenwick/install-tree", "share/quenwick/old.txt"};
-const QStringList newFiles{"bin/quenwick", "share/quenwick/install-tree", "share/quenwick/new.txt"};
-
-// Runs the install's program to its end; returns what it wrote as its version.
-QByteArray runInstalled(const Install &install) {
-    QFile::remove(install.root + "/version");
-    if (QProcess::execute(install.program, {}) != 0)
-        return {};
-    return readFile(install.root + "/version");
-}
-
-} // namespace
 
 TEST(PackageInstaller, AnUpdateStoppedAtAnyStepLeavesAWholeInstallThatStarts) {
     testsupport::ensureCoreApp();
     struct Case {
         const char *name;
-        bool noExchange;
         SwapStep stopAt;
-        bool fromBackup; // the only copy left to start is the backup's
         QByteArray version;
     } cases[] = {
-        {"after the exchange", false, SwapStep::exchanged, false, "new\n"},
-        {"after the backup", false, SwapStep::backedUp, false, "new\n"},
-        {"after the start", false, SwapStep::started, false, "new\n"},
-        {"renames: install moved away", true, SwapStep::installMoved, true, "old\n"},
-        {"renames: after the backup", true, SwapStep::backedUp, false, "new\n"},
+        {"after the backup link", SwapStep::backedUp, "old\n"},
+        {"after the switch", SwapStep::switched, "new\n"},
+        {"after the start", SwapStep::started, "new\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Install install;
-        testsupport::writeFile(install.dir.filePath("Quenwick-backup-1600000000/bin/quenwick"),
+        testsupport::writeFile(install.home + "/0.9.0/bin/quenwick",
                                testsupport::standInProgram("older"), 0755);
-        PackageInstaller::Options options;
-        options.programPath = install.program;
-        options.nowSeconds = [] { return qint64(1700000000); };
+        ::symlink("0.9.0", QFile::encodeName(install.home + "/previous").constData());
+        PackageInstaller::Options options = optionsFor(install);
         options.start = [](const QString &, const QStringList &) { return true; };
-        options.noExchange = c.noExchange;
         options.goOn = [&](SwapStep step) { return step != c.stopAt; };
         PackageInstaller installer(options);
         const auto tree = installer.locate();
         ASSERT_TRUE(tree);
         const auto staged =
-            installer.stage(install.package(testsupport::makePackage(goodTree())), *tree);
+            installer.stage(install.package(testsupport::makePackage(goodTree())), *tree, "1.1.0");
         ASSERT_TRUE(staged);
         ASSERT_FALSE(installer.swapAndStart(*staged, *tree));
-        // Never half a tree at the install's place.
-        if (QFileInfo::exists(install.root)) {
-            const QStringList files = filesBelow(install.root);
-            EXPECT_TRUE(files == oldFiles || files == newFiles) << files.join(' ').toStdString();
-        } else {
-            EXPECT_TRUE(c.fromBackup);
-        }
-
-        // The next start, from whatever copy is left, mends the rest.
-        PackageInstaller::Options next;
-        next.programPath = c.fromBackup
-                               ? install.dir.filePath("Quenwick-backup-1700000000/bin/quenwick")
-                               : install.program;
-        PackageInstaller(next).repair({});
-        EXPECT_EQ(filesBelow(install.root), c.version == "new\n" ? newFiles : oldFiles);
         EXPECT_EQ(runInstalled(install), c.version);
-        const QStringList beside = install.beside();
-        EXPECT_EQ(beside.filter("-stage-"), QStringList());
-        EXPECT_LE(beside.filter("-backup-").size(), 1);
+
+        // The next start mends the rest: only the trees the two links name stay.
+        PackageInstaller(optionsFor(install)).repair({});
+        EXPECT_EQ(runInstalled(install), c.version);
+        const QString current = linkIn(install, "current");
+        const QString previous = linkIn(install, "previous");
+        QStringList expected{"current -> " + current, "previous -> " + previous, current};
+        if (previous != current)
+            expected << previous;
+        expected.sort();
+        EXPECT_EQ(install.beside(), expected);
     }
 }
 
-TEST(PackageInstaller, RepairRestoresTheNewestBackupAndClearsLeftovers) {
+TEST(PackageInstaller, KillsAtRandomMomentsOfSwapsNeverLeaveTheLauncherWithoutAWholeTree) {
+    testsupport::ensureCoreApp();
+    // The swap renames links only: no exchange of two folders, which some file systems refuse.
+    std::random_device device;
+    const unsigned seed = device();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    Install install;
+    const QString lockPath = install.dir.filePath("update.lock");
+    const QByteArray launcher = QFile::encodeName(install.program);
+    QByteArray before = "old\n";
+    qint64 swapNs = 0; // how long an update that is not stopped takes, measured in round 0
+    int killed = 0;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const QByteArray tag = "v" + QByteArray::number(round);
+        PackageInstaller installer(optionsFor(install));
+        const auto tree = installer.locate();
+        ASSERT_TRUE(tree);
+        const auto staged = installer.stage(
+            install.package(testsupport::makePackage(treeTagged(tag))), *tree, "2.0." + tag);
+        ASSERT_TRUE(staged);
+
+        QProcess child;
+        child.start(QStringLiteral(QW_SWAP_CHILD), {install.program, *staged, lockPath});
+        ASSERT_TRUE(child.waitForStarted());
+        while (!child.canReadLine())
+            ASSERT_TRUE(child.waitForReadyRead(10'000)) << child.readAllStandardError().data();
+        ASSERT_EQ(child.readLine(), "ready\n");
+        // A second copy started now leaves the update in flight alone.
+        PackageInstaller(optionsFor(install)).repair({});
+        ASSERT_TRUE(QFileInfo::exists(*staged + "/bin/quenwick"));
+        std::uniform_int_distribution<qint64> moment(0, std::max<qint64>(swapNs, 1));
+        const qint64 killAt = round == 0 ? -1 : moment(random);
+        child.write("go\n");
+        ASSERT_TRUE(child.waitForBytesWritten(10'000));
+        QElapsedTimer clock;
+        clock.start();
+        // The launcher is looked at without a pause until the kill or the end.
+        int looks = 0;
+        int lost = 0;
+        while (child.state() != QProcess::NotRunning &&
+               (killAt < 0 || clock.nsecsElapsed() < killAt)) {
+            ++looks;
+            if (!launcherReachesATree(launcher))
+                ++lost;
+            if (killAt < 0 && child.waitForFinished(0))
+                break;
+        }
+        if (killAt >= 0 && child.state() != QProcess::NotRunning) {
+            ::kill(pid_t(child.processId()), SIGKILL);
+            ++killed;
+        }
+        ASSERT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(10'000));
+        if (round == 0) {
+            swapNs = clock.nsecsElapsed();
+            ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().data();
+        }
+        EXPECT_EQ(lost, 0) << "of " << looks << " looks";
+        const QByteArray after = runInstalled(install);
+        EXPECT_TRUE(after == before || after == tag + "\n") << after.data();
+
+        // A killed holder has let go of the lock; the next start mends what is left.
+        PackageInstaller(optionsFor(install)).repair({});
+        EXPECT_EQ(runInstalled(install), after);
+        const QString current = linkIn(install, "current");
+        const QString previous = linkIn(install, "previous");
+        QStringList expected{"current -> " + current, current};
+        if (!previous.isEmpty())
+            expected << "previous -> " + previous;
+        if (!previous.isEmpty() && previous != current)
+            expected << previous;
+        expected.sort();
+        EXPECT_EQ(install.beside(), expected);
+        before = after;
+    }
+    RecordProperty("killed", killed);
+}
+
+TEST(PackageInstaller, RepairLeavesAnUpdateInFlightAlone) {
     testsupport::ensureCoreApp();
     Install install;
-    const QString newest = install.dir.filePath("Quenwick-backup-1700000002");
-    const QString older = install.dir.filePath("Quenwick-backup-1700000001");
-    const QString stage =
-        install.dir.filePath("Quenwick-stage-0b5c2a9e-4d7f-4f5e-9a51-3f1f0c2d9e11");
-    testsupport::writeFile(newest + "/bin/quenwick", testsupport::standInProgram("newest"), 0755);
-    testsupport::writeFile(newest + "/share/quenwick/install-tree", "marker\n");
-    testsupport::writeFile(older + "/bin/quenwick", testsupport::standInProgram("older"), 0755);
-    testsupport::writeFile(older + "/share/quenwick/install-tree", "marker\n");
-    testsupport::writeFile(stage + "/bin/quenwick", "half", 0755);
-    // Not ours: a look-alike name and another install's backup.
-    testsupport::writeFile(install.dir.filePath("Quenwick-stage-x/keep"), "x");
-    testsupport::writeFile(install.dir.filePath("Other-backup-1/keep"), "x");
-    QDir(install.root).removeRecursively();
+    QTemporaryDir downloads;
+    const QString download = downloads.filePath(PackageInstaller::downloadName("1.1.0"));
+    testsupport::writeFile(download, "part");
+    PackageInstaller::Options options = optionsFor(install);
+    // Repairs run beside each other; an update waits for them.
+    {
+        const auto a = UpdateLock::take(options.lockPath, 0, UpdateLock::Holder::repair);
+        const auto b = UpdateLock::take(options.lockPath, 0, UpdateLock::Holder::repair);
+        EXPECT_TRUE(a && b);
+        EXPECT_FALSE(UpdateLock::take(options.lockPath, 0));
+    }
+    options.start = [](const QString &, const QStringList &) { return true; };
+    options.lockWaitMs = 100;
+    PackageInstaller updating(options);
+    auto lock = updating.lock();
+    ASSERT_TRUE(lock);
+    // Another update waits for the lock, then gives up.
+    const auto second = updating.lock();
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().kind, InstallError::Kind::busy);
+
+    const auto tree = updating.locate();
+    ASSERT_TRUE(tree);
+    const auto staged =
+        updating.stage(install.package(testsupport::makePackage(goodTree())), *tree, "1.1.0");
+    ASSERT_TRUE(staged);
+    // A second copy starts now, from the same install.
+    PackageInstaller(optionsFor(install)).repair(downloads.path());
+    EXPECT_TRUE(QFileInfo::exists(download));
+    EXPECT_EQ(install.beside(), QStringList({"1.0.0", "1.1.0", "current -> 1.0.0"}));
+    ASSERT_TRUE(updating.swapAndStart(*staged, *tree));
+    lock->reset();
+
+    // Once the update is over, its leftovers go.
+    PackageInstaller(optionsFor(install)).repair(downloads.path());
+    EXPECT_FALSE(QFileInfo::exists(download));
+    EXPECT_EQ(install.beside(),
+              QStringList({"1.0.0", "1.1.0", "current -> 1.1.0", "previous -> 1.0.0"}));
+}
+
+TEST(PackageInstaller, RepairPointsALostCurrentLinkAtAWholeTreeAndClearsLeftovers) {
+    testsupport::ensureCoreApp();
+    Install install;
+    const QString home = install.home;
+    testsupport::writeFile(home + "/0.9.0/bin/quenwick", testsupport::standInProgram("older"),
+                           0755);
+    testsupport::writeFile(home + "/0.9.0/share/quenwick/install-tree", "marker\n");
+    testsupport::writeFile(home + "/1.1.0/bin/quenwick", "half", 0755);
+    ::symlink("0.9.0", QFile::encodeName(home + "/previous").constData());
+    ::symlink(
+        "1.0.0",
+        QFile::encodeName(home + "/.current-0b5c2a9e-4d7f-4f5e-9a51-3f1f0c2d9e11").constData());
+    QFile::remove(install.root);
+    ::symlink("gone", QFile::encodeName(install.root).constData());
 
     QTemporaryDir downloads;
     const QString stale = downloads.filePath(PackageInstaller::downloadName("1.2.0"));
     testsupport::writeFile(stale, "part");
     testsupport::writeFile(downloads.filePath("Quenwick-1.2.0.tar.gz"), "the learner's own");
 
-    // Started from the older backup: the newest is restored, and the running tree stays.
-    PackageInstaller::Options options;
-    options.programPath = older + "/bin/quenwick";
+    // Started from its own tree: "current" goes to the backup, the running tree stays.
+    PackageInstaller::Options options = optionsFor(install);
+    options.programPath = home + "/1.0.0/bin/quenwick";
     PackageInstaller(options).repair(downloads.path());
-    EXPECT_EQ(install.beside(), QStringList({"Other-backup-1", "Quenwick",
-                                             "Quenwick-backup-1700000001", "Quenwick-stage-x"}));
-    EXPECT_EQ(runInstalled(install), "newest\n");
+    EXPECT_EQ(install.beside(),
+              QStringList({"0.9.0", "1.0.0", "current -> 0.9.0", "previous -> 0.9.0"}));
+    EXPECT_EQ(runInstalled(install), "older\n");
     EXPECT_EQ(QDir(downloads.path()).entryList(QDir::Files), QStringList{"Quenwick-1.2.0.tar.gz"});
 
-    // Started from the install: one backup is kept.
-    testsupport::writeFile(newest + "/bin/quenwick", testsupport::standInProgram("x"), 0755);
-    options.programPath = install.program;
-    PackageInstaller(options).repair(downloads.path());
-    EXPECT_EQ(install.beside(), QStringList({"Other-backup-1", "Quenwick",
-                                             "Quenwick-backup-1700000002", "Quenwick-stage-x"}));
-
-    // A build tree (no marker) touches nothing beside it.
-    QFile::remove(install.root + "/share/quenwick/install-tree");
-    testsupport::writeFile(older + "/bin/quenwick", "x", 0755);
+    // Without a whole backup, the running tree becomes current.
+    QFile::remove(home + "/previous");
+    QFile::remove(install.root);
+    ::symlink("gone", QFile::encodeName(install.root).constData());
     PackageInstaller(options).repair({});
-    EXPECT_TRUE(QFileInfo::exists(older));
+    EXPECT_EQ(install.beside(), QStringList({"1.0.0", "current -> 1.0.0"}));
+    EXPECT_EQ(runInstalled(install), "old\n");
+
+    // A build tree (no marker) touches nothing.
+    testsupport::writeFile(home + "/leftover/x", "x");
+    QFile::remove(home + "/1.0.0/share/quenwick/install-tree");
+    PackageInstaller(options).repair({});
+    EXPECT_TRUE(QFileInfo::exists(home + "/leftover/x"));
 }
