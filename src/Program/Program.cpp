@@ -61,6 +61,8 @@ constexpr int kHandOverTryMs = 2000;
 constexpr const char *kAnotherCopyNotAnswering =
     "Quenwick Grove đang mở trên thư mục dữ liệu này nhưng không trả lời. Hãy chuyển sang cửa sổ "
     "đang mở, hoặc đóng nó rồi mở lại.";
+// Base64 of the Ed25519 key a test signs its releases with (honoured under a test host only).
+constexpr const char *kTestReleaseKey = "QW_TEST_RELEASE_KEY";
 } // namespace
 
 LaunchArguments::LaunchArguments(const QStringList &arguments) : arguments_(arguments) {}
@@ -145,8 +147,21 @@ void Program::setUpUpdates() {
     options.manifestURL = kqprogress::AppUpdater::defaultManifestURL();
     // After the swap the new copy is already starting; this one ends like any other quit.
     options.onTerminate = [this] { guard_->quit(shell::QuitGuard::Reason::relaunch); };
+    // A test's own release key stands in for the maker's, under a test host only.
+    if (appservices::UILanguage::underTestHost() && qEnvironmentVariableIsSet(kTestReleaseKey))
+        options.installer.publicKey = QByteArray::fromBase64(qgetenv(kTestReleaseKey));
     updater_ = new kqprogress::AppUpdater(std::move(options), this);
     context_.updater = updater_;
+    // "-installUpdate 1": a newer release the launch check finds is installed without asking.
+    if (arguments_.value(QStringLiteral("installUpdate")) == QStringLiteral("1"))
+        connect(
+            updater_, &kqprogress::AppUpdater::checked, this,
+            [this] {
+                if (const auto &state = updater_->state();
+                    state.kind == kqprogress::AppUpdater::State::Kind::available)
+                    updater_->install(*state.release);
+            },
+            Qt::SingleShotConnection);
     // The launch task: a silent update check, then the pack refresh, one after the other. Each
     // server is reached only once its address is set.
     const auto refreshPacks = [this] {
@@ -273,8 +288,8 @@ void Program::start() {
 
 void Program::afterFirstPaint() {
     QThreadPool::globalInstance()->setMaxThreadCount(poolThreads_);
-    // What an update stopped half-way left behind; with the lock held, no update runs now, and
-    // none can be asked for before the window is up.
+    // What an update stopped half-way left behind. An update in flight, another copy's or this
+    // one's, holds the updater's lock, and the repair then leaves everything alone.
     platformupdate::PackageInstaller().repair(QDir::tempPath());
     // The desktop's settings: the portal may be slow to answer, or missing.
     colorScheme_->follow();

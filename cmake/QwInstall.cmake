@@ -1,0 +1,52 @@
+# What `cmake --install` lays out under its prefix (`make install`: ~/.local):
+#   lib/quenwick/<version>/       the program's own tree: bin/quenwick, lib/libqw_ffi.so, the
+#                                 modules in lib/quenwick/, the resources in share/quenwick/ and
+#                                 the marker that lets the program replace the tree itself
+#   lib/quenwick/current          a link naming the tree that runs (the self-updater switches it)
+#   bin/quenwick                  the launcher on the PATH: a link to current/bin/quenwick
+#   share/applications/, share/icons/   the desktop entry and the icon, for that launcher
+# cmake/QwUninstall.cmake removes exactly these; the learner's data is never under them.
+set(qw_tree lib/quenwick/${PROJECT_VERSION})
+
+install(TARGETS quenwick RUNTIME DESTINATION ${qw_tree}/bin)
+set_target_properties(quenwick PROPERTIES INSTALL_RPATH "$ORIGIN/../lib")
+install(TARGETS qw_ffi LIBRARY DESTINATION ${qw_tree}/lib)
+install(TARGETS QuenwickMedia QuenwickCharts LIBRARY DESTINATION ${qw_tree}/lib/quenwick)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/media DESTINATION ${qw_tree}/share/quenwick)
+
+# The marker, the links, the desktop entry and the icon need the prefix of the install itself
+# (`--prefix` may differ from the configured one). A shared system prefix gets no marker: it is
+# never replaced by the program.
+install(CODE "set(qw_tree \"${qw_tree}\")
+set(qw_version \"${PROJECT_VERSION}\")
+set(qw_source \"${PROJECT_SOURCE_DIR}\")")
+install(CODE [[
+    set(qw_root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+    if(CMAKE_INSTALL_PREFIX MATCHES "^/(usr(/local)?/?)?$")
+        message(STATUS "No self-update marker in the shared prefix ${CMAKE_INSTALL_PREFIX}")
+    else()
+        file(WRITE "${qw_root}/${qw_tree}/share/quenwick/install-tree"
+             "Installed by Quenwick's install rules; the program replaces this tree when it updates itself.\n")
+    endif()
+    # Each link is made under a new name, then renamed over the old one: never a moment without.
+    function(qw_link target path)
+        file(CREATE_LINK "${target}" "${path}.new" SYMBOLIC)
+        file(RENAME "${path}.new" "${path}")
+        message(STATUS "Link: ${path} -> ${target}")
+    endfunction()
+    qw_link("${qw_version}" "${qw_root}/lib/quenwick/current")
+    file(MAKE_DIRECTORY "${qw_root}/bin")
+    qw_link("../lib/quenwick/current/bin/quenwick" "${qw_root}/bin/quenwick")
+
+    file(READ "${qw_source}/resources/desktop/org.quenwick.Grove.desktop.in" entry)
+    string(REPLACE "@EXEC@" "${CMAKE_INSTALL_PREFIX}/bin/quenwick" entry "${entry}")
+    file(WRITE "${qw_root}/share/applications/org.quenwick.Grove.desktop" "${entry}")
+    message(STATUS "Installing: ${qw_root}/share/applications/org.quenwick.Grove.desktop")
+    file(INSTALL "${qw_source}/resources/brand/BrandLogo.svg"
+         DESTINATION "${qw_root}/share/icons/hicolor/scalable/apps"
+         RENAME org.quenwick.Grove.svg)
+]])
+
+# Everything the program needs to run, and nothing else (`make run`, `make install`).
+add_custom_target(program)
+add_dependencies(program quenwick qw_ffi QuenwickMedia QuenwickCharts)
