@@ -1,6 +1,8 @@
 // The real coordinator under a large saved state (5,000 items of 12 sightings with 5 mastery
 // history entries each, 1,000 rounds, a full outbox of 2,000 events):
 //   WrongKey     a wrong key through the session's StudyStore, main thread only (target p99 < 4 ms)
+//   WrongKeyWithoutSoundServer  the same on a desktop without a sound server (target within 2x
+//                WrongKey); it runs first, before the process's sound output has connected
 //   TurnWrite    one finished turn stored, then its background write awaited (target < 50 ms)
 //   RawSqlite    one-row transaction on the same kind of file, for comparison
 //   Startup      a coordinator made over the sample data in a fresh folder (target < 150 ms)
@@ -19,11 +21,13 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "Learner/LocalDB/LocalDB.h"
-#include "QWCore/Records.h"
 #include "App/StudyHost/StudyHost.h"
+#include "Learner/LocalDB/LocalDB.h"
+#include "Platform/Audio/AudioOutput.h"
+#include "QWCore/Records.h"
 #include "support/LargeSaveData.h"
 
 namespace {
@@ -87,12 +91,16 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()))];
 }
 
-void WrongKey(benchmark::State &state) {
+void wrongKeys(benchmark::State &state) {
     World w;
     if (!w.host) {
         state.SkipWithError(w.failure.c_str());
         return;
     }
+    // The program opens its sound output after the first paint, before any key; the first sound
+    // loads the decoders once.
+    platform::defaultAudioOutput()->start();
+    w.host->store().send(qwcore::InputEvent::character("#"));
     std::vector<double> ms;
     for (auto _ : state) {
         w.now += 100;
@@ -103,6 +111,25 @@ void WrongKey(benchmark::State &state) {
     state.counters["p99_ms"] = percentile(ms, 0.99);
     state.counters["p50_ms"] = percentile(ms, 0.50);
     w.app->flush();
+}
+
+void WrongKeyWithoutSoundServer(benchmark::State &state) {
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:/nonexistent/no-sound-server");
+    wrongKeys(state);
+    // The sound server is back for what follows: the output finds it on its next try.
+    if (server.isNull())
+        qunsetenv("PULSE_SERVER");
+    else
+        qputenv("PULSE_SERVER", server);
+    const auto output = platform::defaultAudioOutput();
+    for (int i = 0; i < 100 && !output->start(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+BENCHMARK(WrongKeyWithoutSoundServer)->Unit(benchmark::kMillisecond)->Iterations(500);
+
+void WrongKey(benchmark::State &state) {
+    wrongKeys(state);
 }
 BENCHMARK(WrongKey)->Unit(benchmark::kMillisecond)->Iterations(500);
 

@@ -6,8 +6,11 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
+#include <thread>
 
 #include "Platform/Audio/Mixer.h"
 #include "Platform/Audio/PulseConnection.h"
@@ -20,6 +23,14 @@ constexpr int kBytesPerFrame = sizeof(float);
 constexpr int kBufferFrames = kSampleRate * 30 / 1000;
 // How much the server asks for at a time.
 constexpr int kRequestFrames = kSampleRate * 4 / 1000;
+// How long after a failed open the next may be tried.
+constexpr std::int64_t kRetryMs = 3000;
+
+std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Runs the completions on the context's thread, after `delayMs`. Callable from any thread.
 void postPlayed(QObject *context, std::vector<AudioChannel::Played> played, bool completed,
@@ -61,6 +72,13 @@ struct SinkAudioOutput::Shared {
     std::vector<float> chunk;
     Mixer::Events events;
 
+    // Failed opens are tried again off the caller's thread, no sooner than this (a steady-clock
+    // time in milliseconds); 0 while the last open did not fail.
+    std::atomic<std::int64_t> retryAfterMs{0};
+    std::atomic<bool> retrying{false};
+
+    // Opens the stream unless it runs; false when it cannot (then retryAfterMs is set).
+    bool open();
     bool openStream();
     void closeStream();
     void render(pa_stream *s, std::size_t bytes);
@@ -202,29 +220,58 @@ bool SinkAudioOutput::isRunning() const {
     return shared_->running.load();
 }
 
+bool SinkAudioOutput::Shared::open() {
+    std::lock_guard device(deviceMutex);
+    if (running.load())
+        return true;
+    if (stopped)
+        return false;
+    closeStream(); // one that failed, or whose server went away
+    if (!openStream()) {
+        closeStream();
+        retryAfterMs = nowMs() + kRetryMs;
+        return false;
+    }
+    retryAfterMs = 0;
+    return true;
+}
+
 bool SinkAudioOutput::start() {
-    std::lock_guard device(shared_->deviceMutex);
     if (shared_->running.load())
         return true;
-    if (shared_->stopped)
-        return false;
-    shared_->closeStream(); // one that failed, or whose server went away
-    if (!shared_->openStream()) {
-        shared_->closeStream();
-        return false;
-    }
-    if (this == processOutput) {
-        // The process-wide output lets go of the sound server when the application quits, and
-        // again at exit for whatever opened it since; a later sound opens it again.
-        if (auto *app = QCoreApplication::instance(); app && app != quitWatched) {
-            quitWatched = app;
-            QObject::connect(app, &QCoreApplication::aboutToQuit, &shared_->mainContext,
-                             [] { processOutput->close(); });
+    if (const std::int64_t retryAfter = shared_->retryAfterMs.load(); retryAfter != 0) {
+        // The last open failed: the next is tried on a thread of its own once a few seconds have
+        // passed, and the caller (a key's sound) goes on at once. A desktop without a sound
+        // server then costs a key nothing.
+        if (nowMs() >= retryAfter && !shared_->retrying.exchange(true)) {
+            shared_->retryAfterMs = nowMs() + kRetryMs;
+            std::thread([shared = shared_, self = this] {
+                if (shared->open())
+                    QMetaObject::invokeMethod(&shared->mainContext,
+                                              [self] { watchTheEndOfTheRun(self); });
+                shared->retrying = false;
+            }).detach();
         }
-        static std::once_flag once;
-        std::call_once(once, [] { std::atexit([] { processOutput->stop(); }); });
+        return false;
     }
+    if (!shared_->open())
+        return false;
+    watchTheEndOfTheRun(this);
     return true;
+}
+
+void SinkAudioOutput::watchTheEndOfTheRun(SinkAudioOutput *output) {
+    if (output != processOutput)
+        return;
+    // The process-wide output lets go of the sound server when the application quits, and again
+    // at exit for whatever opened it since; a later sound opens it again.
+    if (auto *app = QCoreApplication::instance(); app && app != quitWatched) {
+        quitWatched = app;
+        QObject::connect(app, &QCoreApplication::aboutToQuit, &output->shared_->mainContext,
+                         [] { processOutput->close(); });
+    }
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit([] { processOutput->stop(); }); });
 }
 
 void SinkAudioOutput::close() {

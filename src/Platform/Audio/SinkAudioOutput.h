@@ -22,6 +22,8 @@ public:
     SinkAudioOutput &operator=(const SinkAudioOutput &) = delete;
 
     bool isRunning() const override;
+    // The first open, and one after close(), happens at once; after a failed one the next is
+    // tried on a thread of its own a few seconds later, and start() gives false meanwhile.
     bool start() override;
     std::shared_ptr<AudioChannel> openChannel() override;
     // Closes the device and the connection to the sound server; start() opens them again.
@@ -32,6 +34,8 @@ public:
     struct Shared;
 
 private:
+    static void watchTheEndOfTheRun(SinkAudioOutput *output);
+
     std::shared_ptr<Shared> shared_;
 };
 

@@ -130,3 +130,26 @@ TEST(SinkAudioOutputWithoutDevice, StaysSilentAndNeverReportsAnEnd) {
     testsupport::waitUntil([] { return false; }, 100);
     EXPECT_FALSE(called);
 }
+
+// Without a sound server a failed open is not tried again on the caller's thread: start() gives
+// false at once, and a few seconds later an open made on a thread of its own finds the server.
+TEST_F(SinkAudioOutputTest, AFailedOpenIsTriedAgainLaterOffTheCallersThread) {
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:/nonexistent/quenwick-no-sound-server");
+    SinkAudioOutput output(recorder.sinkName());
+    EXPECT_FALSE(output.start());
+    if (server.isNull())
+        qunsetenv("PULSE_SERVER");
+    else
+        qputenv("PULSE_SERVER", server);
+
+    const int before = testsupport::soundServerConnections();
+    ASSERT_GE(before, 0);
+    EXPECT_FALSE(output.start()) << "no new try right after a failed one";
+    EXPECT_EQ(testsupport::soundServerConnections(), before);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return output.start(); }, 10'000));
+    EXPECT_GE(clock.elapsed(), 2000) << "tried again too soon";
+    EXPECT_EQ(testsupport::soundServerConnections(), before + 1);
+}
