@@ -40,6 +40,12 @@ void mendPrivateEntries(const QString &folder, const QStringList &names) {
         mendPrivate(dir.filePath(name));
 }
 
+void mendPrivateFolder(const QString &folder) {
+    mendPrivate(folder);
+    mendPrivateEntries(folder, QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
+                                                      QDir::System | QDir::NoDotAndDotDot));
+}
+
 bool makePrivate(QFileDevice &file) {
     return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

@@ -22,6 +22,9 @@ void mendPrivate(const QString &path);
 // mendPrivate() on each of `names` directly in `folder` that exists.
 void mendPrivateEntries(const QString &folder, const QStringList &names);
 
+// mendPrivate() on a folder that is the program's own, and on everything directly in it.
+void mendPrivateFolder(const QString &folder);
+
 // Owner read and write only, for a file just opened for writing (a QSaveFile keeps them when it
 // commits).
 bool makePrivate(QFileDevice &file);

@@ -1,5 +1,6 @@
 #include "KQContent/PackStore.h"
 
+#include "Foundation/PrivateFiles.h"
 #include "KQContent/ContentError.h"
 #include "KQContent/SafeName.h"
 #include "Platform/SecretStore.h"
@@ -56,7 +57,7 @@ void PackStore::write(const QString &name, const QByteArray &bytes) const {
                                .arg(name, QLatin1String(qw::crypto_status_name(status))));
     const QString path = sealedPath(name);
     const QString parent = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(parent))
+    if (!foundation::makePrivateFolder(parent))
         throw ContentError(ContentError::Kind::FileSystem,
                            QStringLiteral("cannot create folder %1").arg(parent));
     QSaveFile file(path);
@@ -162,38 +163,38 @@ void PackKey::loadLater(platform::SecretStore &secrets, const QString &service, 
                                finish(status == Status::Ok ? key : std::nullopt);
                            });
     };
-    secrets.readLater(
-        service, account, context,
-        [&secrets, service, context, store,
-         done = std::move(done)](platform::SecretStore::Lookup found) mutable {
-            if (found.status == Status::Ok) {
-                if (const auto key = keyOf(found.data)) {
-                    done(key);
-                    return;
-                }
-                qCWarning(lcPacks) << "pack key item has" << found.data.size()
-                                   << "bytes; replacing it";
-                secrets.removeLater(service, account, context,
-                                    [store, done = std::move(done)](Status removed) mutable {
-                                        if (removed != Status::Ok) {
-                                            qCWarning(lcPacks) << "cannot delete the malformed "
-                                                                  "pack key; no pack store this run";
-                                            done(std::nullopt);
-                                            return;
-                                        }
-                                        store(std::move(done));
-                                    });
-                return;
-            }
-            if (found.status != Status::NotFound) {
-                // The item may well exist: never overwrite it on a failed lookup.
-                qCWarning(lcPacks) << "secret store unavailable:" << found.message
-                                   << "- running without the pack store";
-                done(std::nullopt);
-                return;
-            }
-            store(std::move(done));
-        });
+    secrets.readLater(service, account, context,
+                      [&secrets, service, context, store,
+                       done = std::move(done)](platform::SecretStore::Lookup found) mutable {
+                          if (found.status == Status::Ok) {
+                              if (const auto key = keyOf(found.data)) {
+                                  done(key);
+                                  return;
+                              }
+                              qCWarning(lcPacks) << "pack key item has" << found.data.size()
+                                                 << "bytes; replacing it";
+                              secrets.removeLater(
+                                  service, account, context,
+                                  [store, done = std::move(done)](Status removed) mutable {
+                                      if (removed != Status::Ok) {
+                                          qCWarning(lcPacks) << "cannot delete the malformed "
+                                                                "pack key; no pack store this run";
+                                          done(std::nullopt);
+                                          return;
+                                      }
+                                      store(std::move(done));
+                                  });
+                              return;
+                          }
+                          if (found.status != Status::NotFound) {
+                              // The item may well exist: never overwrite it on a failed lookup.
+                              qCWarning(lcPacks) << "secret store unavailable:" << found.message
+                                                 << "- running without the pack store";
+                              done(std::nullopt);
+                              return;
+                          }
+                          store(std::move(done));
+                      });
 }
 
 std::optional<SymmetricKey> PackKey::load(platform::SecretStore &secrets, const QString &service) {

@@ -90,9 +90,10 @@ foundation::Result<Model> makeModel(const ModelInputs &in) {
     // The learner's files are theirs alone, also those an older version left open to others.
     // A folder the learner chose keeps its rights, and so does what others keep in it.
     foundation::makePrivateFolder(folder);
-    if (!chosen)
-        foundation::mendPrivate(folder);
-    foundation::mendPrivateEntries(folder, ownDataFiles());
+    if (chosen)
+        foundation::mendPrivateEntries(folder, ownDataFiles());
+    else
+        foundation::mendPrivateFolder(folder);
     auto lock = InstanceLock::acquire(folder, in.lockWaitMs);
     if (!lock)
         return tl::unexpected(lock.error());

@@ -82,9 +82,14 @@ TEST(PrivateFiles, MendingTakesOthersRightsFromTheNamedEntriesOnly) {
     // A link's target is not the folder's to change.
     EXPECT_EQ(modeOf(outside), 0644u);
 
-    foundation::mendPrivate(data);
+    // The program's own folder: everything directly in it, and nothing deeper.
+    make(data + "/team/deeper.txt", 0644);
+    foundation::mendPrivateFolder(data);
     EXPECT_EQ(modeOf(data), 0700u);
-    EXPECT_EQ(modeOf(data + "/team"), 0775u);
+    EXPECT_EQ(modeOf(data + "/team"), 0700u);
+    EXPECT_EQ(modeOf(data + "/notes.txt"), 0600u);
+    EXPECT_EQ(modeOf(data + "/team/deeper.txt"), 0644u);
+    EXPECT_EQ(modeOf(outside), 0644u);
 }
 
 TEST(PrivateFiles, FilesWrittenThroughQtAreTheOwnersAlone) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace kqcontent;
 
 namespace {
@@ -85,6 +87,18 @@ TEST(PackStore, SealsWithFreshNonceAndReadsBack) {
     store.write("empty", {});
     EXPECT_EQ(fileBytes(tmp.filePath("empty.enc")).size(), 28);
     EXPECT_EQ(store.read("empty"), QByteArray());
+}
+
+TEST(PackStore, TheFoldersItMakesAreTheOwnersAlone) {
+    QTemporaryDir tmp;
+    PackStore store(tmp.filePath("packs"), keyOf(1));
+    store.write("lessons/L1.json", "hello");
+    for (const char *folder : {"packs", "packs/lessons"}) {
+        SCOPED_TRACE(folder);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(tmp.filePath(folder)).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+    }
 }
 
 TEST(PackStore, TamperingAndTruncationAreRefused) {
