@@ -49,19 +49,22 @@ void OneChangedItem(benchmark::State &bench) {
 }
 BENCHMARK(OneChangedItem)->Unit(benchmark::kMillisecond);
 
+// As the coordinator's writer does it: the patch over what the writer keeps of the state last
+// written, which then takes the patch in.
 void OneChangedItemPatch(benchmark::State &bench) {
     QTemporaryDir dir;
     localdb::LocalDB db(freshPath(dir));
-    const apptypes::SaveData &written = state();
-    if (!db.write(nullptr, written))
+    if (!db.write(nullptr, state()))
         bench.SkipWithError("full write failed");
-    kqtyping::Stat stat = written.progress.memory.at("item-777");
+    localdb::WrittenState written = localdb::WrittenState::of(state());
+    kqtyping::Stat stat = state().progress.memory.at("item-777");
     for (auto _ : bench) {
         stat.n += 1; // differs from the state written every time
         localdb::SavePatch patch;
         patch.memory["item-777"] = stat;
-        if (!db.write(&written, patch))
+        if (!db.writeOver(&written, patch))
             bench.SkipWithError("write failed");
+        written.lay(patch);
     }
 }
 BENCHMARK(OneChangedItemPatch)->Unit(benchmark::kMillisecond);

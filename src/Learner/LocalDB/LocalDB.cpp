@@ -807,15 +807,6 @@ bool LocalDB::write(const SaveData *old, const SaveData &now) {
     return write(ptr(writtenOf(old)), Parts::of(now), {});
 }
 
-bool LocalDB::write(const SaveData *written, const SavePatch &patch) {
-    return write(ptr(writtenOf(written)), Parts::of(patch), {});
-}
-
-bool LocalDB::write(const SaveData *written, const SavePatch &patch,
-                    std::span<const apptypes::AttemptRecord> turns) {
-    return write(ptr(writtenOf(written)), Parts::of(patch), turns);
-}
-
 bool LocalDB::writeOver(const WrittenState *written, const SavePatch &patch,
                         std::span<const apptypes::AttemptRecord> turns) {
     return write(written, Parts::of(patch), turns);

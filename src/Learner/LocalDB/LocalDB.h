@@ -92,17 +92,10 @@ public:
     // the commit fails; the caller then keeps its previous base for the next difference.
     [[nodiscard]] bool write(const apptypes::SaveData *old, const apptypes::SaveData &now);
 
-    // Writes `patch` laid over `written` (the state last written or loaded; null to write every
-    // part the patch holds as the whole of the store), comparing and writing only the parts and
-    // entries the patch names, in one transaction. Fails as the other form does.
-    [[nodiscard]] bool write(const apptypes::SaveData *written, const SavePatch &patch);
-
-    // Appends `turns` to `attempt_record` and writes `patch` as above, all in one transaction.
-    [[nodiscard]] bool write(const apptypes::SaveData *written, const SavePatch &patch,
-                             std::span<const apptypes::AttemptRecord> turns);
-
-    // The same over what a writer keeps of the state last written (null: write every part the
-    // patch holds as the whole of the store).
+    // Appends `turns` to `attempt_record` and writes `patch` laid over `written` (what a writer
+    // keeps of the state last written or loaded; null to write every part the patch holds as the
+    // whole of the store), comparing and writing only the parts and entries the patch names, all
+    // in one transaction. Fails as the other form does.
     [[nodiscard]] bool writeOver(const WrittenState *written, const SavePatch &patch,
                                  std::span<const apptypes::AttemptRecord> turns = {});
 

@@ -707,7 +707,8 @@ TEST_F(LocalDBTest, APatchWritesOnlyTheRowsItNames) {
             LocalDB db(path);
             ASSERT_TRUE(db.write(nullptr, base));
             const auto start = db.totalChanges();
-            ASSERT_TRUE(db.write(&base, patch));
+            const auto written = localdb::WrittenState::of(base);
+            ASSERT_TRUE(db.writeOver(&written, patch));
             EXPECT_EQ(db.totalChanges() - start, c.rows);
         }
         EXPECT_EQ(reload(), sortedByTime(now));
@@ -782,8 +783,9 @@ TEST_F(LocalDBTest, TurnsAndAPatchAreWrittenTogetherOrNotAtAll) {
 
     LocalDB db(path, 100);
     ASSERT_TRUE(db.write(nullptr, base));
+    const auto written = localdb::WrittenState::of(base);
     const std::vector<apptypes::AttemptRecord> withPoison{good, poisoned, good};
-    EXPECT_FALSE(db.write(&base, patch, withPoison));
+    EXPECT_FALSE(db.writeOver(&written, patch, withPoison));
     EXPECT_TRUE(db.refused());
     EXPECT_NE(db.lastError().find("not a finite number"), std::string::npos);
     EXPECT_TRUE(turnRows().empty());
@@ -793,12 +795,12 @@ TEST_F(LocalDBTest, TurnsAndAPatchAreWrittenTogetherOrNotAtAll) {
         Raw other(path);
         ASSERT_EQ(other.exec("BEGIN IMMEDIATE"), SQLITE_OK);
         const std::vector<apptypes::AttemptRecord> goodOnes{good, good};
-        EXPECT_FALSE(db.write(&base, patch, goodOnes));
+        EXPECT_FALSE(db.writeOver(&written, patch, goodOnes));
         EXPECT_FALSE(db.refused());
         other.exec("ROLLBACK");
     }
     const std::vector<apptypes::AttemptRecord> goodOnes{good, good};
-    ASSERT_TRUE(db.write(&base, patch, goodOnes));
+    ASSERT_TRUE(db.writeOver(&written, patch, goodOnes));
     EXPECT_EQ(turnRows(), (std::vector<std::string>{"apple", "apple"}));
     SaveData now = base;
     now.progress.memory["pear"] = stat(2, 50);
