@@ -55,9 +55,10 @@ QStringList filesBelow(const QString &root) {
     return out;
 }
 
-// Whether this system lets a user mount over the build tree in a namespace of their own.
-bool canHideFolders() {
-    return run(QStringLiteral("unshare"), {"-rm", "true"}).first == 0;
+// Whether this system lets a user mount over a folder in a namespace of their own.
+bool canHideFolders(const QString &folder) {
+    return run(QStringLiteral("unshare"), {"-rm", "sh", "-c", "mount -t tmpfs none \"$0\"", folder})
+               .first == 0;
 }
 
 TEST(Install, TheInstalledProgramRunsAloneUpdatesItselfAndIsRemovedWhole) {
@@ -136,7 +137,7 @@ TEST(Install, TheInstalledProgramRunsAloneUpdatesItselfAndIsRemovedWhole) {
     // allows it, as if they had been deleted.
     QString program = QStringLiteral("sh");
     QStringList arguments{"-c", "exec \"$0\" -installUpdate 1", prefix + "/bin/quenwick"};
-    const bool hidden = canHideFolders();
+    const bool hidden = canHideFolders(sandbox.filePath("tmp"));
     if (hidden) {
         program = QStringLiteral("unshare");
         arguments = QStringList{"-rm",
