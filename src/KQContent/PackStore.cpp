@@ -2,12 +2,14 @@
 
 #include "Foundation/PrivateFiles.h"
 #include "KQContent/ContentError.h"
+#include "KQContent/ContentSettings.h"
 #include "KQContent/SafeName.h"
 #include "Platform/SecretStore.h"
 
 #include "qw/crypto.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -195,6 +197,13 @@ void PackKey::loadLater(platform::SecretStore &secrets, const QString &service, 
                           }
                           store(std::move(done));
                       });
+}
+
+bool PackKey::needed(const QSettings &settings, const QString &dir) {
+    if (settings.contains(ContentSettings::baseKey))
+        return true;
+    QDirIterator sealed(dir, {QStringLiteral("*.enc")}, QDir::Files, QDirIterator::Subdirectories);
+    return sealed.hasNext();
 }
 
 std::optional<SymmetricKey> PackKey::load(platform::SecretStore &secrets, const QString &service) {

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QObject;
+class QSettings;
 
 namespace platform {
 class SecretStore;
@@ -66,14 +67,19 @@ struct PackKey {
         return applicationId + QStringLiteral(".packs");
     }
 
+    // Whether this run needs the key: a content service is set (a refresh seals what it
+    // fetches), or the store folder `dir` holds sealed files from an earlier run. Asks no
+    // secret store.
+    static bool needed(const QSettings &settings, const QString &dir);
+
     // The stored 32-byte key. A new key is made and stored only when the lookup finds no item;
     // an item of another length is deleted and replaced; any other lookup failure, or a failed
     // add, gives nothing (the program then runs without the sealed store) and keeps the item.
     static std::optional<SymmetricKey> load(platform::SecretStore &secrets, const QString &service);
     // The same without waiting on the secret store: `done` runs on `context`'s thread with the
     // key or none; never when the store does not answer. `secrets` must outlive `context`.
-    static void loadLater(platform::SecretStore &secrets, const QString &service,
-                          QObject *context, std::function<void(std::optional<SymmetricKey>)> done);
+    static void loadLater(platform::SecretStore &secrets, const QString &service, QObject *context,
+                          std::function<void(std::optional<SymmetricKey>)> done);
 };
 
 } // namespace kqcontent

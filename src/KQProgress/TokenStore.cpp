@@ -3,14 +3,36 @@
 #include "Foundation/JsonWrite.h"
 #include "Platform/SecretStore.h"
 
+#include <QSettings>
 #include <QtGlobal>
 
 namespace kqprogress {
 
 using platform::SecretStore;
 
-TokenStore::TokenStore(platform::SecretStore *store, QString service)
-    : store_(store), service_(std::move(service)), memory_(std::make_shared<Memory>()) {}
+namespace {
+QString noteKey(const QString &service) {
+    return QStringLiteral("qw.keyringHoldsSession.") + service;
+}
+} // namespace
+
+TokenStore::TokenStore(platform::SecretStore *store, QString service, QSettings *notes)
+    : store_(store), service_(std::move(service)), notes_(notes),
+      memory_(std::make_shared<Memory>()) {}
+
+TokenStore::Held TokenStore::held() const {
+    if (!notes_)
+        return Held::unknown;
+    const QVariant value = notes_->value(noteKey(service_));
+    if (!value.isValid())
+        return Held::unknown;
+    return value.toBool() ? Held::session : Held::none;
+}
+
+void TokenStore::note(bool held) const {
+    if (notes_)
+        notes_->setValue(noteKey(service_), held);
+}
 
 QString TokenStore::serviceFor(const QString &applicationId) {
     const bool testHost = qEnvironmentVariableIsSet("XCTestConfigurationFilePath");
@@ -41,11 +63,14 @@ void TokenStore::loadLater(QObject *context, std::function<void(std::optional<Sa
 std::optional<TokenStore::Saved> TokenStore::loaded(const QByteArray &data, int status) const {
     if (SecretStore::Status(status) == SecretStore::Status::Unavailable)
         memory_->onlyHere = true; // known before a sign-in, so the screens can say so
+    if (SecretStore::Status(status) == SecretStore::Status::NotFound)
+        note(false);
     if (SecretStore::Status(status) != SecretStore::Status::Ok)
         return std::nullopt;
     auto saved = foundation::json::decodeText<Saved>(data.toStdString());
     if (!saved)
         return std::nullopt;
+    note(true);
     return *saved;
 }
 
@@ -53,6 +78,8 @@ void TokenStore::save(const Saved &saved) const {
     const QByteArray data = QByteArray::fromStdString(foundation::json::write(saved).dump());
     const auto status = store_ ? store_->write(service_, QString::fromLatin1(kAccount), data)
                                : SecretStore::Status::Unavailable;
+    // A session the Secret Service could not take is not read from it at the next start.
+    note(status == SecretStore::Status::Ok);
     if (status == SecretStore::Status::Ok) {
         memory_->saved.reset();
         memory_->onlyHere = false;
@@ -63,6 +90,7 @@ void TokenStore::save(const Saved &saved) const {
 }
 
 void TokenStore::clear() const {
+    note(false);
     memory_->saved.reset();
     if (store_)
         store_->remove(service_, QString::fromLatin1(kAccount));

@@ -4,6 +4,10 @@
 // Saving replaces the item in one write; there is never a moment without an item. Where the
 // Secret Service cannot keep it, the session is kept in memory for this run only (never in a
 // file) and `memoryOnly()` says so. Copies share that memory. Nothing here logs the token.
+//
+// Beside the item the store keeps a note, in the program's settings, of whether the Secret
+// Service holds a session (never the session itself): a start that finds "none" there leaves
+// the Secret Service alone, so a guest never meets the desktop's keyring dialog.
 #pragma once
 
 #include "Foundation/HeaderText.h"
@@ -16,6 +20,7 @@
 #include <optional>
 
 class QObject;
+class QSettings;
 
 namespace platform {
 class SecretStore;
@@ -34,14 +39,25 @@ public:
 
     static constexpr const char *kAccount = "session";
 
-    // `store` must outlive the token store and every copy of it.
-    TokenStore(platform::SecretStore *store, QString service);
+    // What the note says of the Secret Service.
+    enum class Held {
+        none,    // no session stored there
+        session, // a session stored there
+        unknown, // no note yet (a session stored by a version that kept none)
+    };
+
+    // `store` and `notes` must outlive the token store and every copy of it. Without `notes`
+    // nothing is noted and `held()` is always unknown.
+    TokenStore(platform::SecretStore *store, QString service, QSettings *notes = nullptr);
 
     // The service name for an application id: id + ".session", or id + ".test-host" when the
     // variable "XCTestConfigurationFilePath" is set.
     static QString serviceFor(const QString &applicationId);
 
     const QString &service() const { return service_; }
+    // Whether the Secret Service holds a session, as noted by the last save, clear or load; asks
+    // nothing.
+    Held held() const;
 
     // The stored session; none when there is no item or it does not read as a session.
     std::optional<Saved> load() const;
@@ -57,6 +73,7 @@ public:
 
 private:
     std::optional<Saved> loaded(const QByteArray &data, int status) const;
+    void note(bool held) const;
 
     struct Memory {
         std::optional<Saved> saved;
@@ -65,6 +82,7 @@ private:
 
     platform::SecretStore *store_;
     QString service_;
+    QSettings *notes_;
     std::shared_ptr<Memory> memory_;
 };
 

@@ -1,5 +1,7 @@
 #include "Platform/SecretStore.h"
 
+#include "Platform/SecretServiceWaits.h"
+
 #include <qt6keychain/keychain.h>
 
 #include <QEventLoop>
@@ -33,10 +35,13 @@ void run(QKeychain::Job &job, const QString &account) {
     job.setKey(account);
     bool finished = false;
     QObject::connect(&job, &QKeychain::Job::finished, [&finished] { finished = true; });
+    SecretServiceWaits &waits = SecretServiceWaits::shared();
+    const quint64 call = waits.begin(job.service());
     job.start();
     QEventLoop loop;
     while (!finished)
         loop.processEvents(QEventLoop::WaitForMoreEvents);
+    waits.end(call);
 }
 
 // Starts a job that deletes itself once it ends; `finished` runs on `context` with the job.
@@ -46,6 +51,10 @@ void startLater(Job *job, const QString &account, QObject *context,
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
     job->setKey(account);
+    SecretServiceWaits &waits = SecretServiceWaits::shared();
+    const quint64 call = waits.begin(job->service());
+    // Ended whether or not `context` is still there to hear the answer.
+    QObject::connect(job, &QKeychain::Job::finished, &waits, [&waits, call] { waits.end(call); });
     QObject::connect(job, &QKeychain::Job::finished, context,
                      [job, finished = std::move(finished)] { finished(*job); });
     job->start();

@@ -3,6 +3,7 @@
 namespace platform {
 
 SecretStore::Lookup MemorySecretStore::read(const QString &service, const QString &account) {
+    ++calls_;
     if (readFailure_)
         return {*readFailure_, {}, QStringLiteral("injected failure")};
     auto it = items_.constFind({service, account});
@@ -13,6 +14,7 @@ SecretStore::Lookup MemorySecretStore::read(const QString &service, const QStrin
 
 SecretStore::Status MemorySecretStore::write(const QString &service, const QString &account,
                                              const QByteArray &data) {
+    ++calls_;
     if (writeFailure_)
         return *writeFailure_;
     items_.insert({service, account}, data);
@@ -21,6 +23,7 @@ SecretStore::Status MemorySecretStore::write(const QString &service, const QStri
 }
 
 SecretStore::Status MemorySecretStore::remove(const QString &service, const QString &account) {
+    ++calls_;
     if (removeFailure_)
         return *removeFailure_;
     items_.remove({service, account});

@@ -45,9 +45,8 @@ public:
     // they run the waiting call and post its answer.
     virtual void readLater(const QString &service, const QString &account, QObject *context,
                            std::function<void(Lookup)> done);
-    virtual void writeLater(const QString &service, const QString &account,
-                            const QByteArray &data, QObject *context,
-                            std::function<void(Status)> done);
+    virtual void writeLater(const QString &service, const QString &account, const QByteArray &data,
+                            QObject *context, std::function<void(Status)> done);
     virtual void removeLater(const QString &service, const QString &account, QObject *context,
                              std::function<void(Status)> done);
 };
@@ -82,11 +81,14 @@ public:
 
     std::optional<QByteArray> item(const QString &service, const QString &account) const;
     int writeCount() const { return writes_; }
+    // Reads, writes and removes asked of the store, failed ones included.
+    int calls() const { return calls_; }
 
 private:
     QHash<std::pair<QString, QString>, QByteArray> items_;
     std::optional<Status> readFailure_, writeFailure_, removeFailure_;
     int writes_ = 0;
+    int calls_ = 0;
 };
 
 } // namespace platform

@@ -98,11 +98,14 @@ foundation::Result<Model> makeModel(const ModelInputs &in) {
     if (!lock)
         return tl::unexpected(lock.error());
     auto handoff = std::make_unique<LaunchHandoff>((*lock)->socketPath());
+    // The keyring only when a secret is needed: the pack key when packs are to be opened or
+    // sealed, the session when one is stored (the token store's note tells without asking).
     std::optional<QString> packService;
-    if (!testHost && in.secrets)
+    if (!testHost && in.secrets &&
+        kqcontent::PackKey::needed(defaults, QDir(folder).filePath(QStringLiteral("packs"))))
         packService = kqcontent::PackKey::service(appId);
     // Both are read after the first paint (loadSecrets).
-    options.tokens.emplace(in.secrets, kqprogress::TokenStore::serviceFor(appId));
+    options.tokens.emplace(in.secrets, kqprogress::TokenStore::serviceFor(appId), &defaults);
     options.secretsLater = true;
     // The learner's state is read on a thread of its own once the window has painted
     // (Program::start); home shows that it loads.

@@ -4,7 +4,8 @@
 // takes its single-instance lock, creates the one `AppCoordinator` and configures the sign-in kit
 // for it, opens the start pane and gives the speaker its theme voice. It never calls the desktop's
 // secret store: the content-pack key and the stored session are read once the main window is up
-// (`loadSecrets`), since a keyring may ask for a password first.
+// (`loadSecrets`), since a keyring may ask for a password first, and only when needed (packs to
+// open or seal, a session the token store notes as stored).
 
 #include <QString>
 #include <QStringList>
@@ -42,7 +43,8 @@ struct Model {
     std::unique_ptr<LaunchHandoff> handoff;
     QString dataDir;
     platform::SecretStore *secrets = nullptr;
-    std::optional<QString> packService; // none: no pack key (a test host, no secret store)
+    // None: no pack key this run (a test host, no secret store, no packs to open or seal).
+    std::optional<QString> packService;
 };
 
 // What waits for the first paint: reading the pack key and the stored session (each takes effect

@@ -539,6 +539,7 @@ private:
     void absorbKnown();
     void setUpContent(const Options &options);
     void readContent();
+    void readStoredAccount();
     void takeStoredAccount(std::optional<AccountSession> stored);
     void putItem(const kqcontent::LessonPack::Item &item, const QString &level);
     void setLoadingUnit(std::optional<std::string> unit);

@@ -145,8 +145,7 @@ void AppCoordinator::startAccount(Options &options) {
 void AppCoordinator::loadSecrets(platform::SecretStore *secrets,
                                  const std::optional<QString> &packService) {
     if (accountPending_)
-        accountSide_->tokens->loadLater(
-            this, [this](std::optional<AccountSession> stored) { takeStoredAccount(stored); });
+        readStoredAccount();
     if (!packKeyPending_)
         return;
     if (secrets && packService)
@@ -154,6 +153,30 @@ void AppCoordinator::loadSecrets(platform::SecretStore *secrets,
                                       [this](auto key) { setPackKey(key); });
     else
         setPackKey(std::nullopt);
+}
+
+void AppCoordinator::readStoredAccount() {
+    using Held = kqprogress::TokenStore::Held;
+    const kqprogress::TokenStore &tokens = *accountSide_->tokens;
+    const Held held = tokens.held();
+    if (held == Held::unknown && !loaded_) {
+        // Whether this learner ever had an account shows in their state.
+        connect(
+            this, &AppCoordinator::loadedChanged, this, [this] { readStoredAccount(); },
+            Qt::SingleShotConnection);
+        return;
+    }
+    // The keyring only for a session it holds: a guest never meets its dialog. Without a note
+    // (a session stored before notes were kept), a learner who has synchronised or has turns
+    // waiting to be sent had an account.
+    const bool ask = held == Held::session ||
+                     (held == Held::unknown && (save_.lastSync || !save_.outbox.empty()));
+    if (!ask) {
+        takeStoredAccount(std::nullopt);
+        return;
+    }
+    tokens.loadLater(this,
+                     [this](std::optional<AccountSession> stored) { takeStoredAccount(stored); });
 }
 
 void AppCoordinator::takeStoredAccount(std::optional<AccountSession> stored) {

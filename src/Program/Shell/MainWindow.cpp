@@ -14,7 +14,9 @@
 #include "KQProgress/PlatformName.h"
 #include "KQProgress/RemoteConfigService.h"
 #include "Localization/Localization.h"
+#include "Platform/SecretServiceWaits.h"
 #include "Program/Shell/BrandLogoMark.h"
+#include "Program/Shell/KeyringNotice.h"
 #include "Program/Shell/Menus.h"
 #include "Program/Shell/QuitGuard.h"
 #include "Program/Shell/RootView.h"
@@ -25,13 +27,14 @@ namespace shell {
 
 namespace {
 
-// The save notices above the root view, both in the scene host's theme.
+// The save notices and the keyring's above the root view, all in the scene host's theme.
 QWidget *pagesUnderNotices(SaveNotice *notice, RootView *root) {
     auto *pages = new QWidget;
     auto *layout = new QVBoxLayout(pages);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(notice);
+    layout->addWidget(new KeyringNotice(platform::SecretServiceWaits::shared()));
     layout->addWidget(root, 1);
     return pages;
 }

@@ -3,6 +3,8 @@
 #include "Platform/SecretStore.h"
 #include "support/EventLoop.h"
 
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -116,6 +118,48 @@ TEST(TokenStore, WithoutSecretServiceTheSessionLastsForThisRunOnly) {
     TokenStore none(nullptr, "app.session");
     EXPECT_EQ(none.load(), std::nullopt);
     EXPECT_TRUE(none.memoryOnly());
+}
+
+// The note beside the item says, without asking the Secret Service, whether it holds a session:
+// what a save, a clear or a load learnt last; a failure that says nothing leaves it as it was.
+TEST(TokenStore, TheNoteFollowsWhatTheSecretServiceHolds) {
+    using Held = TokenStore::Held;
+    QTemporaryDir dir;
+    QSettings notes(dir.filePath("n.ini"), QSettings::IniFormat);
+    platform::MemorySecretStore secrets;
+    TokenStore store(&secrets, "app.session", &notes);
+    EXPECT_EQ(store.held(), Held::unknown);
+    EXPECT_EQ(TokenStore(&secrets, "app.session").held(), Held::unknown) << "no notes kept";
+
+    store.save(kAn);
+    EXPECT_EQ(TokenStore(&secrets, "app.session", &notes).held(), Held::session);
+    EXPECT_EQ(TokenStore(&secrets, "other.session", &notes).held(), Held::unknown);
+    store.clear();
+    EXPECT_EQ(store.held(), Held::none);
+
+    // A load tells what is there: a session, or no item.
+    secrets.write("app.session", "session", R"({"token": "t", "user": {"id": "1", "email": "e"}})");
+    ASSERT_TRUE(store.load().has_value());
+    EXPECT_EQ(store.held(), Held::session);
+    secrets.remove("app.session", "session");
+    EXPECT_EQ(store.load(), std::nullopt);
+    EXPECT_EQ(store.held(), Held::none);
+
+    // A locked or missing Secret Service tells nothing; a save it refused holds no session.
+    store.save(kAn);
+    secrets.failReads(Status::Unavailable);
+    EXPECT_EQ(store.load(), std::nullopt);
+    EXPECT_EQ(store.held(), Held::session);
+    secrets.failWrites(Status::Unavailable);
+    store.save(kBo);
+    EXPECT_EQ(store.held(), Held::none);
+    // A clear that could not reach the service still means signed out here.
+    secrets.failWrites(std::nullopt);
+    secrets.failReads(std::nullopt);
+    store.save(kAn);
+    secrets.failRemoves(Status::Unavailable);
+    store.clear();
+    EXPECT_EQ(store.held(), Held::none);
 }
 
 TEST(TokenStore, ServiceNameUnderTheTestHost) {

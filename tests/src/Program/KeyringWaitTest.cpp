@@ -1,12 +1,15 @@
 // The whole program on a private session bus whose Secret Service never answers (a keyring
-// that waits for a password nobody types): the window paints without waiting on it, the
-// keyring is asked only after that, and the program quits while it still has not answered.
+// that waits for a password nobody types): a guest's start never calls it; for a stored
+// session the window paints without waiting on it, the keyring is asked only after that, the
+// window says why, and the program quits while it still has not answered.
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@
 #include <ctime>
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "Platform/SecretServiceWaits.h"
 #include "Program/Program.h"
 #include "Program/Shell/MainWindow.h"
 #include "Program/Shell/QuitGuard.h"
@@ -77,21 +81,56 @@ double cpuSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+// A guest on the built-in units with no content service set: nothing needs a secret, so the
+// Secret Service is never called and its dialog never comes.
+TEST(KeyringWait, AGuestsStartNeverCallsTheSecretService) {
+    if (!secrets)
+        GTEST_SKIP() << "no dbus-daemon for a private session bus";
+    secrets->calls = 0;
+    bool noticeShown = true;
+    const int code = runProgram([&](program::Program &p) {
+        EXPECT_TRUE(testsupport::waitUntil([&] { return p.context().app->loaded(); }));
+        // Well past the moment the keyring used to be asked, and past the notice's delay.
+        QElapsedTimer settle;
+        settle.start();
+        testsupport::waitUntil(
+            [&] { return settle.elapsed() > 3 * platform::SecretServiceWaits::kDialogAfterMs; },
+            10000);
+        noticeShown = p.mainWindow()->findChild<QWidget *>("KeyringNotice")->isVisible();
+        EXPECT_FALSE(p.context().app->waitingForKeyring());
+        EXPECT_TRUE(p.quitGuard().quit(shell::QuitGuard::Reason::user));
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(secrets->calls, 0) << "the Secret Service was called for a guest";
+    EXPECT_FALSE(noticeShown);
+}
+
+// A learner whose session is stored: the window paints first, the keyring is asked only after
+// that, the window says why it waits, and the program runs and quits while the keyring never
+// answers.
 TEST(KeyringWait, TheWindowPaintsFirstAndTheProgramRunsWhileTheKeyringNeverAnswers) {
     if (!secrets)
         GTEST_SKIP() << "no dbus-daemon for a private session bus";
+    secrets->calls = secrets->callsBeforePaint = 0;
+    {
+        QSettings defaults(QSettings::IniFormat, QSettings::UserScope, "Quenwick", "Quenwick");
+        defaults.setValue("qw.keyringHoldsSession.org.quenwick.Grove.session", true);
+    }
     QElapsedTimer wall;
     wall.start();
     const double cpuAtStart = cpuSeconds();
     double paintWallMs = -1, paintCpu = -1;
-    bool waitingAtPaint = false, askedAfterPaint = false, stillWaiting = false;
+    bool askedAfterPaint = false, noticeShown = false;
+    QString notice;
     const int code = runProgram([&](program::Program &p) {
         paintWallMs = double(wall.elapsed());
         paintCpu = cpuSeconds() - cpuAtStart;
-        waitingAtPaint = p.context().app->waitingForKeyring();
         // The keyring is asked right after the paint; it never answers.
         askedAfterPaint = testsupport::waitUntil([] { return secrets->calls > 0; }, 10000);
-        stillWaiting = p.context().app->waitingForKeyring();
+        // The window says what it waits for and that the learner goes on.
+        auto *row = p.mainWindow()->findChild<QWidget *>("KeyringNotice");
+        noticeShown = testsupport::waitUntil([&] { return row->isVisible(); }, 10000);
+        notice = row->findChild<QLabel *>()->text();
         // The learner's state comes in meanwhile: the program is usable.
         EXPECT_TRUE(testsupport::waitUntil([&] { return p.context().app->loaded(); }));
         EXPECT_FALSE(p.context().app->account().has_value());
@@ -99,9 +138,10 @@ TEST(KeyringWait, TheWindowPaintsFirstAndTheProgramRunsWhileTheKeyringNeverAnswe
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(secrets->callsBeforePaint, 0) << "the Secret Service was called before the paint";
-    EXPECT_TRUE(waitingAtPaint);
     EXPECT_TRUE(askedAfterPaint);
-    EXPECT_TRUE(stillWaiting);
+    EXPECT_TRUE(noticeShown);
+    EXPECT_TRUE(notice.contains(QString::fromUtf8("phiên đăng nhập"))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QString::fromUtf8("vẫn học bình thường"))) << notice.toStdString();
     // A call that waited would block for the bus's 25 s reply timeout.
     EXPECT_LT(paintWallMs, 10000);
     EXPECT_LT(paintCpu, 1.0);

@@ -180,18 +180,17 @@ TEST_F(MakeModelTest, DataFolderIsLockedAndThePaneOpens) {
     EXPECT_TRUE(defaults->value("qw.windowSizeMigratedV3").toBool());
     EXPECT_FALSE(defaults->contains("NSWindow Frame main"));
     EXPECT_TRUE(defaults->contains("keep"));
-    // The secret store is left alone until the window is up; then a pack key is made for this
-    // device.
-    EXPECT_EQ(secrets.read("org.quenwick.Grove.packs", "pack-key").status,
-              platform::SecretStore::Status::NotFound);
+    // A guest with no content service: the secret store is never asked, not even once the
+    // window is up and the learner's state is in.
     EXPECT_TRUE(model->app->waitingForKeyring());
     program::afterFirstPaint(*model);
-    for (int i = 0; i < 10 && model->app->waitingForKeyring(); ++i)
+    model->app->takeLoaded();
+    model->app->waitUntilLoaded();
+    for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
     EXPECT_FALSE(model->app->waitingForKeyring());
-    EXPECT_TRUE(model->app->downloads().has_value());
-    EXPECT_EQ(secrets.read("org.quenwick.Grove.packs", "pack-key").status,
-              platform::SecretStore::Status::Ok);
+    EXPECT_FALSE(model->app->downloads().has_value());
+    EXPECT_EQ(secrets.calls(), 0);
 
     // A second copy on the same folder is refused before it opens the store.
     auto again = program::makeModel(inputs());
@@ -256,6 +255,53 @@ TEST_F(MakeModelTest, AChosenSharedFolderKeepsItsRightsAndOnlyTheProgramsFilesGo
     ASSERT_TRUE(made.has_value());
     EXPECT_EQ(modeOf(fresh), 0700u);
     EXPECT_EQ(modeOf(dir.filePath("new")), 0700u);
+}
+
+// The pack key is asked for, once the window is up, only when packs are to be sealed (a content
+// service is set) or opened (sealed files lie in the store folder).
+TEST_F(MakeModelTest, ThePackKeyIsAskedForOnlyWhenPacksAreToBeOpenedOrSealed) {
+    TestHost host(false);
+    struct Case {
+        const char *name;
+        bool contentService;
+        bool sealedFile;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"built-in units only", false, false, false},
+        {"a content service", true, false, true},
+        {"packs from an earlier run", false, true, true},
+    };
+    int run = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = dir.filePath(QStringLiteral("data%1").arg(run++));
+        defaults->setValue("dataDir", folder);
+        if (c.contentService)
+            defaults->setValue("contentURL", "http://127.0.0.1:9/api");
+        else
+            defaults->remove("contentURL");
+        if (c.sealedFile) {
+            QDir().mkpath(folder + "/packs/lessons");
+            QFile sealed(folder + "/packs/lessons/L1.json.enc");
+            ASSERT_TRUE(sealed.open(QIODevice::WriteOnly));
+        }
+        secrets.remove("org.quenwick.Grove.packs", "pack-key");
+        const int before = secrets.calls();
+        auto model = program::makeModel(inputs());
+        ASSERT_TRUE(model.has_value());
+        EXPECT_EQ(secrets.calls(), before) << "asked before the window was up";
+        program::afterFirstPaint(*model);
+        for (int i = 0; i < 10 && model->app->waitingForKeyring(); ++i)
+            QCoreApplication::processEvents();
+        EXPECT_FALSE(model->app->waitingForKeyring());
+        EXPECT_EQ(model->app->downloads().has_value(), c.asked);
+        EXPECT_EQ(secrets.read("org.quenwick.Grove.packs", "pack-key").status ==
+                      platform::SecretStore::Status::Ok,
+                  c.asked);
+        model->app.reset();
+        model->lock->release();
+    }
 }
 
 } // namespace

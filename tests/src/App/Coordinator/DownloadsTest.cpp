@@ -3,10 +3,11 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "App/Speaker/Speaker.h"
+#include "Foundation/JsonWrite.h"
 #include "KQContent/LessonPack.h"
 #include "Localization/Localization.h"
 #include "Platform/SecretStore.h"
-#include "App/Speaker/Speaker.h"
 #include "support/ContentServer.h"
 #include "support/TestServer.h"
 
@@ -230,9 +231,10 @@ struct KeyLater : Downloads {
         auto o = options();
         o.packs = dir.filePath("no-packs");
         o.secretsLater = true;
-        o.tokens.emplace(&secrets, QStringLiteral("grove.session"));
+        o.tokens.emplace(&secrets, QStringLiteral("grove.session"), defaults.get());
         return app::AppCoordinator::create(o);
     }
+    kqprogress::TokenStore tokens() { return {&secrets, "grove.session", defaults.get()}; }
 };
 
 TEST_F(KeyLater, AUnitWaitsForTheKeyThenDownloadsAndOpens) {
@@ -274,7 +276,7 @@ TEST_F(KeyLater, NoKeyOpensTheWaitingUnitWithoutDownloads) {
 
 TEST_F(KeyLater, TheStoredSessionArrivesUnlessASignInCameFirst) {
     const app::AccountSession stored{"stored", {"u1", "a@b.c"}};
-    kqprogress::TokenStore(&secrets, QStringLiteral("grove.session")).save(stored);
+    tokens().save(stored);
     {
         auto app = makeLater();
         EXPECT_FALSE(app->account());
@@ -293,6 +295,56 @@ TEST_F(KeyLater, TheStoredSessionArrivesUnlessASignInCameFirst) {
     EXPECT_FALSE(app->waitingForKeyring());
     EXPECT_EQ(app->account(), fresh);
     EXPECT_FALSE(app->downloads());
+}
+
+// The keyring is asked for the session only when one is stored there: the token store's note
+// says so, or, where an older version kept no note, the learner's state shows an account's
+// traces (a past sync, turns waiting to be sent).
+TEST_F(KeyLater, TheKeyringIsAskedForASessionOnlyWhenOneIsStored) {
+    const app::AccountSession stored{"stored", {"u1", "a@b.c"}};
+    enum class Note { none, session, unknown };
+    struct Case {
+        const char *name;
+        Note note;
+        bool synced;
+        bool waitingTurn;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"a guest", Note::none, false, false, false},
+        {"a guest who signed out", Note::none, true, false, false},
+        {"a signed-in learner", Note::session, false, false, true},
+        {"no note, never synced", Note::unknown, false, false, false},
+        {"no note, synced before", Note::unknown, true, false, true},
+        {"no note, turns to send", Note::unknown, false, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        secrets.write("grove.session", "session",
+                      QByteArray::fromStdString(foundation::json::write(stored).dump()));
+        const QString key = QStringLiteral("qw.keyringHoldsSession.grove.session");
+        if (c.note == Note::unknown)
+            defaults->remove(key);
+        else
+            defaults->setValue(key, c.note == Note::session);
+        auto app = makeLater();
+        app->update([&](apptypes::SaveData &s) {
+            s.lastSync.reset();
+            s.outbox.clear();
+            if (c.synced)
+                s.lastSync = masteryv2::Date::fromUnixMs(1.7e12);
+            if (c.waitingTurn)
+                s.outbox.push_back(apptypes::AttemptEvent{});
+        });
+        const int before = secrets.calls();
+        app->loadSecrets(&secrets, std::nullopt);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return app->account().has_value(); }, 300) ==
+                    c.asked);
+        EXPECT_EQ(secrets.calls() > before, c.asked);
+        if (c.asked) {
+            EXPECT_EQ(tokens().held(), kqprogress::TokenStore::Held::session);
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,100 @@
+#include "Program/Shell/KeyringNotice.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+#include "HQXThemeKit/ThemeContext.h"
+#include "Localization/Localization.h"
+#include "Platform/SecretServiceWaits.h"
+
+namespace shell {
+
+namespace {
+
+QString tr(std::string_view key) {
+    return QString::fromStdString(l10n::tr(key));
+}
+
+} // namespace
+
+QString keyringNoticeText(const QStringList &services) {
+    bool packs = false, session = false;
+    for (const QString &service : services)
+        (service.endsWith(QLatin1String(".packs")) ? packs : session) = true;
+    if (packs && session)
+        return tr("Quenwick Grove đang chờ kho khoá của máy (có thể nó đang hỏi mật khẩu trong "
+                  "một hộp thoại riêng) để giữ phiên đăng nhập tài khoản của bạn và mở các bài đã "
+                  "tải về, vốn được khoá riêng cho máy này. Trong lúc chờ, bạn vẫn học bình "
+                  "thường với các bài có sẵn.");
+    if (packs)
+        return tr("Quenwick Grove đang chờ kho khoá của máy (có thể nó đang hỏi mật khẩu trong "
+                  "một hộp thoại riêng) để mở các bài đã tải về, vốn được khoá riêng cho máy "
+                  "này. Trong lúc chờ, bạn vẫn học bình thường với các bài có sẵn.");
+    if (session)
+        return tr("Quenwick Grove đang chờ kho khoá của máy (có thể nó đang hỏi mật khẩu trong "
+                  "một hộp thoại riêng) để giữ phiên đăng nhập tài khoản của bạn. Trong lúc chờ, "
+                  "bạn vẫn học bình thường; tiến độ vẫn được lưu trên máy này.");
+    return {};
+}
+
+KeyringNotice::KeyringNotice(platform::SecretServiceWaits &waits, QWidget *parent)
+    : QWidget(parent), waits_(waits), label_(new QLabel), dismiss_(new QToolButton) {
+    setObjectName(QStringLiteral("KeyringNotice"));
+    setAutoFillBackground(true);
+    auto *line = new QHBoxLayout(this);
+    line->setContentsMargins(16, 8, 12, 8);
+    label_->setWordWrap(true);
+    label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label_->setAccessibleName(tr("Đang chờ kho khoá của máy"));
+    line->addWidget(label_, 1);
+    dismiss_->setText(QStringLiteral("✕"));
+    dismiss_->setAutoRaise(true);
+    dismiss_->setAccessibleName(tr("Đóng thông báo"));
+    dismiss_->setToolTip(dismiss_->accessibleName());
+    line->addWidget(dismiss_, 0, Qt::AlignTop);
+    connect(dismiss_, &QToolButton::clicked, this, [this] {
+        dismissed_ = waits_.waiting();
+        follow();
+    });
+    connect(&waits_, &platform::SecretServiceWaits::waitingChanged, this, &KeyringNotice::follow);
+    new hqxthemekit::ThemeContextTracker(
+        this, [this](hqxthemekit::ThemeContext *context) { restyle(context); });
+    follow();
+}
+
+void KeyringNotice::follow() {
+    QStringList services = waits_.waiting();
+    // What the learner closed stays closed while it is waited on; a new wait shows again.
+    QStringList fresh;
+    for (const QString &service : services)
+        if (!dismissed_.contains(service))
+            fresh << service;
+    dismissed_.removeIf([&](const QString &s) { return !services.contains(s); });
+    const QString text = keyringNoticeText(fresh.isEmpty() ? QStringList() : services);
+    label_->setText(text);
+    setVisible(!text.isEmpty());
+}
+
+// The theme's accent over a light wash of it on the page's surface: news, not a fault.
+void KeyringNotice::restyle(const hqxthemekit::ThemeContext *context) {
+    const auto &color = context->theme().color;
+    const double k = context->uiScale();
+    QColor wash = color.surfaceColor();
+    const QColor tone = color.accentColor();
+    const double a = 0.12;
+    wash.setRgbF(wash.redF() * (1 - a) + tone.redF() * a,
+                 wash.greenF() * (1 - a) + tone.greenF() * a,
+                 wash.blueF() * (1 - a) + tone.blueF() * a);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, wash);
+    p.setColor(QPalette::WindowText, color.textColor());
+    p.setColor(QPalette::ButtonText, color.textColor());
+    setPalette(p);
+    label_->setPalette(p);
+    dismiss_->setPalette(p);
+    label_->setFont(context->sz(13, QFont::Medium, std::nullopt, hqxthemekit::ThemeFontRole::body));
+    layout()->setContentsMargins(int(16 * k), int(8 * k), int(12 * k), int(8 * k));
+}
+
+} // namespace shell
