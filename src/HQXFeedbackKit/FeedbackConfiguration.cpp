@@ -1,5 +1,7 @@
 #include "HQXFeedbackKit/FeedbackConfiguration.h"
 
+#include "HQXFeedbackKit/FeedbackTexts.h"
+
 #include <QSettings>
 
 #include <algorithm>
@@ -26,6 +28,15 @@ QUrl FeedbackConfiguration::baseURLFrom(const QSettings &settings, const QString
         (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
         return url;
     return QUrl(unsetURL);
+}
+
+bool FeedbackConfiguration::isUnset(const QUrl &base) {
+    return base.host() == QUrl(unsetURL).host();
+}
+
+QString FeedbackConfiguration::notSetText(const QString &file) {
+    return kitText("Chưa đặt máy chủ phản hồi. Ghi địa chỉ của nó vào “feedbackURL” trong %@.",
+                   {(file.isEmpty() ? QSettings().fileName() : file).toStdString()});
 }
 
 const QUrl &FeedbackConfiguration::productionBaseURL() {

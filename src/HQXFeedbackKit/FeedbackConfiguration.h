@@ -80,6 +80,11 @@ struct FeedbackConfiguration {
 
     // The value of `key` when it is a valid http(s) address, else `unsetURL`.
     static QUrl baseURLFrom(const QSettings &settings, const QString &key);
+    // Whether `base` is the built-in address: no feedback service has been set.
+    static bool isUnset(const QUrl &base);
+    // Says that no feedback service is set and where to set one: "feedbackURL" in `file`, by
+    // default the application's settings file.
+    static QString notSetText(const QString &file = {});
 };
 
 } // namespace hqxfeedbackkit

@@ -1,15 +1,15 @@
 #include "HQXFeedbackKit/FeedbackHubModel.h"
 
+#include "HQXFeedbackKit/FeedbackConfiguration.h"
 #include "HQXFeedbackKit/FeedbackLocalization.h"
 #include "HQXFeedbackKit/FeedbackTexts.h"
 
 namespace hqxfeedbackkit {
 
-FeedbackHubViewModel makeFeedbackHubViewModel(const std::vector<Survey> &surveys,
-                                              std::int64_t creditBalance,
-                                              const std::vector<CreditGrantRecord> &grants,
-                                              bool isLoadingSurveys,
-                                              const std::optional<QString> &lastSyncError) {
+FeedbackHubViewModel
+makeFeedbackHubViewModel(const std::vector<Survey> &surveys, std::int64_t creditBalance,
+                         const std::vector<CreditGrantRecord> &grants, bool isLoadingSurveys,
+                         const std::optional<QString> &lastSyncError, bool serviceSet) {
     const bool english = FeedbackLocalization::isEnglish();
     FeedbackHubViewModel m;
     m.balanceLabel = kitText("Credit tích luỹ từ khảo sát");
@@ -19,9 +19,10 @@ FeedbackHubViewModel makeFeedbackHubViewModel(const std::vector<Survey> &surveys
     m.surveysHeading = kitText("Khảo sát nhận thưởng");
     m.surveysEmpty = surveys.empty();
     m.emptyTitle = kitText("Hiện chưa có khảo sát mới dành cho bạn.");
-    m.emptyDetail = lastSyncError ? *lastSyncError
-                                  : kitText("Khi có khảo sát mới từ hệ thống, bạn sẽ thấy thông "
-                                            "báo ở màn chính và tại đây.");
+    m.emptyDetail = !serviceSet     ? FeedbackConfiguration::notSetText()
+                    : lastSyncError ? *lastSyncError
+                                    : kitText("Khi có khảo sát mới từ hệ thống, bạn sẽ thấy "
+                                              "thông báo ở màn chính và tại đây.");
     for (const auto &survey : surveys) {
         FeedbackHubViewModel::SurveyRow row{survey.id, survey.title.resolve(english), {}, {}};
         if (survey.rewardCredits >= 1)

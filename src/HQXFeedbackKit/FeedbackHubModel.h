@@ -33,7 +33,7 @@ struct FeedbackHubViewModel {
     QString surveysHeading;
     bool surveysEmpty = true;
     QString emptyTitle;
-    QString emptyDetail; // the sync error, else the explanation
+    QString emptyDetail; // no service set, else the sync error, else the explanation
     std::vector<SurveyRow> surveys;
     QString joinText;
     QString feedbackHeading;
@@ -45,10 +45,9 @@ struct FeedbackHubViewModel {
     bool operator==(const FeedbackHubViewModel &) const = default;
 };
 
-FeedbackHubViewModel makeFeedbackHubViewModel(const std::vector<Survey> &surveys,
-                                              std::int64_t creditBalance,
-                                              const std::vector<CreditGrantRecord> &grants,
-                                              bool isLoadingSurveys,
-                                              const std::optional<QString> &lastSyncError);
+FeedbackHubViewModel
+makeFeedbackHubViewModel(const std::vector<Survey> &surveys, std::int64_t creditBalance,
+                         const std::vector<CreditGrantRecord> &grants, bool isLoadingSurveys,
+                         const std::optional<QString> &lastSyncError, bool serviceSet = true);
 
 } // namespace hqxfeedbackkit

@@ -77,6 +77,7 @@ FeedbackHubView::FeedbackHubView(FeedbackStore *store, bool embedded, QWidget *p
 
     auto *surveysSection = new QVBoxLayout;
     surveysHeading_ = new FeedbackText(column_);
+    surveysHeading_->setHeading(true);
     surveys_ = new QWidget(column_);
     surveys_->setObjectName(QStringLiteral("HubSurveys"));
     auto *surveysLayout = new QVBoxLayout(surveys_);
@@ -88,6 +89,7 @@ FeedbackHubView::FeedbackHubView(FeedbackStore *store, bool embedded, QWidget *p
     auto *feedbackSection = new QVBoxLayout;
     auto *feedbackRow = new QHBoxLayout;
     feedbackHeading_ = new FeedbackText(column_);
+    feedbackHeading_->setHeading(true);
     openWindow_ = new FeedbackButton(column_);
     openWindow_->setObjectName(QStringLiteral("OpenWindowButton"));
     feedbackRow->addWidget(feedbackHeading_, 1);
@@ -106,6 +108,7 @@ FeedbackHubView::FeedbackHubView(FeedbackStore *store, bool embedded, QWidget *p
     auto *historyLayout = new QVBoxLayout(history_);
     historyLayout->setContentsMargins(0, 0, 0, 0);
     historyHeading_ = new FeedbackText(history_);
+    historyHeading_->setHeading(true);
     grants_ = new CreditHistoryList(history_);
     grants_->setObjectName(QStringLiteral("GrantRows"));
     historyLayout->addWidget(historyHeading_);
@@ -116,7 +119,7 @@ FeedbackHubView::FeedbackHubView(FeedbackStore *store, bool embedded, QWidget *p
     for (auto signal :
          {&FeedbackStore::surveysChanged, &FeedbackStore::creditBalanceChanged,
           &FeedbackStore::creditGrantsChanged, &FeedbackStore::isLoadingSurveysChanged,
-          &FeedbackStore::lastSurveySyncErrorChanged})
+          &FeedbackStore::lastSurveySyncErrorChanged, &FeedbackStore::configurationChanged})
         connect(store_, signal, this, &FeedbackHubView::refresh);
     tracker_ = new FeedbackAppearanceTracker(this, [this](const FeedbackAppearance &) {
         shownSurveys_.clear();
@@ -165,9 +168,11 @@ void FeedbackHubView::refresh() {
     if (!tracker_ || !store_)
         return;
     const FeedbackAppearance &app = tracker_->appearance();
-    model_ =
-        makeFeedbackHubViewModel(store_->surveys(), store_->creditBalance(), store_->creditGrants(),
-                                 store_->isLoadingSurveys(), store_->lastSurveySyncError());
+    const auto &configuration = store_->configuration();
+    model_ = makeFeedbackHubViewModel(
+        store_->surveys(), store_->creditBalance(), store_->creditGrants(),
+        store_->isLoadingSurveys(), store_->lastSurveySyncError(),
+        !configuration || !FeedbackConfiguration::isUnset(configuration->baseURL));
     const int pad = app.px(embedded_ ? 20 : 24);
     columnLayout_->setContentsMargins(pad, pad, pad, pad);
     columnLayout_->setSpacing(app.px(18));

@@ -103,23 +103,15 @@ std::optional<QByteArray> normalizeImageData(const QByteArray &data, qsizetype m
 }
 
 QWidget *screenshotTarget(QWidget *active, const QList<QWidget *> &topLevels) {
-    QWidget *mainWindow = nullptr;
+    // The learner reports on the program, which the main window shows, whichever window holds
+    // the form (a sheet over it, the settings window, the projector).
     for (QWidget *w : topLevels)
-        if (qobject_cast<QMainWindow *>(w) && w->isVisible() && !isKitDialog(w)) {
-            mainWindow = w;
-            break;
-        }
+        if (qobject_cast<QMainWindow *>(w) && w->isVisible() && !isKitDialog(w))
+            return w;
     QWidget *target = active ? active->window() : nullptr;
-    bool fromKit = false;
-    while (isKitDialog(target)) {
-        fromKit = true;
+    while (isKitDialog(target))
         target = target->parentWidget() ? target->parentWidget()->window() : nullptr;
-    }
-    // The form opened from another window (the settings window): the learner reports on the
-    // program, which the main window shows, not on the window that holds the form.
-    if (target && fromKit && !qobject_cast<QMainWindow *>(target) && mainWindow)
-        return mainWindow;
-    return target ? target : mainWindow;
+    return target;
 }
 
 std::optional<QByteArray> captureCurrentAppWindowJPEG() {

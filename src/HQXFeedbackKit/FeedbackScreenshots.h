@@ -29,9 +29,8 @@ std::optional<QByteArray> compressJPEG(const QImage &image, qsizetype maxBytes);
 // side) and compresses it with compressJPEG; nothing when it cannot be decoded or fit.
 std::optional<QByteArray> normalizeImageData(const QByteArray &data, qsizetype maxBytes);
 
-// The window a screenshot shows: `active` unless it is a kit dialog, in which case the window
-// that dialog belongs to, or the first visible main window among `topLevels` when that window
-// is another one (the settings window); without an active window, that main window.
+// The window a screenshot shows: the first visible main window among `topLevels`; without one,
+// `active`, or the window it belongs to when it is a kit dialog.
 QWidget *screenshotTarget(QWidget *active, const QList<QWidget *> &topLevels);
 
 // A JPEG of the program's window (QWidget::grab, never the desktop) within 420000 bytes;

@@ -4,6 +4,7 @@
 // application's interface language. Either way the Vietnamese key is its own fallback, with the
 // values filled in.
 
+#include "Foundation/Result.h"
 #include "Localization/Localization.h"
 
 #include <QString>
@@ -15,5 +16,12 @@ namespace hqxfeedbackkit {
 
 QString kitText(std::string_view key, const std::vector<l10n::Arg> &args = {});
 QString hostText(std::string_view key, const std::vector<l10n::Arg> &args = {});
+
+struct FeedbackConfiguration;
+
+// What a screen says of a failed call: the error's own message, except that a service that
+// cannot be reached because none is set says so and where to set one.
+QString failureText(const foundation::Error &error,
+                    const std::optional<FeedbackConfiguration> &configuration);
 
 } // namespace hqxfeedbackkit

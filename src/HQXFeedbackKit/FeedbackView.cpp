@@ -197,6 +197,13 @@ void FeedbackView::build() {
     connect(diagnosticsToggle_, &QCheckBox::toggled, this, &FeedbackView::setIncludeDiagnostics);
     connect(previewToggle_, &QAbstractButton::clicked, this, &FeedbackView::togglePreview);
 
+    // Headings a screen reader can jump between.
+    for (FeedbackText *heading :
+         {categoryHeading_, ratingHeading_, messageHeading_, attachmentHeading_, contactHeading_})
+        heading->setHeading(true);
+    if (navigationTitle_)
+        navigationTitle_->setHeading(true);
+
     // Error line and send button.
     errorLine_ = new FeedbackErrorLine(form_);
     formLayout_->addWidget(errorLine_);
@@ -211,6 +218,7 @@ void FeedbackView::build() {
     auto *confirm = new QVBoxLayout(confirmation_);
     confirmationIcon_ = new FeedbackIcon(confirmation_);
     confirmationTitle_ = new FeedbackText(confirmation_);
+    confirmationTitle_->setHeading(true);
     confirmationMessage_ = new FeedbackText(confirmation_);
     receipt_ = new FeedbackText(confirmation_);
     receipt_->setObjectName(QStringLiteral("ReceiptLine"));
@@ -343,6 +351,8 @@ void FeedbackView::rebuildChips() {
         button->setText(chip.title);
         // Read whole: an "&" in the title is a letter, not a mnemonic.
         button->setAccessibleName(chip.title);
+        // The question the chips answer, read with each of them.
+        button->setAccessibleDescription(model_.categoryHeading);
         button->setLook(look);
         button->setProperty("selected", chip.selected);
     }
@@ -398,6 +408,7 @@ void FeedbackView::refresh() {
     ratingSection_->setVisible(model_.ratingVisible);
     ratingHeading_->setText(model_.ratingHeading);
     for (int v = 1; v <= 5; ++v) {
+        stars_[v - 1]->setAccessibleDescription(model_.ratingHeading);
         const bool filled = model_.filledStars >= v;
         ButtonLook look;
         look.foreground = filled ? app.warning : withAlpha(app.textSecondary, 0.6);
@@ -413,10 +424,13 @@ void FeedbackView::refresh() {
     messageHeading_->setText(model_.messageHeading);
     message_->editor()->setPlaceholderText(model_.messagePlaceholder);
     message_->editor()->setAccessibleName(model_.messagePlaceholder);
+    message_->editor()->setAccessibleDescription(model_.messageHeading);
     if (message_->editor()->toPlainText() != state_.message)
         message_->editor()->setPlainText(state_.message);
 
     attachmentHeading_->setText(model_.attachmentHeading);
+    attachments_->screenshotButton()->setAccessibleDescription(model_.attachmentHeading);
+    attachments_->fileButton()->setAccessibleDescription(model_.attachmentHeading);
     attachments_->setMaxCount(model_.attachmentLimit);
     if (model_.canCaptureScreen) {
         QPointer<FeedbackStore> store = store_;
@@ -538,7 +552,7 @@ void FeedbackView::submit() {
             refresh();
             emit submitted(*result);
         } else {
-            state_.errorText = describe(result.error());
+            state_.errorText = failureText(result.error(), store_->configuration());
             refresh();
         }
     });

@@ -78,7 +78,28 @@ public:
     }
 };
 
+// A painted text read as what it shows.
+class TextAccessible : public QAccessibleWidget {
+public:
+    explicit TextAccessible(FeedbackText *text)
+        : QAccessibleWidget(text, QAccessible::StaticText) {}
+    QAccessible::Role role() const override {
+        return label()->isHeading() ? QAccessible::Heading : QAccessible::StaticText;
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name)
+            return label()->accessibleName().isEmpty() ? label()->text()
+                                                       : label()->accessibleName();
+        return QAccessibleWidget::text(t);
+    }
+
+private:
+    FeedbackText *label() const { return static_cast<FeedbackText *>(widget()); }
+};
+
 QAccessibleInterface *faceAccessible(const QString &className, QObject *object) {
+    if (className == QLatin1String("hqxfeedbackkit::FeedbackText"))
+        return new TextAccessible(static_cast<FeedbackText *>(object));
     if (className != QLatin1String("hqxfeedbackkit::FeedbackButton"))
         return nullptr;
     auto *button = static_cast<FeedbackButton *>(object);
@@ -90,9 +111,15 @@ QAccessibleInterface *faceAccessible(const QString &className, QObject *object) 
 
 } // namespace
 
+namespace {
+void installAccessible() {
+    static const bool installed = (QAccessible::installFactory(&faceAccessible), true);
+    Q_UNUSED(installed);
+}
+} // namespace
+
 FeedbackButton::FeedbackButton(QWidget *parent) : QAbstractButton(parent) {
-    static const bool faces = (QAccessible::installFactory(&faceAccessible), true);
-    Q_UNUSED(faces);
+    installAccessible();
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -181,6 +208,7 @@ void FeedbackButton::paintEvent(QPaintEvent *) {
 }
 
 FeedbackText::FeedbackText(QWidget *parent) : QWidget(parent) {
+    installAccessible();
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -193,6 +221,10 @@ void FeedbackText::setText(const QString &text) {
     forgetLines();
     updateGeometry();
     update();
+    if (QAccessible::isActive() && accessibleName().isEmpty()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void FeedbackText::setLook(const QFont &font, const QColor &color, int maxLines,

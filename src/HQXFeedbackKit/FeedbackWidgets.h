@@ -86,13 +86,18 @@ private:
 };
 
 // A wrapping text; with maxLines above 0 the last shown line ends in "…" when more would follow.
+// A screen reader reads it as a static text, or as a heading when marked so.
 class FeedbackText : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(QString text READ text WRITE setText)
 
 public:
     explicit FeedbackText(QWidget *parent = nullptr);
     void setText(const QString &text);
     QString text() const { return text_; }
+    // The title of a section or of the sheet.
+    void setHeading(bool heading) { heading_ = heading; }
+    bool isHeading() const { return heading_; }
     void setLook(const QFont &font, const QColor &color, int maxLines = 0,
                  Qt::Alignment alignment = Qt::AlignLeft);
     void setWrap(bool wrap);
@@ -126,6 +131,7 @@ private:
     Qt::Alignment alignment_ = Qt::AlignLeft;
     bool wrap_ = true;
     bool wholeLine_ = false;
+    bool heading_ = false;
     mutable int naturalWidth_ = -1;
     mutable std::array<std::pair<int, int>, 4> lines_{}; // (width, lines); width 0: unused
     mutable std::size_t nextLines_ = 0;

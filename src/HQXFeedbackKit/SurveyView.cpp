@@ -232,7 +232,7 @@ void SurveyView::submit() {
                          refresh();
                          emit completed(*result);
                      } else {
-                         state_.errorText = describe(result.error());
+                         state_.errorText = failureText(result.error(), store_->configuration());
                          refresh();
                      }
                  });

@@ -58,6 +58,7 @@ const QStringList &table() {
         "ladybug",
         "book.closed",
         "lightbulb",
+        "doc.text",
         "ellipsis.bubble",
         "star",
         "star.fill",

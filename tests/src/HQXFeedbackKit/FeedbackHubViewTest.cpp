@@ -9,7 +9,9 @@
 #include "FeedbackViewFixture.h"
 
 #include <QDialog>
+#include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QSettings>
 
 using namespace hqxfeedbackkit;
 using feedbacktests::FeedbackViewFixture;
@@ -93,6 +95,33 @@ TEST_F(FeedbackHubViewTest, RefreshesOnShowingAndOnItsButton) {
     ASSERT_NE(hub.sheet(), nullptr);
     EXPECT_EQ(hub.sheet()->objectName(), "SurveySheet");
     hub.sheet()->close();
+}
+
+// No feedback service set: the hub and the form say so and where to set one, not that the
+// network failed; nothing is sent anywhere.
+TEST_F(FeedbackHubViewTest, WithoutAServiceSaysWhereToSetOne) {
+    base = QUrl(FeedbackConfiguration::unsetURL);
+    configure();
+    FeedbackHubView hub(store.get(), true);
+    hub.resize(1200, 900);
+    hub.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return store->lastSurveySyncError().has_value(); }));
+    QCoreApplication::processEvents();
+    const QString notSet = FeedbackConfiguration::notSetText();
+    EXPECT_TRUE(notSet.contains("“feedbackURL”"));
+    EXPECT_TRUE(notSet.contains(QSettings().fileName()));
+    auto *detail = find<FeedbackText>(&hub, "EmptyDetail");
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->text(), notSet);
+
+    auto *editor = find<QPlainTextEdit>(hub.inlineForm(), "MessageEditor");
+    ASSERT_NE(editor, nullptr);
+    editor->setPlainText("Nút gửi không chạy");
+    click(find<FeedbackButton>(hub.inlineForm(), "SendButton"));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return hub.inlineForm()->state().errorText.has_value(); }));
+    EXPECT_EQ(hub.inlineForm()->state().errorText, notSet);
+    EXPECT_TRUE(server.requests().empty());
 }
 
 // Each reward capsule follows its survey's title, with the row's free space after it; a long

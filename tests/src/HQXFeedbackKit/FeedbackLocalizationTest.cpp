@@ -1,5 +1,6 @@
 #include "HQXFeedbackKit/FeedbackLocalization.h"
 #include "HQXFeedbackKit/FeedbackCategoryOption.h"
+#include "Platform/SystemIcons.h"
 
 #include <nlohmann/json.hpp>
 
@@ -87,6 +88,14 @@ TEST(FeedbackLocalization, CategoryTitlesFollowTheProviderAtEachRead) {
     FeedbackCategoryOption other = content;
     other.systemImage = "doc";
     EXPECT_NE(other, content);
+}
+
+TEST(FeedbackLocalization, EveryDefaultCategoryHasAnIcon) {
+    for (const FeedbackCategoryOption &option : FeedbackCategoryOption::defaults()) {
+        SCOPED_TRACE(option.id.toStdString());
+        EXPECT_TRUE(platform::SystemIcons::has(option.systemImage));
+        EXPECT_FALSE(platform::SystemIcons::pixmap(option.systemImage, 16, Qt::black).isNull());
+    }
 }
 
 TEST(FeedbackLocalization, SwitchIsSafeFromOtherThreads) {

@@ -130,7 +130,7 @@ TEST(FeedbackScreenshots, LargePhotoIsDecodedScaledAndUpright) {
     EXPECT_EQ(jpegSize(*jpeg), QSize(1080, 1440)); // turned upright by its orientation tag
 }
 
-TEST(FeedbackScreenshots, TargetIsTheWindowTheKitDialogBelongsTo) {
+TEST(FeedbackScreenshots, TargetIsTheMainWindowWheneverOneIsVisible) {
     QMainWindow main;
     QDialog kit(&main);
     kit.setProperty(collector::kitDialogProperty, true);
@@ -140,25 +140,29 @@ TEST(FeedbackScreenshots, TargetIsTheWindowTheKitDialogBelongsTo) {
     main.show();
 
     EXPECT_EQ(collector::screenshotTarget(&kit, {&main}), &main);
-    EXPECT_EQ(collector::screenshotTarget(&plain, {&main}), &plain);
+    EXPECT_EQ(collector::screenshotTarget(&plain, {&main}), &main);
     EXPECT_EQ(collector::screenshotTarget(main.centralWidget(), {&main}), &main);
     EXPECT_EQ(collector::screenshotTarget(&orphan, {&orphan, &main}), &main);
     EXPECT_EQ(collector::screenshotTarget(nullptr, {&orphan, &main}), &main);
-    // The form opened from the settings window shows the main window, not the settings window.
+    // The form in the settings window, or in a dialog of it: the main window, whichever is
+    // active.
     QWidget settingsWindow;
     QDialog fromSettings(&settingsWindow);
     fromSettings.setProperty(collector::kitDialogProperty, true);
     EXPECT_EQ(collector::screenshotTarget(&fromSettings, {&settingsWindow, &main}), &main);
-    // A window of its own, active, is what the learner sees.
-    EXPECT_EQ(collector::screenshotTarget(&settingsWindow, {&settingsWindow, &main}),
-              &settingsWindow);
+    EXPECT_EQ(collector::screenshotTarget(&settingsWindow, {&settingsWindow, &main}), &main);
+    // Without a visible main window, the window the learner sees.
     main.hide();
     EXPECT_EQ(collector::screenshotTarget(&fromSettings, {&settingsWindow, &main}),
               &settingsWindow);
+    EXPECT_EQ(collector::screenshotTarget(&settingsWindow, {&settingsWindow, &main}),
+              &settingsWindow);
+    EXPECT_EQ(collector::screenshotTarget(&kit, {&main}), &main) << "the dialog's own window";
+    EXPECT_EQ(collector::screenshotTarget(&plain, {&main}), &plain);
     EXPECT_EQ(collector::screenshotTarget(nullptr, {&orphan, &main}), nullptr);
 }
 
-TEST(FeedbackScreenshots, CapturesTheActiveWindowNotTheKitDialog) {
+TEST(FeedbackScreenshots, CapturesTheMainWindowNotTheWindowOfTheForm) {
     QMainWindow main;
     auto *label = new QLabel(QStringLiteral("Xin chào, Quenwick"));
     label->setAlignment(Qt::AlignCenter);
@@ -177,7 +181,20 @@ TEST(FeedbackScreenshots, CapturesTheActiveWindowNotTheKitDialog) {
     EXPECT_LE(jpeg->size(), kLimit);
     EXPECT_EQ(jpegSize(*jpeg), main.grab().size());
 
+    // The form inside another window of the program (the settings window), active.
+    form.hide();
+    QWidget settingsWindow;
+    settingsWindow.resize(740, 560);
+    settingsWindow.show();
+    settingsWindow.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settingsWindow));
+    const auto fromSettings = collector::captureCurrentAppWindowJPEG();
+    ASSERT_TRUE(fromSettings);
+    EXPECT_EQ(jpegSize(*fromSettings), main.grab().size());
+    settingsWindow.hide();
+
     // A window 10 px wide or narrower gives nothing.
+    main.hide();
     QMainWindow thin;
     thin.setMinimumSize(1, 1);
     thin.resize(10, 200);

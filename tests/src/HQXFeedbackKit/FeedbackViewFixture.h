@@ -57,8 +57,8 @@ protected:
                    std::vector<hqxfeedbackkit::FeedbackCategoryOption> categories =
                        hqxfeedbackkit::FeedbackCategoryOption::defaults()) {
         store->configure(hqxfeedbackkit::FeedbackConfiguration(
-            appId, feedback.base(), std::move(categories), true, maxAttachments,
-            [] { return false; }, [this] { return user; },
+            appId, base.isValid() ? base : feedback.base(), std::move(categories), true,
+            maxAttachments, [] { return false; }, [this] { return user; },
             [] {
                 return hqxfeedbackkit::FeedbackAppContext{"Home", {{"theme", "classic"}}};
             },
@@ -85,6 +85,7 @@ protected:
     QNetworkAccessManager nam;
     std::unique_ptr<QSettings> settings;
     std::unique_ptr<hqxfeedbackkit::FeedbackStore> store;
+    QUrl base; // none: the local feedback server
     std::chrono::steady_clock::time_point now{std::chrono::hours(3)};
     std::optional<hqxfeedbackkit::FeedbackUserContext> user;
 };
