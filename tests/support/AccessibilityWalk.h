@@ -1,11 +1,13 @@
-// Walks a window's accessibility tree as a screen reader does and lists the interactive
-// controls that it would read without a name.
+// Walks a window's accessibility tree as a screen reader does and lists what it would read
+// wrongly: interactive controls without a name, controls named by their value (a combo box by its
+// current choice, a tab list by its current tab), and shown texts (headings) it would not hear.
 #pragma once
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QMetaProperty>
 #include <QStringList>
 #include <QWidget>
 
@@ -51,6 +53,17 @@ inline QString describe(QAccessibleInterface *iface, const QString &path) {
     return path + QStringLiteral(": ") + what;
 }
 
+// The text a widget shows through its `text` property (a label, a painted heading), if any.
+inline QString shownText(QObject *object) {
+    if (!object || !object->isWidgetType())
+        return {};
+    const QMetaObject *meta = object->metaObject();
+    const int at = meta->indexOfProperty("text");
+    if (at < 0 || meta->property(at).metaType() != QMetaType::fromType<QString>())
+        return {};
+    return meta->property(at).read(object).toString().trimmed();
+}
+
 inline void walkAccessible(QAccessibleInterface *iface, const QString &path, QStringList &unnamed,
                            int depth) {
     if (!iface || !iface->isValid() || depth > 64)
@@ -58,8 +71,29 @@ inline void walkAccessible(QAccessibleInterface *iface, const QString &path, QSt
     if (iface->state().invisible || iface->state().offscreen)
         return;
     const bool interactive = isInteractiveRole(iface->role()) || isFocusableBareWidget(iface);
-    if (interactive && iface->text(QAccessible::Name).trimmed().isEmpty())
+    const QString name = iface->text(QAccessible::Name).trimmed();
+    const QString value = iface->text(QAccessible::Value).trimmed();
+    if (interactive && name.isEmpty())
         unnamed.append(describe(iface, path));
+    // Named by what it holds, not by what it is for ("Tiếng Việt" for the language choice).
+    if (interactive && !name.isEmpty() && name == value)
+        unnamed.append(describe(iface, path) + QStringLiteral(" is named by its value \"") + value +
+                       QStringLiteral("\""));
+    if (iface->role() == QAccessible::PageTabList) {
+        for (int i = 0; i < iface->childCount(); ++i)
+            if (QAccessibleInterface *tab = iface->child(i);
+                tab && tab->role() == QAccessible::PageTab && !name.isEmpty() &&
+                tab->text(QAccessible::Name).trimmed() == name)
+                unnamed.append(describe(iface, path) +
+                               QStringLiteral(" (a tab list) is named after its tab \"") + name +
+                               QStringLiteral("\""));
+    }
+    // A text on the screen (a group's heading) that the tree does not carry.
+    if (const QString shown = shownText(iface->object());
+        !shown.isEmpty() && name.isEmpty() && value.isEmpty() &&
+        iface->text(QAccessible::Description).trimmed().isEmpty())
+        unnamed.append(describe(iface, path) + QStringLiteral(" shows \"") + shown +
+                       QStringLiteral("\" but a screen reader hears nothing of it"));
     // A button's text with a lone "&" ("Góp ý & Báo lỗi") loses it to the mnemonic rule when read.
     if (auto *button = qobject_cast<QAbstractButton *>(iface->object())) {
         const QString text = button->text();
@@ -83,13 +117,31 @@ inline void walkAccessible(QAccessibleInterface *iface, const QString &path, QSt
     }
 }
 
-// The visible interactive controls under `root` (a shown widget) that have no accessible name,
-// each with its path in the tree. Empty when every one is named.
+// What a screen reader would read wrongly under `root` (a shown widget), each with its path in the
+// tree: interactive controls without a name or named by their value, and shown texts it would
+// not hear. Empty when every control is named by its purpose and every text is heard.
 inline QStringList unnamedControls(QWidget *root) {
     QStringList unnamed;
     walkAccessible(QAccessible::queryAccessibleInterface(root),
                    QString::fromLatin1(root->metaObject()->className()), unnamed, 0);
     return unnamed;
+}
+
+// The texts (static texts and headings) a screen reader finds under `root`.
+inline QStringList textsInTree(QAccessibleInterface *iface, int depth = 0) {
+    QStringList texts;
+    if (!iface || !iface->isValid() || depth > 64 || iface->state().invisible)
+        return texts;
+    const auto role = iface->role();
+    if (role == QAccessible::StaticText || role == QAccessible::Heading)
+        texts.append(iface->text(QAccessible::Name));
+    for (int i = 0; i < iface->childCount(); ++i)
+        texts += textsInTree(iface->child(i), depth + 1);
+    return texts;
+}
+
+inline QStringList textsInTree(QWidget *root) {
+    return textsInTree(QAccessible::queryAccessibleInterface(root));
 }
 
 } // namespace testsupport

@@ -1,5 +1,7 @@
 #include "Features/Settings/DataTab.h"
 
+#include <QDir>
+#include <QEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -10,6 +12,47 @@
 #include "Localization/Localization.h"
 
 namespace settings {
+
+PathLabel::PathLabel(const QString &path, QWidget *parent)
+    : designsystem::ThemedLabel(
+          path,
+          {13, QFont::Normal, hqxthemekit::ThemeFontRole::body, designsystem::Token::textSecondary},
+          parent),
+      path_(path) {
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setToolTip(path);
+    setAccessibleName(path);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+QSize PathLabel::sizeHint() const {
+    const QMargins m = contentsMargins();
+    return {fontMetrics().horizontalAdvance(path_) + 2 + m.left() + m.right(),
+            QLabel::sizeHint().height()};
+}
+
+QSize PathLabel::minimumSizeHint() const {
+    // Room for the file's name and a little of its folder.
+    const int least = fontMetrics().horizontalAdvance(QStringLiteral("…/vocab.sqlite")) * 3 / 2;
+    return {std::min(sizeHint().width(), least), QLabel::minimumSizeHint().height()};
+}
+
+void PathLabel::resizeEvent(QResizeEvent *event) {
+    designsystem::ThemedLabel::resizeEvent(event);
+    elide();
+}
+
+void PathLabel::changeEvent(QEvent *event) {
+    designsystem::ThemedLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        elide();
+}
+
+void PathLabel::elide() {
+    const QString shown = fontMetrics().elidedText(path_, Qt::ElideMiddle, contentsRect().width());
+    if (shown != text())
+        setText(shown);
+}
 
 namespace {
 
@@ -31,7 +74,8 @@ DataTab::DataTab(const SettingsContext &context, QWidget *parent)
     section();
     attempts_ = value(ltr("Lượt học đã lưu"), QString());
     memories_ = value(ltr("Từ và cụm có chỉ số nhớ"), QString());
-    value(ltr("Dữ liệu trên máy"), QStringLiteral("~/.local/share/Quenwick/vocab.sqlite"));
+    path_ = new PathLabel(storePathText(context_.app->dataDir(), QDir::homePath()));
+    row(ltr("Dữ liệu trên máy"), path_);
     hqxthemekit::ThemeStyle::markDestructive(wipe_);
     buttons({wipe_});
     caption_ = caption(QString());

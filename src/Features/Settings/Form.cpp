@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "DesignSystem/AccessibleRole.h"
 #include "DesignSystem/ThemedText.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
@@ -73,9 +74,9 @@ QWidget *Form::row(const QString &label, QWidget *control) {
     h->setContentsMargins(0, 0, 0, 0);
     auto *text = new ThemedLabel(label, kLabel);
     text->setWordWrap(true);
-    // The row's label names its control for a screen reader.
-    if (control->accessibleName().isEmpty())
-        control->setAccessibleName(label);
+    // The row's label names its control for a screen reader; a shown value is read as itself.
+    if (control->accessibleName().isEmpty() && !qobject_cast<QLabel *>(control))
+        designsystem::setAccessibleLabel(control, label);
     h->addWidget(text, 1);
     h->addWidget(control, 0, Qt::AlignRight | Qt::AlignVCenter);
     add(line);

@@ -1,5 +1,7 @@
 #include "Features/Settings/SettingsModels.h"
 
+#include <QDir>
+
 #include <cmath>
 #include <cstdio>
 
@@ -49,6 +51,15 @@ QString rateLabel(double rate) {
         s.chop(1);
     s.replace(QLatin1Char('.'), QLatin1Char(','));
     return s + QStringLiteral("×");
+}
+
+QString storePathText(const QString &dataDir, const QString &home) {
+    const QString path =
+        QDir::cleanPath(QDir(dataDir).absoluteFilePath(QStringLiteral("vocab.sqlite")));
+    const QString root = QDir::cleanPath(home);
+    if (!root.isEmpty() && root != QLatin1String("/") && path.startsWith(root + QLatin1Char('/')))
+        return QStringLiteral("~") + path.mid(root.size());
+    return path;
 }
 
 QString wipeCaption(bool signedIn) {

@@ -32,4 +32,7 @@ inline const std::vector<std::string> kStartLevels = {"A1", "A2", "B1", "B2", "C
 // The data tab's caption for a signed-in learner or a guest.
 QString wipeCaption(bool signedIn);
 
+// The store file "vocab.sqlite" in `dataDir`, with a leading `home` folder written "~".
+QString storePathText(const QString &dataDir, const QString &home);
+
 } // namespace settings

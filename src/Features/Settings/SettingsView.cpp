@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "DesignSystem/AccessibleRole.h"
 #include "DesignSystem/SystemIcons.h"
 #include "Features/Settings/SettingsTabs.h"
 #include "HQXThemeKit/ThemeContext.h"
@@ -15,6 +16,10 @@
 #include "Localization/Localization.h"
 
 namespace settings {
+
+namespace {
+constexpr int kLeastTabPadding = 1;
+} // namespace
 
 SettingsView::SettingsView(SettingsContext context, QWidget *parent)
     : QWidget(parent), context_(std::move(context)), tabs_(new QTabWidget) {
@@ -29,6 +34,8 @@ SettingsView::SettingsView(SettingsContext context, QWidget *parent)
     tabs_->setElideMode(Qt::ElideNone);
     tabs_->setAutoFillBackground(false);
     tabs_->setAccessibleName(QString::fromStdString(l10n::tr("Cài đặt")));
+    designsystem::setAccessibleLabel(tabs_->tabBar(),
+                                     QString::fromStdString(l10n::tr("Mục cài đặt")));
     for (const SettingsTab &tab : settingsTabs()) {
         auto *holder = new QWidget;
         auto *column = new QVBoxLayout(holder);
@@ -90,7 +97,17 @@ void SettingsView::fitTabs() {
     // The bar's width less its padding is what the titles and icons need.
     const int sides = 2 * count;
     const int needed = tabs_->tabBar()->sizeHint().width() - sides * tabPadding_;
-    const int padding = std::clamp((width() - needed) / sides, 1, qRound(6 * c->uiScale()));
+    // Before the view is placed in its window the tabs are not yet styled: the window follows
+    // the last figures (SettingsWindow).
+    const int roomy = qRound(6 * c->uiScale());
+    const int least = needed + sides * kLeastTabPadding;
+    const int full = needed + sides * roomy;
+    if (least != tabsLeastWidth_ || full != tabsWidth_) {
+        tabsLeastWidth_ = least;
+        tabsWidth_ = full;
+        emit tabsWidthChanged();
+    }
+    const int padding = std::clamp((width() - needed) / sides, kLeastTabPadding, roomy);
     if (padding == tabPadding_)
         return;
     tabPadding_ = padding;

@@ -27,6 +27,13 @@ public:
     static constexpr int kIdealHeight = 560;
 
     QSize sizeHint() const override { return {kIdealWidth, kIdealHeight}; }
+    // The width the tabs take side by side at their full padding, and the least width at which
+    // every title and icon still fits: the settings window grows to them at a large UI scale.
+    int tabsWidth() const { return tabsWidth_; }
+    int tabsLeastWidth() const { return tabsLeastWidth_; }
+
+signals:
+    void tabsWidthChanged();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -39,6 +46,8 @@ private:
     SettingsContext context_;
     QTabWidget *tabs_;
     int tabPadding_ = 0; // pixels each side of a tab's content; 0 until styled
+    int tabsWidth_ = 0;
+    int tabsLeastWidth_ = 0;
 };
 
 } // namespace settings

@@ -1,7 +1,9 @@
 #include "Features/Settings/SettingsWindow.h"
 
 #include <QShortcut>
+
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/ControlSize.h"
@@ -52,6 +54,18 @@ SettingsWindow::SettingsWindow(const SettingsContext &context)
     }
     setMinimumSize(SettingsView::kMinimumWidth, SettingsView::kMinimumHeight);
     resize(SettingsView::kIdealWidth, SettingsView::kIdealHeight);
+    // At a large UI scale the window widens until every tab fits, titles whole, no scroll
+    // arrows; while the learner has not resized it, it also narrows back to its ideal width.
+    auto fit = [this, fitted = width()]() mutable {
+        setMinimumWidth(std::max(SettingsView::kMinimumWidth, view_->tabsLeastWidth()));
+        if (width() == fitted)
+            resize(std::max(SettingsView::kIdealWidth, view_->tabsWidth()), height());
+        else if (width() < minimumWidth())
+            resize(minimumWidth(), height());
+        fitted = width();
+    };
+    fit();
+    connect(view_, &SettingsView::tabsWidthChanged, this, fit);
 }
 
 SettingsWindow *SettingsWindow::open(const SettingsContext &context) {

@@ -1,7 +1,7 @@
 #pragma once
 // The settings window: the settings view in a themed scene of its own, opened at 740 × 560 and
-// never smaller than 700 × 520. There is one at a time; opening it again brings it forward, and
-// each new window starts at the first tab.
+// never smaller than 700 × 520, wider where its tabs need more room at a large UI scale. There is
+// one at a time; opening it again brings it forward, and each new window starts at the first tab.
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,7 @@
 // The program as a screen reader meets it: every screen a learner reaches (the welcome screen,
 // each pane of the main window, each tab of the settings window, the sign-in sheet and the
-// feedback form), walked through the accessibility tree; no interactive control is unnamed.
+// feedback form), walked through the accessibility tree; no interactive control is unnamed or
+// named by its value, and no shown text (a group's heading) is missing from the tree.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
@@ -92,6 +93,13 @@ TEST(AccessibilityRoad, EveryScreenNamesEveryInteractiveControl) {
             return sheet && sheet->isVisible();
         }));
         expectNamed("feedback form");
+        // The sheet's title and the question each group of controls answers are read too.
+        const QStringList texts = testsupport::textsInTree(p.mainWindow()->root()->sheet());
+        for (const char *heading :
+             {"Góp ý & Báo lỗi", "Loại phản hồi", "Mức độ hài lòng (tuỳ chọn)", "Nội dung chi tiết",
+              "Ảnh minh hoạ (tuỳ chọn, tối đa 2 ảnh)"})
+            EXPECT_TRUE(texts.contains(QString::fromUtf8(heading)))
+                << heading << " is not in the tree: " << texts.join(" | ").toStdString();
         p.mainWindow()->root()->sheet()->reject();
 
         p.quitGuard().quit(shell::QuitGuard::Reason::user);

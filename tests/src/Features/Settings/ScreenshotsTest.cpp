@@ -16,10 +16,12 @@ namespace {
 
 using Screenshots = settingstest::SettingsFixture;
 
-void render(QWidget *content, const hqxthemekit::AppThemeDefinition &theme, const QString &file) {
+void render(QWidget *content, const hqxthemekit::AppThemeDefinition &theme, const QString &file,
+            double scale = 1) {
     auto frame = std::make_unique<QWidget>();
     auto *context = new hqxthemekit::ThemeContext(frame.get());
     context->setTheme(theme);
+    context->setUiScale(scale);
     context->attach(frame.get());
     hqxthemekit::ThemeStyle::apply(theme); // as every window's scene host does
     frame->setPalette(hqxthemekit::themePalette(theme, frame->palette()));
@@ -29,6 +31,9 @@ void render(QWidget *content, const hqxthemekit::AppThemeDefinition &theme, cons
     frame->resize(740, 560);
     frame->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    // As the settings window does, wider where the tabs need it.
+    if (auto *view = qobject_cast<settings::SettingsView *>(content))
+        frame->resize(std::max(740, view->tabsWidth()), 560);
     QTest::qWait(20);
     frame->grab().save(file);
 }
@@ -50,12 +55,16 @@ TEST_F(Screenshots, EveryTabAndTheAccountPanel) {
     for (const bool dark : {false, true}) {
         const auto theme = classic->resolved(dark, std::nullopt);
         const QString look = dark ? "dark" : "light";
-        for (int i = 0; i < 9; ++i) {
-            auto *view = new settings::SettingsView(c);
-            view->tabs()->setCurrentIndex(i);
-            render(view, theme,
-                   QDir(out).filePath(QStringLiteral("settings-%1-%2.png").arg(i).arg(look)));
-        }
+        for (const double scale : {1.0, 1.5})
+            for (int i = 0; i < 9; ++i) {
+                auto *view = new settings::SettingsView(c);
+                view->tabs()->setCurrentIndex(i);
+                render(view, theme,
+                       QDir(out).filePath(QStringLiteral("settings-%1-%2%3.png")
+                                              .arg(i)
+                                              .arg(look, scale > 1 ? "-150" : "")),
+                       scale);
+            }
         render(new account::AccountPanel(app), theme,
                QDir(out).filePath(QStringLiteral("account-guest-%1.png").arg(look)));
     }

@@ -48,6 +48,23 @@ ReleaseInfo release(std::optional<std::string> notes) {
     return r;
 }
 
+TEST(SettingsModels, StorePathIsTheDataFolderWithTheHomeAsTilde) {
+    struct Case {
+        const char *dataDir, *home, *shown;
+    };
+    for (const Case c : {
+             Case{"/home/lan/.local/share/Quenwick", "/home/lan",
+                  "~/.local/share/Quenwick/vocab.sqlite"},
+             Case{"/home/lan/data/", "/home/lan/", "~/data/vocab.sqlite"},
+             Case{"/srv/hoc/Quenwick", "/home/lan", "/srv/hoc/Quenwick/vocab.sqlite"},
+             Case{"/home/lanh/Quenwick", "/home/lan", "/home/lanh/Quenwick/vocab.sqlite"},
+             Case{"/data/q", "/", "/data/q/vocab.sqlite"},
+         }) {
+        SCOPED_TRACE(c.dataDir);
+        EXPECT_EQ(settings::storePathText(c.dataDir, c.home), QString::fromUtf8(c.shown));
+    }
+}
+
 TEST(UpdateControlModel, EachStateShowsItsLineAndAction) {
     struct Case {
         const char *name;

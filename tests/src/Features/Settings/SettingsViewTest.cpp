@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -14,11 +15,13 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimeEdit>
+#include <QToolButton>
 
 #include "DesignSystem/ThemedText.h"
 #include "Features/Settings/DataTab.h"
 #include "Features/Settings/DisplayTab.h"
 #include "Features/Settings/RemindTab.h"
+#include "Features/Settings/SettingsModels.h"
 #include "Features/Settings/SettingsWindow.h"
 #include "Features/Settings/TypingTab.h"
 #include "KQProgress/ReminderPlan.h"
@@ -104,6 +107,65 @@ TEST_F(SettingsViewTest, EveryTabTitleFitsWithoutScrollArrows) {
             EXPECT_TRUE(view.rect().contains(bar->mapTo(&view, bar->tabRect(i).bottomRight())))
                 << bar->tabText(i).toStdString();
     }
+}
+
+// At every interface size the window holds the tab row whole: no scroll arrows, the last title
+// ("Góp ý") inside the window. Back at 100 % it is its ideal width again.
+TEST_F(SettingsViewTest, AtEveryScaleEveryTabFitsTheWindow) {
+    SettingsWindow *window = SettingsWindow::open(context());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTabBar *bar = window->view()->tabs()->tabBar();
+    for (const double k : {1.0, 1.15, 1.25, 1.35, 1.5}) {
+        SCOPED_TRACE(k);
+        app->setEffectiveScale(k);
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_LE(bar->sizeHint().width(), window->width());
+        for (int i = 0; i < bar->count(); ++i)
+            EXPECT_TRUE(window->rect().contains(bar->mapTo(window, bar->tabRect(i).bottomRight())))
+                << bar->tabText(i).toStdString();
+        for (const QToolButton *arrow : bar->findChildren<QToolButton *>())
+            EXPECT_FALSE(arrow->isVisible()) << "scroll arrows";
+    }
+    EXPECT_GT(window->minimumWidth(), SettingsView::kIdealWidth) << "grew for 150 %";
+    app->setEffectiveScale(1.0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->width(), SettingsView::kIdealWidth);
+    EXPECT_EQ(window->minimumWidth(), SettingsView::kMinimumWidth);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(SettingsViewTest, TheDataTabShowsWhereTheStoreReallyIs) {
+    settings::DataTab tab(context());
+    const QString path = settings::storePathText(dataDir(), QDir::homePath());
+    EXPECT_TRUE(path.endsWith("/data/vocab.sqlite")) << path.toStdString();
+    EXPECT_EQ(tab.storePath()->path(), path);
+    EXPECT_EQ(tab.storePath()->accessibleName(), path);
+
+    // A long path is cut in the middle, inside its row, and still read whole.
+    tab.resize(SettingsView::kMinimumWidth, SettingsView::kMinimumHeight);
+    tab.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+    settings::PathLabel *shown = tab.storePath();
+    EXPECT_EQ(shown->text(), path) << "short enough to show whole";
+    settings::PathLabel deep(QString("/srv/") + QString("thu-muc-rat-dai/").repeated(12) +
+                             "vocab.sqlite");
+    QWidget row;
+    auto *h = new QHBoxLayout(&row);
+    h->addWidget(new QLabel("Dữ liệu trên máy"), 1);
+    h->addWidget(&deep, 0, Qt::AlignRight);
+    row.resize(SettingsView::kMinimumWidth, 40);
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    EXPECT_LE(deep.geometry().right(), row.width());
+    EXPECT_TRUE(deep.text().contains(QString::fromUtf8("…")));
+    EXPECT_TRUE(deep.text().endsWith("vocab.sqlite"));
+    EXPECT_EQ(deep.accessibleName(), deep.path());
+    h->removeWidget(&deep);
+    deep.setParent(nullptr);
 }
 
 TEST_F(SettingsViewTest, AChangeInTheWindowShowsAtOnceInThePane) {
