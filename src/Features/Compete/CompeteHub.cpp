@@ -1,12 +1,15 @@
 #include "Features/Compete/CompeteHub.h"
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "DesignSystem/AccessibleRole.h"
 #include "DesignSystem/BigButton.h"
 #include "DesignSystem/SystemIcons.h"
 #include "Features/Compete/CompeteHubModel.h"
 #include "Features/Compete/RaceViewModels.h"
+#include "Features/Compete/ThemedField.h"
 #include "Features/Compete/ThemedLabel.h"
 #include "HQXThemeKit/ThemeContext.h"
+#include "HQXThemeKit/ThemedSurfaces.h"
 #include "KQCompete/RoomAPI.h"
 #include "KQCompete/RoomSettings.h"
 #include "KQTyping/UnicodeText.h"
@@ -104,8 +107,13 @@ QWidget *boardRow(const kqcompete::BoardRow &row) {
     h->addWidget(initial);
     h->addWidget(label(15, row.me ? QFont::Bold : QFont::Normal, &ThemeColorTokens::textColor,
                        QString::fromStdString(row.name)));
-    if (row.me)
-        h->addWidget(label(12, QFont::DemiBold, &ThemeColorTokens::accentColor, qtr("bạn")));
+    if (row.me) {
+        auto *me = new hqxthemekit::ThemedBadge(qtr("bạn"));
+        me->setObjectName(QStringLiteral("meBadge"));
+        designsystem::setAccessibleRole(me, QAccessible::StaticText);
+        me->setAccessibleName(qtr("bạn"));
+        h->addWidget(me, 0, Qt::AlignVCenter);
+    }
     h->addStretch();
     h->addWidget(label(12, QFont::Normal, &ThemeColorTokens::textSecondaryColor,
                        qtr("%lld ván", {row.games})));
@@ -244,7 +252,7 @@ CompeteHub::CompeteHub(std::shared_ptr<app::AppCoordinator> app, std::function<i
                            ThemeFontRole::title));
         code_ = new RoomCodeField;
         c->addWidget(code_, 0, Qt::AlignHCenter);
-        password_ = new QLineEdit;
+        password_ = new ThemedField;
         password_->setEchoMode(QLineEdit::Password);
         password_->setPlaceholderText(qtr("Mật khẩu phòng (nếu có)"));
         password_->setAccessibleName(qtr("Mật khẩu phòng (nếu có)"));
@@ -307,9 +315,9 @@ CompeteHub::CompeteHub(std::shared_ptr<app::AppCoordinator> app, std::function<i
                 h->addWidget(field, 1);
                 g->addLayout(h);
             };
-            title_ = new QLineEdit;
+            title_ = new ThemedField;
             row(qtr("Tên phòng"), title_);
-            newPassword_ = new QLineEdit(proposedPassword(draw));
+            newPassword_ = new ThemedField(proposedPassword(draw));
             row(qtr("Mật khẩu phòng"), newPassword_);
             errorLabel_ = label(13, QFont::Normal, &ThemeColorTokens::dangerColor);
             g->addWidget(errorLabel_);

@@ -2,6 +2,9 @@
 
 #include "DesignSystem/BigButton.h"
 #include "Features/Compete/CompeteHubModel.h"
+#include "Features/Compete/ThemedField.h"
+#include "HQXThemeKit/ThemeContext.h"
+#include "HQXThemeKit/ThemedSurfaces.h"
 #include "KQCompete/RoomSettings.h"
 #include "RoomScreenFixture.h"
 
@@ -218,4 +221,39 @@ TEST_F(CompeteHubTest, TheUnitMenuShowsItsChevronAndItsWholeText) {
     EXPECT_FALSE(menu->icon().isNull());
     EXPECT_GE(menu->width(),
               menu->fontMetrics().horizontalAdvance(menu->text()) + menu->iconSize().width());
+}
+
+// The room password field is drawn as the code boxes above it are, and the learner's own board
+// row carries the themed "bạn" badge, not a plain text.
+TEST_F(CompeteHubTest, ThePasswordLooksLikeTheCodeBoxesAndTheOwnRowHasABadge) {
+    kqcompete::Board board{1700000000, {row(1), row(2)}, row(7, true)};
+    server.setBoardReply(
+        {200, QByteArray::fromStdString(kqcompete::encodeBoard(board)), "application/json", {}, 0});
+    CompeteHub hub(app);
+    hub.resize(1000, 800);
+    hub.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hub));
+    const auto &colors = hqxthemekit::ThemeContext::of(&hub)->theme().color;
+
+    auto *password = qobject_cast<features::compete::ThemedField *>(hub.passwordField());
+    ASSERT_NE(password, nullptr);
+    EXPECT_FALSE(password->hasFrame()) << "no native frame under the themed box";
+    EXPECT_EQ(password->fill(), colors.surfaceColor());
+    EXPECT_EQ(password->outline(), QPen(colors.borderColor(), 1));
+    EXPECT_GE(password->height(), 44);
+    password->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return password->hasFocus(); }));
+    EXPECT_EQ(password->outline(), QPen(colors.accentColor(), 2));
+    // What the field shows: the surface inside its outline, not the native base colour.
+    const QImage face = password->grab().toImage();
+    EXPECT_EQ(face.pixelColor(face.width() / 2, 4).rgb(), colors.surfaceColor().rgb());
+
+    ASSERT_TRUE(waitUntil([&] { return hub.board().has_value(); }));
+    QCoreApplication::processEvents();
+    const auto badges = hub.findChildren<hqxthemekit::ThemedBadge *>("meBadge");
+    ASSERT_EQ(badges.size(), 1);
+    EXPECT_EQ(badges.front()->text(), "bạn");
+    EXPECT_TRUE(badges.front()->isVisible());
+    for (const QLabel *label : hub.findChildren<QLabel *>())
+        EXPECT_NE(label->text(), "bạn") << "a plain text beside the badge";
 }

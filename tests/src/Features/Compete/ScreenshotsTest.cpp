@@ -137,12 +137,14 @@ TEST_F(Screenshots, CompetePaneLightAndDark) {
     o.defaults = defaults.get();
     o.account = app::AccountSession{"tok", {"u", "lan.anh@example.com"}};
     auto host = app::AppCoordinator::create(o);
-    for (bool dark : {false, true}) {
+    for (const auto &[dark, scale] : {std::pair{false, 1.0}, std::pair{true, 1.0},
+                                      std::pair{false, 1.5}, std::pair{true, 1.5}}) {
         SCOPED_TRACE(dark);
         const auto theme = hqxthemekit::AppThemeDefinition::classicFallback().resolved(dark, {});
         QWidget window;
         auto *context = new hqxthemekit::ThemeContext(&window);
         context->setTheme(theme);
+        context->setUiScale(scale);
         context->attach(&window);
         hqxthemekit::ThemeStyle::apply(theme); // as every window's scene host does
         window.setPalette(hqxthemekit::themePalette(theme, window.palette()));
@@ -156,7 +158,9 @@ TEST_F(Screenshots, CompetePaneLightAndDark) {
         ASSERT_TRUE(waitUntil([&] { return hub->board().has_value(); }));
         hub->codeField()->setFocus();
         hub->codeField()->setCode("1234");
+        hub->passwordField()->setText("0042");
         QTest::qWait(50);
-        save(window.grab().toImage(), QString("compete-pane") + (dark ? "-dark" : "-light"));
+        save(window.grab().toImage(),
+             QString("compete-pane") + (dark ? "-dark" : "-light") + (scale > 1 ? "-150" : ""));
     }
 }
