@@ -43,18 +43,32 @@ function(qw_add_test name)
     endif()
 endfunction()
 
-# qw_add_fuzz(NAME SOURCES a.cpp LIBS lib1): a libFuzzer target, built only with -DQW_FUZZ=ON
-# and never run by CTest.
+# qw_add_fuzz(NAME SOURCES a.cpp LIBS lib1 [CORPUS folder]): a fuzz target and its seed corpus
+# (default: fuzz/corpus/NAME beside the calling CMakeLists.txt). In an ordinary build it is a test
+# program that feeds every seed once to the target (tests/support/FuzzReplay.cpp), so a target
+# that stops compiling or breaks on a seed fails the tests; with -DQW_FUZZ=ON it is a libFuzzer
+# program, and its test replays the corpus through libFuzzer.
 function(qw_add_fuzz name)
-    cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
-    if(NOT QW_FUZZ)
-        return()
+    cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+    if(NOT F_CORPUS)
+        set(F_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${name})
+    endif()
+    if(NOT IS_DIRECTORY ${F_CORPUS})
+        message(FATAL_ERROR "qw_add_fuzz(${name}): no seed corpus at ${F_CORPUS}")
     endif()
     add_executable(${name} ${F_SOURCES})
-    set_target_properties(${name} PROPERTIES AUTOMOC OFF)
-    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${F_LIBS})
+    if(QW_FUZZ)
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+        add_test(NAME ${name} COMMAND ${name} -runs=0 ${F_CORPUS})
+    else()
+        target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplay.cpp)
+        add_test(NAME ${name} COMMAND ${name} ${F_CORPUS})
+    endif()
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS fuzz
+                         ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # qw_add_bench(NAME SOURCES a.cpp LIBS lib1): a Google Benchmark executable, run by `make bench`.

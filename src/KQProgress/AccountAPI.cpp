@@ -320,9 +320,11 @@ namespace {
 
 constexpr std::size_t kBodyPadding = 64;
 
+} // namespace
+
 // The document is most of the answer: its text is handed on as it came, and only the rest is
 // read here.
-Result<AccountAPI::Pulled> pulledFrom(const QByteArray &body) {
+Result<AccountAPI::Pulled> AccountAPI::pulledFrom(const QByteArray &body) {
     const std::string_view text(body.constData(), std::size_t(body.size()));
     const auto span = topLevelValue(body, "progress");
     QByteArray rest = body;
@@ -352,8 +354,6 @@ Result<AccountAPI::Pulled> pulledFrom(const QByteArray &body) {
     return out;
 }
 
-} // namespace
-
 APIFuture<AccountAPI::Pulled> AccountAPI::pull(const QString &token) const {
     auto op = start<Pulled>();
     call(outgoing("GET", QStringLiteral("v1/progress"), std::nullopt, token), op.link,
@@ -364,8 +364,7 @@ APIFuture<AccountAPI::Pulled> AccountAPI::pull(const QString &token) const {
                  return op.finish(failure(APIError::fail(r->status, r->body)));
              // A large learner's answer takes a while to take apart: not on the session's
              // thread, but on the one that reads and merges the documents of a pass.
-             syncWorker().start(
-                 [op, body = std::move(r->body)] { op.finish(pulledFrom(body)); });
+             syncWorker().start([op, body = std::move(r->body)] { op.finish(pulledFrom(body)); });
          });
     return op.promise->future();
 }

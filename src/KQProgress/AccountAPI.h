@@ -65,6 +65,8 @@ public:
     APIFuture<void> deleteAccount(const QString &token, const QString &password) const;
     // GET "v1/progress"; 200.
     APIFuture<Pulled> pull(const QString &token) const;
+    // The answer of a pull, taken apart as `pull` does it.
+    static foundation::Result<Pulled> pulledFrom(const QByteArray &body);
     // PUT "v1/progress" with "if-match" on `version`; 200; the new version.
     APIFuture<qint64> push(const QString &token, qint64 version, const QByteArray &body) const;
 

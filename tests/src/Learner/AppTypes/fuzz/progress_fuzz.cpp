@@ -1,6 +1,7 @@
-// libFuzzer target: the progress document.
-// - The streaming reader and the tree reader accept and refuse the same texts, and read the same
-//   progress (compared by its written text).
+// Fuzz target: the progress document.
+// - The fast reader (simdjson first, then the strict streaming reader), read in place or from a
+//   copy, and the strict tree reader accept and refuse the same texts, and read the same progress
+//   (compared by its written text).
 // - An accepted text is written; the written text reads again and is written to itself.
 #include "Foundation/JsonRead.h"
 #include "Learner/AppTypes/ProgressWire.h"
@@ -25,6 +26,19 @@ std::optional<std::string> streamed(std::string_view text) {
     }
 }
 
+// The same text followed by room the reader may look into (bytes that must not change the
+// result).
+std::optional<std::string> streamedInPlace(std::string_view text) {
+    std::string padded(text);
+    padded.append(apptypes::kTextPadding, '}');
+    try {
+        return apptypes::progressText(
+            apptypes::progressFromPaddedText(std::string_view(padded).substr(0, text.size())));
+    } catch (const nlohmann::json::exception &) {
+        return std::nullopt;
+    }
+}
+
 std::optional<std::string> viaTree(std::string_view text) {
     try {
         return apptypes::progressText(apptypes::progressFromJson(foundation::json::parse(text)));
@@ -42,6 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (written.has_value() != tree.has_value())
         broken(written ? "only the streaming reader accepts" : "only the tree reader accepts", text,
                written ? *written : *tree);
+    const auto inPlace = streamedInPlace(text);
+    if (inPlace != written)
+        broken("reading in place differs from reading a copy", written.value_or("(refused)"),
+               inPlace.value_or("(refused)"));
     if (!written)
         return 0;
     if (*written != *tree)
