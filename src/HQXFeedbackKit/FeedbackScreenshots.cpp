@@ -1,5 +1,8 @@
 #include "HQXFeedbackKit/FeedbackScreenshots.h"
 
+#include "HQXFeedbackKit/FeedbackAttachmentSection.h"
+#include "Platform/ScaledPng.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QImageReader>
@@ -91,12 +94,16 @@ std::optional<QByteArray> normalizeImageData(const QByteArray &data, qsizetype m
     // Decoding at the first ladder size keeps large photos under Qt's allocation limit (a
     // 48 MP photo decoded whole would be refused); a turn changes no side's length.
     const QSize size = reader.size();
-    if (size.isValid()) {
-        const QSize target = resizedSize(size, kSizeLadder.front());
-        if (target != size)
-            reader.setScaledSize(target);
-    }
-    const QImage image = reader.read();
+    const QSize target = size.isValid() ? resizedSize(size, kSizeLadder.front()) : size;
+    if (target != size)
+        reader.setScaledSize(target);
+    const bool png = reader.format() == "png";
+    QImage image = reader.read();
+    // Qt scales only some kinds of PNG while decoding (not 16 bits a channel, a palette or
+    // interlacing); the others it decodes whole first, which past about 33 megapixels is over
+    // its allocation limit. Those are read row by row at the target size.
+    if (image.isNull() && target != size && png)
+        image = platform::decodePngScaled(data, target, kImageMaxPixels);
     if (image.isNull())
         return std::nullopt;
     return compressJPEG(image, maxBytes);

@@ -72,6 +72,51 @@ TEST(FeedbackAttachmentTest, FilesBecomeJpegsOrNothing) {
     }
 }
 
+// Pictures Qt decodes whole before scaling (16 bits a channel, a palette) are over its
+// allocation limit past about 33 megapixels; they are decoded at the attachment's size instead.
+TEST(FeedbackAttachmentTest, LargePngsOfEveryKindAreDecodedSmaller) {
+    QTemporaryDir dir;
+    struct Case {
+        const char *name;
+        QImage::Format format;
+    };
+    for (const Case &c : {Case{"16-bit grey", QImage::Format_Grayscale16},
+                          Case{"palette", QImage::Format_Indexed8}}) {
+        SCOPED_TRACE(c.name);
+        // 36 megapixels: the left half dark, the right half light.
+        QImage picture(6000, 6000, c.format);
+        if (c.format == QImage::Format_Indexed8)
+            picture.setColorTable({qRgb(20, 30, 200), qRgb(240, 220, 40)});
+        for (int y = 0; y < picture.height(); ++y) {
+            uchar *line = picture.scanLine(y);
+            if (c.format == QImage::Format_Indexed8) {
+                std::fill(line, line + 3000, 0);
+                std::fill(line + 3000, line + 6000, 1);
+            } else {
+                auto *grey = reinterpret_cast<quint16 *>(line);
+                std::fill(grey, grey + 3000, quint16(0x1000));
+                std::fill(grey + 3000, grey + 6000, quint16(0xF000));
+            }
+        }
+        const QString path = dir.filePath(QString::fromUtf8(c.name) + ".png");
+        QImageWriter writer(path, "png");
+        writer.setQuality(10);
+        ASSERT_TRUE(writer.write(picture));
+        const auto a = attachmentFromFile(path);
+        ASSERT_TRUE(a);
+        EXPECT_LE(a->data.size(), kAttachmentMaxBytes);
+        const QImage jpeg = QImage::fromData(a->data, "JPEG");
+        ASSERT_EQ(jpeg.size(), QSize(1440, 1440));
+        const QColor left = picture.pixelColor(10, 10), right = picture.pixelColor(5990, 10);
+        for (const auto &[x, want] : {std::pair{100, left}, std::pair{1340, right}}) {
+            const QColor got = jpeg.pixelColor(x, 720);
+            EXPECT_NEAR(got.red(), want.red(), 8) << x;
+            EXPECT_NEAR(got.green(), want.green(), 8) << x;
+            EXPECT_NEAR(got.blue(), want.blue(), 8) << x;
+        }
+    }
+}
+
 TEST(FeedbackAttachmentTest, FilesPastTheLimitsAreRefusedBeforeDecoding) {
     QTemporaryDir dir;
     // Small on disk, 144 million pixels once decoded.
