@@ -52,7 +52,7 @@ LoopbackRedirectListener::LoopbackRedirectListener(QString path, QByteArray page
     connect(&server_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
         ++acceptFailures_;
         if (!waiting_.empty())
-            drop(waiting_.front());
+            pushOutOldest();
         QTimer::singleShot(kAcceptRetryMs, this, &LoopbackRedirectListener::resumeAfterError);
     });
 }
@@ -108,8 +108,8 @@ void LoopbackRedirectListener::acceptAll() {
 void LoopbackRedirectListener::serve(QTcpSocket *socket) {
     // Owned by the listener while it waits for the head, not by the server.
     socket->setParent(this);
-    if (int(waiting_.size()) >= kMaxWaiting)
-        drop(waiting_.front());
+    while (int(waiting_.size()) >= kMaxWaiting)
+        pushOutOldest();
     waiting_.push_back(socket);
 
     auto *deadline = new QTimer(socket);
@@ -140,6 +140,16 @@ void LoopbackRedirectListener::serve(QTcpSocket *socket) {
         socket->disconnect();
         socket->deleteLater();
     });
+}
+
+void LoopbackRedirectListener::pushOutOldest() {
+    QTcpSocket *oldest = waiting_.front();
+    // Its head may have come in already, with its readyRead not handled yet (a burst of
+    // connections is accepted in one go): read what is there now, and a whole request is
+    // answered instead of pushed out.
+    oldest->waitForReadyRead(0);
+    if (!waiting_.empty() && waiting_.front() == oldest)
+        drop(oldest);
 }
 
 void LoopbackRedirectListener::forget(QTcpSocket *socket) {

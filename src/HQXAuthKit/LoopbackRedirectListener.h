@@ -5,8 +5,9 @@
 //
 // Any local program can connect, so no connection may hold the listener up: a request head must
 // arrive whole within a few seconds, at most a few connections wait for theirs at once (a new
-// one pushes out the one that has waited longest), and accepting goes on after the process ran
-// out of descriptors.
+// one pushes out the one that has waited longest, unless its whole head has come), and
+// accepting goes on after the process ran out of descriptors. A whole request is always
+// answered.
 #pragma once
 
 #include <QByteArray>
@@ -61,6 +62,9 @@ private:
     void resumeAfterError();
     void serve(QTcpSocket *socket);
     void handleRequest(QTcpSocket *socket, const QByteArray &requestLine);
+    // Makes room for one more: the connection that has waited longest is answered when its
+    // whole head is there, else dropped.
+    void pushOutOldest();
     // No longer waiting for a head: answered, gone, or pushed out.
     void forget(QTcpSocket *socket);
     void drop(QTcpSocket *socket);

@@ -126,12 +126,13 @@ std::vector<SavePatch> SavePatch::split() && {
         });
     if (allMemory)
         add([&](SavePatch &p) { p.allMemory = std::move(allMemory); });
-    for (auto &[ref, stat] : memory)
-        add([&](SavePatch &p) { p.memory.emplace(ref, std::move(stat)); });
+    // (No structured bindings here: clang before 16 cannot capture them.)
+    for (auto &entry : memory)
+        add([&](SavePatch &p) { p.memory.emplace(entry.first, std::move(entry.second)); });
     if (allMasteryHistory)
         add([&](SavePatch &p) { p.allMasteryHistory = std::move(allMasteryHistory); });
-    for (auto &[ref, log] : masteryHistory)
-        add([&](SavePatch &p) { p.masteryHistory.emplace(ref, std::move(log)); });
+    for (auto &entry : masteryHistory)
+        add([&](SavePatch &p) { p.masteryHistory.emplace(entry.first, std::move(entry.second)); });
     *this = SavePatch{};
     return parts;
 }
@@ -153,7 +154,9 @@ nlohmann::ordered_json SavePatch::json() const {
         j["outboxDropped"] = outboxDropped;
     const auto entries = [](const auto &map) {
         nlohmann::ordered_json out = nlohmann::ordered_json::object();
-        for (const auto &[key, value] : map) {
+        for (const auto &entry : map) {
+            const auto &key = entry.first;
+            const auto &value = entry.second;
             if constexpr (requires { value.has_value(); }) {
                 if (value)
                     out[key] = *value;

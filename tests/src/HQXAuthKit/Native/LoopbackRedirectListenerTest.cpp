@@ -9,9 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <netinet/in.h>
+#include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -94,6 +101,66 @@ TEST(LoopbackRedirectListener, IdleConnectionsAreCappedAndTheReturnIsServed) {
         EXPECT_EQ(idle[std::size_t(i)]->state(), QAbstractSocket::UnconnectedState) << i;
     EXPECT_EQ(l->waiting(), LoopbackRedirectListener::kMaxWaiting);
     EXPECT_EQ(get(*l, "/cb?state=s"), "HTTP/1.1 200 OK");
+}
+
+// A burst of connections, each with its whole request sent before the listener has accepted
+// any: more than may wait at once, yet every one is answered, none reset.
+TEST(LoopbackRedirectListener, EveryWholeRequestOfAFloodIsAnswered) {
+    auto l = listener();
+    const quint16 port = l->redirectURI().port();
+    // Below the listen backlog, so that every connect completes before any accept.
+    constexpr int kBurst = 40, kBursts = 3;
+    std::vector<std::string> answers;
+    std::atomic<bool> done = false;
+    std::thread flood([&] {
+        for (int b = 0; b < kBursts; ++b) {
+            std::vector<int> fds;
+            for (int i = 0; i < kBurst; ++i) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in to{};
+                to.sin_family = AF_INET;
+                to.sin_port = htons(port);
+                to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+                    answers.push_back("(no connection)");
+                    if (fd >= 0)
+                        ::close(fd);
+                    continue;
+                }
+                const std::string request =
+                    "GET /other" + std::to_string(i) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+                if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
+                    ssize_t(request.size()))
+                    answers.push_back("(not sent)");
+                fds.push_back(fd);
+            }
+            for (const int fd : fds) {
+                timeval limit{10, 0};
+                ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+                std::string answer;
+                char buffer[512];
+                ssize_t n = 0;
+                while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+                    answer.append(buffer, std::size_t(n));
+                if (n < 0)
+                    answer += errno == ECONNRESET ? "(reset)" : "(failed)";
+                answers.push_back(answer.substr(0, answer.find("\r\n")));
+                ::close(fd);
+            }
+        }
+        done = true;
+    });
+    const bool finished = testsupport::waitUntil([&] { return done.load(); }, 60000);
+    flood.join();
+    ASSERT_TRUE(finished);
+    ASSERT_EQ(answers.size(), std::size_t(kBurst * kBursts));
+    for (std::size_t i = 0; i < answers.size(); ++i)
+        EXPECT_EQ(answers[i], "HTTP/1.1 404 Not Found") << "request " << i;
+    EXPECT_EQ(l->waiting(), 0);
+    EXPECT_EQ(get(*l, "/cb?state=s"), "HTTP/1.1 200 OK");
+    // The answered connections are freed before the next test counts descriptors.
+    l.reset();
+    testsupport::settle();
 }
 
 // Lowers the soft limit of open files for one test and fills the table up.
