@@ -20,7 +20,7 @@ class QWidget;
 namespace platform::charts {
 
 // Raised whenever a table or a record below changes shape, so that a stale library is refused.
-inline constexpr int kChartKitVersion = 1;
+inline constexpr int kChartKitVersion = 2;
 
 struct Axis {
     enum class Kind { value, category };
@@ -33,6 +33,10 @@ struct Axis {
     QString labelFormat;
     int tickCount = 0;
     bool niceNumbers = false;
+    // Value axes: a tick every `tickInterval` (above 0) counted from `tickAnchor`, wherever the
+    // range starts and ends; `tickCount` is then not used.
+    double tickInterval = 0;
+    double tickAnchor = 0;
     // Category axes: each label at its position on the axis, from `min`.
     std::vector<std::pair<QString, double>> categories;
 };

@@ -28,13 +28,20 @@ QAbstractAxis *makeAxis(const Axis &a) {
         return axis;
     }
     auto *axis = new QValueAxis;
+    // A number cut to "…" says nothing: a label keeps its whole text.
+    axis->setTruncateLabels(false);
     axis->setRange(a.min, a.max);
     if (a.niceNumbers)
         axis->applyNiceNumbers();
     if (!a.labelFormat.isEmpty())
         axis->setLabelFormat(a.labelFormat);
-    if (a.tickCount > 0)
+    if (a.tickInterval > 0) {
+        axis->setTickType(QValueAxis::TicksDynamic);
+        axis->setTickAnchor(a.tickAnchor);
+        axis->setTickInterval(a.tickInterval);
+    } else if (a.tickCount > 0) {
         axis->setTickCount(a.tickCount);
+    }
     axis->setTitleText(a.title);
     return axis;
 }

@@ -43,10 +43,7 @@ ResultInputs resultInputs(app::AppCoordinator &app, const std::string &unitID, S
     const appqueries::ReviewSummary summary = app.reviewSummary(skill);
     in.due = summary.due;
     in.weak = summary.weak;
-    // Dates are told relative to the coordinator's clock, the one the rest of the screen reads.
-    const masteryv2::Date now = masteryv2::Date::fromUnixMs(app.nowMs());
-    if (const auto date = app.nextReview(std::nullopt, skill))
-        in.skillNextReview = apptypes::inSentence(*date, now);
+    std::optional<masteryv2::Date> next = app.nextReview(std::nullopt, skill);
     in.reviewLimit = app.activeReview().limit;
     if (skill != Skill::speaking)
         if (const auto target = app.nextLearnNewTarget(skill))
@@ -76,9 +73,14 @@ ResultInputs resultInputs(app::AppCoordinator &app, const std::string &unitID, S
                 if (it != save.progress.memory.end())
                     in.memoryLevels[ref] = it->second.m;
             }
+        // The round's items may not all be loaded lessons of the skill: the earlier date wins.
         if (const auto date = app.nextReview(in.recall->refs, std::nullopt))
-            in.recallNextReview = apptypes::inSentence(*date, now);
+            if (!next || *date < *next)
+                next = date;
     }
+    // Dates are told relative to the coordinator's clock, the one the rest of the screen reads.
+    if (next)
+        in.nextReview = apptypes::inSentence(*next, masteryv2::Date::fromUnixMs(app.nowMs()));
     in.baselineCpm = save.progress.baselineCpm;
     in.adaptiveHint = save.prefs.adaptiveHint;
     return in;

@@ -74,13 +74,16 @@ private:
         if (row == sideBySide())
             return;
         box_->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        // Side by side, each card keeps its own height, from the top.
         if (row) {
             summary_->setFixedWidth(px(360, k_));
             box_->setAlignment(summary_, Qt::AlignTop);
+            box_->setAlignment(changes_, Qt::AlignTop);
         } else {
             summary_->setMinimumWidth(0);
             summary_->setMaximumWidth(px(640 + 32, k_));
             box_->setAlignment(summary_, Qt::Alignment());
+            box_->setAlignment(changes_, Qt::Alignment());
         }
     }
 
@@ -88,6 +91,19 @@ private:
     QWidget *summary_;
     double k_;
     QBoxLayout *box_;
+};
+
+// A wrapping text that asks for the width of its one line: beside a button it takes no more room
+// than it needs and wraps only where the row is too narrow.
+class LineLabel : public ThemedLabel {
+public:
+    using ThemedLabel::ThemedLabel;
+    QSize sizeHint() const override {
+        const QMargins m = contentsMargins();
+        const int width =
+            fontMetrics().horizontalAdvance(text()) + m.left() + m.right() + 2 * margin() + 1;
+        return {width, heightForWidth(width)};
+    }
 };
 
 std::optional<int> digitOf(int key) {
@@ -313,7 +329,8 @@ QWidget *ResultView::actionRow(double k) {
         hqxthemekit::sz(shareButton, 14, QFont::Normal);
         const QColor accent = hqxthemekit::ThemeContext::of(this)->theme().color.accentColor();
         const int side = QFontMetrics(shareButton->font()).height();
-        designsystem::setLeadingIcon(shareButton, QStringLiteral("square.and.arrow.up"), side, accent);
+        designsystem::setLeadingIcon(shareButton, QStringLiteral("square.and.arrow.up"), side,
+                                     accent);
         shareButton->setStyleSheet(
             QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }")
                 .arg(accent.name()));
@@ -331,18 +348,22 @@ QWidget *ResultView::guestRow(double k) {
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(px(12, k));
     auto *text =
-        new ThemedLabel(qs(*model_.guestText),
-                        TextStyle{13, QFont::Normal, ThemeFontRole::body, Token::textSecondary});
+        new LineLabel(qs(*model_.guestText),
+                      TextStyle{13, QFont::Normal, ThemeFontRole::body, Token::textSecondary});
+    text->setObjectName("guestText");
     text->setWordWrap(true);
-    line->addWidget(text, 1);
+    line->addWidget(text);
     auto *button = new designsystem::BigButton(qs(model_.guestButton), false);
     button->setObjectName("register");
+    // The text wraps before the button gives up any of its title.
+    button->setSizePolicy(QSizePolicy::Fixed, button->sizePolicy().verticalPolicy());
     button->setFocusPolicy(Qt::NoFocus);
     connect(button, &QAbstractButton::clicked, this, [this] {
         app_->setAuthPage(app::AuthPage::register_);
         app_->setShowAuth(true);
     });
     line->addWidget(button);
+    line->addStretch(1);
     return row;
 }
 

@@ -139,10 +139,9 @@ SummaryColumn summaryColumn(const ResultInputs &in) {
     }
     column.nextReviewTitle = tr("Lần ôn tới");
     column.nextReviewLine =
-        in.skillNextReview
-            ? tr("Dự kiến %@ · %lld cụm tới hạn · %lld cụm mức 1–2 cần củng cố.",
-                 {*in.skillNextReview, in.due, in.weak})
-            : tr("%lld cụm tới hạn · %lld cụm mức 1–2 cần củng cố.", {in.due, in.weak});
+        in.nextReview ? tr("Dự kiến %@ · %lld cụm tới hạn · %lld cụm mức 1–2 cần củng cố.",
+                           {*in.nextReview, in.due, in.weak})
+                      : tr("%lld cụm tới hạn · %lld cụm mức 1–2 cần củng cố.", {in.due, in.weak});
     return column;
 }
 
@@ -181,8 +180,8 @@ Outcome outcome(const ResultInputs &in) {
     if (in.adaptiveHint)
         if (const auto wpm = baselineWpm(in.baselineCpm))
             o.baseline = tr("Tốc độ nền cá nhân: %lld WPM (tự điều chỉnh độ khó lần sau).", {*wpm});
-    if (in.recallNextReview)
-        o.nextReview = tr("Lần ôn tới: %@", {*in.recallNextReview});
+    if (in.nextReview)
+        o.nextReview = tr("Lần ôn tới: %@", {*in.nextReview});
     return o;
 }
 

@@ -128,11 +128,13 @@ struct ResultInputs {
     bool allowManualMastery = true;
     bool showMasteryReason = true;
     std::vector<long long> series;
-    int due = 0;                                // the skill's items due now
-    int weak = 0;                               // the skill's weak items
-    std::optional<std::string> skillNextReview; // the skill's next review, in a sentence
-    long long reviewLimit = 0;                  // the active review's limit; 0: all
-    std::optional<int> learnNewBatch;           // the learn-new target's batch count
+    int due = 0;  // the skill's items due now
+    int weak = 0; // the skill's weak items
+    // The next review, in a sentence: the earliest due time among the skill's items and the
+    // round's. The summary card and the outcome line tell this one figure.
+    std::optional<std::string> nextReview;
+    long long reviewLimit = 0;        // the active review's limit; 0: all
+    std::optional<int> learnNewBatch; // the learn-new target's batch count
     std::optional<std::pair<std::string, std::string>> nextUnit; // id, title
     bool guest = true;
     std::optional<apptypes::Recall> recall;
@@ -142,7 +144,6 @@ struct ResultInputs {
     std::map<std::string, long long> memoryLevels; // ref -> memory level, of the counted refs
     double baselineCpm = apptypes::Progress::kUnmeasuredCpm;
     bool adaptiveHint = true;
-    std::optional<std::string> recallNextReview; // the recall's items' next review, in a sentence
 };
 
 ResultViewModel buildResultViewModel(const ResultInputs &in);

@@ -17,6 +17,41 @@ namespace {
 constexpr int kLine = 0;
 constexpr int kRule = 1;
 
+} // namespace
+
+charts::Axis chunkAxis(std::size_t count) {
+    const double last = double(std::max<std::size_t>(count, 2));
+    // The first step of 1, 2, 5, 10, 20, 50 ... that labels at most ten chunks.
+    double step = 1;
+    for (double decade = 1;; decade *= 10) {
+        const auto fits = [&](double s) { return (last - 1) / s + 1 <= 10; };
+        if (fits(decade)) {
+            step = decade;
+            break;
+        }
+        if (fits(2 * decade)) {
+            step = 2 * decade;
+            break;
+        }
+        if (fits(5 * decade)) {
+            step = 5 * decade;
+            break;
+        }
+    }
+    charts::Axis axis;
+    axis.labelFormat = QStringLiteral("%d");
+    // Chunk 1 and every step after it; from steps of 5, the round numbers.
+    axis.tickInterval = step;
+    axis.tickAnchor = step >= 5 ? 0 : 1;
+    // Room on both sides, so that the first and the last point are drawn whole.
+    const double pad = std::max(0.25, (last - 1) * 0.04);
+    axis.min = 1 - pad;
+    axis.max = last + pad;
+    return axis;
+}
+
+namespace {
+
 charts::Chart chartOf(const SpeedChartModel &m) {
     charts::Chart chart;
     charts::Series line;
@@ -25,7 +60,7 @@ charts::Chart chartOf(const SpeedChartModel &m) {
     for (size_t i = 0; i < m.series.size(); ++i)
         line.points << QPointF(double(i + 1), double(m.series[i]));
     chart.series.push_back(std::move(line));
-    const double right = double(std::max<size_t>(m.series.size(), 2));
+    chart.x = chunkAxis(m.series.size());
     // The axes' own ranges, widened so that the rule is always inside the plot.
     double top = 0, bottom = 0;
     if (!m.series.empty()) {
@@ -39,15 +74,13 @@ charts::Chart chartOf(const SpeedChartModel &m) {
         const QString label = QString::fromStdString(m.previousLabel.value_or(""));
         charts::Series rule;
         rule.name = label;
-        rule.points << QPointF(1, double(*m.previous)) << QPointF(right, double(*m.previous));
+        // Across the whole plot.
+        rule.points << QPointF(chart.x.min, double(*m.previous))
+                    << QPointF(chart.x.max, double(*m.previous));
         chart.series.push_back(std::move(rule));
         chart.label = charts::Label{label, kRule};
     }
     chart.x.title = QString::fromStdString(m.xLabel);
-    chart.x.labelFormat = QStringLiteral("%d");
-    chart.x.min = 1;
-    chart.x.max = right;
-    chart.x.tickCount = int(std::min<size_t>(m.series.size(), 10));
     chart.y.title = QString::fromStdString(m.yLabel);
     chart.y.labelFormat = QStringLiteral("%d");
     chart.y.min = std::max(0.0, bottom - 5);

@@ -7,12 +7,17 @@
 #include <QWidget>
 
 #include "Features/Study/Results/ResultViewModel.h"
+#include "Platform/ChartKit.h"
 
 namespace hqxthemekit {
 class ThemeContext;
 }
 
 namespace studyresults {
+
+// The chunk axis of `count` speeds: labels evenly spaced (every 1, 2, 5, 10 ... chunks, at most
+// ten of them) and room past the first and the last chunk for their points.
+platform::charts::Axis chunkAxis(std::size_t count);
 
 class SpeedChart : public QWidget {
     Q_OBJECT

@@ -221,7 +221,7 @@ TEST(ResultSummary, NextReviewLineWithAndWithoutADate) {
 
     in.due = 4;
     in.weak = 2;
-    in.skillNextReview = "ngày mai";
+    in.nextReview = "ngày mai";
     EXPECT_EQ(summaryColumn(in).nextReviewLine,
               "Dự kiến ngày mai · 4 cụm tới hạn · 2 cụm mức 1–2 cần củng cố.");
 }
@@ -233,7 +233,7 @@ TEST(ResultOutcome, LearnedCountNewlyRetriedAndNextReview) {
     r.newly = 1;
     in.memoryLevels = {{"a", 4}, {"b", 3}, {"c", 4}}; // "d" has no record: not learned
     in.recall = r;
-    in.recallNextReview = "3 ngày nữa";
+    in.nextReview = "3 ngày nữa";
     Outcome o = outcome(in);
     EXPECT_EQ(o.summary, "Đã thuộc 2/4 cụm của unit này.");
     EXPECT_EQ(o.newly, "Vừa thuộc thêm 1 cụm.");
@@ -244,7 +244,7 @@ TEST(ResultOutcome, LearnedCountNewlyRetriedAndNextReview) {
     r.newly = 0;
     r.retried = 2;
     in.recall = r;
-    in.recallNextReview.reset();
+    in.nextReview.reset();
     o = outcome(in);
     EXPECT_FALSE(o.newly);
     EXPECT_EQ(o.retried, "Đã nhắc lại 2 cụm sai/khựng ở cuối vòng.");

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "App/Coordinator/AppCoordinator.h"
 #include "App/StudyHost/StudyHost.h"
 #include "Features/Study/Results/ResultCards.h"
@@ -88,7 +91,12 @@ struct ResultViewTest : ::testing::Test {
     // Types the whole unit on the study screen, as the learner does, to its result.
     void typeLesson(const std::string &unit) {
         app->open(unit, Skill::vocab);
-        ASSERT_EQ(app->screen(), app::Screen::typing(unit, Skill::vocab));
+        typeOpened();
+    }
+    // Types the lesson the coordinator has opened to its result.
+    void typeOpened() {
+        ASSERT_EQ(app->screen().kind, app::Screen::Kind::typing);
+        const std::string unit = app->screen().unit;
         studyscreen::TypingView view(app, unit, Skill::vocab);
         view.setOpener([this](const std::string &u, Skill s) {
             return app->openStudy(
@@ -183,6 +191,68 @@ TEST_F(ResultViewTest, ShowsTheTypedRoundsNumbersChartAndChanges) {
     EXPECT_TRUE(view->model().kpis[0].sub.has_value());
 }
 
+TEST(SpeedChartAxis, ChunksAreLabelledEvenlyAndTheEndPointsHaveRoom) {
+    for (const std::size_t count : {0u, 2u, 3u, 9u, 10u, 11u, 12u, 19u, 25u, 60u, 240u}) {
+        SCOPED_TRACE(count);
+        const platform::charts::Axis axis = studyresults::chunkAxis(count);
+        const double last = double(std::max<std::size_t>(count, 2));
+        ASSERT_GT(axis.tickInterval, 0) << "labels at one fixed step";
+        EXPECT_EQ(axis.tickInterval, std::round(axis.tickInterval)) << "whole chunks apart";
+        std::vector<double> labels;
+        for (double at = axis.tickAnchor; at <= axis.max; at += axis.tickInterval)
+            if (at >= axis.min)
+                labels.push_back(at);
+        EXPECT_GE(labels.size(), 2u);
+        EXPECT_LE(labels.size(), 10u);
+        EXPECT_LE(labels.front(), 1 + axis.tickInterval - 1) << "the first label is near the start";
+        // The first and the last point stand inside the plot with room for their circles.
+        EXPECT_LE(axis.min, 0.75);
+        EXPECT_GE(axis.max, last + 0.25);
+        EXPECT_LE(axis.max - last, std::max(0.5, 0.05 * last));
+    }
+    // Up to ten chunks every one is labelled.
+    EXPECT_EQ(studyresults::chunkAxis(10).tickInterval, 1);
+    EXPECT_EQ(studyresults::chunkAxis(10).tickAnchor, 1);
+}
+
+// After a one-phrase lesson the phrase card keeps its own height at the top of the row, and the
+// guest's sign-up button stands right after its text.
+TEST_F(ResultViewTest, AOnePhraseCardKeepsItsHeightAndTheSignUpFollowsItsText) {
+    app->update([](apptypes::SaveData &s) { s.prefs.newBatchSize = 1; });
+    app->openLearnNew(Skill::vocab, std::nullopt);
+    typeOpened();
+    ASSERT_EQ(app->lastRoundChanges().size(), 1u);
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        context->setUiScale(scale);
+        ResultView *view = show(app->screen().unit, {1200, 1400});
+        auto *card = view->findChild<QWidget *>("masteryChangesCard");
+        auto *summary = view->findChild<QWidget *>("summaryColumn");
+        ASSERT_TRUE(card && summary);
+        if (scale == 1.0) {
+            ASSERT_TRUE(view->findChild<QWidget *>("speedChartCard"));
+            EXPECT_EQ(card->y(), summary->y()) << "side by side, from the top";
+            EXPECT_LT(card->height(), summary->height());
+        }
+        const int own = card->hasHeightForWidth() ? card->heightForWidth(card->width())
+                                                  : card->sizeHint().height();
+        EXPECT_NEAR(card->height(), own, 1);
+
+        QWidget *text = view->findChild<QWidget *>("guestText");
+        QWidget *signUp = view->findChild<QWidget *>("register");
+        QWidget *row = view->findChild<QWidget *>("guestRow");
+        ASSERT_TRUE(text && signUp && row);
+        EXPECT_NEAR(signUp->x() - (text->x() + text->width()), qRound(12 * scale), 1);
+        EXPECT_GE(signUp->width(), signUp->sizeHint().width()) << "the whole title shows";
+        // Where the text fits on one line, the row's free room is after the button.
+        if (text->heightForWidth(text->width()) < 2 * text->fontMetrics().lineSpacing())
+            EXPECT_LT(signUp->x() + signUp->width(), row->width() - qRound(100 * scale));
+        else
+            EXPECT_GT(scale, 1.0) << "the text wraps only where the row is too narrow";
+        delete view;
+    }
+}
+
 // The cards' faces sit inside the room for their shadows; the headline, the outcome, the action
 // row and the invitation start and end where the faces do, not where the cards' widgets do.
 TEST_F(ResultViewTest, TheRowsOfTextLineUpWithTheFacesOfTheCards) {
@@ -215,25 +285,45 @@ TEST_F(ResultViewTest, TheRowsOfTextLineUpWithTheFacesOfTheCards) {
     EXPECT_NEAR(guest->mapTo(view, guest->contentsRect().topRight()).x(), right, 1);
 }
 
-TEST_F(ResultViewTest, NextReviewDatesAreToldFromTheCoordinatorsClock) {
+// The summary card and the outcome line tell one next-review figure, the earliest due time of
+// the skill's items and the round's, in the words of the coordinator's clock.
+TEST_F(ResultViewTest, TheCardAndTheOutcomeLineTellOneNextReviewFromTheCoordinatorsClock) {
     typeLesson("U03-v-u1");
     const masteryv2::Date at = masteryv2::Date::fromUnixMs(now);
-    const studyresults::ResultInputs in =
+    const studyresults::ResultInputs first =
         studyresults::resultInputs(*app, "U03-v-u1", Skill::vocab, std::nullopt);
-    const auto skillDate = app->nextReview(std::nullopt, Skill::vocab);
-    ASSERT_TRUE(skillDate);
-    EXPECT_EQ(in.skillNextReview, apptypes::inSentence(*skillDate, at));
-    ASSERT_TRUE(in.recall);
-    const auto recallDate = app->nextReview(in.recall->refs, std::nullopt);
-    ASSERT_TRUE(recallDate);
-    EXPECT_EQ(in.recallNextReview, apptypes::inSentence(*recallDate, at));
+    ASSERT_TRUE(first.recall);
+    const auto roundDate = app->nextReview(first.recall->refs, std::nullopt);
+    ASSERT_TRUE(roundDate);
+    EXPECT_EQ(first.nextReview, apptypes::inSentence(*roundDate, at));
     // The fixed clock lies years before the machine's, whose words would differ.
-    EXPECT_NE(in.recallNextReview, apptypes::inSentence(*recallDate));
+    EXPECT_NE(first.nextReview, apptypes::inSentence(*roundDate));
 
+    // A vocabulary item met earlier comes back sooner than the round's: both say when.
+    std::string other;
+    for (const auto &[ref, item] : app->items())
+        if (app->skillOf(ref) == Skill::vocab &&
+            std::find(first.recall->refs.begin(), first.recall->refs.end(), ref) ==
+                first.recall->refs.end()) {
+            other = ref;
+            break;
+        }
+    ASSERT_FALSE(other.empty());
+    const double sooner = now + 11 * 3600 * 1000.0;
+    ASSERT_LT(sooner, roundDate->unixMs());
+    app->update([&](apptypes::SaveData &s) {
+        kqtyping::Stat stat;
+        stat.n = 1;
+        stat.m = 1;
+        stat.nextAt = sooner;
+        s.progress.memory[other] = stat;
+    });
+    const std::string said = apptypes::inSentence(masteryv2::Date::fromUnixMs(sooner), at);
     ResultView *view = show("U03-v-u1");
     ASSERT_TRUE(view->model().outcome);
-    EXPECT_EQ(view->model().outcome->nextReview,
-              "Lần ôn tới: " + apptypes::inSentence(*recallDate, at));
+    EXPECT_EQ(view->model().outcome->nextReview, "Lần ôn tới: " + said);
+    EXPECT_EQ(view->model().summary.nextReviewLine.rfind("Dự kiến " + said + " · ", 0), 0u)
+        << view->model().summary.nextReviewLine;
 }
 
 TEST_F(ResultViewTest, AltDigitAndTheQuickFixButtonsSetTheSelectedItemsLevel) {
