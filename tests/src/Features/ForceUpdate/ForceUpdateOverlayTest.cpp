@@ -89,6 +89,17 @@ TEST(ForceUpdateOverlay, TheIconTakesTheAccentAndTheLinkIsTheProminentButton) {
                 accentDrawn = c.alpha() == 255 && c.rgb() == accent.rgb();
             }
         EXPECT_TRUE(accentDrawn);
+        // A filled circle with a down arrow cut out of it: inside the disc but beside the arrow
+        // it is solid, along the arrow's shaft and outside the disc it is clear.
+        const auto alphaAt = [&image](double x, double y) {
+            return image.pixelColor(int(x * image.width()), int(y * image.height())).alpha();
+        };
+        EXPECT_EQ(alphaAt(0.25, 0.3), 255) << "disc left of the arrow";
+        EXPECT_EQ(alphaAt(0.75, 0.3), 255) << "disc right of the arrow";
+        EXPECT_EQ(alphaAt(0.5, 0.85), 255) << "disc below the arrow's point";
+        EXPECT_EQ(alphaAt(0.5, 0.33), 0) << "the arrow's shaft";
+        EXPECT_EQ(alphaAt(0.35, 0.5), 0) << "the arrow's head";
+        EXPECT_EQ(alphaAt(0.05, 0.05), 0) << "outside the disc";
 
         auto *button = qobject_cast<designsystem::BigButton *>(overlay.updateButton());
         ASSERT_NE(button, nullptr);
