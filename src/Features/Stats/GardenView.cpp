@@ -194,18 +194,20 @@ void GardenView::rebuildDetail() {
     note->setWordWrap(true);
     detail_->addWidget(note);
     if (d.manualButtons) {
-        // The label stands above the buttons: beside them the row is wider than the card.
-        detail_->addWidget(
-            new ThemedLabel(qs(d.manualLabel), body(12, QFont::Normal, Token::textSecondary)));
         auto *row = new QHBoxLayout;
+        row->setObjectName("manualStageRow");
         row->setSpacing(px(6, k));
+        row->addStretch(1);
+        auto *manual =
+            new ThemedLabel(qs(d.manualLabel), body(12, QFont::Normal, Token::textSecondary));
+        manual->setObjectName("manualStageLabel");
+        // Where the row is tight the buttons narrow, never the label.
+        manual->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        row->addWidget(manual);
         for (int n = 1; n <= 5; ++n) {
             auto *button = new QPushButton(QString::number(n));
             button->setObjectName(QStringLiteral("manualStage%1").arg(n));
-            QFont font = button->font();
-            font.setPixelSize(px(12, k));
-            font.setBold(n == d.stage);
-            button->setFont(font);
+            hqxthemekit::sz(button, 12, n == d.stage ? QFont::Bold : QFont::Normal);
             button->setFlat(n != d.stage);
             if (n == d.stage)
                 new hqxthemekit::ThemeContextTracker(
@@ -214,6 +216,8 @@ void GardenView::rebuildDetail() {
                         palette.setColor(QPalette::ButtonText, c->theme().color.accentColor());
                         button->setPalette(palette);
                     });
+            // Narrower than the style's button where the row is tight: a digit needs little.
+            button->setMinimumWidth(px(22, k));
             button->setMaximumWidth(px(34, k));
             const std::string ref = d.ref;
             connect(button, &QPushButton::clicked, this,
@@ -225,6 +229,7 @@ void GardenView::rebuildDetail() {
     }
     auto *review = new QPushButton(qs(d.reviewButton));
     review->setObjectName("singleReviewButton");
+    hqxthemekit::sz(review, 13, QFont::Normal);
     const std::string ref = d.ref;
     connect(review, &QPushButton::clicked, this, [this, ref] { emit singleReviewRequested(ref); });
     detail_->addWidget(review, 0, Qt::AlignHCenter);

@@ -296,4 +296,41 @@ TEST_F(StatsPageTest, GardenDetailMarksTheStageInTheAccentAndCentresTheReviewBut
     EXPECT_NEAR(review->geometry().center().x(), line->geometry().center().x(), 2);
 }
 
+// "Sửa mức:" and its five buttons stand in one row centred in the panel, and the panel's buttons
+// take the theme's font at the interface size, at 100 % and at 150 %.
+TEST_F(StatsPageTest, GardenManualStagesAreOneCentredRowInTheThemesFont) {
+    app->setStatsTab(app::StatsTab::garden);
+    open();
+    auto *garden = page->garden();
+    ASSERT_TRUE(garden->model().allowManual);
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        context->setUiScale(scale);
+        settle();
+        auto *label = garden->findChild<QWidget *>("manualStageLabel");
+        auto *review = garden->findChild<QPushButton *>("singleReviewButton");
+        ASSERT_TRUE(label && review);
+        const QFrame *line = nullptr;
+        for (const QFrame *f : review->parentWidget()->findChildren<QFrame *>())
+            if (f->frameShape() == QFrame::HLine && f->parentWidget() == review->parentWidget())
+                line = f;
+        ASSERT_NE(line, nullptr);
+        const QWidget *last = nullptr;
+        for (int n = 1; n <= 5; ++n) {
+            auto *button = garden->findChild<QPushButton *>(QStringLiteral("manualStage%1").arg(n));
+            ASSERT_NE(button, nullptr);
+            EXPECT_NEAR(button->geometry().center().y(), label->geometry().center().y(), 1) << n;
+            EXPECT_EQ(button->font().pixelSize(), qRound(12 * scale)) << n;
+            last = button;
+        }
+        EXPECT_LT(label->geometry().right(), garden->findChild<QWidget *>("manualStage1")->x());
+        const int left = label->geometry().left() - line->geometry().left();
+        const int right = line->geometry().right() - last->geometry().right();
+        EXPECT_GE(left, 0);
+        EXPECT_GE(label->width(), label->sizeHint().width()) << "the label is whole";
+        EXPECT_NEAR(left, right, 2) << "centred in the panel";
+        EXPECT_EQ(review->font().pixelSize(), qRound(13 * scale));
+    }
+}
+
 } // namespace
