@@ -68,6 +68,7 @@ ThemeStudioView::ThemeStudioView(ThemeEngine &engine, SystemColorScheme *systemS
     m_tabs = new Segmented(
         {{customise, kitText("Chủ đề & Tuỳ biến")}, {contrastCheck, kitText("Kiểm tra WCAG")}},
         m_mode);
+    m_tabs->setAccessibleName(kitText("Chủ đề & Giao diện"));
     connect(m_tabs, &Segmented::activated, this, [this](const QVariant &v) { setMode(v.toInt()); });
     column->addWidget(m_tabs, 0, Qt::AlignLeft);
 

@@ -15,6 +15,8 @@
 
 namespace testsupport {
 
+// A tab list (a segmented picker too) is one of them: a screen reader reads its own name before
+// its tabs, so an unnamed one is heard as a bare list of choices.
 inline bool isInteractiveRole(QAccessible::Role role) {
     static const std::set<QAccessible::Role> roles{
         QAccessible::Button,         QAccessible::CheckBox,     QAccessible::RadioButton,
@@ -22,6 +24,7 @@ inline bool isInteractiveRole(QAccessible::Role role) {
         QAccessible::Dial,           QAccessible::EditableText, QAccessible::PageTab,
         QAccessible::Link,           QAccessible::ButtonMenu,   QAccessible::ButtonDropDown,
         QAccessible::ButtonDropGrid, QAccessible::HotkeyField,  QAccessible::ListItem,
+        QAccessible::PageTabList,
     };
     return roles.count(role) > 0;
 }

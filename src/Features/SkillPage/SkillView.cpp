@@ -185,6 +185,7 @@ void SkillView::addSkillBlock(double k) {
             options.append({QVariant(int(t)), qs(trackLabel(t))});
         auto *tracks = new hqxthemekit::Segmented(options, QVariant(int(model_.track)));
         tracks->setObjectName("trackPicker");
+        tracks->setAccessibleName(qs(l10n::tr("Lộ trình học")));
         connect(tracks, &hqxthemekit::Segmented::activated, this, [this](const QVariant &v) {
             emit trackChosen(static_cast<CurriculumTrack>(v.toInt()));
         });
@@ -243,6 +244,7 @@ void SkillView::addSkillBlock(double k) {
         options.append({QVariant(value), qs(label)});
     auto *picker = new hqxthemekit::Segmented(options, QVariant(model_.difficulty));
     picker->setObjectName("hint-menu");
+    picker->setAccessibleName(qs(l10n::tr("Mức độ khó")));
     connect(picker, &hqxthemekit::Segmented::activated, this,
             [this](const QVariant &v) { emit difficultyChosen(v.toInt()); });
     flow->addWidget(picker);

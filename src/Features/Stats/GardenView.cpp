@@ -50,6 +50,7 @@ double scaleOf(const QWidget *w) {
 
 GardenView::GardenView(QWidget *parent) : QWidget(parent) {
     setObjectName("gardenView");
+    setAccessibleName(qs(l10n::tr("Vườn từ")));
     setFocusPolicy(Qt::StrongFocus);
     const double k = scaleOf(this);
     auto *column = new QVBoxLayout(this);
@@ -61,16 +62,19 @@ GardenView::GardenView(QWidget *parent) : QWidget(parent) {
         skillOptions.append({int(s), qs(Skill(s).title())});
     skills_ = new hqxthemekit::Segmented(skillOptions, int(Skill::vocab));
     skills_->setObjectName("gardenSkills");
+    skills_->setAccessibleName(qs(l10n::tr("Kỹ năng")));
     QList<hqxthemekit::Segmented::Option> stageOptions{{0, qs(l10n::tr("Tất cả"))}};
     for (int stage = 1; stage <= 5; ++stage)
         stageOptions.append({stage, qs(l10n::tr("Mức %lld", {stage}))});
     stages_ = new hqxthemekit::Segmented(stageOptions, 0);
     stages_->setObjectName("gardenStages");
+    stages_->setAccessibleName(qs(l10n::tr("Mức thuộc")));
     QList<hqxthemekit::Segmented::Option> sortOptions;
     for (SortMode mode : kSortModes)
         sortOptions.append({int(mode), qs(label(mode))});
     sorts_ = new hqxthemekit::Segmented(sortOptions, int(SortMode::weakFirst));
     sorts_->setObjectName("gardenSorts");
+    sorts_->setAccessibleName(qs(l10n::tr("Sắp xếp")));
     auto *header = new QWidget;
     auto *flow = new designsystem::FlowLayout(header, px(10, k));
     flow->setContentsMargins(0, 0, 0, 0);

@@ -55,10 +55,12 @@ StatsPage::StatsPage(std::shared_ptr<app::AppCoordinator> app, hqxthemekit::Them
                                         {int(app::StatsTab::garden), qs(l10n::tr("Vườn từ"))}},
                                        int(app_->statsTab()));
     tabs_->setObjectName("statsTabs");
+    tabs_->setAccessibleName(qs(l10n::tr("Thống kê")));
     range_ = new hqxthemekit::Segmented(
         {{7, qs(l10n::tr("7 ngày"))}, {30, qs(l10n::tr("30 ngày"))}, {0, qs(l10n::tr("Tất cả"))}},
         rangeDays_);
     range_->setObjectName("statsRange");
+    range_->setAccessibleName(qs(l10n::tr("Khoảng thời gian")));
     titleRow_ = new QHBoxLayout;
     titleRow_->setSpacing(px(12, k));
     secondRow_ = new QHBoxLayout;
@@ -69,6 +71,7 @@ StatsPage::StatsPage(std::shared_ptr<app::AppCoordinator> app, hqxthemekit::Them
         skillOptions.append({int(s), qs(Skill(s).title())});
     skillSegments_ = new hqxthemekit::Segmented(skillOptions, -1);
     skillSegments_->setObjectName("statsSkills");
+    skillSegments_->setAccessibleName(qs(l10n::tr("Kỹ năng")));
     skillMenu_ = new QComboBox;
     skillMenu_->setObjectName("stats-skill-menu");
     skillMenu_->setAccessibleName(qs(l10n::tr("Kỹ năng")));

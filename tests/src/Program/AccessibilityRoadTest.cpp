@@ -65,6 +65,11 @@ TEST(AccessibilityRoad, EveryScreenNamesEveryInteractiveControl) {
             app.setSection(pane);
             expectNamed(name);
         }
+        // The statistics pane's second tab: the word garden with its three pickers.
+        app.setSection(app::Pane{Kind::stats});
+        app.setStatsTab(app::StatsTab::garden);
+        expectNamed("statistics, word garden");
+        app.setStatsTab(app::StatsTab::overview);
         app.setSection(app::Pane{Kind::home});
 
         shell::openSettingsWindow(p.context());
