@@ -117,8 +117,12 @@ Sidebar::Sidebar(ShellContext &context, QWidget *parent) : QWidget(parent), cont
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The keyboard belongs to the pane beside it: the rows are clicked, not tabbed to.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
     listHost->setAutoFillBackground(false);
+    // The header and the heading change size with the theme after this sidebar restyles.
+    listHost->installEventFilter(this);
     outer->addWidget(scroll, 1);
 
     auto *header = new SidebarBrandHeader(listHost);
@@ -137,16 +141,14 @@ Sidebar::Sidebar(ShellContext &context, QWidget *parent) : QWidget(parent), cont
     rule_->setAutoFillBackground(true);
     ruleBox->addWidget(rule_);
     list->addWidget(ruleHost_);
-    NavRow *garden = addEntry(list, l10n::qtr("Vườn từ"), "leaf", Pane{Pane::Kind::stats});
-    garden_ = garden;
+    // Both open the statistics pane, each on its own tab: the tab is chosen first, so that the
+    // pane opens on it.
+    garden_ = addEntry(list, l10n::qtr("Vườn từ"), "leaf", Pane{Pane::Kind::stats},
+                       app::StatsTab::garden);
     NavRow *compete =
         addEntry(list, l10n::qtr("Thi đấu"), "flag.checkered", Pane{Pane::Kind::compete});
-    NavRow *stats = addEntry(list, l10n::qtr("Thống kê"), "chart.bar", Pane{Pane::Kind::stats});
-    // Both open the statistics pane, each on its own tab.
-    connect(garden, &NavRow::clicked, this,
-            [this] { context_.app->setStatsTab(app::StatsTab::garden); });
-    connect(stats, &NavRow::clicked, this,
-            [this] { context_.app->setStatsTab(app::StatsTab::overview); });
+    NavRow *stats = addEntry(list, l10n::qtr("Thống kê"), "chart.bar", Pane{Pane::Kind::stats},
+                             app::StatsTab::overview);
     NavRow *theme = addEntry(list, l10n::qtr("Chủ đề"), "paintpalette", Pane{Pane::Kind::theme});
     addEntry(list, l10n::qtr("Cài đặt"), "gearshape", Pane{Pane::Kind::settings});
     NavRow *feedback = addEntry(list, l10n::qtr("Góp ý & Báo lỗi"), "text.bubble", std::nullopt);
@@ -192,13 +194,17 @@ Sidebar::Sidebar(ShellContext &context, QWidget *parent) : QWidget(parent), cont
 }
 
 NavRow *Sidebar::addEntry(QVBoxLayout *list, const QString &title, const char *icon,
-                          std::optional<Pane> pane) {
+                          std::optional<Pane> pane, std::optional<app::StatsTab> tab) {
     auto *row = new NavRow(title, icon, list->parentWidget());
     list->addWidget(row);
     rows_.push_back(row);
     if (pane) {
         entries_.push_back({row, *pane});
-        connect(row, &NavRow::clicked, this, [this, p = *pane] { context_.app->setSection(p); });
+        connect(row, &NavRow::clicked, this, [this, p = *pane, tab] {
+            if (tab)
+                context_.app->setStatsTab(*tab);
+            context_.app->setSection(p);
+        });
     }
     return row;
 }
@@ -238,8 +244,8 @@ void Sidebar::followAccount() {
                                                            content, devicePixelRatioF()));
     chipName_->setText(model.name);
     chipStatus_->setText(model.status);
-    chip_->setAccessibleName(model.name.isEmpty() ? model.status
-                                                  : model.name + QStringLiteral(" · ") + model.status);
+    chip_->setAccessibleName(
+        model.name.isEmpty() ? model.status : model.name + QStringLiteral(" · ") + model.status);
     QPalette p = chipName_->palette();
     p.setColor(QPalette::WindowText, content);
     chipName_->setPalette(p);
@@ -289,18 +295,44 @@ int Sidebar::listHeight(double rowPoints, int spacing) const {
     return height + spacing * std::max(0, shown - 1) + m.top() + m.bottom();
 }
 
+int Sidebar::navAreaHeight() const {
+    const QLayout *outer = layout();
+    const QMargins m = outer->contentsMargins();
+    return height() - m.top() - m.bottom() - outer->spacing() - chip_->sizeHint().height();
+}
+
 void Sidebar::fitRows() {
+    // From the sidebar's own height, not the scroll view's: that one is set by a layout pass
+    // that may not have run yet.
+    if (!chip_)
+        return; // still being built
     const double k = ThemeContext::of(this)->uiScale();
     const int regularSpacing = qRound(4 * k);
-    compact_ = listHeight(38, regularSpacing) > scroll_->viewport()->height();
+    compact_ = listHeight(38, regularSpacing) > navAreaHeight();
     for (NavRow *r : rows_)
         r->setRowHeight(compact_ ? 28 : 38);
-    list_->setSpacing(compact_ ? qRound(2 * k) : regularSpacing);
+    const int spacing = compact_ ? qRound(2 * k) : regularSpacing;
+    if (list_->spacing() != spacing)
+        list_->setSpacing(spacing);
 }
 
 void Sidebar::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     fitRows();
+}
+
+bool Sidebar::event(QEvent *event) {
+    const bool handled = QWidget::event(event);
+    // The account chip changed size (its name, its font).
+    if (event->type() == QEvent::LayoutRequest)
+        fitRows();
+    return handled;
+}
+
+bool Sidebar::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::LayoutRequest && watched == scroll_->widget())
+        fitRows();
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace shell

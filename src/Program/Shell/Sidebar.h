@@ -2,7 +2,7 @@
 // The main window's sidebar: the brand header, "Học tiếp", the skills, the garden, rooms,
 // statistics, themes and settings, the feedback entry and the account chip. It holds no state: a
 // click sets the coordinator's `section`, and the highlight follows `section` and `statsTab`
-// wherever they change. A window too short for its rows gets the compact rows.
+// wherever they change. A window too short for its rows gets the compact rows, which scroll.
 // Ctrl+1 to Ctrl+4 select home, rooms, statistics and themes.
 
 #include <QWidget>
@@ -58,6 +58,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Entry {
@@ -66,13 +68,17 @@ private:
     };
 
     NavRow *addEntry(QVBoxLayout *list, const QString &title, const char *icon,
-                     std::optional<app::Pane> pane);
+                     std::optional<app::Pane> pane,
+                     std::optional<app::StatsTab> tab = std::nullopt);
     void followSection();
     void followAccount();
     void restyle();
     // The list's height with rows of `rowPoints` and `spacing` pixels between its entries.
     int listHeight(double rowPoints, int spacing) const;
-    // Shows the first layout that fits: 38-point rows, else the compact 28-point ones.
+    // The height the navigation area gets: the sidebar's less the account chip and the gap.
+    int navAreaHeight() const;
+    // Shows the first layout that fits: 38-point rows, else the compact 28-point ones, which
+    // scroll when even they do not fit. Chosen again whenever a height or the scale changes.
     void fitRows();
 
     ShellContext &context_;

@@ -1,0 +1,181 @@
+// The sidebar's rows in the height it gets: the regular rows whenever they fit, else the compact
+// ones, which scroll; every row can be reached at every size and scale. And the statistics rows
+// choose their tab before they open the pane.
+#include <QAbstractButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <functional>
+#include <optional>
+
+#include "Program/Shell/MainView.h"
+#include "Program/Shell/MainWindow.h"
+#include "Program/Shell/NavRow.h"
+#include "Program/Shell/QuitGuard.h"
+#include "Program/Shell/RootView.h"
+#include "Program/Shell/Sidebar.h"
+#include "ShellFixture.h"
+
+namespace {
+
+using app::Pane;
+
+struct SidebarTest : shelltest::ShellFixture {};
+
+QScrollArea *navArea(shell::Sidebar *sidebar) {
+    return sidebar->findChild<QScrollArea *>();
+}
+
+// Each row can be brought fully into the navigation area, and that area ends above the chip.
+void expectEveryRowReachable(shell::Sidebar *sidebar) {
+    QScrollArea *scroll = navArea(sidebar);
+    ASSERT_NE(scroll, nullptr);
+    const QWidget *viewport = scroll->viewport();
+    const QRect area(viewport->mapTo(sidebar, QPoint(0, 0)), viewport->size());
+    EXPECT_LE(area.bottom(), sidebar->accountChip()->geometry().top());
+    for (shell::NavRow *row : sidebar->rows()) {
+        scroll->ensureWidgetVisible(row, 0, 0);
+        const QRect shown(row->mapTo(sidebar, QPoint(0, 0)), row->size());
+        EXPECT_TRUE(area.contains(shown))
+            << row->title().toStdString() << " at " << shown.y() << "+" << shown.height()
+            << ", area " << area.y() << "+" << area.height();
+    }
+    scroll->verticalScrollBar()->setValue(0);
+}
+
+// The regular rows show only when they fit: nothing of the list lies beyond the area.
+void expectNoScrolling(shell::Sidebar *sidebar) {
+    EXPECT_EQ(navArea(sidebar)->verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(SidebarTest, TheRowsFollowTheWindowsHeightAndScaleAndEveryRowCanBeReached) {
+    context.systemBodySize = [] { return 13.0; };
+    app->setScreen(app::Screen::main());
+    shell::QuitGuard guard(app);
+    shell::MainWindow window(context, guard);
+    const auto setScale = [&](int percent) {
+        app->update([percent](apptypes::SaveData &s) { s.prefs.scale = percent; });
+    };
+    // Whether the regular rows fit depends on the fonts; the rows of every step can be reached
+    // either way, and the regular ones never need scrolling.
+    const struct {
+        const char *step;
+        std::function<void()> change;
+        std::optional<bool> compact;
+    } steps[] = {
+        {"the default 1200x760 at 100 %", [&] { window.resize(1200, 760); }, std::nullopt},
+        {"1200x900 at 100 %: room to spare", [&] { window.resize(1200, 900); }, false},
+        {"a pixel taller", [&] { window.resize(1200, 901); }, false},
+        // At 150 % the regular rows would run under the account chip.
+        {"150 %", [&] { setScale(150); }, true},
+        {"the default window at 150 %", [&] { window.resize(1200, 760); }, true},
+        {"the smallest window at 150 %", [&] { window.resize(960, 640); }, true},
+        {"back to 100 %, tall",
+         [&] {
+             setScale(100);
+             window.resize(1200, 900);
+         },
+         false},
+        {"a short window at 100 %", [&] { window.resize(1200, 640); }, true},
+    };
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *main = qobject_cast<shell::MainView *>(window.root()->page());
+    ASSERT_NE(main, nullptr);
+    shell::Sidebar *sidebar = main->sidebar();
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.step);
+        s.change();
+        QCoreApplication::processEvents();
+        if (s.compact) {
+            EXPECT_EQ(sidebar->compact(), *s.compact);
+        }
+        for (shell::NavRow *row : sidebar->rows())
+            EXPECT_EQ(row->rowHeight(), sidebar->compact() ? 28 : 38);
+        expectEveryRowReachable(sidebar);
+        if (!sidebar->compact())
+            expectNoScrolling(sidebar);
+    }
+}
+
+TEST_F(SidebarTest, AWindowOpenedAtItsScaleShowsTheRowsThatFitFromTheStart) {
+    context.systemBodySize = [] { return 13.0; };
+    app->setScreen(app::Screen::main());
+    const struct {
+        int percent;
+        QSize size;
+        bool compact;
+    } cases[] = {{100, {1200, 900}, false}, {150, {1200, 760}, true}, {150, {1200, 1200}, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.percent);
+        SCOPED_TRACE(c.size.height());
+        app->update([&](apptypes::SaveData &s) { s.prefs.scale = c.percent; });
+        shell::QuitGuard guard(app);
+        shell::MainWindow window(context, guard);
+        window.resize(c.size);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto *main = qobject_cast<shell::MainView *>(window.root()->page());
+        ASSERT_NE(main, nullptr);
+        shell::Sidebar *sidebar = main->sidebar();
+        EXPECT_EQ(sidebar->compact(), c.compact);
+        expectEveryRowReachable(sidebar);
+        if (!sidebar->compact())
+            expectNoScrolling(sidebar);
+    }
+}
+
+TEST_F(SidebarTest, ASidebarShownAtItsSizeHasTheRightRowsAtOnce) {
+    shell::Sidebar sidebar(context);
+    sidebar.resize(260, 900);
+    sidebar.show();
+    // Nothing but the show itself has run.
+    EXPECT_FALSE(sidebar.compact());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+    EXPECT_FALSE(sidebar.compact());
+    expectEveryRowReachable(&sidebar);
+    expectNoScrolling(&sidebar);
+
+    sidebar.resize(260, 420);
+    EXPECT_TRUE(sidebar.compact());
+    QCoreApplication::processEvents();
+    expectEveryRowReachable(&sidebar);
+}
+
+TEST_F(SidebarTest, TheStatisticsRowsChooseTheirTabBeforeThePane) {
+    shell::Sidebar sidebar(context);
+    const auto rowTitled = [&](const char *title) -> shell::NavRow * {
+        for (shell::NavRow *row : sidebar.rows())
+            if (row->title() == QString::fromUtf8(title))
+                return row;
+        return nullptr;
+    };
+    const struct {
+        const char *row;
+        app::StatsTab before;
+        app::StatsTab tab;
+    } cases[] = {
+        {"Vườn từ", app::StatsTab::overview, app::StatsTab::garden},
+        {"Thống kê", app::StatsTab::garden, app::StatsTab::overview},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        app->setSection(Pane{Pane::Kind::home});
+        app->setStatsTab(c.before);
+        // The pane is built when the section changes: the tab must already be the row's.
+        std::optional<app::StatsTab> tabWhenOpened;
+        const QMetaObject::Connection seen =
+            QObject::connect(app.get(), &app::AppCoordinator::sectionChanged,
+                             [&] { tabWhenOpened = app->statsTab(); });
+        shell::NavRow *row = rowTitled(c.row);
+        ASSERT_NE(row, nullptr);
+        row->click();
+        QObject::disconnect(seen);
+        EXPECT_EQ(app->section().kind, Pane::Kind::stats);
+        EXPECT_EQ(tabWhenOpened, c.tab);
+        EXPECT_EQ(app->statsTab(), c.tab);
+    }
+}
+
+} // namespace
