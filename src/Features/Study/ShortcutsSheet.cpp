@@ -88,8 +88,6 @@ const std::vector<ShortcutGroup> &groups() {
 ShortcutsSheet::ShortcutsSheet(QWidget *parent) : QDialog(parent) {
     setWindowTitle(qs(l10n::tr("Phím tắt")));
     setWindowModality(Qt::WindowModal);
-    // Fixed points, not scaled.
-    setFixedWidth(760);
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(24, 24, 24, 24);
     stack->setSpacing(14);
@@ -101,7 +99,12 @@ ShortcutsSheet::ShortcutsSheet(QWidget *parent) : QDialog(parent) {
     });
     stack->addWidget(title);
 
-    auto *columns = new QHBoxLayout;
+    // Fixed points, not scaled: 760 wide with the padding. The layout sizes the sheet to its
+    // content, so the content holds the width; the height is the content's own.
+    auto *body = new QWidget(this);
+    body->setFixedWidth(760 - 2 * 24);
+    auto *columns = new QHBoxLayout(body);
+    columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(14);
     const auto &table = Shortcuts::groups();
     m_columns.resize(2);
@@ -117,7 +120,7 @@ ShortcutsSheet::ShortcutsSheet(QWidget *parent) : QDialog(parent) {
         column->addStretch(1);
         columns->addLayout(column, 1);
     }
-    stack->addLayout(columns);
+    stack->addWidget(body);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -127,7 +130,6 @@ ShortcutsSheet::ShortcutsSheet(QWidget *parent) : QDialog(parent) {
     connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(m_close);
     stack->addLayout(buttons);
-    setFixedWidth(760);
 }
 
 QWidget *ShortcutsSheet::group(const ShortcutGroup &g) {

@@ -152,6 +152,34 @@ TEST_F(MenusTest, ShortcutSheetOpensFromTheMenuAndItsCloseButtonClearsTheFlag) {
     EXPECT_FALSE(app->showShortcuts());
 }
 
+// The sheet is 760 points wide in plain points, whatever the interface size, and as tall as its
+// content; its close button ends at the padding on the right.
+TEST_F(MenusTest, TheShortcutSheetIs760WideAtEveryScale) {
+    context.systemBodySize = [] { return 13.0; };
+    for (const int percent : {100, 150}) {
+        SCOPED_TRACE(percent);
+        app->update([percent](apptypes::SaveData &s) { s.prefs.scale = percent; });
+        shell::QuitGuard guard(app);
+        shell::MainWindow window(context, guard);
+        window.show();
+        window.menus()->action("shortcuts")->trigger();
+        studyscreen::ShortcutsSheet *sheet = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            sheet = window.findChild<studyscreen::ShortcutsSheet *>();
+            return sheet && sheet->isVisible();
+        }));
+        testsupport::settle();
+        EXPECT_EQ(sheet->width(), 760);
+        EXPECT_EQ(sheet->height(), sheet->sizeHint().height());
+        const QRect close(sheet->closeButton()->mapTo(sheet, QPoint(0, 0)),
+                          sheet->closeButton()->size());
+        EXPECT_EQ(close.right() + 1, 760 - 24);
+        EXPECT_LE(close.bottom() + 1, sheet->height() - 24);
+        sheet->closeButton()->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(MenusTest, CtrlAltFTogglesFullScreenAsTheShortcutSheetSays) {
     shell::QuitGuard guard(app);
     shell::MainWindow window(context, guard);
