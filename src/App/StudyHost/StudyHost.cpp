@@ -371,11 +371,14 @@ void StudyHost::armCloseGuard() {
         return;
     const qwcore::PhaseState &phase = store_->phase();
     const std::weak_ptr<StudyHost> self = weak_from_this();
-    app_.results->setPending(appservices::Pending{app_.content->unitTitle(unitID_), phase.itemIndex,
-                                                  phase.itemCount, [self] {
-                                                      if (auto h = self.lock())
-                                                          h->closeGuard();
-                                                  }});
+    // Done: the items with a stored turn, each of which the saved state now counts as met (the
+    // engine's item index stays on an item through all its steps).
+    const auto done = static_cast<long long>(roundChanges_.size());
+    app_.results->setPending(
+        appservices::Pending{app_.content->unitTitle(unitID_), done, phase.itemCount, [self] {
+                                 if (auto h = self.lock())
+                                     h->closeGuard();
+                             }});
 }
 
 void StudyHost::closeGuard() {

@@ -320,6 +320,46 @@ TEST_F(StudyHostTest, CloseGuardStoresTheHalfTypedTurnOnceAndLeavesTheScreenAlon
     EXPECT_EQ(app->mainScreenShown, 0);
 }
 
+// The close warning's "done" is what the saved state then counts: every item of the round with a
+// stored turn is met, also while the round still has further steps for it.
+TEST_F(StudyHostTest, TheCloseWarningCountsTheItemsTheSavedStateCountsAsMet) {
+    kqtyping::Lesson onePhrase = sampleLesson();
+    onePhrase.paras.resize(1);
+    const struct {
+        const char *name;
+        const kqtyping::Lesson &lesson;
+    } cases[] = {{"one phrase", onePhrase}, {"whole unit", sampleLesson()}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        app = std::make_shared<FakeCoordinator>();
+        open("U03-v-u1", c.lesson);
+        std::vector<std::string> refs;
+        for (const auto &para : c.lesson.paras)
+            for (const auto &seg : para)
+                if (seg.ref)
+                    refs.push_back(*seg.ref);
+        const auto met = [&] {
+            return std::count_if(refs.begin(), refs.end(), [&](const std::string &ref) {
+                return app->masteryStage(ref).rawValue() > 0;
+            });
+        };
+        ASSERT_TRUE(app->pending);
+        EXPECT_EQ(app->pending->done, 0);
+        int checked = 0;
+        for (int i = 0; i < 5000 && !store().finished(); ++i) {
+            const long long records = host->recordCount();
+            key();
+            if (host->recordCount() == records || store().finished())
+                continue;
+            ASSERT_TRUE(app->pending);
+            EXPECT_EQ(app->pending->done, met());
+            EXPECT_EQ(app->pending->total, static_cast<long long>(refs.size()));
+            ++checked;
+        }
+        EXPECT_GT(checked, 0);
+    }
+}
+
 TEST_F(StudyHostTest, PendingReadingsPlayWhileTheHostLivesAndNeverAfterItIsGone) {
     app->settingsStore.overrides = study::CoreBridge::overridesJSON(false, false, true, true, false,
                                                                     false, "telex", false, {}, {});
