@@ -81,10 +81,16 @@ HomePage::HomePage(std::shared_ptr<app::AppCoordinator> app, hqxthemekit::ThemeE
 
 void HomePage::followLoaded() {
     const bool loaded = app_->loaded();
+    // The page's keyboard, given while the view was hidden for the load, reached nothing.
+    const QWidget *focus = window()->focusWidget();
+    const bool hadFocus = !focus || focus == view_ || isAncestorOf(focus);
     loading_->setVisible(!loaded);
     view_->setVisible(loaded);
-    if (loaded)
+    if (loaded) {
         refresh();
+        if (hadFocus && isVisible())
+            view_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void HomePage::refresh() {

@@ -1,5 +1,6 @@
 #include "Program/Shell/MainView.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -7,10 +8,10 @@
 #include <algorithm>
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "Features/Views/Page.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "Program/Shell/PageRegistry.h"
 #include "Program/Shell/Sidebar.h"
-#include "Features/Views/Page.h"
 
 namespace shell {
 
@@ -111,6 +112,14 @@ void MainView::follow() {
     pane_->show();
     if (auto *p = dynamic_cast<appviews::Page *>(pane_.data()))
         p->activate();
+    if (isVisible())
+        focusPane();
+}
+
+void MainView::focusPane() {
+    // The keys a page's buttons promise (Return on home and on a skill page) reach it at once.
+    if (pane_ && !pane_->isAncestorOf(QApplication::focusWidget()))
+        pane_->setFocus(Qt::OtherFocusReason);
 }
 
 void MainView::restyle() {

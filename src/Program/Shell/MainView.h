@@ -29,6 +29,8 @@ public:
 
     Sidebar *sidebar() const { return sidebar_; }
     QWidget *pane() const { return pane_; }
+    // Gives the keyboard to the pane, unless it already holds it.
+    void focusPane();
 
 signals:
     void feedbackRequested();

@@ -6,12 +6,13 @@
 #include <QVBoxLayout>
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "Features/Views/Page.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Localization/Localization.h"
+#include "Program/Shell/MainView.h"
 #include "Program/Shell/PageRegistry.h"
 #include "Program/Shell/SheetHost.h"
-#include "Features/Views/Page.h"
 
 namespace shell {
 
@@ -99,6 +100,9 @@ void RootView::follow() {
     loading_->raise();
     if (auto *p = dynamic_cast<appviews::Page *>(page_.data()))
         p->activate();
+    // The main screen's keyboard goes to its pane, not to the sidebar.
+    if (auto *main = qobject_cast<MainView *>(page_.data()))
+        main->focusPane();
     emit pageChanged();
 }
 
