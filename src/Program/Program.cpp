@@ -258,6 +258,10 @@ void Program::start() {
                     QCoreApplication::processEvents(); // the pending layouts
                     window_->repaint();
                     report("data on screen");
+                    // Nobody is there to answer: a route that opened a lesson ends as if
+                    // "Thoát" was chosen.
+                    guard_->setConfirm([](const appservices::Pending &, const QString &,
+                                          const QString &) { return true; });
                     guard_->quit(shell::QuitGuard::Reason::user);
                 });
             };

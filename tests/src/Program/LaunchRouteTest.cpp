@@ -1,8 +1,12 @@
 // Starts the whole program on every pane and route its launch value can name, given as the
 // "-pane" argument and kept in the settings, and sees the page it opens drawn.
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QSettings>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -14,10 +18,14 @@
 #include "Features/Study/TypingView.h"
 #include "Learner/AppTypes/Skill.h"
 #include "Program/Program.h"
+#include "Program/Shell/MainView.h"
 #include "Program/Shell/MainWindow.h"
+#include "Program/Shell/NavRow.h"
 #include "Program/Shell/QuitGuard.h"
 #include "Program/Shell/RootView.h"
+#include "Program/Shell/Sidebar.h"
 #include "ProgramRoad.h"
+#include "support/EventLoop.h"
 
 namespace {
 
@@ -137,6 +145,82 @@ TEST(WholeProgram, StartsOnThePaneKeptInTheSettings) {
         EXPECT_TRUE(ran);
     }
     userDefaults().remove("pane");
+}
+
+// The page shown at the start, or after a sidebar click, holds the keyboard: Return does what its
+// button's title promises ("Học mới … (Enter)", "Học tiếp: … (Enter)") without a click first.
+TEST(WholeProgram, ReturnStartsWhatThePageOffersWithoutAClickFirst) {
+    using Kind = app::Screen::Kind;
+    const struct {
+        const char *route;
+        const char *clickRow; // a sidebar row clicked first, or none
+        Kind opens;
+    } cases[] = {
+        {"home", nullptr, Kind::typing},       {"vocab", nullptr, Kind::typing},
+        {"speaking", nullptr, Kind::speaking}, {"home", "Từ vựng", Kind::typing},
+        {"vocab", "Học tiếp", Kind::typing},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.route) + (c.clickRow ? std::string(" then ") + c.clickRow : ""));
+        bool ran = false;
+        const int code = runProgram(
+            [&](program::Program &p) {
+                ran = true;
+                app::AppCoordinator &app = *p.context().app;
+                auto *main = qobject_cast<shell::MainView *>(p.mainWindow()->root()->page());
+                ASSERT_NE(main, nullptr);
+                if (c.clickRow) {
+                    for (shell::NavRow *row : main->sidebar()->rows())
+                        if (row->title() == QString::fromUtf8(c.clickRow))
+                            QTest::mouseClick(row, Qt::LeftButton);
+                    testsupport::settle(50);
+                }
+                QWidget *focus = QApplication::focusWidget();
+                ASSERT_NE(focus, nullptr);
+                EXPECT_TRUE(main->pane()->isAncestorOf(focus)) << focus->metaObject()->className();
+                QTest::keyClick(focus, Qt::Key_Return);
+                EXPECT_TRUE(testsupport::waitUntil([&] { return app.screen().kind == c.opens; }));
+                p.quitGuard().setConfirm([](const appservices::Pending &, const QString &,
+                                            const QString &) { return true; });
+                p.quitGuard().quit(shell::QuitGuard::Reason::user);
+            },
+            {QStringLiteral("-pane"), QString::fromUtf8(c.route)});
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(ran);
+    }
+}
+
+// The launch check ends on its own whatever the route opened: a lesson's round is saved as on
+// "Thoát", nobody being there to answer the question.
+TEST(WholeProgram, ExitAfterFirstPaintEndsAlsoOnALesson) {
+    for (const char *route : {"home", "vocab:U03-v-u1"}) {
+        SCOPED_TRACE(route);
+        std::optional<app::Screen::Kind> shownAtQuit;
+        // A question left up would wait forever: the watchdog answers "Ở lại" after a while, and
+        // the run ends with a failure.
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(3); });
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            program::Program *p = program::Program::current();
+            if (!p)
+                return;
+            poll.stop();
+            watchdog.start(20000);
+            QObject::connect(&p->quitGuard(), &shell::QuitGuard::quitRequested,
+                             [&, p] { shownAtQuit = p->context().app->screen().kind; });
+        });
+        poll.start();
+        const int code = runProgram([&](program::Program &) {},
+                                    {QStringLiteral("-pane"), QString::fromUtf8(route),
+                                     QStringLiteral("-exitAfterFirstPaint"), QStringLiteral("1")});
+        EXPECT_EQ(code, 0);
+        ASSERT_TRUE(shownAtQuit);
+        EXPECT_EQ(*shownAtQuit, std::string(route) == "home" ? app::Screen::Kind::main
+                                                             : app::Screen::Kind::typing);
+    }
 }
 
 } // namespace
