@@ -119,8 +119,9 @@ foundation::Result<Model> makeModel(const ModelInputs &in) {
     shell::QuenwickAuthBridge::configure(*app, &defaults);
 
     // 6.
+    auto routeNotice = std::make_unique<shell::RouteNotice>();
     if (in.pane && !in.pane->isEmpty())
-        app->go(in.pane->toStdString());
+        shell::followRoute(*app, *routeNotice, in.pane->toStdString());
 
     // 7. The theme's sound voice, while the learner keeps theme sounds on.
     if (auto speaker = std::dynamic_pointer_cast<speaker::Speaker>(app->speaker())) {
@@ -134,8 +135,8 @@ foundation::Result<Model> makeModel(const ModelInputs &in) {
         };
     }
 
-    return Model{std::move(app), std::move(*lock), std::move(handoff),
-                 folder,         in.secrets,       packService};
+    return Model{std::move(app), std::move(*lock), std::move(handoff),    folder,
+                 in.secrets,     packService,      std::move(routeNotice)};
 }
 
 void afterFirstPaint(const Model &model) {

@@ -16,6 +16,7 @@
 #include "Foundation/Result.h"
 #include "Program/InstanceLock.h"
 #include "Program/LaunchHandoff.h"
+#include "Program/Shell/LaunchRoute.h"
 
 class QSettings;
 
@@ -45,6 +46,8 @@ struct Model {
     platform::SecretStore *secrets = nullptr;
     // None: no pack key this run (a test host, no secret store, no packs to open or seal).
     std::optional<QString> packService;
+    // What home says about the start route when it did not open.
+    std::unique_ptr<shell::RouteNotice> routeNotice;
 };
 
 // What waits for the first paint: reading the pack key and the stored session (each takes effect

@@ -39,6 +39,7 @@
 #include "Platform/SecretStore.h"
 #include "Platform/Update/PackageInstaller.h"
 #include "Program/LaunchHandoff.h"
+#include "Program/Shell/LaunchRoute.h"
 #include "Program/Shell/MainWindow.h"
 #include "Program/Shell/QuenwickAuthBridge.h"
 #include "Program/Shell/QuenwickAuthPopup.h"
@@ -88,6 +89,7 @@ Program::Program(Model &model, QSettings &defaults, const LaunchArguments &argum
     context_.theme = &hqxthemekit::ThemeEngine::shared();
     context_.colorScheme = colorScheme_;
     context_.defaults = &defaults;
+    context_.routeNotice = model.routeNotice.get();
 
     // Every end of the run goes through the guard.
     QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -138,7 +140,7 @@ void Program::followLaunch(const QStringList &arguments) {
     window_->activateWindow();
     const LaunchArguments later(QStringList{QCoreApplication::applicationFilePath()} + arguments);
     if (const auto pane = later.value(QStringLiteral("pane")); pane && !pane->isEmpty())
-        model_.app->go(pane->toStdString());
+        shell::followRoute(*model_.app, *model_.routeNotice, pane->toStdString());
     emit launchFollowed();
 }
 

@@ -1,14 +1,18 @@
 #include "Features/Home/HomePage.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "DesignSystem/Pill.h"
+#include "DesignSystem/SystemIcons.h"
 #include "Features/Feedback/QuenwickHomeFeedbackBanner.h"
 #include "Features/Home/HomeInputsFrom.h"
 #include "Features/Settings/UpdateControl.h"
+#include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "KQProgress/AppUpdater.h"
 #include "Localization/Localization.h"
@@ -18,7 +22,8 @@ namespace home {
 HomePage::HomePage(std::shared_ptr<app::AppCoordinator> app, hqxthemekit::ThemeEngine *engine,
                    QWidget *parent)
     : QWidget(parent), app_(std::move(app)), view_(new HomeView(engine, this)),
-      loading_(new QWidget(this)) {
+      loading_(new QWidget(this)), notice_(new hqxthemekit::ThemedCard(std::nullopt, false)),
+      noticeIcon_(new QLabel(notice_)), noticeText_(new QLabel(notice_)) {
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(view_);
@@ -47,6 +52,24 @@ HomePage::HomePage(std::shared_ptr<app::AppCoordinator> app, hqxthemekit::ThemeE
         busy->show();
         note->show();
     });
+    // The route notice: an icon, the text and a close button on a card above the greeting.
+    notice_->setObjectName(QStringLiteral("routeNotice"));
+    auto *noticeLine = new QHBoxLayout(notice_);
+    noticeText_->setWordWrap(true);
+    noticeText_->setTextFormat(Qt::PlainText);
+    noticeText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *close = new designsystem::Pill(QString::fromStdString(l10n::tr("Đóng")), notice_);
+    close->setLabelFont(13, QFont::DemiBold);
+    close->setFocusPolicy(Qt::NoFocus);
+    connect(close, &QAbstractButton::clicked, this, &HomePage::noticeClosed);
+    noticeLine->addWidget(noticeIcon_, 0, Qt::AlignTop);
+    noticeLine->addWidget(noticeText_, 1);
+    noticeLine->addWidget(close, 0, Qt::AlignVCenter);
+    notice_->hide();
+    view_->setNotice(notice_);
+    new hqxthemekit::ThemeContextTracker(notice_,
+                                         [this](hqxthemekit::ThemeContext *) { restyleNotice(); });
+
     // Return reaches the view's shortcut when the page has the focus.
     setFocusProxy(view_);
     view_->setBanner(new features::feedback::QuenwickHomeFeedbackBanner(*app_, view_));
@@ -98,6 +121,30 @@ void HomePage::refresh() {
     if (!app_->loaded())
         return; // built once the state is in
     view_->setModel(buildHomeViewModel(homeInputs(*app_)));
+}
+
+void HomePage::setNotice(const QString &text) {
+    noticeText_->setText(text);
+    notice_->setAccessibleName(text);
+    notice_->setVisible(!text.isEmpty());
+}
+
+QString HomePage::noticeText() const {
+    return !notice_->isHidden() ? noticeText_->text() : QString();
+}
+
+void HomePage::restyleNotice() {
+    const hqxthemekit::ThemeContext *c = hqxthemekit::ThemeContext::of(this);
+    const double k = c->uiScale();
+    const auto &colors = c->theme().color;
+    noticeText_->setFont(c->sz(14, QFont::Normal, std::nullopt, hqxthemekit::ThemeFontRole::body));
+    QPalette p = noticeText_->palette();
+    p.setColor(QPalette::WindowText, colors.textColor());
+    noticeText_->setPalette(p);
+    const int icon = qRound(18 * k);
+    noticeIcon_->setPixmap(designsystem::SystemIcons::pixmap(
+        QStringLiteral("exclamationmark.circle"), icon, colors.accentColor(), devicePixelRatioF()));
+    notice_->layout()->setSpacing(qRound(10 * k));
 }
 
 void HomePage::setUpdater(kqprogress::AppUpdater *updater) {

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QLabel;
+
 #include <memory>
 
 #include "DesignSystem/CoalescedRefresh.h"
@@ -37,14 +39,26 @@ public:
     void refresh();
     // Shown instead of the view until the learner's state is in.
     QWidget *loadingState() const { return loading_; }
+    // A line above the greeting that says why a route asked for did not open; empty hides it.
+    void setNotice(const QString &text);
+    QWidget *notice() const { return notice_; }
+    QString noticeText() const;
+
+signals:
+    // The learner closed the notice.
+    void noticeClosed();
 
 private:
     void followLoaded();
     void followUpdater();
+    void restyleNotice();
 
     std::shared_ptr<app::AppCoordinator> app_;
     HomeView *view_;
     QWidget *loading_;
+    QWidget *notice_;
+    QLabel *noticeIcon_;
+    QLabel *noticeText_;
     kqprogress::AppUpdater *updater_ = nullptr;
     QWidget *updateCard_ = nullptr;
     designsystem::CoalescedRefresh refreshLater_{this, [this] { refresh(); }};

@@ -92,6 +92,13 @@ void HomeView::setBanner(QWidget *banner) {
         rebuild();
 }
 
+void HomeView::setNotice(QWidget *notice) {
+    notice_ = notice;
+    notice->setParent(content_);
+    if (built_)
+        rebuild();
+}
+
 void HomeView::setUpdateCard(QWidget *card) {
     updateCard_ = card;
     card->setParent(content_);
@@ -103,12 +110,14 @@ void HomeView::rebuild() {
     built_ = true;
     const double k = hqxthemekit::ThemeContext::of(this)->uiScale();
     auto *box = static_cast<QVBoxLayout *>(content_->layout());
-    for (QWidget *kept : {banner_.data(), updateCard_.data()})
+    for (QWidget *kept : {notice_.data(), banner_.data(), updateCard_.data()})
         if (kept)
             box->removeWidget(kept);
     clearLayout(box);
     box->setSpacing(px(16, k));
 
+    if (notice_)
+        box->addWidget(notice_);
     box->addWidget(new ThemedLabel(qs(model_.greeting),
                                    ts(30, QFont::Bold, ThemeFontRole::title, Token::text)));
     if (updateCard_)

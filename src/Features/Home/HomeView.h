@@ -6,9 +6,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "Features/Home/HomeViewModel.h"
 #include "Learner/AppTypes/Measure.h"
 #include "Learner/AppTypes/Skill.h"
-#include "Features/Home/HomeViewModel.h"
 
 class QShortcut;
 
@@ -30,6 +30,8 @@ public:
     void setBanner(QWidget *banner);
     // Shown right under the greeting and kept across rebuilds (the update card).
     void setUpdateCard(QWidget *card);
+    // Shown above the greeting and kept across rebuilds (the route notice).
+    void setNotice(QWidget *notice);
     const HomeViewModel &model() const { return model_; }
     hqxthemekit::AdaptiveScrollContainer *scrollArea() const { return scroll_; }
 
@@ -52,6 +54,7 @@ private:
     bool built_ = false;
     hqxthemekit::AdaptiveScrollContainer *scroll_;
     QWidget *content_;
+    QPointer<QWidget> notice_;
     QPointer<QWidget> banner_;
     QPointer<QWidget> updateCard_;
     QShortcut *returnKey_;

@@ -28,6 +28,7 @@
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Localization/Localization.h"
 #include "Program/Shell/BrandLogoMark.h"
+#include "Program/Shell/LaunchRoute.h"
 #include "Program/Shell/MainView.h"
 #include "Program/Shell/SettingsEntry.h"
 
@@ -99,6 +100,13 @@ const std::map<Pane::Kind, PaneFactory> &panes() {
          [](ShellContext &c, const Pane &) -> QWidget * {
              auto *page = new home::HomePage(c.app, c.theme);
              page->setUpdater(c.updater);
+             if (RouteNotice *notice = c.routeNotice) {
+                 page->setNotice(notice->text());
+                 QObject::connect(notice, &RouteNotice::changed, page,
+                                  [page, notice] { page->setNotice(notice->text()); });
+                 QObject::connect(page, &home::HomePage::noticeClosed, notice,
+                                  [notice] { notice->setText({}); });
+             }
              return page;
          }},
         {Pane::Kind::stats,

@@ -26,6 +26,8 @@ class ThemeEngine;
 
 namespace shell {
 
+class RouteNotice;
+
 struct ShellContext {
     std::shared_ptr<app::AppCoordinator> app;
     // The pictures of study items; none: no pictures.
@@ -41,6 +43,8 @@ struct ShellContext {
     std::function<double()> systemBodySize;
     // The desktop's reduce-motion setting; none: motion as usual.
     hqxthemekit::SystemReduceMotion *reduceMotion = nullptr;
+    // What home says about a launch route that did not open; none: nothing is said.
+    RouteNotice *routeNotice = nullptr;
 };
 
 } // namespace shell

@@ -1,5 +1,6 @@
 // Starts the whole program on every pane and route its launch value can name, given as the
 // "-pane" argument and kept in the settings, and sees the page it opens drawn.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,9 +16,11 @@
 #include <vector>
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "Features/Home/HomePage.h"
 #include "Features/Study/TypingView.h"
 #include "Learner/AppTypes/Skill.h"
 #include "Program/Program.h"
+#include "Program/Shell/LaunchRoute.h"
 #include "Program/Shell/MainView.h"
 #include "Program/Shell/MainWindow.h"
 #include "Program/Shell/NavRow.h"
@@ -182,6 +185,86 @@ TEST(WholeProgram, ReturnStartsWhatThePageOffersWithoutAClickFirst) {
                 EXPECT_TRUE(testsupport::waitUntil([&] { return app.screen().kind == c.opens; }));
                 p.quitGuard().setConfirm([](const appservices::Pending &, const QString &,
                                             const QString &) { return true; });
+                p.quitGuard().quit(shell::QuitGuard::Reason::user);
+            },
+            {QStringLiteral("-pane"), QString::fromUtf8(c.route)});
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(ran);
+    }
+}
+
+// A route to a unit that does not open lands a guest on home, which says why in the program's
+// words; a unit that exists but needs an account also raises its sheet.
+TEST(WholeProgram, AUnitTheRouteCannotOpenLandsOnHomeThatSaysWhy) {
+    const struct {
+        const char *route;
+        const char *says; // a part of the notice
+        bool locked;      // the locked-unit sheet is up too
+    } cases[] = {
+        {"vocab:V1-u2", "cần tài khoản miễn phí", true},
+        {"vocab:NOPE", "Không tìm thấy unit “NOPE” trong Từ vựng", false},
+        {"grammar:U03", "Không tìm thấy unit “U03” trong Grammar", false},
+        {"vocab:U03-v-u1", nullptr, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.route);
+        bool ran = false;
+        const int code = runProgram(
+            [&](program::Program &p) {
+                ran = true;
+                app::AppCoordinator &app = *p.context().app;
+                testsupport::settle(50);
+                if (!c.says) {
+                    EXPECT_EQ(app.screen().kind, app::Screen::Kind::typing);
+                    EXPECT_TRUE(p.context().routeNotice->text().isEmpty());
+                    p.quitGuard().setConfirm([](const appservices::Pending &, const QString &,
+                                                const QString &) { return true; });
+                    p.quitGuard().quit(shell::QuitGuard::Reason::user);
+                    return;
+                }
+                EXPECT_EQ(p.mainWindow()->root()->identity(), "main");
+                EXPECT_TRUE(app.section() == app::Pane{app::Pane::Kind::home});
+                EXPECT_EQ(app.lockedUnit().has_value(), c.locked);
+                auto *main = qobject_cast<shell::MainView *>(p.mainWindow()->root()->page());
+                ASSERT_NE(main, nullptr);
+                auto *homePage = qobject_cast<home::HomePage *>(main->pane());
+                ASSERT_NE(homePage, nullptr);
+                EXPECT_TRUE(homePage->noticeText().contains(QString::fromUtf8(c.says)))
+                    << homePage->noticeText().toStdString();
+                // Above the greeting, in the column of the cards below it.
+                ASSERT_TRUE(homePage->notice()->isVisible());
+                const auto placed = [&](const QWidget *w) {
+                    return QRect(w->mapTo(homePage, QPoint(0, 0)), w->size());
+                };
+                const auto expectAboveTheCards = [&] {
+                    // Home rebuilds its cards when the scale changes: found afresh each time.
+                    const QWidget *card = homePage->view()->findChild<QWidget *>("learnNewCard");
+                    ASSERT_NE(card, nullptr);
+                    EXPECT_LT(placed(homePage->notice()).bottom(), placed(card).top());
+                    EXPECT_EQ(placed(homePage->notice()).left(), placed(card).left());
+                };
+                expectAboveTheCards();
+                EXPECT_EQ(homePage->notice()->accessibleName(), homePage->noticeText());
+                const QString shot =
+                    QStringLiteral("route-notice-") + QString::fromUtf8(c.route).replace(':', '-');
+                roadtest::screenshot(p, shot);
+                // At 150 % too.
+                app.update([](apptypes::SaveData &s) { s.prefs.scale = 150; });
+                testsupport::settle(50);
+                expectAboveTheCards();
+                roadtest::screenshot(p, shot + QStringLiteral("-150"));
+                // The locked-unit sheet is up over home; dismissed, home is the learner's again.
+                if (c.locked) {
+                    ASSERT_TRUE(testsupport::waitUntil(
+                        [&] { return p.mainWindow()->root()->sheet() != nullptr; }));
+                    p.mainWindow()->root()->sheet()->reject();
+                    testsupport::settle(50);
+                }
+                // Closed by the learner, it stays closed.
+                QTest::mouseClick(homePage->notice()->findChild<QAbstractButton *>(),
+                                  Qt::LeftButton);
+                EXPECT_TRUE(homePage->noticeText().isEmpty());
+                EXPECT_TRUE(p.context().routeNotice->text().isEmpty());
                 p.quitGuard().quit(shell::QuitGuard::Reason::user);
             },
             {QStringLiteral("-pane"), QString::fromUtf8(c.route)});
