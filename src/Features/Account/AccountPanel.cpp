@@ -184,9 +184,13 @@ AccountPanel::AccountPanel(std::shared_ptr<app::AppCoordinator> app, QWidget *pa
 
     for (auto signal :
          {&app::AppCoordinator::accountChanged, &app::AppCoordinator::syncStateChanged,
-          &app::AppCoordinator::saveChanged, &app::AppCoordinator::accountNoteChanged})
+          &app::AppCoordinator::saveChanged, &app::AppCoordinator::accountNoteChanged,
+          &app::AppCoordinator::loadedChanged})
         connect(app_.get(), signal, this, [this] { refreshLater_.schedule(); });
-    nick_->setText(QString::fromStdString(app_->displayName()));
+    for (auto signal : {&app::AppCoordinator::loadedChanged, &app::AppCoordinator::saveChanged,
+                        &app::AppCoordinator::accountChanged})
+        connect(app_.get(), signal, this, &AccountPanel::followName);
+    followName();
     refresh();
 }
 
@@ -196,7 +200,26 @@ void AccountPanel::showEvent(QShowEvent *event) {
 }
 
 void AccountPanel::activate() {
-    nick_->setText(QString::fromStdString(app_->displayName()));
+    if (app_->loaded()) {
+        shownName_ = QString::fromStdString(app_->displayName());
+        nick_->setText(shownName_);
+    }
+    updateSaveEnabled();
+}
+
+// The field only ever holds the learner's name as their record has it: empty and closed until
+// the record is in, then their name, followed while they have not edited it.
+void AccountPanel::followName() {
+    const bool in = app_->loaded();
+    nick_->setEnabled(in);
+    if (!in) {
+        nick_->clear();
+        shownName_.clear();
+    } else if (const QString name = QString::fromStdString(app_->displayName());
+               nick_->text() == shownName_ && name != shownName_) {
+        shownName_ = name;
+        nick_->setText(name);
+    }
     updateSaveEnabled();
 }
 
@@ -217,6 +240,7 @@ void AccountPanel::refresh() {
     in.memoryNotice =
         app_->sessionMemoryOnly() ? app::AppCoordinator::memoryOnlyNotice() : std::string();
     in.guestName = app_->save().prefs.guestName;
+    in.loaded = app_->loaded();
     AccountPanelModel m = AccountPanelModel::of(in);
     if (m == model_ && !nickHint_->text().isEmpty()) {
         updateSaveEnabled();
@@ -272,15 +296,19 @@ void AccountPanel::present(const AccountPanelModel &m) {
     note_->setVisible(!m.note.isEmpty());
     note_->setText(m.note);
     nickHint_->setText(m.nickHint);
+    nickHint_->setVisible(!m.nickHint.isEmpty());
     delete_->setVisible(m.deleteVisible);
     updateSaveEnabled();
 }
 
 void AccountPanel::updateSaveEnabled() {
-    saveNick_->setEnabled(nick_->text() != QString::fromStdString(app_->displayName()));
+    saveNick_->setEnabled(app_->loaded() &&
+                          nick_->text() != QString::fromStdString(app_->displayName()));
 }
 
 void AccountPanel::saveNickname() {
+    if (!app_->loaded())
+        return;
     app_->setNickname(trimmedNickname(nick_->text()));
     app_->scheduleSync(1);
     updateSaveEnabled();

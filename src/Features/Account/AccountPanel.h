@@ -65,6 +65,7 @@ private:
     void present(const AccountPanelModel &m);
     void ask(app::AuthPage page);
     void updateSaveEnabled();
+    void followName();
 
     std::shared_ptr<app::AppCoordinator> app_;
     AccountPanelModel model_;
@@ -87,6 +88,7 @@ private:
     designsystem::ThemedLabel *memoryNotice_;
     designsystem::ThemedLabel *note_;
     QLineEdit *nick_;
+    QString shownName_; // the learner's name as last put into `nick_`
     QPushButton *saveNick_;
     designsystem::ThemedLabel *nickHint_;
     QPushButton *delete_;

@@ -58,7 +58,8 @@ AccountPanelModel AccountPanelModel::of(const AccountInputs &in) {
     }
     if (in.note && !in.note->empty())
         m.note = QString::fromStdString(*in.note);
-    m.nickHint = l10n::qtr("Tối đa 40 ký tự. Khách có tên ngẫu nhiên: %@.", {in.guestName});
+    if (in.loaded)
+        m.nickHint = l10n::qtr("Tối đa 40 ký tự. Khách có tên ngẫu nhiên: %@.", {in.guestName});
     return m;
 }
 

@@ -27,6 +27,7 @@ struct AccountInputs {
     bool passkeysAvailable = false; // the desktop can make platform passkeys
     std::string memoryNotice;       // no Secret Service: the coordinator's notice; empty: none
     std::string guestName;
+    bool loaded = true; // the learner's state is in; until then nothing of it is shown
 };
 
 struct AccountPanelModel {

@@ -176,6 +176,51 @@ TEST_F(AccountPanelTest, NicknameSavesTrimmedAndCut) {
     EXPECT_EQ(app->save().progress.nickname, std::string(40, 'x'));
 }
 
+// Built before the learner's state is read, as the program builds its start pane: the nickname
+// field holds nothing (and takes nothing) until the record is in, then the learner's own name;
+// later changes of the name follow it while the learner has not edited it.
+TEST_F(AccountPanelTest, TheNicknameFieldHoldsOnlyTheNameFromTheLearnersRecord) {
+    open(false);
+    app->update([](apptypes::SaveData &s) { s.progress.nickname = "Na 5700"; });
+    ASSERT_TRUE(app->flush());
+    app.reset();
+    app::AppCoordinator::Options o;
+    o.dir = dir.filePath("data");
+    o.defaults = defaults.get();
+    o.tokens.emplace(&secrets, "app.session");
+    o.loadLater = true;
+    o.holdLoaded = true;
+    app = app::AppCoordinator::create(o);
+    ASSERT_FALSE(app->loaded());
+
+    account::AccountPanel panel(app);
+    panel.activate();
+    QLineEdit *field = panel.nicknameField();
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_FALSE(field->isEnabled());
+    EXPECT_FALSE(panel.saveNicknameButton()->isEnabled());
+    EXPECT_EQ(panel.model().nickHint, QString()) << "no made-up guest name either";
+    panel.saveNickname(); // Return in the field, or a stray call: nothing to save
+    EXPECT_FALSE(app->save().dirty);
+
+    app->takeLoaded();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return app->loaded(); }));
+    EXPECT_EQ(field->text(), "Na 5700");
+    EXPECT_TRUE(field->isEnabled());
+    EXPECT_FALSE(panel.saveNicknameButton()->isEnabled());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !panel.model().nickHint.isEmpty(); }));
+    EXPECT_TRUE(
+        panel.model().nickHint.contains(QString::fromStdString(app->save().prefs.guestName)));
+
+    // A name changed elsewhere (a sync, the other account tab) shows; an edit under way stays.
+    app->setNickname("Na 6000");
+    EXPECT_EQ(field->text(), "Na 6000");
+    field->setText(QString::fromUtf8("Bé Na"));
+    app->setNickname("Na 7000");
+    EXPECT_EQ(field->text(), QString::fromUtf8("Bé Na"));
+    EXPECT_TRUE(panel.saveNicknameButton()->isEnabled());
+}
+
 TEST_F(AccountPanelTest, TheExportReadsBackAsTheProgressAndAFailedWriteSaysSo) {
     open(false);
     account::AccountPanel panel(app);

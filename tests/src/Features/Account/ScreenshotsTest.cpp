@@ -1,10 +1,12 @@
-// Renders every page of the sign-in kit's sheet and the three account sheets to PNG files, light
-// and dark, for looking at them. Runs only when QW_SCREENSHOT_DIR names a folder.
+// Renders every page of the sign-in kit's sheet, the three account sheets and the account panel
+// to PNG files, light and dark, for looking at them. Runs only when QW_SCREENSHOT_DIR names a
+// folder.
 #include <QDir>
 #include <QLineEdit>
 #include <QPainter>
 
 #include "AccountFixture.h"
+#include "Features/Account/AccountPanel.h"
 #include "Features/Account/AuthSheet.h"
 #include "Features/Account/DeleteSheet.h"
 #include "Features/Account/LockSheet.h"
@@ -141,6 +143,50 @@ TEST_F(Screenshots, SheetsLightAndDark) {
             QCoreApplication::processEvents();
             EXPECT_TRUE(sheet.grab().save(QDir(out).filePath("account-lock" + suffix + ".png")));
         }
+    }
+}
+
+// The account panel while the learner's state is read and once it is in, light and dark, at
+// 100 % and 150 %.
+TEST_F(Screenshots, AccountPanelBeforeAndAfterTheStateIsIn) {
+    const QString out = qEnvironmentVariable("QW_SCREENSHOT_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "QW_SCREENSHOT_DIR is not set";
+    QDir().mkpath(out);
+    app->update([](apptypes::SaveData &s) { s.progress.nickname = "Na 5700"; });
+    ASSERT_TRUE(app->flush());
+    app.reset();
+    app::AppCoordinator::Options o;
+    o.dir = dir.filePath("data");
+    o.defaults = defaults.get();
+    o.loadLater = true;
+    o.holdLoaded = true;
+    for (const bool loaded : {false, true}) {
+        app = app::AppCoordinator::create(o);
+        if (loaded) {
+            app->takeLoaded();
+            app->waitUntilLoaded();
+        }
+        for (const bool dark : {false, true})
+            for (const double scale : {1.0, 1.5}) {
+                const auto theme =
+                    hqxthemekit::AppThemeDefinition::classicFallback().resolved(dark, {});
+                hqxthemekit::ThemeContext context;
+                context.setTheme(theme);
+                context.setUiScale(scale);
+                Backdrop host(theme.color.bgColor());
+                context.attach(&host);
+                auto *panel = new ::account::AccountPanel(app, &host);
+                host.resize(int(720 * scale), int(620 * scale));
+                panel->setGeometry(QRect(QPoint(20, 20), host.size() - QSize(40, 40)));
+                host.show();
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(host.grab().save(QDir(out).filePath(
+                    QString("account-panel-%1-%2-%3.png")
+                        .arg(loaded ? "loaded" : "loading", dark ? "dark" : "light")
+                        .arg(int(scale * 100)))));
+            }
+        app.reset();
     }
 }
 
