@@ -1,11 +1,15 @@
 #include "HQXAuthKit/AuthBottomPopup.h"
 
 #include "HQXAuthKit/AuthLocalization.h"
+#include "Platform/Compositing.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QRegion>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -20,7 +24,6 @@ namespace {
 // The spring's response and damping fraction; the entrance ends once it has settled.
 constexpr double kSpringResponse = 0.28;
 constexpr double kSpringDamping = 0.88;
-constexpr int kEntranceMs = 450;
 
 // Three box blurs of the alpha channel, close to a gaussian of about `radius` / 2.
 QImage blurredAlpha(QImage image, int radius) {
@@ -73,7 +76,6 @@ QImage blurredAlpha(QImage image, int radius) {
 
 AuthBackdropLayer::AuthBackdropLayer(QWidget *host) : QWidget(host) {
     setObjectName(QStringLiteral("AuthBackdropLayer"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
     setGeometry(host->rect());
     host->installEventFilter(this);
     raise();
@@ -88,11 +90,33 @@ bool AuthBackdropLayer::eventFilter(QObject *watched, QEvent *event) {
     return false;
 }
 
+void AuthBackdropLayer::setLevel(double level) {
+    level = std::clamp(level, 0.0, 1.0);
+    if (level == level_)
+        return;
+    level_ = level;
+    update();
+}
+
 void AuthBackdropLayer::paintEvent(QPaintEvent *) {
     QPainter p(this);
     QColor veil(Qt::black);
-    veil.setAlphaF(static_cast<float>(kOpacity));
+    veil.setAlphaF(static_cast<float>(kOpacity * level_));
     p.fillRect(rect(), veil);
+}
+
+void AuthBackdropLayer::mousePressEvent(QMouseEvent *event) {
+    pressed_ = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void AuthBackdropLayer::mouseReleaseEvent(QMouseEvent *event) {
+    const bool click = pressed_ && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
+    pressed_ = false;
+    event->accept();
+    if (click)
+        emit tapped();
 }
 
 // ---- AuthBottomPopup
@@ -107,15 +131,12 @@ AuthBottomPopup::AuthBottomPopup(QWidget *host, AuthSheetStore &store, HQXAuthFl
                                           appearance, std::move(clock), std::move(scheduler),
                                           this)) {
     setObjectName(QStringLiteral("AuthBottomPopup"));
-    setWindowModality(Qt::WindowModal);
     setWindowTitle(content_->controller().title());
-    // The card draws its own rounded outline and shadow: no window frame, a clear background.
+    // The card draws its own rounded outline and shadow: no window frame.
     setWindowFlag(Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kShadowRadius, std::max(0, kShadowRadius - kShadowOffset),
-                               kShadowRadius, kShadowRadius + kShadowOffset);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    setTranslucent(platform::windowsComposite());
     layout->addWidget(content_);
     double width = kMaxWidth;
     if (host_)
@@ -151,16 +172,139 @@ void AuthBottomPopup::removeBackdrop() {
     backdrop_ = nullptr;
 }
 
+void AuthBottomPopup::setTranslucent(bool on) {
+    translucent_ = on;
+    // A clear background only where the desktop shows what lies under it: elsewhere the
+    // shadow's margins would come out black.
+    setAttribute(Qt::WA_TranslucentBackground, on);
+    setAttribute(Qt::WA_NoSystemBackground, on);
+    if (on)
+        layout()->setContentsMargins(kShadowRadius, std::max(0, kShadowRadius - kShadowOffset),
+                                     kShadowRadius, kShadowRadius + kShadowOffset);
+    else
+        layout()->setContentsMargins(0, 0, 0, 0);
+    shape();
+}
+
+// The opaque card's rounded corners, cut by a mask.
+void AuthBottomPopup::shape() {
+    if (translucent_) {
+        clearMask();
+        return;
+    }
+    const double radius = std::max(0.0, look_.cardRadius);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), radius, radius);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
 void AuthBottomPopup::reject() {
     if (store_.isBusy())
         return;
     QDialog::reject();
 }
 
+void AuthBottomPopup::setVisible(bool visible) {
+    // The sheet keeps the host's input away itself (the backdrop takes its clicks, the filter
+    // below its keys): a modal dialog would have the host's clicks dropped before the backdrop
+    // could hear them. `open` makes it window-modal; it is not.
+    if (visible)
+        setWindowModality(Qt::NonModal);
+    QDialog::setVisible(visible);
+}
+
+void AuthBottomPopup::done(int result) {
+    if (isVisible())
+        startExit();
+    QDialog::done(result);
+}
+
+void AuthBottomPopup::hideEvent(QHideEvent *event) {
+    qApp->removeEventFilter(this);
+    QDialog::hideEvent(event);
+}
+
+namespace {
+
+// The card as it was at the close, leaving: it slides to the host's bottom edge and fades while
+// the backdrop fades with it; then both are gone.
+class LeavingCard : public QWidget {
+public:
+    LeavingCard(QWidget *host, const QPixmap &picture, bool translucent)
+        : QWidget(host, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
+          picture_(picture) {
+        setObjectName(QStringLiteral("AuthBottomPopupLeaving"));
+        setAttribute(Qt::WA_TranslucentBackground, translucent);
+        setAttribute(Qt::WA_NoSystemBackground, translucent);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawPixmap(0, 0, picture_);
+    }
+
+private:
+    QPixmap picture_;
+};
+
+} // namespace
+
+void AuthBottomPopup::startExit() {
+    QPointer<AuthBackdropLayer> backdrop = backdrop_;
+    backdrop_ = nullptr; // no longer this dialog's: it leaves with the card
+    if (reduceMotion_ || !host_) {
+        if (backdrop)
+            backdrop->deleteLater();
+        return;
+    }
+    delete entrance_;
+    entrance_ = nullptr;
+    auto *leaving = new LeavingCard(host_, grab(), translucent_);
+    if (!translucent_)
+        leaving->setMask(mask());
+    leaving->setGeometry(geometry());
+    leaving->setWindowOpacity(windowOpacity());
+    leaving->show();
+    auto *motion = new QVariantAnimation(leaving);
+    motion->setStartValue(0.0);
+    motion->setEndValue(1.0);
+    motion->setDuration(kMotionMs);
+    const QPoint from = pos();
+    const int below = kBottomGap + cardRect().height();
+    const double startOpacity = windowOpacity();
+    const double startLevel = backdrop ? backdrop->level() : 0;
+    const auto frame = [leaving, backdrop, from, below, startOpacity, startLevel](double t) {
+        const double p = std::clamp(springProgress(t * kMotionMs / 1000.0), 0.0, 1.0);
+        leaving->move(from.x(), from.y() + int(std::lround(p * below)));
+        leaving->setWindowOpacity(startOpacity * (1 - p));
+        if (backdrop)
+            backdrop->setLevel(startLevel * (1 - p));
+    };
+    connect(motion, &QVariantAnimation::valueChanged, leaving,
+            [frame](const QVariant &value) { frame(value.toDouble()); });
+    connect(motion, &QVariantAnimation::finished, leaving, [leaving, backdrop] {
+        if (backdrop)
+            backdrop->deleteLater();
+        leaving->deleteLater();
+    });
+    // Gone with its host, the backdrop too.
+    if (backdrop)
+        connect(leaving, &QObject::destroyed, backdrop, &QObject::deleteLater);
+    motion->start();
+}
+
 void AuthBottomPopup::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
-    if (host_ && !backdrop_)
+    if (host_ && !backdrop_) {
         backdrop_ = new AuthBackdropLayer(host_);
+        // A click on the darkened host: the tap that closes the sheet when the store is idle.
+        connect(backdrop_, &AuthBackdropLayer::tapped, this, &AuthBottomPopup::reject);
+    }
+    qApp->installEventFilter(this);
     content_->appear();
     setWindowTitle(content_->controller().title());
     place();
@@ -182,19 +326,24 @@ void AuthBottomPopup::startEntrance() {
     delete entrance_;
     entrance_ = nullptr;
     setWindowOpacity(1);
+    if (backdrop_)
+        backdrop_->setLevel(1);
     if (reduceMotion_ || !host_)
         return;
     entrance_ = new QVariantAnimation(this);
     entrance_->setStartValue(0.0);
     entrance_->setEndValue(1.0);
-    entrance_->setDuration(kEntranceMs);
+    entrance_->setDuration(kMotionMs);
     const auto frame = [this](double t) {
-        const double p = springProgress(t * kEntranceMs / 1000.0);
+        const double p = springProgress(t * kMotionMs / 1000.0);
         // From just below the host's bottom edge up to the resting place.
         const QPoint rest = restingPosition();
         const int below = kBottomGap + cardRect().height();
         move(rest.x(), rest.y() + int(std::lround((1 - p) * below)));
-        setWindowOpacity(std::clamp(t * 2.5, 0.0, 1.0));
+        const double shown = std::clamp(t * 2.5, 0.0, 1.0);
+        setWindowOpacity(shown);
+        if (backdrop_)
+            backdrop_->setLevel(shown);
     };
     frame(0);
     connect(entrance_, &QVariantAnimation::valueChanged, this,
@@ -203,6 +352,8 @@ void AuthBottomPopup::startEntrance() {
         entrance_->deleteLater();
         entrance_ = nullptr;
         setWindowOpacity(1);
+        if (backdrop_)
+            backdrop_->setLevel(1);
         place();
     });
     entrance_->start();
@@ -210,6 +361,7 @@ void AuthBottomPopup::startEntrance() {
 
 void AuthBottomPopup::resizeEvent(QResizeEvent *event) {
     QDialog::resizeEvent(event);
+    shape();
     place();
 }
 
@@ -235,10 +387,19 @@ void AuthBottomPopup::paintEvent(QPaintEvent *) {
     const QRect card = cardRect();
     const double radius = std::max(0.0, look_.cardRadius);
     QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!translucent_) {
+        // Opaque: the card fills the window, its corners cut by the mask.
+        p.fillRect(rect(), look_.surface);
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+        p.setPen(QPen(look_.border, 1));
+        p.drawPath(outline);
+        return;
+    }
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.fillRect(rect(), Qt::transparent);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.setRenderHint(QPainter::Antialiasing);
     if (shadowFor_ != card.size()) {
         QImage shape(card.size() + QSize(2 * kShadowRadius, 2 * kShadowRadius),
                      QImage::Format_ARGB32_Premultiplied);
@@ -266,6 +427,35 @@ void AuthBottomPopup::paintEvent(QPaintEvent *) {
 bool AuthBottomPopup::eventFilter(QObject *watched, QEvent *event) {
     if (watched == host_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         place();
+    if (host_ && isVisible()) {
+        // The host's keys and shortcuts stay with the sheet while it is open.
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::InputMethod:
+            if (auto *widget = qobject_cast<QWidget *>(watched);
+                widget && widget->window() == host_) {
+                event->accept();
+                return true;
+            }
+            break;
+        case QEvent::WindowActivate:
+            if (watched == host_)
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (isVisible()) {
+                            raise();
+                            activateWindow();
+                        }
+                    },
+                    Qt::QueuedConnection);
+            break;
+        default:
+            break;
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QPainter>
+#include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -365,36 +366,44 @@ TEST_F(AuthBottomPopupTest, Screenshots) {
     if (out.isEmpty())
         GTEST_SKIP() << "QW_SCREENSHOT_DIR is not set";
     QDir().mkpath(out);
-    for (const bool dark : {false, true}) {
-        AuthAppearance look = AuthAppearance::defaultPalette();
-        look.background = dark ? QColor("#1C1917") : QColor("#FBF7F2");
-        look.surface = dark ? QColor("#292524") : QColor("#FFFFFF");
-        look.surfaceAlt = dark ? QColor("#36302C") : QColor("#F3EDE6");
-        look.text = dark ? QColor("#F5F0EB") : QColor("#1F1A17");
-        look.textSecondary = dark ? QColor("#B8AEA6") : QColor("#6B625B");
-        look.border = dark ? QColor("#4A423D") : QColor("#E4DCD3");
-        look.accent = dark ? QColor("#E46A52") : QColor("#B8523A");
-        look.cardRadius = 22;
-        look.isDark = dark;
-        QPalette hostPalette = host.palette();
-        hostPalette.setColor(QPalette::Window, look.background);
-        host.setPalette(hostPalette);
-        host.setAutoFillBackground(true);
-        delete popup;
-        popup = new AuthBottomPopup(
-            &host, *store, HQXAuthFlowStep::of(Kind::methods), std::nullopt, look,
-            [this] { return timers.nowMs; }, timers.scheduler());
-        popup->setReduceMotion(true);
-        popup->open();
-        QCoreApplication::processEvents();
-        QImage shot = host.grab().toImage();
-        QPainter p(&shot);
-        p.drawImage(popup->pos() - host.pos(), popup->grab().toImage());
-        p.end();
-        shot.save(QDir(out).filePath(
-            QStringLiteral("sign-in-sheet-%1.png").arg(dark ? "dark" : "light")));
-        popup->reject();
-    }
+    for (const bool dark : {false, true})
+        for (const double scale : {1.0, 1.5})
+            for (const bool translucent : {true, false}) {
+                AuthAppearance look = AuthAppearance::defaultPalette();
+                look.background = dark ? QColor("#1C1917") : QColor("#FBF7F2");
+                look.surface = dark ? QColor("#292524") : QColor("#FFFFFF");
+                look.surfaceAlt = dark ? QColor("#36302C") : QColor("#F3EDE6");
+                look.text = dark ? QColor("#F5F0EB") : QColor("#1F1A17");
+                look.textSecondary = dark ? QColor("#B8AEA6") : QColor("#6B625B");
+                look.border = dark ? QColor("#4A423D") : QColor("#E4DCD3");
+                look.accent = dark ? QColor("#E46A52") : QColor("#B8523A");
+                look.cardRadius = 22;
+                look.isDark = dark;
+                look.scale = scale;
+                QPalette hostPalette = host.palette();
+                hostPalette.setColor(QPalette::Window, look.background);
+                host.setPalette(hostPalette);
+                host.setAutoFillBackground(true);
+                delete popup;
+                popup = new AuthBottomPopup(
+                    &host, *store, HQXAuthFlowStep::of(Kind::methods), std::nullopt, look,
+                    [this] { return timers.nowMs; }, timers.scheduler());
+                popup->setReduceMotion(true);
+                popup->setTranslucent(translucent);
+                popup->open();
+                QCoreApplication::processEvents();
+                QImage shot = host.grab().toImage();
+                QPainter p(&shot);
+                if (!translucent) // as the window system shows a masked window
+                    p.setClipRegion(popup->mask().translated(popup->pos() - host.pos()));
+                p.drawImage(popup->pos() - host.pos(), popup->grab().toImage());
+                p.end();
+                shot.save(QDir(out).filePath(QStringLiteral("sign-in-sheet-%1-%2%3.png")
+                                                 .arg(dark ? "dark" : "light")
+                                                 .arg(int(scale * 100))
+                                                 .arg(translucent ? "" : "-opaque")));
+                popup->reject();
+            }
 }
 
 TEST_F(AuthBottomPopupTest, BackdropCoversTheHostWhileOpen) {
@@ -406,8 +415,107 @@ TEST_F(AuthBottomPopupTest, BackdropCoversTheHostWhileOpen) {
     EXPECT_EQ(layer->geometry(), host.rect());
     EXPECT_LE(content().width(), 420);
     click("closeButton");
+    // It leaves with the card, then it is gone.
+    EXPECT_TRUE(waitUntil([&] { return host.findChild<AuthBackdropLayer *>() == nullptr; }));
+}
+
+// A click on the darkened host (through the window system, as the desktop delivers it) closes
+// the sheet while the store is idle and does nothing while it is busy; the host's keys stay
+// away from it meanwhile.
+TEST_F(AuthBottomPopupTest, AClickOnTheDarkenedHostClosesTheSheetUnlessBusy) {
+    auto *hostField = new QLineEdit(&host);
+    hostField->setGeometry(20, 20, 200, 30);
+    hostField->show();
+    hostField->setFocus();
+    open(Kind::passwordSignIn);
+    popup->setReduceMotion(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    const QPoint onHost(host.width() / 2, 60);
+
+    QTest::keyClick(hostField, Qt::Key_A);
+    EXPECT_EQ(hostField->text(), QString()) << "a key reached the host under the sheet";
+
+    auth.addAccount("an@vi.du", QString("12345678"));
+    type("emailField", "an@vi.du");
+    type("passwordField", "sai-mat-khau");
+    click("primaryButton");
+    ASSERT_TRUE(store->isBusy());
+    QTest::mouseClick(host.windowHandle(), Qt::LeftButton, {}, onHost);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(events, QStringList());
+    ASSERT_TRUE(waitUntil([&] { return idle(); }));
+
+    QTest::mouseClick(host.windowHandle(), Qt::LeftButton, {}, onHost);
+    EXPECT_EQ(events, QStringList({"closed"}));
+    EXPECT_FALSE(popup->isVisible());
+    // The host is the learner's again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::keyClick(hostField, Qt::Key_A);
+    EXPECT_EQ(hostField->text(), "a");
+}
+
+// On close the card slides back to the host's bottom edge and fades, and the backdrop fades with
+// it, as they came; with reduce motion both are gone at once. The host hears `finished` at the
+// start of the exit.
+TEST_F(AuthBottomPopupTest, TheCardAndTheBackdropLeaveAsTheyCame) {
+    open(Kind::methods);
+    ASSERT_TRUE(waitUntil([&] { return popup->entrance() == nullptr; }));
+    const QRect resting = popup->geometry();
+    popup->reject();
+    EXPECT_EQ(events, QStringList({"closed"}));
+    auto *leaving = host.findChild<QWidget *>("AuthBottomPopupLeaving");
+    ASSERT_NE(leaving, nullptr);
+    EXPECT_TRUE(leaving->isWindow());
+    EXPECT_EQ(leaving->geometry(), resting);
+    QPointer<QWidget> watch = leaving;
+    QPointer<AuthBackdropLayer> layer = host.findChild<AuthBackdropLayer *>();
+    ASSERT_FALSE(layer.isNull());
+    // Part of the way: lower, fainter, the backdrop lighter.
+    ASSERT_TRUE(waitUntil([&] { return watch && watch->y() > resting.y() + 20; }));
+    EXPECT_LT(watch->windowOpacity(), 1.0);
+    EXPECT_GT(watch->windowOpacity(), 0.0);
+    ASSERT_FALSE(layer.isNull());
+    EXPECT_LT(layer->level(), 1.0);
+    // At the end both are gone.
+    EXPECT_TRUE(waitUntil([&] { return watch.isNull() && layer.isNull(); }));
+
+    delete popup;
+    popup = nullptr;
+    events.clear();
+    open(Kind::methods);
+    popup->setReduceMotion(true);
+    popup->reject();
+    EXPECT_EQ(host.findChild<QWidget *>("AuthBottomPopupLeaving"), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(host.findChild<AuthBackdropLayer *>(), nullptr);
+}
+
+// Where the desktop does not composite windows, the sheet is an opaque card with no shadow
+// margin: its corners cut by a mask, in its place 20 points above the host's bottom.
+TEST_F(AuthBottomPopupTest, WithoutACompositorTheCardIsOpaqueWithoutShadowMargins) {
+    AuthAppearance look = AuthAppearance::defaultPalette();
+    look.surface = QColor(250, 240, 230);
+    look.cardRadius = 22;
+    popup = new AuthBottomPopup(
+        &host, *store, HQXAuthFlowStep::of(Kind::methods), std::nullopt, look,
+        [this] { return timers.nowMs; }, timers.scheduler());
+    popup->setTranslucent(false);
+    popup->setReduceMotion(true);
+    popup->open();
+    EXPECT_FALSE(popup->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_EQ(popup->cardRect(), popup->rect());
+    EXPECT_EQ(popup->width(), content().width());
+    const QRegion shape = popup->mask();
+    EXPECT_FALSE(shape.contains(QPoint(0, 0)));
+    EXPECT_FALSE(shape.contains(QPoint(popup->width() - 1, popup->height() - 1)));
+    EXPECT_TRUE(shape.contains(popup->rect().center()));
+    EXPECT_TRUE(shape.contains(QPoint(popup->width() / 2, 0)));
+    const QImage shot = popup->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(6, popup->height() / 2).rgb(), look.surface.rgb());
+    EXPECT_EQ(shot.pixelColor(6, popup->height() / 2).alpha(), 255);
+    const QRect onScreen = popup->geometry();
+    EXPECT_EQ(onScreen.bottom(), host.geometry().bottom() - AuthBottomPopup::kBottomGap);
+    EXPECT_LE(std::abs(onScreen.center().x() - host.geometry().center().x()), 1);
 }
 
 TEST_F(AuthBottomPopupTest, PasskeyOfferWhereThePlatformHasPasskeys) {

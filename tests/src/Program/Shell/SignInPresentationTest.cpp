@@ -51,7 +51,8 @@ TEST_F(SignInPresentationTest, TheRootFollowsShowAuthAndLockedUnit) {
     app->setShowAuth(true);
     auto *kit = sheetOf<hqxauthkit::AuthBottomPopup>(window);
     ASSERT_NE(kit, nullptr);
-    EXPECT_EQ(kit->windowModality(), Qt::WindowModal);
+    // It keeps the host's input away itself, so that a click on the host reaches its backdrop.
+    EXPECT_EQ(kit->windowModality(), Qt::NonModal);
     EXPECT_EQ(kit->content()->controller().kind(), HQXAuthFlowStep::Kind::forgotPassword);
     EXPECT_FALSE(kit->content()->controller().linking());
     ASSERT_NE(kit->backdrop(), nullptr);
