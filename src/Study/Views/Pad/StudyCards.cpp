@@ -148,6 +148,12 @@ QuizCard::QuizCard(study::StudyStore *store, const qwcore::QuizView &quiz, QWidg
     setQuiz(quiz);
 }
 
+QSize QuizCard::sizeHint() const {
+    const int width = qRound(820 * ThemeContext::of(this)->uiScale());
+    return {width, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                                 : QWidget::sizeHint().height()};
+}
+
 std::pair<int, int> QuizCard::cellOf(int index) const {
     int row = 0, col = 0, span = 0, colSpan = 0;
     m_grid->getItemPosition(m_grid->indexOf(m_options.at(index)), &row, &col, &span, &colSpan);

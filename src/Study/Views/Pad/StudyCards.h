@@ -51,6 +51,8 @@ public:
     bool resultShown() const { return !m_result->isHidden(); }
     QString resultText() const { return m_resultText->text(); }
     QPushButton *continueButton() const { return m_continue; }
+    // As wide as it may be (820 points): a centring layout gives it that much where it can.
+    QSize sizeHint() const override;
 
 private:
     QPointer<study::StudyStore> m_store;

@@ -125,7 +125,9 @@ void StepBody::rebuild() {
         }
     }
     if (m_content) {
-        m_column->addWidget(m_content, 1);
+        // The body is centred: a quiz card narrower than the pad stands in the middle.
+        m_column->addWidget(
+            m_content, 1, qobject_cast<QuizCard *>(m_content) ? Qt::AlignHCenter : Qt::Alignment());
         m_content->show();
     }
     syncLines();

@@ -268,6 +268,29 @@ TEST_F(PadFixture, QuizOptionsShowTheMeaningUntilTheEnglishIsKnown) {
     EXPECT_TRUE(card->option(1)->meaningShown());
 }
 
+// The quiz card stands in the middle of a wide pad, 820 points at most, and of a narrow one.
+TEST_F(PadFixture, TheQuizCardIsCentred) {
+    auto phase = phaseOf(StepKind::quiz);
+    phase.quiz = quizOf(4);
+    open(phase);
+    StudyPadView pad(store.get());
+    pad.show();
+    for (const int width : {1400, 700}) {
+        SCOPED_TRACE(width);
+        pad.resize(width, 700);
+        QCoreApplication::processEvents();
+        auto *card = qobject_cast<QuizCard *>(pad.body()->content());
+        ASSERT_NE(card, nullptr);
+        const QRect body = pad.body()->rect();
+        const QRect placed = card->geometry();
+        EXPECT_LE(placed.width(), 820);
+        EXPECT_NEAR(placed.left() - body.left(), body.right() - placed.right(), 1);
+        if (width > 900) {
+            EXPECT_EQ(placed.width(), 820) << "as wide as it may be";
+        }
+    }
+}
+
 TEST_F(PadFixture, QuizCardSendsChoicesAndShowsTheAnswer) {
     auto phase = phaseOf(StepKind::quiz);
     phase.quiz = quizOf(3);
