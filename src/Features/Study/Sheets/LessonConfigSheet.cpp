@@ -90,7 +90,9 @@ LessonConfigSheet::LessonConfigSheet(std::shared_ptr<app::AppCoordinator> app,
         bodyLabel->setWordWrap(true);
         text->addWidget(bodyLabel);
         text->addStretch(1);
-        notes->addWidget(card, 1, Qt::AlignTop);
+        // Without an alignment each card takes the row's height: the three stand equally tall.
+        card->setObjectName(QStringLiteral("noteCard"));
+        notes->addWidget(card, 1);
     }
     column()->addLayout(notes);
 

@@ -14,6 +14,7 @@
 #include "Features/Study/Sheets/ReviewSheet.h"
 #include "Features/Study/Sheets/StartSheet.h"
 #include "HQXThemeKit/Segmented.h"
+#include "HQXThemeKit/ThemedSurfaces.h"
 #include "SheetsFixture.h"
 
 namespace {
@@ -323,6 +324,24 @@ TEST_F(SheetsFixture, StepEditorKeepsEditsUntilSaved) {
     speaking.saveAndClose();
     EXPECT_EQ(app->save().prefs.lessonStepConfigs.at("speaking"),
               LessonStepRow::defaultTable("speaking"));
+}
+
+// The three note cards under the table stand equally tall, their faces side by side.
+TEST_F(SheetsFixture, StepEditorNoteCardsAreEquallyTall) {
+    LessonConfigSheet sheet(app, nullptr, root.get());
+    sheet.show();
+    QCoreApplication::processEvents();
+    const auto cards = sheet.findChildren<hqxthemekit::ThemedCard *>("noteCard");
+    ASSERT_EQ(cards.size(), 3);
+    // The notes differ in length, so cards of their own heights would differ.
+    QList<int> own;
+    for (const auto *card : cards)
+        own << card->heightForWidth(card->width());
+    EXPECT_NE(*std::min_element(own.begin(), own.end()), *std::max_element(own.begin(), own.end()));
+    for (const auto *card : cards) {
+        EXPECT_EQ(card->height(), cards.front()->height());
+        EXPECT_EQ(card->y(), cards.front()->y());
+    }
 }
 
 } // namespace
