@@ -19,15 +19,152 @@ namespace home {
 using hqxthemekit::ThemeContext;
 using hqxthemekit::tokenColor;
 
+QMargins cardOutsets(const QWidget *context) {
+    const ThemeContext *c = ThemeContext::of(context);
+    // Every card of the page is an undecorated card's frame: the theme's decorations count in
+    // anyway.
+    hqxthemekit::CardStyle style =
+        hqxthemekit::cardStyle(c->theme(), c->uiScale(), std::nullopt, false);
+    return hqxthemekit::cardOutsets(c->theme(), c->uiScale(), style).toMargins();
+}
+
+FaceStack::FaceStack(Qt::Orientation orientation, int gap, QWidget *parent)
+    : QLayout(parent), orientation_(orientation), gap_(gap) {
+    setContentsMargins(0, 0, 0, 0);
+}
+
+FaceStack::~FaceStack() {
+    while (QLayoutItem *item = takeAt(0))
+        delete item;
+}
+
+void FaceStack::addWidget(QWidget *widget, QMargins outsets, int fixedWidth) {
+    addChildWidget(widget);
+    entries_.append({new QWidgetItem(widget), outsets, fixedWidth});
+    invalidate();
+}
+
+void FaceStack::setOrientation(Qt::Orientation orientation) {
+    orientation_ = orientation;
+    invalidate();
+}
+
+void FaceStack::setGap(int gap) {
+    gap_ = gap;
+    invalidate();
+}
+
+void FaceStack::setFixedWidth(QWidget *widget, int fixedWidth) {
+    for (Entry &e : entries_)
+        if (e.item->widget() == widget)
+            e.fixedWidth = fixedWidth;
+    invalidate();
+}
+
+void FaceStack::addItem(QLayoutItem *item) {
+    entries_.append({item, {}, -1});
+}
+
+int FaceStack::count() const {
+    return int(entries_.size());
+}
+
+QLayoutItem *FaceStack::itemAt(int index) const {
+    return index >= 0 && index < entries_.size() ? entries_[index].item : nullptr;
+}
+
+QLayoutItem *FaceStack::takeAt(int index) {
+    if (index < 0 || index >= entries_.size())
+        return nullptr;
+    return entries_.takeAt(index).item;
+}
+
+int FaceStack::heightAt(const QLayoutItem *item, int width) {
+    const int h =
+        item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+    return std::max(h, item->minimumSize().height());
+}
+
+int FaceStack::arrange(const QRect &rect, bool apply) const {
+    QList<const Entry *> shown;
+    for (const Entry &e : entries_)
+        if (!e.item->isEmpty())
+            shown.append(&e);
+    if (shown.isEmpty())
+        return 0;
+    if (orientation_ == Qt::Vertical) {
+        int y = rect.y();
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            if (i > 0)
+                y += gap_ - shown[i - 1]->outsets.bottom() - shown[i]->outsets.top();
+            const int h = heightAt(shown[i]->item, rect.width());
+            if (apply)
+                shown[i]->item->setGeometry(QRect(rect.x(), y, rect.width(), h));
+            y += h;
+        }
+        return y - rect.y();
+    }
+    // The width the faces and gaps leave to the items that share it.
+    int fixed = 0, sharing = 0, overlap = 0;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shown[i]->fixedWidth >= 0)
+            fixed += shown[i]->fixedWidth;
+        else
+            ++sharing;
+        if (i > 0)
+            overlap += shown[i - 1]->outsets.right() + shown[i]->outsets.left() - gap_;
+    }
+    const int share = sharing ? std::max(0, (rect.width() - fixed + overlap) / sharing) : 0;
+    int x = rect.x(), height = 0;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (i > 0)
+            x += gap_ - shown[i - 1]->outsets.right() - shown[i]->outsets.left();
+        const int w = shown[i]->fixedWidth >= 0 ? shown[i]->fixedWidth : share;
+        const int h = heightAt(shown[i]->item, w);
+        if (apply)
+            shown[i]->item->setGeometry(QRect(x, rect.y(), w, h));
+        height = std::max(height, h);
+        x += w;
+    }
+    return height;
+}
+
+int FaceStack::heightForWidth(int width) const {
+    const QMargins m = contentsMargins();
+    return arrange(QRect(0, 0, width - m.left() - m.right(), 0), false) + m.top() + m.bottom();
+}
+
+QSize FaceStack::sizeHint() const {
+    int width = 0;
+    for (const Entry &e : entries_)
+        if (!e.item->isEmpty())
+            width = orientation_ == Qt::Vertical ? std::max(width, e.item->sizeHint().width())
+                                                 : width + e.item->sizeHint().width() + gap_;
+    return {width, heightForWidth(width)};
+}
+
+QSize FaceStack::minimumSize() const {
+    int width = 0;
+    for (const Entry &e : entries_)
+        if (!e.item->isEmpty())
+            width = orientation_ == Qt::Vertical
+                        ? std::max(width, e.item->minimumSize().width())
+                        : width + std::max(e.fixedWidth, e.item->minimumSize().width());
+    const QMargins m = contentsMargins();
+    return {width + m.left() + m.right(), 0};
+}
+
+void FaceStack::setGeometry(const QRect &rect) {
+    QLayout::setGeometry(rect);
+    arrange(rect.marginsRemoved(contentsMargins()), true);
+}
+
 CardPair::CardPair(QWidget *first, QWidget *second, double firstMin, double secondWidth,
-                   double spacing, QWidget *parent)
-    : QWidget(parent), box_(new QBoxLayout(QBoxLayout::TopToBottom, this)), second_(second),
-      firstMin_(firstMin), secondWidth_(secondWidth), spacing_(spacing) {
-    box_->setContentsMargins(0, 0, 0, 0);
-    box_->addWidget(first, 1);
-    box_->addWidget(second, 0);
-    box_->setAlignment(first, Qt::AlignTop);
-    box_->setAlignment(second, Qt::AlignTop);
+                   double spacing, QMargins outsets, QWidget *parent)
+    : QWidget(parent), box_(new FaceStack(Qt::Vertical, 0, this)), second_(second),
+      outsets_(outsets), firstMin_(firstMin), secondWidth_(secondWidth), spacing_(spacing) {
+    box_->addWidget(first, outsets);
+    box_->addWidget(second, outsets);
 }
 
 bool CardPair::fits(double width, double k, double firstMin, double secondWidth, double spacing) {
@@ -41,19 +178,16 @@ void CardPair::resizeEvent(QResizeEvent *event) {
 
 void CardPair::apply(int width) {
     const double k = ThemeContext::of(this)->uiScale();
-    const bool side = fits(width, k, firstMin_, secondWidth_, spacing_);
-    box_->setSpacing(int(std::round(spacing_ * k)));
-    if (side == sideBySide_ &&
-        box_->direction() == (side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom))
+    const QMargins out = outsets_;
+    // The faces decide: the pair's width less the room outside the outer faces.
+    const bool side = fits(width - out.left() - out.right(), k, firstMin_, secondWidth_, spacing_);
+    box_->setGap(int(std::round(spacing_ * k)));
+    box_->setFixedWidth(second_,
+                        side ? int(std::round(secondWidth_ * k)) + out.left() + out.right() : -1);
+    if (side == sideBySide_ && box_->orientation() == (side ? Qt::Horizontal : Qt::Vertical))
         return;
     sideBySide_ = side;
-    box_->setDirection(side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    if (side)
-        second_->setFixedWidth(int(std::round(secondWidth_ * k)));
-    else {
-        second_->setMinimumWidth(0);
-        second_->setMaximumWidth(QWIDGETSIZE_MAX);
-    }
+    box_->setOrientation(side ? Qt::Horizontal : Qt::Vertical);
 }
 
 OutlinedCard::OutlinedCard(bool outlined, QWidget *parent)

@@ -3,21 +3,69 @@
 // accent outline of due reviews, a card that acts as a button, and the garden's stage button.
 
 #include <QAbstractButton>
-#include <QBoxLayout>
+#include <QLayout>
+#include <QList>
+#include <QMargins>
 #include <QString>
 
 #include "HQXThemeKit/ThemedSurfaces.h"
 
 namespace home {
 
-// Two widgets side by side (the first at least `firstMin`, the second `secondWidth` wide, in
-// points) when they fit, else one above the other.
+// The room a card's widget keeps around its face for the theme's shadow and decorations.
+QMargins cardOutsets(const QWidget *context);
+
+// Widgets one after another, placed so that the faces of neighbouring cards stand `gap` apart:
+// each item says how far its face lies inside its widget (none for plain text), and that room
+// may reach into the gap or past it. Vertical items take the whole width; horizontal items share
+// the width, the fixed ones at their width, and are top-aligned at their own heights.
+class FaceStack : public QLayout {
+public:
+    FaceStack(Qt::Orientation orientation, int gap, QWidget *parent = nullptr);
+    ~FaceStack() override;
+
+    void addWidget(QWidget *widget, QMargins outsets, int fixedWidth = -1);
+    void setOrientation(Qt::Orientation orientation);
+    Qt::Orientation orientation() const { return orientation_; }
+    void setGap(int gap);
+    // A widget's fixed width in a horizontal stack (-1: it shares the width).
+    void setFixedWidth(QWidget *widget, int fixedWidth);
+
+    void addItem(QLayoutItem *item) override;
+    int count() const override;
+    QLayoutItem *itemAt(int index) const override;
+    QLayoutItem *takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    void setGeometry(const QRect &rect) override;
+
+private:
+    struct Entry {
+        QLayoutItem *item;
+        QMargins outsets;
+        int fixedWidth = -1;
+    };
+    // The items' rects in `rect` (visible items only, in order); returns the height used.
+    int arrange(const QRect &rect, bool apply) const;
+    static int heightAt(const QLayoutItem *item, int width);
+
+    Qt::Orientation orientation_;
+    int gap_;
+    QList<Entry> entries_;
+};
+
+// Two cards side by side (the first's face at least `firstMin`, the second's `secondWidth` wide,
+// `spacing` between the faces, in points) when they fit, else one above the other.
 class CardPair : public QWidget {
     Q_OBJECT
 
 public:
+    // `outsets`: the cards' room around their faces.
     CardPair(QWidget *first, QWidget *second, double firstMin, double secondWidth, double spacing,
-             QWidget *parent = nullptr);
+             QMargins outsets, QWidget *parent = nullptr);
     bool isSideBySide() const { return sideBySide_; }
     // Whether the pair goes side by side at a width (pixels) and UI scale.
     static bool fits(double width, double k, double firstMin, double secondWidth, double spacing);
@@ -28,8 +76,9 @@ protected:
 private:
     void apply(int width);
 
-    QBoxLayout *box_;
+    FaceStack *box_;
     QWidget *second_;
+    QMargins outsets_;
     double firstMin_, secondWidth_, spacing_;
     bool sideBySide_ = false;
 };

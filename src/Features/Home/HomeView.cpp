@@ -54,7 +54,7 @@ double widest(const std::vector<QWidget *> &widgets) {
 
 HomeView::HomeView(hqxthemekit::ThemeEngine *engine, QWidget *parent)
     : QWidget(parent), content_(new QWidget) {
-    column(content_, 0)->setContentsMargins(0, 0, 0, 0);
+    new FaceStack(Qt::Vertical, 0, content_);
     scroll_ = new hqxthemekit::AdaptiveScrollContainer(980, content_, engine, this);
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
@@ -109,28 +109,37 @@ void HomeView::setUpdateCard(QWidget *card) {
 void HomeView::rebuild() {
     built_ = true;
     const double k = hqxthemekit::ThemeContext::of(this)->uiScale();
-    auto *box = static_cast<QVBoxLayout *>(content_->layout());
+    auto *box = static_cast<FaceStack *>(content_->layout());
     for (QWidget *kept : {notice_.data(), banner_.data(), updateCard_.data()})
         if (kept)
             box->removeWidget(kept);
     clearLayout(box);
-    box->setSpacing(px(16, k));
+    // 16 between the faces of the cards: their shadows' room overlaps the gaps, and the lines of
+    // text start where the faces do.
+    box->setGap(px(16, k));
+    const QMargins card = cardOutsets(this);
+    const auto text = [&card](QWidget *w) {
+        w->setContentsMargins(card.left(), 0, card.right(), 0);
+        return w;
+    };
 
     if (notice_)
-        box->addWidget(notice_);
-    box->addWidget(new ThemedLabel(qs(model_.greeting),
-                                   ts(30, QFont::Bold, ThemeFontRole::title, Token::text)));
+        box->addWidget(notice_, card);
+    box->addWidget(text(new ThemedLabel(qs(model_.greeting),
+                                        ts(30, QFont::Bold, ThemeFontRole::title, Token::text))),
+                   {});
     if (updateCard_)
-        box->addWidget(updateCard_);
+        box->addWidget(updateCard_, card);
     if (banner_)
-        box->addWidget(banner_);
-    box->addWidget(new CardPair(learnNewCard(k), reviewCard(k), 400, 360, 16));
-    box->addWidget(tiles(k));
-    box->addWidget(gardenCard(k));
-    box->addWidget(new ThemedLabel(qs(l10n::tr("Kỹ năng")),
-                                   ts(18, QFont::DemiBold, ThemeFontRole::title, Token::text)));
-    box->addWidget(skillGrid(k));
-    box->addStretch(1);
+        box->addWidget(text(banner_), {});
+    box->addWidget(new CardPair(learnNewCard(k), reviewCard(k), 400, 360, 16, card), card);
+    box->addWidget(tiles(k), card);
+    box->addWidget(gardenCard(k), card);
+    box->addWidget(
+        text(new ThemedLabel(qs(l10n::tr("Kỹ năng")),
+                             ts(18, QFont::DemiBold, ThemeFontRole::title, Token::text))),
+        {});
+    box->addWidget(skillGrid(k), card);
 }
 
 QWidget *HomeView::learnNewCard(double k) {
@@ -232,6 +241,7 @@ QWidget *HomeView::tiles(double k) {
     std::vector<QWidget *> cards;
     for (const Tile &tile : model_.tiles) {
         auto *card = new hqxthemekit::ThemedCard;
+        card->setObjectName("tile");
         auto *box = column(card, px(4, k));
         box->addWidget(
             new IconLabel(qs(tile.icon), qs(tile.title),
@@ -240,13 +250,16 @@ QWidget *HomeView::tiles(double k) {
                                        ts(22, QFont::Bold, ThemeFontRole::title, Token::text)));
         cards.push_back(card);
     }
-    // At least 150 wide, and never narrower than what a tile needs to show.
-    const double spacing = 14 * k, minWidth = std::max(150 * k, widest(cards));
+    // Faces at least 150 wide, and never narrower than what a tile needs to show; 14 between
+    // the faces, into which the room for the shadows reaches.
+    const QMargins out = cardOutsets(this);
+    const int across = out.left() + out.right(), down = out.top() + out.bottom();
+    const double spacing = 14 * k, minWidth = std::max(150 * k, widest(cards) - across);
     auto *grid = new designsystem::AdaptiveGridLayout(
         [=](double w) {
-            return designsystem::firstFitColumns(w, minWidth, spacing, {4, 2});
+            return designsystem::firstFitColumns(w - across, minWidth, spacing, {4, 2});
         },
-        px(14, k), px(14, k), holder);
+        px(14, k) - across, px(14, k) - down, holder);
     for (QWidget *card : cards)
         grid->addWidget(card);
     return holder;
@@ -254,6 +267,7 @@ QWidget *HomeView::tiles(double k) {
 
 QWidget *HomeView::gardenCard(double k) {
     auto *card = new hqxthemekit::ThemedCard;
+    card->setObjectName("gardenCard");
     auto *box = column(card, px(12, k));
     auto *header = new QHBoxLayout;
     header->setSpacing(px(8, k));
@@ -291,10 +305,12 @@ QWidget *HomeView::gardenCard(double k) {
 
 QWidget *HomeView::skillGrid(double k) {
     auto *holder = new QWidget;
+    const QMargins out = cardOutsets(this);
+    const int across = out.left() + out.right(), down = out.top() + out.bottom();
     const double spacing = 14 * k, minWidth = 245 * k;
     auto *grid = new designsystem::AdaptiveGridLayout(
-        [=](double w) { return designsystem::adaptiveColumns(w, minWidth, spacing); }, px(14, k),
-        px(14, k), holder);
+        [=](double w) { return designsystem::adaptiveColumns(w - across, minWidth, spacing); },
+        px(14, k) - across, px(14, k) - down, holder);
     for (const SkillCard &skill : model_.skills) {
         auto *card = new PressableCard;
         card->setObjectName(QStringLiteral("skillCard-") + qs(std::string(skill.skill.rawValue())));

@@ -1,11 +1,16 @@
+#include <QLabel>
 #include <QProgressBar>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "App/Coordinator/AppCoordinator.h"
 #include "Features/Home/HomePage.h"
+#include "HQXThemeKit/ThemeContext.h"
+#include "HQXThemeKit/ThemedSurfaces.h"
 #include "support/EventLoop.h"
 
 namespace {
@@ -35,6 +40,87 @@ TEST(HomePageLoading, TheBusyBarShowsOnlyWhenTheLoadTakesAWhile) {
     app->takeLoaded();
     EXPECT_TRUE(testsupport::waitUntil([&] { return page.view()->isVisible(); }));
     EXPECT_FALSE(page.loadingState()->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// The faces of home's cards stand 14 apart between the tiles and the skill cards and 16 in the
+// stack and between the two top cards, whatever room the theme's shadows take around them; the
+// lines of text start where the faces do.
+TEST(HomeCards, FacesStandTheirSpacingApart) {
+    QTemporaryDir dir;
+    QSettings defaults(dir.filePath("defaults.ini"), QSettings::IniFormat);
+    app::AppCoordinator::Options o;
+    o.dir = dir.filePath("data");
+    o.defaults = &defaults;
+    auto app = app::AppCoordinator::create(o);
+    QWidget frame;
+    auto *context = new hqxthemekit::ThemeContext(&frame);
+    context->attach(&frame);
+    auto *page = new home::HomePage(app, nullptr, &frame);
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        context->setUiScale(scale);
+        frame.resize(1400, 1600);
+        page->resize(1400, 1600);
+        frame.show();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return page->view()->isVisible(); }));
+        testsupport::settle(20);
+        QWidget *view = page->view();
+        const auto face = [view](const QWidget *w) {
+            const auto *card = qobject_cast<const hqxthemekit::ThemedCard *>(w);
+            const QRectF f = card ? card->faceRect() : QRectF(w->contentsRect());
+            return QRect(w->mapTo(view, f.topLeft().toPoint()), f.size().toSize());
+        };
+        const auto one = [view](const char *name) { return view->findChild<QWidget *>(name); };
+        QWidget *learn = one("learnNewCard"), *review = one("reviewCard"),
+                *garden = one("gardenCard");
+        ASSERT_TRUE(learn && review && garden);
+        const int sixteen = qRound(16 * scale), fourteen = qRound(14 * scale);
+        // The two top cards side by side.
+        ASSERT_EQ(face(learn).top(), face(review).top());
+        EXPECT_NEAR(face(review).left() - face(learn).right() - 1, sixteen, 1);
+
+        QList<QWidget *> tiles = view->findChildren<QWidget *>("tile");
+        ASSERT_EQ(tiles.size(), 4);
+        std::sort(tiles.begin(), tiles.end(),
+                  [&](QWidget *a, QWidget *b) { return face(a).left() < face(b).left(); });
+        for (int i = 1; i < 4; ++i) {
+            if (face(tiles[i]).top() == face(tiles[i - 1]).top()) {
+                EXPECT_NEAR(face(tiles[i]).left() - face(tiles[i - 1]).right() - 1, fourteen, 1);
+            }
+        }
+        // In the stack: the top cards, the tiles, the garden.
+        const int pairBottom = std::max(face(learn).bottom(), face(review).bottom());
+        const int tilesTop = face(tiles.front()).top();
+        int tilesBottom = 0;
+        for (QWidget *t : tiles)
+            tilesBottom = std::max(tilesBottom, face(t).bottom());
+        EXPECT_NEAR(tilesTop - pairBottom - 1, sixteen, 1);
+        EXPECT_NEAR(face(garden).top() - tilesBottom - 1, sixteen, 1);
+        // The skill cards of one row.
+        QList<QWidget *> skills;
+        for (QWidget *w : view->findChildren<QWidget *>())
+            if (w->objectName().startsWith("skillCard-"))
+                skills << w;
+        ASSERT_GE(skills.size(), 2);
+        std::sort(skills.begin(), skills.end(), [&](QWidget *a, QWidget *b) {
+            return std::pair(face(a).top(), face(a).left()) <
+                   std::pair(face(b).top(), face(b).left());
+        });
+        ASSERT_EQ(face(skills[0]).top(), face(skills[1]).top());
+        EXPECT_NEAR(face(skills[1]).left() - face(skills[0]).right() - 1, fourteen, 1);
+        // The greeting starts where the faces do.
+        QLabel *greeting = nullptr;
+        for (QLabel *l : view->findChildren<QLabel *>())
+            if (l->text().startsWith(QString::fromUtf8("Chào ")))
+                greeting = l;
+        ASSERT_NE(greeting, nullptr);
+        EXPECT_NEAR(greeting->mapTo(view, greeting->contentsRect().topLeft()).x(),
+                    face(learn).left(), 1);
+    }
 }
 
 } // namespace
