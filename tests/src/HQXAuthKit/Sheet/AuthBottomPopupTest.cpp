@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -470,14 +471,22 @@ TEST_F(AuthBottomPopupTest, TheCardAndTheBackdropLeaveAsTheyCame) {
     QPointer<QWidget> watch = leaving;
     QPointer<AuthBackdropLayer> layer = host.findChild<AuthBackdropLayer *>();
     ASSERT_FALSE(layer.isNull());
-    // Part of the way: lower, fainter, the backdrop lighter.
-    ASSERT_TRUE(waitUntil([&] { return watch && watch->y() > resting.y() + 20; }));
-    EXPECT_LT(watch->windowOpacity(), 1.0);
-    EXPECT_GT(watch->windowOpacity(), 0.0);
-    ASSERT_FALSE(layer.isNull());
+    auto *motion = leaving->findChild<QVariantAnimation *>();
+    ASSERT_NE(motion, nullptr);
+    EXPECT_EQ(motion->duration(), AuthBottomPopup::kMotionMs);
+    // A third of the way (set here, not waited for): lower, fainter, the backdrop lighter.
+    motion->setCurrentTime(AuthBottomPopup::kMotionMs / 3);
+    EXPECT_GT(leaving->y(), resting.y() + 20);
+    EXPECT_LT(leaving->windowOpacity(), 1.0);
+    EXPECT_GT(leaving->windowOpacity(), 0.0);
     EXPECT_LT(layer->level(), 1.0);
-    // At the end both are gone.
-    EXPECT_TRUE(waitUntil([&] { return watch.isNull() && layer.isNull(); }));
+    EXPECT_GT(layer->level(), 0.0);
+    // At the end, below the host's bottom edge, and then both are gone.
+    motion->setCurrentTime(AuthBottomPopup::kMotionMs);
+    EXPECT_GE(leaving->y() + popup->cardRect().top(), host.geometry().bottom());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watch.isNull());
+    EXPECT_TRUE(layer.isNull());
 
     delete popup;
     popup = nullptr;
