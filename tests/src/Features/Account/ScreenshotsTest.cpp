@@ -180,7 +180,7 @@ TEST_F(Screenshots, AccountPanelBeforeAndAfterTheStateIsIn) {
                 host.resize(int(720 * scale), int(620 * scale));
                 panel->setGeometry(QRect(QPoint(20, 20), host.size() - QSize(40, 40)));
                 host.show();
-                QCoreApplication::processEvents();
+                testsupport::settle(50);
                 EXPECT_TRUE(host.grab().save(QDir(out).filePath(
                     QString("account-panel-%1-%2-%3.png")
                         .arg(loaded ? "loaded" : "loading", dark ? "dark" : "light")
