@@ -395,10 +395,11 @@ int run(int &argc, char **argv) {
         code = QApplication::exec();
         relaunch = program.relaunchRequested();
     }
-    // The last writes, then the lock: only then may another copy open the store. A copy started
-    // meanwhile finds no one listening and takes the lock once it is free.
+    // The last writes (what the store still refuses goes to a side file), then the lock: only
+    // then may another copy open the store. A copy started meanwhile finds no one listening and
+    // takes the lock once it is free.
     model->handoff.reset();
-    model->app->flush();
+    model->app->closeStore();
     model->app.reset();
     model->lock->release();
     if (relaunch) {

@@ -76,6 +76,10 @@ int shimDeviceCharacteristics(sqlite3_file *f) {
     return in->pMethods->xDeviceCharacteristics(in);
 }
 int shimShmMap(sqlite3_file *f, int page, int size, int extend, void volatile **out) {
+    // A full disk has no room to grow the shared-memory file either (as SQLite's own file
+    // system says it).
+    if (diskFull && extend)
+        return SQLITE_IOERR_SHMSIZE;
     sqlite3_file *in = asFile(f)->inner();
     return in->pMethods->xShmMap(in, page, size, extend, out);
 }

@@ -1,5 +1,6 @@
 // A disk that can be made full: an SQLite file system over the real one whose writes fail with
-// SQLITE_FULL (as on a full disk) while it is full. `install` makes it SQLite's default, so every
+// SQLITE_FULL (as on a full disk) while it is full, and whose shared-memory files cannot grow
+// then (SQLITE_IOERR_SHMSIZE). `install` makes it SQLite's default, so every
 // store opened afterwards in this process runs over it, the program's own included.
 #pragma once
 

@@ -1,6 +1,7 @@
 #include "App/Coordinator/AppCoordinator.h"
 
 #include <any>
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -12,6 +13,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <sqlite3.h>
 
 #include "App/Coordinator/ContentIds.h"
 #include "App/Coordinator/DesktopReminders.h"
@@ -87,6 +90,20 @@ void AppCoordinator::start(Options &options) {
     testHost_ = underTestHost();
     dirGiven_ = options.dir.has_value();
     writeRetryMs_ = options.writeRetryMs;
+    storeBusyTimeoutMs_ = options.storeBusyTimeoutMs;
+    // Side files go where the data folder's disk is not needed: the runtime folder first.
+    const QStringList sideFolders =
+        options.sideFolders
+            ? *options.sideFolders
+            : QStringList{QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
+                          QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation),
+                          QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)};
+    for (const QString &folder : sideFolders)
+        if (!folder.isEmpty())
+            sideFolders_.push_back((options.sideFolders
+                                        ? folder
+                                        : QDir(folder).filePath(QStringLiteral("Quenwick/unsaved")))
+                                       .toStdString());
 
     dataDir_ = options.dir
                    ? *options.dir
@@ -104,9 +121,8 @@ void AppCoordinator::start(Options &options) {
     storeRead_ = std::make_unique<StoreRead>();
     loader_.reset(
         QThread::create([read = storeRead_.get(), store = storePath.toStdString(),
-                         legacy = legacyPath.toStdString(), busyMs = options.storeBusyTimeoutMs] {
-            *read = readStore(store, legacy, busyMs);
-        }));
+                         legacy = legacyPath.toStdString(), busyMs = options.storeBusyTimeoutMs,
+                         side = sideFolders_] { *read = readStore(store, legacy, busyMs, side); }));
     holdLoaded_ = options.loadLater && options.holdLoaded;
     connect(loader_.get(), &QThread::finished, this, [this] {
         loaderDone_ = true;
@@ -143,20 +159,22 @@ void AppCoordinator::start(Options &options) {
 }
 
 AppCoordinator::StoreRead AppCoordinator::readStore(const std::string &storePath,
-                                                    const std::string &legacyPath, int busyMs) {
+                                                    const std::string &legacyPath, int busyMs,
+                                                    const std::vector<std::string> &sideFolders) {
     using Failure = localdb::LocalDB::Failure;
     StoreRead out;
-    // A failure to read is the file's unless the folder or the disk refused.
+    // A failure to read is the file's only when the file says so (damaged, not a database, a
+    // schema it cannot read); else the folder or the disk refused, and the file may be intact.
     const auto problemOf = [&](int code) {
         if (QFileInfo(QString::fromStdString(storePath)).isDir())
             return SaveProblem::Kind::unreadable;
         switch (localdb::LocalDB::failureOf(code)) {
-        case Failure::diskFull:
-            return SaveProblem::Kind::diskFull;
+        case Failure::unreadable:
+            return SaveProblem::Kind::unreadable;
         case Failure::cannotWrite:
             return SaveProblem::Kind::readOnlyAtStart;
         default:
-            return SaveProblem::Kind::unreadable;
+            return SaveProblem::Kind::diskAtStart;
         }
     };
     if (auto opened = localdb::LocalDB::open(storePath, busyMs)) {
@@ -171,7 +189,24 @@ AppCoordinator::StoreRead AppCoordinator::readStore(const std::string &storePath
     if (out.db) {
         localdb::LocalDB::Loaded result = out.db->load();
         out.saveUnreadable = result.saveUnreadable;
-        if (result.ok && out.db->readOnly()) {
+        if (const int code = out.db->diskProblem()) {
+            // The disk refused to set the store up for writing: the learner's state as read, and
+            // the run saved once the disk allows; unread, nothing of the run goes over it.
+            out.problem = localdb::LocalDB::failureOf(code) == Failure::diskFull
+                              ? SaveProblem::Kind::diskFull
+                              : SaveProblem::Kind::writeFailed;
+            if (result.ok && !out.db->newer()) {
+                out.diskCode = code;
+                out.save = std::move(result.save);
+                out.message = "the disk does not let the store be written yet";
+            } else {
+                out.failed = true;
+                out.problem = SaveProblem::Kind::diskAtStart;
+                out.message = "the disk does not let the store be read";
+                qWarning("LocalDB: %s; progress is not saved in this run", out.message.c_str());
+                out.db.reset();
+            }
+        } else if (result.ok && out.db->readOnly()) {
             // A newer program's file, or a folder that cannot be written: read, never written.
             out.failed = true;
             out.problem =
@@ -194,8 +229,22 @@ AppCoordinator::StoreRead AppCoordinator::readStore(const std::string &storePath
         }
     }
 
+    // Side batches of earlier runs: those the store took already go; the others are laid over
+    // the state, and the writer carries them to the store first.
+    const bool writes = out.db && (!out.db->readOnly() || out.diskCode);
+    if (writes) {
+        for (SideBatch &batch : SaveWriter::readSideFiles(sideFolders, storePath)) {
+            if (out.db->hasBatch(batch.ids.back()))
+                SaveWriter::removeFiles(batch.files);
+            else
+                out.carried.push_back(std::move(batch));
+        }
+    }
+    if (out.diskCode)
+        out.db.reset(); // only read: the writer opens it again
+
     out.fresh = !out.save;
-    if (out.db && out.save)
+    if (writes && out.save)
         out.written = localdb::WrittenState::of(*out.save);
     if (!out.save) {
         std::optional<std::string> bytes;
@@ -208,6 +257,8 @@ AppCoordinator::StoreRead AppCoordinator::readStore(const std::string &storePath
             return legacyPath;
         });
     }
+    for (const SideBatch &batch : out.carried)
+        localdb::SavePatch(batch.patch).applyTo(*out.save);
     return out;
 }
 
@@ -256,9 +307,30 @@ void AppCoordinator::finishLoading() {
         }
     }
 
-    if (read.db) {
+    if (read.db || read.diskCode) {
         SaveWriter::Options writing;
         writing.retryMs = writeRetryMs_;
+        writing.storePath = storePath.toStdString();
+        writing.sideFolders = sideFolders_;
+        if (read.diskCode) {
+            writing.startCode = read.diskCode;
+            writing.reopen = [path = storePath.toStdString(),
+                              busyMs = storeBusyTimeoutMs_](int &code) {
+                std::unique_ptr<localdb::LocalDB> db;
+                if (auto opened = localdb::LocalDB::open(path, busyMs)) {
+                    db = std::move(*opened);
+                } else {
+                    const auto *e = std::any_cast<localdb::OpenError>(&opened.error().detail);
+                    code = e && e->status ? e->status : code;
+                    return db;
+                }
+                if (db->diskProblem() || db->readOnly()) {
+                    code = db->diskProblem() ? db->diskProblem() : SQLITE_READONLY;
+                    db.reset();
+                }
+                return db;
+            };
+        }
         writing.setAsidePath =
             QDir(dataDir_).filePath(QString::fromLatin1(SaveWriter::kSetAsideFile)).toStdString();
         // Told on the writer's thread; followed on this one (dropped once the coordinator went).
@@ -267,6 +339,8 @@ void AppCoordinator::finishLoading() {
         };
         writer_ = std::make_unique<SaveWriter>(
             std::move(read.db), fresh ? std::nullopt : std::move(read.written), std::move(writing));
+        for (SideBatch &batch : read.carried)
+            writer_->carry(std::move(batch));
         patches_.reset(save_);
         const QString legacyPath = QDir(dataDir_).filePath(QString::fromLatin1(kLegacyFile));
         if (fresh) {
@@ -471,6 +545,45 @@ bool AppCoordinator::flush() {
     return written;
 }
 
+std::string AppCoordinator::closeStore() {
+    waitUntilLoaded();
+    if (!writer_)
+        return {};
+    std::string kept = writer_->close();
+    writer_.reset();
+    return kept;
+}
+
+bool AppCoordinator::saveFailing() const {
+    return writer_ && writer_->failing();
+}
+
+std::size_t AppCoordinator::unsavedTurns() const {
+    return writer_ ? writer_->unsavedTurns() : 0;
+}
+
+// Shows a finished round's result once the round is written, or the writer tried and failed
+// (the notice says why); meanwhile the event loop runs and the window shows that it saves.
+void AppCoordinator::roundWritten(std::function<void()> show) {
+    // A write that takes no longer than a frame shows nothing of the wait.
+    constexpr std::chrono::milliseconds kFrame{16};
+    if (!writer_ || writer_->flushFor(kFrame)) {
+        followWriter();
+        show();
+        return;
+    }
+    savingRound_ = true;
+    emit savingRoundChanged();
+    writer_->whenWritten([this, show = std::move(show)](bool) {
+        QMetaObject::invokeMethod(this, [this, show] {
+            savingRound_ = false;
+            followWriter();
+            show();
+            emit savingRoundChanged();
+        });
+    });
+}
+
 void AppCoordinator::followWriter() {
     if (!writer_)
         return;
@@ -483,6 +596,9 @@ void AppCoordinator::followWriter() {
     switch (localdb::LocalDB::failureOf(code)) {
     case localdb::LocalDB::Failure::diskFull:
         problem.kind = SaveProblem::Kind::diskFull;
+        break;
+    case localdb::LocalDB::Failure::busy:
+        problem.kind = SaveProblem::Kind::busy;
         break;
     default:
         problem.kind = SaveProblem::Kind::writeFailed;

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -87,6 +88,7 @@ class StudyHost;
 namespace app {
 
 class SaveWriter;
+struct SideBatch;
 
 // Why the learner's progress is not being saved.
 struct SaveProblem {
@@ -96,6 +98,10 @@ struct SaveProblem {
         readOnlyAtStart, // its folder or the file cannot be written: nothing is saved this run
         diskFull,        // writes wait for free space on the disk
         writeFailed,     // writes fail for another reason and are tried again
+        busy,            // another program holds the store: writes wait for it
+        // the disk refused the store at start and its state could not be read: nothing is saved
+        // this run, and the file is left as it is
+        diskAtStart,
     };
     Kind kind = Kind::unreadable;
     std::string path; // the store's file
@@ -132,6 +138,9 @@ public:
         std::function<double()> clock;            // ms since 1970; none: the system clock
         int storeBusyTimeoutMs = 3000;
         int writeRetryMs = 1000;
+        // Where what the store never took is kept at the end of a run, in this order; none: the
+        // runtime folder, the cache folder and the config folder. Read at the next start.
+        std::optional<QStringList> sideFolders;
         // A sync pass makes its copy to send on the main thread in stretches of about this long,
         // at least one piece of records each, the event loop turning between them.
         double syncCopySliceMs = 1.5;
@@ -171,6 +180,15 @@ public:
     // Writes everything changed so far and waits for it; false when the store is not in use or
     // the write failed (its changes wait for the next try).
     bool flush();
+    // Writes what waits once more, ends the writer and keeps what the store still refuses in a
+    // side file for the next start (its path; empty when nothing was left). Nothing is saved
+    // after it.
+    std::string closeStore();
+    // Writes fail now and what they held waits; and how many engine turns wait with it.
+    bool saveFailing() const;
+    std::size_t unsavedTurns() const;
+    // A finished round is being written before its result shows.
+    bool savingRound() const { return savingRound_; }
     // The store could not be used: the learner's progress is not saved in this run.
     bool storeFailed() const { return storeFailed_; }
     const std::string &storeMessage() const { return storeMessage_; }
@@ -516,6 +534,7 @@ signals:
     void lastLearnNewSkillChanged();
     void waitingForKeyringChanged();
     void loadedChanged();
+    void savingRoundChanged();
 
 private:
     // What the store's read gives, made on the loader's thread.
@@ -530,9 +549,12 @@ private:
         bool failed = false;
         SaveProblem::Kind problem = SaveProblem::Kind::unreadable; // when failed
         std::string message;
+        int diskCode = 0; // the disk refused the store, whose state was read: open it later
+        std::vector<SideBatch> carried; // earlier runs' side batches, laid over `save`
     };
     static StoreRead readStore(const std::string &storePath, const std::string &legacyPath,
-                               int busyMs);
+                               int busyMs, const std::vector<std::string> &sideFolders);
+    void roundWritten(std::function<void()> show);
     void start(Options &options);
     void startLoader();
     void finishLoading();
@@ -584,6 +606,9 @@ private:
     bool testHost_ = false;
     bool dirGiven_ = false;
     int writeRetryMs_ = 1000;
+    int storeBusyTimeoutMs_ = 3000;
+    std::vector<std::string> sideFolders_;
+    bool savingRound_ = false;
     std::unique_ptr<SaveWriter> writer_;
     PatchMaker patches_;
     bool storeFailed_ = false;

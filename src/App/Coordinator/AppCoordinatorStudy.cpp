@@ -168,8 +168,9 @@ void AppCoordinator::finishSpeaking(const std::string &unit, int acc, int wpm, i
     refreshDone();
     scheduleSync(3);
     reminders().schedule(save_);
-    flush();
-    setScreen(done ? Screen::result(unit, Skill::speaking) : Screen::main());
+    roundWritten([this, unit, done] {
+        setScreen(done ? Screen::result(unit, Skill::speaking) : Screen::main());
+    });
 }
 
 void AppCoordinator::complete(const std::string &unit, Skill skill,
@@ -218,8 +219,7 @@ void AppCoordinator::complete(const std::string &unit, Skill skill,
         funnel_->track(kqprogress::FunnelEvent::aha_action, props, at);
     }
     // The round is on disk before its result shows.
-    flush();
-    setScreen(Screen::result(unit, skill));
+    roundWritten([this, unit, skill] { setScreen(Screen::result(unit, skill)); });
 }
 
 // ---- Stages set by hand

@@ -6,7 +6,14 @@
 // tried again, merged with what came later. A turn or part of a patch that the store refuses
 // whatever happens (a number that is not finite, a table that is gone) is logged and kept in the
 // set-aside file, and the rest is written.
+//
+// What still waits when the writer closes (the disk refuses it to the last) is kept in a side
+// file, outside the store's folder, private to the user; the next start carries it to the store
+// as the first write, which records the batch's id in the same transaction: a batch is never
+// written twice. A writer may start without a store (the disk refused it at start) and open it
+// again once the disk allows.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -31,6 +38,14 @@ class LocalDB;
 
 namespace app {
 
+// A batch an earlier run kept in side files.
+struct SideBatch {
+    std::vector<std::string> ids; // its own and those of the batches it took in
+    std::vector<std::string> files;
+    localdb::SavePatch patch;
+    std::vector<apptypes::AttemptRecord> turns;
+};
+
 class SaveWriter {
 public:
     static constexpr int kRetryMs = 1000;
@@ -42,27 +57,56 @@ public:
         std::string setAsidePath;
         // Told on the writer's thread when writing starts or stops failing.
         std::function<void(bool failing)> failingChanged;
+        // Opens the store for writing again, on the writer's thread, for a writer that starts
+        // without one; null, with SQLite's primary code set, while the disk still refuses.
+        std::function<std::unique_ptr<localdb::LocalDB>(int &code)> reopen;
+        int startCode = 0; // why a writer without a store has none
+        // Where what is unwritten at the close is kept: the first folder that takes it.
+        std::vector<std::string> sideFolders;
+        std::string storePath; // names the side files of this store
     };
 
+    using Carried = SideBatch;
+    // The side files of the store at `storePath` in `folders`, oldest first; a file another one
+    // took in is deleted, one that does not read is logged and left where it is.
+    static std::vector<Carried> readSideFiles(const std::vector<std::string> &folders,
+                                              const std::string &storePath);
+    static void removeFiles(const std::vector<std::string> &files);
+
     // Takes the store and what it keeps of the state the store holds (none: nothing known, so
-    // the first write replaces all of it); from here on only the writer's thread uses it.
+    // the first write replaces all of it); from here on only the writer's thread uses it. No
+    // store: the writer fails until `Options::reopen` gives one.
     SaveWriter(std::unique_ptr<localdb::LocalDB> db, std::optional<localdb::WrittenState> written,
                Options options);
     // The same, given the state the store holds.
     SaveWriter(std::unique_ptr<localdb::LocalDB> db, const apptypes::SaveData &written,
                Options options);
     SaveWriter(std::unique_ptr<localdb::LocalDB> db, const apptypes::SaveData &written);
-    // Writes what waits (once), then closes the store.
+    // Closes (see `close`).
     ~SaveWriter();
     SaveWriter(const SaveWriter &) = delete;
     SaveWriter &operator=(const SaveWriter &) = delete;
 
     void submit(localdb::SavePatch patch);
     void append(apptypes::AttemptRecord turn);
+    // Takes in a batch of an earlier run (called before any change is submitted); its files go
+    // once it is written.
+    void carry(Carried carried);
 
     // Writes everything submitted so far and waits for it; false when some of it could not be
     // written (it still waits for the next try).
     bool flush();
+    // `flush` for at most `limit`: none when the write is not done by then.
+    std::optional<bool> flushFor(std::chrono::milliseconds limit);
+    // Tells `done` (on the writer's thread, or at once on this one when nothing waits) what a
+    // `flush` now would give, without waiting for it.
+    void whenWritten(std::function<void(bool written)> done);
+    // Writes what waits (once), ends the writer's thread, keeps what is still unwritten in a side
+    // file, and closes the store. Gives the side file's path, empty when nothing was left.
+    std::string close();
+
+    // Turns of the engine not yet written.
+    std::size_t unsavedTurns() const;
 
     // The last write failed and its changes wait for another try.
     bool failing() const;
@@ -78,10 +122,22 @@ private:
     struct Batch {
         localdb::SavePatch patch;
         std::vector<apptypes::AttemptRecord> turns;
+        std::vector<std::string> ids; // side batches it carries
+        std::vector<std::string> files;
+
+        // Lays `newer` after this batch.
+        void take(Batch &&newer);
+    };
+    struct Waiter {
+        std::int64_t need;
+        std::function<void(bool)> done;
     };
 
     void run();
-    bool write(Batch &batch);
+    bool write(Batch &batch, int &code);
+    bool open(int &code);
+    std::string spill();
+    void tell(std::unique_lock<std::mutex> &lock);
     bool writeApart(Batch &batch);
     bool writePart(localdb::SavePatch &part);
     void keepAside(const char *kind, nlohmann::ordered_json value);
@@ -97,6 +153,9 @@ private:
     std::condition_variable wake_;
     std::condition_variable done_;
     Batch waiting_;
+    std::size_t inFlightTurns_ = 0;
+    std::vector<Waiter> waiters_;
+    bool closed_ = false;
     std::int64_t attempts_ = 0;
     std::int64_t setAside_ = 0;
     int failureCode_ = 0;

@@ -8,8 +8,10 @@
 #include <QDateTime>
 #include <QtGlobal>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,6 +123,8 @@ constexpr const char *kSelectAttempts =
 constexpr const char *kSelectItems = "SELECT ref,data FROM item_stat";
 constexpr const char *kMetaKeyExists = "SELECT 1 FROM meta WHERE key=?";
 constexpr const char *kPutMeta = "INSERT INTO meta VALUES(?,?)";
+constexpr const char *kPutBatch = "INSERT OR REPLACE INTO meta VALUES(?,?)";
+constexpr std::string_view kBatchKeyPrefix = "batch:";
 constexpr const char *kSameCopyKept =
     "SELECT 1 FROM meta WHERE key >= 'save-unreadable-' AND key < 'save-unreadable.' AND value=?";
 
@@ -232,6 +236,16 @@ LocalDB::LocalDB(const std::string &path, std::span<const std::string_view> step
         throw error;
     }
     sqlite3_busy_timeout(db_, busyTimeoutMs);
+    // A folder that cannot be written (a read-only mount, another user's folder) may still hold
+    // the side files of a crash, with which SQLite would open the file for writing and fail at
+    // every write: such a file is only read.
+    if (!folderWritable(path) || sqlite3_db_readonly(db_, "main") == 1) {
+        schemaReady_ = reopenReadOnly(path) && readOnlyVersion(path, steps.size());
+        if (schemaReady_)
+            log("\"" + path +
+                "\" cannot be written; opened read-only, nothing will be written to it");
+        return;
+    }
     schemaReady_ = migrate(path, steps);
     // A table of this version that went missing is made again; one that cannot be made shows
     // when it is used.
@@ -256,19 +270,23 @@ bool LocalDB::migrate(const std::string &path, std::span<const std::string_view>
     std::int64_t version = userVersion();
     const auto target = static_cast<std::int64_t>(steps.size());
     if (version < 0) {
+        if (failureOf(lastCode_) == Failure::diskFull || failureOf(lastCode_) == Failure::disk) {
+            // The disk refused the side files (full, or failing): the file is read as it is,
+            // and may be opened again for writing once the disk allows it.
+            diskProblem_ = diskCode(path, lastCode_);
+            if (!reopenReadOnly(path))
+                return false;
+            log("\"" + path + "\" is read-only until the disk can be written");
+            return readOnlyVersion(path, steps.size());
+        }
         if (!cannotWrite(lastCode_))
             return false;
         // A folder that cannot be written has no room for the journal's side files: the file
         // is read as it is and nothing is written to it.
-        if (!reopenReadOnly(path) || (version = userVersion()) < 0)
+        if (!reopenReadOnly(path))
             return false;
         log("\"" + path + "\" cannot be written; opened read-only, nothing will be written to it");
-        if (version < target) {
-            log("\"" + path + "\" has the older schema version " + std::to_string(version));
-            return false;
-        }
-        newer_ = version > target;
-        return true;
+        return readOnlyVersion(path, steps.size());
     }
     if (version > target) {
         log("\"" + path + "\" has schema version " + std::to_string(version) +
@@ -279,17 +297,76 @@ bool LocalDB::migrate(const std::string &path, std::span<const std::string_view>
     }
     if (version == target)
         return true;
+    const auto diskRefused = [&] {
+        if (failureOf(lastCode_) != Failure::diskFull && failureOf(lastCode_) != Failure::disk)
+            return false;
+        diskProblem_ = diskCode(path, lastCode_);
+        log("\"" + path + "\" is read-only until the disk can be written");
+        return reopenReadOnly(path) && readOnlyVersion(path, steps.size());
+    };
     if (!exec("BEGIN IMMEDIATE;"))
-        return false;
+        return diskRefused();
     for (auto v = version; v < target; ++v) {
         if (!exec(steps[static_cast<std::size_t>(v)]) ||
             !exec("PRAGMA user_version=" + std::to_string(v + 1) + ";")) {
             log("schema step from version " + std::to_string(v) + " failed; the file is unchanged");
+            const int code = lastCode_;
             exec("ROLLBACK;");
-            return false;
+            lastCode_ = code;
+            return diskRefused();
         }
     }
-    return exec("COMMIT;");
+    return exec("COMMIT;") || diskRefused();
+}
+
+// The schema version of a file opened read-only: an older one cannot be read, except a file with
+// nothing in it yet, which holds no state.
+bool LocalDB::readOnlyVersion(const std::string &path, std::size_t target) {
+    const std::int64_t version = userVersion();
+    if (version < 0)
+        return false;
+    if (version == 0 && pragmaValue("SELECT count(*) FROM sqlite_master") == 0) {
+        empty_ = true;
+        return true;
+    }
+    if (version < std::int64_t(target)) {
+        log("\"" + path + "\" has the older schema version " + std::to_string(version));
+        return false;
+    }
+    newer_ = version > std::int64_t(target);
+    return true;
+}
+
+// An I/O error on a disk with no room left is the full disk: SQLite says only that the
+// shared-memory file could not be grown.
+int LocalDB::diskCode(const std::string &path, int code) {
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    struct statvfs disk {};
+    constexpr unsigned long long kRoomNeeded = 64 * 1024;
+    if ((code & 0xff) == SQLITE_IOERR && ::statvfs(folder.c_str(), &disk) == 0 &&
+        static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < kRoomNeeded)
+        return SQLITE_FULL;
+    return code & 0xff;
+}
+
+bool LocalDB::folderWritable(const std::string &path) {
+    if (path.empty() || path.front() == ':' || path.rfind("file:", 0) == 0)
+        return true;
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    return ::access(folder.c_str(), W_OK) == 0 ||
+           (errno != EROFS && errno != EACCES && errno != EPERM);
+}
+
+bool LocalDB::hasBatch(const std::string &id) {
+    sqlite3_stmt *st = prepare(kMetaKeyExists);
+    if (!st)
+        return false;
+    Reset reset{st};
+    const std::string key = std::string(kBatchKeyPrefix) + id;
+    sqlite3_bind_text64(st, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+    return sqlite3_step(st) == SQLITE_ROW;
 }
 
 std::int64_t LocalDB::userVersion() {
@@ -359,6 +436,11 @@ LocalDB::Failure LocalDB::failureOf(int code) {
     case SQLITE_PERM:
     case SQLITE_AUTH:
         return Failure::cannotWrite;
+    case SQLITE_IOERR:
+        return Failure::disk;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Failure::busy;
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
     case SQLITE_ERROR:
@@ -520,6 +602,8 @@ LocalDB::Loaded LocalDB::load() {
         out.ok = false;
         return out;
     }
+    if (empty_)
+        return out; // a new file the disk had no room to set up
     std::optional<std::string> text;
     {
         sqlite3_stmt *st = prepare(kSelectSave);
@@ -808,12 +892,14 @@ bool LocalDB::write(const SaveData *old, const SaveData &now) {
 }
 
 bool LocalDB::writeOver(const WrittenState *written, const SavePatch &patch,
-                        std::span<const apptypes::AttemptRecord> turns) {
-    return write(written, Parts::of(patch), turns);
+                        std::span<const apptypes::AttemptRecord> turns,
+                        std::span<const std::string> batches) {
+    return write(written, Parts::of(patch), turns, batches);
 }
 
 bool LocalDB::write(const WrittenState *written, const Parts &parts,
-                    std::span<const apptypes::AttemptRecord> turns) {
+                    std::span<const apptypes::AttemptRecord> turns,
+                    std::span<const std::string> batches) {
     refused_ = false;
     lastCode_ = 0;
     lastError_.clear();
@@ -824,6 +910,12 @@ bool LocalDB::write(const WrittenState *written, const Parts &parts,
     bool ok = true;
     for (const auto &turn : turns)
         if (!(ok = appendRow(turn)))
+            break;
+    for (const std::string &id : batches)
+        if (!(ok =
+                  ok && run(kPutBatch,
+                            {std::string(kBatchKeyPrefix) + id,
+                             QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString()})))
             break;
     if (!ok || !writeRows(written, parts)) {
         if (!sqlite3_get_autocommit(db_) && !run(kRollback, {}))

@@ -14,7 +14,8 @@
 // The file's `PRAGMA user_version` is its schema version. Opening brings an older file up to
 // date, all steps in one transaction, and makes again any table of its version that is missing;
 // a file from a newer program, or one in a folder that cannot be written, is opened read-only
-// and never written (write and append report failure).
+// and never written (write and append report failure). A disk that refuses the file's side files
+// (full, failing) also leaves it read-only, for now (`diskProblem`).
 
 #include <cstdint>
 #include <memory>
@@ -95,9 +96,14 @@ public:
     // Appends `turns` to `attempt_record` and writes `patch` laid over `written` (what a writer
     // keeps of the state last written or loaded; null to write every part the patch holds as the
     // whole of the store), comparing and writing only the parts and entries the patch names, all
-    // in one transaction. Fails as the other form does.
+    // in one transaction. Fails as the other form does. `batches` are the ids of side batches
+    // the write carries: each is recorded in `meta` in the same transaction ("batch:<id>"), so
+    // that what carried it is never written twice.
     [[nodiscard]] bool writeOver(const WrittenState *written, const SavePatch &patch,
-                                 std::span<const apptypes::AttemptRecord> turns = {});
+                                 std::span<const apptypes::AttemptRecord> turns = {},
+                                 std::span<const std::string> batches = {});
+    // A write carrying the side batch `id` was committed.
+    bool hasBatch(const std::string &id);
 
     // Appends one engine turn to `attempt_record`. Returns false, with nothing written, when a
     // time is not a finite number or the insert fails.
@@ -114,7 +120,11 @@ public:
     int lastCode() const { return lastCode_; }
 
     // What a result code means to the learner.
-    enum class Failure { diskFull, cannotWrite, unreadable, other };
+    // diskFull and disk (an I/O error) pass with the disk; cannotWrite is the folder's or the
+    // file's rights, or a read-only mount; unreadable is the file itself (damaged, not a
+    // database, a schema it cannot read).
+    // busy is another connection holding the store.
+    enum class Failure { diskFull, disk, cannotWrite, unreadable, busy, other };
     static Failure failureOf(int code);
 
     // Makes every later commit wait for the disk (synchronous=FULL), for a writer that runs off
@@ -126,6 +136,10 @@ public:
     bool readOnly() const { return readOnly_; }
     // The file comes from a newer program.
     bool newer() const { return newer_; }
+    // The disk refused to set the file up for writing (full, or an I/O error): it is read-only
+    // for now and may be opened again once the disk allows it. SQLite's primary result code;
+    // 0 otherwise.
+    int diskProblem() const { return diskProblem_; }
 
     // Rows changed by this connection since it was opened (sqlite3_total_changes64).
     std::int64_t totalChanges() const;
@@ -138,6 +152,9 @@ private:
     std::int64_t userVersion();
     std::optional<std::int64_t> pragmaValue(const char *sql);
     bool reopenReadOnly(const std::string &path);
+    bool readOnlyVersion(const std::string &path, std::size_t target);
+    static bool folderWritable(const std::string &path);
+    static int diskCode(const std::string &path, int code);
     static bool cannotWrite(int code);
     bool tablesComplete();
     bool writable(const char *what);
@@ -145,7 +162,8 @@ private:
     sqlite3_stmt *prepare(const char *sql);
     struct Parts;
     bool write(const WrittenState *written, const Parts &parts,
-               std::span<const apptypes::AttemptRecord> turns);
+               std::span<const apptypes::AttemptRecord> turns,
+               std::span<const std::string> batches = {});
     bool appendRow(const apptypes::AttemptRecord &record);
     void refuse(const std::string &message);
     bool writeRows(const WrittenState *written, const Parts &parts);
@@ -163,6 +181,8 @@ private:
     bool schemaReady_ = false;
     bool readOnly_ = false;
     bool newer_ = false;
+    bool empty_ = false; // read-only and nothing in it yet
+    int diskProblem_ = 0;
     bool refused_ = false;
     int lastCode_ = 0;
     std::string lastError_;

@@ -1,6 +1,7 @@
 #include "Learner/LocalDB/SavePatch.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace localdb {
 
@@ -177,6 +178,49 @@ nlohmann::ordered_json SavePatch::json() const {
     if (!masteryHistory.empty())
         j["masteryHistory"] = entries(masteryHistory);
     return j;
+}
+
+SavePatch SavePatch::fromJson(const nlohmann::json &j) {
+    SavePatch p;
+    if (const auto it = j.find("document"); it != j.end())
+        p.document = apptypes::fromJson(*it);
+    if (const auto it = j.find("history"); it != j.end()) {
+        p.history.emplace();
+        for (const auto &a : it->get_ref<const nlohmann::json::array_t &>())
+            p.history->push_back(apptypes::attemptFromJson(a));
+    }
+    const auto events = [](const nlohmann::json &list, auto &into) {
+        for (const auto &e : list.get_ref<const nlohmann::json::array_t &>())
+            into.push_back(apptypes::attemptEventFromJson(e));
+    };
+    if (const auto it = j.find("outbox"); it != j.end())
+        events(*it, p.outbox.emplace());
+    if (const auto it = j.find("outboxAdded"); it != j.end())
+        events(*it, p.outboxAdded);
+    p.outboxDropped = j.value("outboxDropped", std::size_t{0});
+    // An entry of null is one that went.
+    const auto entries = [&]<class V>(const char *key, auto &into, std::type_identity<V>) {
+        const auto it = j.find(key);
+        if (it == j.end())
+            return false;
+        for (const auto &[ref, value] : it->get_ref<const nlohmann::json::object_t &>()) {
+            if constexpr (requires { into[ref].has_value(); })
+                into[ref] = value.is_null() ? std::nullopt : std::optional(value.template get<V>());
+            else
+                into[ref] = value.template get<V>();
+        }
+        return true;
+    };
+    using Log = std::vector<apptypes::MasteryLogEntry>;
+    if (std::map<std::string, kqtyping::Stat> all;
+        entries("allMemory", all, std::type_identity<kqtyping::Stat>{}))
+        p.allMemory = std::move(all);
+    entries("memory", p.memory, std::type_identity<kqtyping::Stat>{});
+    if (std::map<std::string, Log> all;
+        entries("allMasteryHistory", all, std::type_identity<Log>{}))
+        p.allMasteryHistory = std::move(all);
+    entries("masteryHistory", p.masteryHistory, std::type_identity<Log>{});
+    return p;
 }
 
 } // namespace localdb

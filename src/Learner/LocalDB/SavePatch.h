@@ -44,6 +44,9 @@ struct SavePatch {
     std::vector<SavePatch> split() &&;
     // The parts the patch holds, as JSON (numbers that are not finite become null).
     nlohmann::ordered_json json() const;
+    // The patch `json` gave. Throws (nlohmann::json::exception, apptypes::SaveDecodeError) on
+    // anything else.
+    static SavePatch fromJson(const nlohmann::json &j);
 };
 
 // The fields of the saved state that the save document holds: all but the attempt history, the

@@ -29,12 +29,14 @@ QString QuitGuard::warning(const appservices::Pending &pending) {
                                            {pending.done, pending.total}));
 }
 
-bool QuitGuard::alert(const appservices::Pending &pending, const QString &title,
-                      const QString &action) {
+namespace {
+
+// The modal alert: "Ở lại" (the default) and the action, marked destructive.
+bool ask(const QString &title, const QString &text, const QString &action) {
     QMessageBox box(QApplication::activeWindow());
     box.setIcon(QMessageBox::Warning);
     box.setText(title);
-    box.setInformativeText(warning(pending));
+    box.setInformativeText(text);
     QPushButton *stay =
         box.addButton(QString::fromStdString(l10n::tr("Ở lại")), QMessageBox::RejectRole);
     QPushButton *go = box.addButton(action, QMessageBox::DestructiveRole);
@@ -44,12 +46,60 @@ bool QuitGuard::alert(const appservices::Pending &pending, const QString &title,
     return box.clickedButton() == go;
 }
 
+} // namespace
+
+bool QuitGuard::alert(const appservices::Pending &pending, const QString &title,
+                      const QString &action) {
+    return ask(title, warning(pending), action);
+}
+
+bool QuitGuard::alertUnsaved(const QString &title, const QString &text) {
+    return ask(title, text, QString::fromStdString(l10n::tr("Vẫn thoát")));
+}
+
+QString QuitGuard::unsavedWarning(const app::AppCoordinator &app) {
+    using Kind = app::SaveProblem::Kind;
+    const auto kind = app.saveProblem() ? std::optional(app.saveProblem()->kind) : std::nullopt;
+    const auto turns = static_cast<long long>(app.unsavedTurns());
+    std::string why;
+    if (kind == Kind::diskFull)
+        why = turns ? l10n::tr("%lld lượt học chưa được lưu vì ổ đĩa đã đầy.", {turns})
+                    : l10n::tr("Tiến độ học chưa được lưu vì ổ đĩa đã đầy.");
+    else if (kind == Kind::busy)
+        why = turns ? l10n::tr("%lld lượt học chưa được lưu vì một chương trình khác đang giữ tệp "
+                               "dữ liệu học.",
+                               {turns})
+                    : l10n::tr("Tiến độ học chưa được lưu vì một chương trình khác đang giữ tệp "
+                               "dữ liệu học.");
+    else
+        why = turns ? l10n::tr("%lld lượt học chưa được lưu vì không ghi được vào tệp dữ liệu học.",
+                               {turns})
+                    : l10n::tr("Tiến độ học chưa được lưu vì không ghi được vào tệp dữ liệu học.");
+    return QString::fromStdString(
+        why + " " +
+        l10n::tr("Nếu thoát bây giờ, phần chưa lưu được giữ riêng và sẽ được lưu vào lần mở sau, "
+                 "khi ổ đĩa ghi được."));
+}
+
 bool QuitGuard::quit(Reason reason) {
     if (quitting_)
         return true;
     const bool ask =
         reason == Reason::user || reason == Reason::lastWindow || reason == Reason::relaunch;
     std::shared_ptr<app::AppCoordinator> app = app_.lock();
+    if (app && ask && app->saveFailing()) {
+        if (asking_)
+            return false;
+        asking_ = true;
+        const bool confirmed = confirmUnsaved_(
+            QString::fromStdString(l10n::tr("Thoát Quenwick Grove khi tiến độ chưa được lưu?")),
+            unsavedWarning(*app));
+        asking_ = false;
+        if (quitting_)
+            return true;
+        if (!confirmed)
+            return false;
+    }
     if (app && app->pending()) {
         if (ask) {
             if (asking_)

@@ -2,7 +2,9 @@
 // The one way the program ends normally. Every quit (Ctrl+Q, the tray's "Thoát", the last window
 // closed, the language relaunch, the end of the desktop session, SIGTERM) comes here: a half-done
 // round is saved (after asking the learner, except at the session's end and on a signal), the
-// coordinator's writes are flushed, and only then does the event loop end. The close guard of the
+// coordinator's writes are flushed, and only then does the event loop end. While the store
+// refuses writes, a quit the learner asks for asks first; what is still unwritten at the end is
+// kept in a side file by the coordinator (see `AppCoordinator::closeStore`). The close guard of the
 // main window asks the same way before the window closes.
 
 #include <QObject>
@@ -40,8 +42,16 @@ public:
     // What the last flush reported (true when nothing was left unwritten).
     bool flushed() const { return flushed_; }
 
+    // Shows the alert for progress the store does not take now, with its title and text; true
+    // when the learner chose to quit anyway.
+    using ConfirmUnsaved = std::function<bool(const QString &title, const QString &text)>;
+
     // Replaces the modal alert (tests).
     void setConfirm(Confirm confirm) { confirm_ = std::move(confirm); }
+    void setConfirmUnsaved(ConfirmUnsaved confirm) { confirmUnsaved_ = std::move(confirm); }
+    static bool alertUnsaved(const QString &title, const QString &text);
+    // How many turns the store has not taken, and why.
+    static QString unsavedWarning(const app::AppCoordinator &app);
     // The program's modal alert: "Ở lại" (the default) and the action, marked destructive.
     static bool alert(const appservices::Pending &pending, const QString &title,
                       const QString &action);
@@ -55,6 +65,7 @@ signals:
 private:
     std::weak_ptr<app::AppCoordinator> app_;
     Confirm confirm_ = &QuitGuard::alert;
+    ConfirmUnsaved confirmUnsaved_ = &QuitGuard::alertUnsaved;
     bool quitting_ = false;
     bool asking_ = false;
     bool flushed_ = false;

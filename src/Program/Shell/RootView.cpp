@@ -66,6 +66,7 @@ RootView::RootView(ShellContext &context, QWidget *parent)
     connect(app, &app::AppCoordinator::reviewSessionIDChanged, this, &RootView::follow);
     connect(app, &app::AppCoordinator::loadingUnitChanged, this, &RootView::followLoading);
     connect(app, &app::AppCoordinator::waitingForKeyringChanged, this, &RootView::followLoading);
+    connect(app, &app::AppCoordinator::savingRoundChanged, this, &RootView::followLoading);
     sheets_ = new SheetHost(context_, this, this);
     follow();
     followLoading();
@@ -108,12 +109,14 @@ void RootView::follow() {
 
 void RootView::followLoading() {
     // A unit whose pack may be among the downloaded ones waits for the keyring's answer.
+    const bool saving = context_.app->savingRound();
     loadingLabel_->setText(QString::fromStdString(
-        context_.app->waitingForKeyring()
+        saving ? l10n::tr("Đang lưu kết quả…")
+        : context_.app->waitingForKeyring()
             ? l10n::tr("Đang chờ kho khoá của máy mở khoá để đọc bài đã tải về…")
             : l10n::tr("Đang tải bài…")));
     loadingLabel_->setAccessibleName(loadingLabel_->text());
-    loading_->setVisible(context_.app->loadingUnit().has_value());
+    loading_->setVisible(saving || context_.app->loadingUnit().has_value());
     placeLoading();
     loading_->raise();
 }

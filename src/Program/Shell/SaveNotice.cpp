@@ -35,6 +35,18 @@ SaveNoticeModel SaveNoticeModel::of(const std::optional<app::SaveProblem> &probl
                            "thử lại; hãy kiểm tra quyền ghi và ổ đĩa.",
                            problem->path);
             break;
+        case Kind::busy:
+            m.problem = tr("Tiến độ học chưa được lưu vì một chương trình khác đang giữ %@ (một "
+                           "trình xem cơ sở dữ liệu hay một công cụ sao lưu). Tiến độ sẽ tự được "
+                           "lưu ngay khi chương trình đó nhả tệp.",
+                           problem->path);
+            break;
+        case Kind::diskAtStart:
+            m.problem = tr("Ổ đĩa chứa %@ đang đầy hoặc bị lỗi nên không đọc được dữ liệu học, và "
+                           "tiến độ trong lần này sẽ không được lưu. Tệp vẫn được giữ nguyên: hãy "
+                           "giải phóng dung lượng hoặc kiểm tra ổ đĩa rồi mở lại chương trình.",
+                           problem->path);
+            break;
         case Kind::readOnlyAtStart:
             m.problem = tr("Tiến độ học trong lần này sẽ không được lưu vì không ghi được vào %@. "
                            "Hãy cho phép ghi vào thư mục chứa tệp này rồi mở lại chương trình.",

@@ -3,9 +3,9 @@
 #include <QThread>
 #include <sqlite3.h>
 
+#include "App/StudyHost/StudyHost.h"
 #include "Learner/LocalDB/LocalDB.h"
 #include "QWCore/Records.h"
-#include "App/StudyHost/StudyHost.h"
 #include "support/ManualTimers.h"
 #include "support/ScriptedLearner.h"
 
@@ -85,7 +85,8 @@ struct RoundTrip : CoordinatorFixture {
 TEST_F(RoundTrip, ALessonTypedAndFlushedReloadsIdentically) {
     openLesson("U03-v-u1");
     typeAll();
-    EXPECT_EQ(app->screen(), app::Screen::result("U03-v-u1", Skill::vocab));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return app->screen() == app::Screen::result("U03-v-u1", Skill::vocab); }));
     EXPECT_TRUE(app->flush());
     const apptypes::SaveData typed = app->save();
     EXPECT_FALSE(typed.progress.memory.empty());

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <limits>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -327,6 +329,139 @@ TEST_F(SaveWriterTest, AKilledWriterLosesNoTurnItReportedWritten) {
         ASSERT_EQ(rows[i], "t" + std::to_string(i));
     LocalDB db(path);
     EXPECT_TRUE(db.load().ok);
+}
+
+// What the disk refuses to the last is kept at the close in the first side folder that takes
+// it, for the user alone. Carried to the store by the next writer it is written once, its id with
+// it, and its file goes; a writer that cannot write it either keeps it in a new file that takes
+// the old one's place.
+TEST_F(SaveWriterTest, WhatTheDiskRefusesAtTheCloseIsKeptAsideAndCarriedOnce) {
+    SaveData base;
+    base.onboarded = true;
+    const QString blocked = dir.filePath("blocked"); // a file where the first folder should be
+    {
+        QFile f(blocked);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString side = dir.filePath("side");
+    const std::vector<std::string> folders{blocked.toStdString(), side.toStdString()};
+    const auto options = [&] {
+        SaveWriter::Options o;
+        o.retryMs = 20;
+        o.sideFolders = folders;
+        o.storePath = path;
+        return o;
+    };
+    const auto modeOf = [](const QString &p) {
+        struct stat st {};
+        EXPECT_EQ(::stat(p.toLocal8Bit().constData(), &st), 0);
+        return st.st_mode & 0777;
+    };
+    {
+        auto db = std::make_unique<LocalDB>(path);
+        ASSERT_TRUE(db->write(nullptr, base));
+    }
+
+    // Two runs on a full disk: the second carries the first's batch and cannot write it either.
+    std::string kept;
+    for (const char *run : {"first", "second"}) {
+        SCOPED_TRACE(run);
+        SaveWriter w(std::make_unique<LocalDB>(path), base, options());
+        for (auto &carried : SaveWriter::readSideFiles(folders, path))
+            w.carry(std::move(carried));
+        FullDisk::setFull(true);
+        w.append(turn(std::string(run) + "-a"));
+        w.append(turn(std::string(run) + "-b"));
+        SavePatch p;
+        p.memory[run] = stat(3);
+        w.submit(std::move(p));
+        EXPECT_FALSE(w.flush());
+        EXPECT_GE(w.unsavedTurns(), 2u);
+        const std::string before = kept;
+        kept = w.close();
+        FullDisk::setFull(false);
+        ASSERT_FALSE(kept.empty());
+        EXPECT_EQ(QFileInfo(QString::fromStdString(kept)).absolutePath(), side);
+        EXPECT_EQ(modeOf(QString::fromStdString(kept)), 0600u);
+        EXPECT_EQ(modeOf(side), 0700u);
+        if (!before.empty()) {
+            EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(before)));
+        }
+        EXPECT_TRUE(turns().empty());
+    }
+    EXPECT_EQ(QDir(side).entryList(QDir::Files).size(), 1);
+
+    auto carried = SaveWriter::readSideFiles(folders, path);
+    ASSERT_EQ(carried.size(), 1u);
+    ASSERT_EQ(carried[0].ids.size(), 2u);
+    const std::vector<std::string> ids = carried[0].ids;
+    const std::string id = ids.back();
+    QFile file(QString::fromStdString(kept));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray copy = file.readAll();
+    file.close();
+    {
+        SaveWriter w(std::make_unique<LocalDB>(path), load(), options());
+        w.carry(std::move(carried[0]));
+        EXPECT_TRUE(w.flush());
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(kept)));
+    }
+    EXPECT_EQ(turns(), (std::vector<std::string>{"first-a", "first-b", "second-a", "second-b"}));
+    const SaveData stored = load();
+    EXPECT_TRUE(stored.onboarded);
+    EXPECT_EQ(stored.progress.memory.count("first"), 1u);
+    EXPECT_EQ(stored.progress.memory.count("second"), 1u);
+    LocalDB db(path);
+    for (const std::string &batch : ids)
+        EXPECT_TRUE(db.hasBatch(batch)) << batch;
+    EXPECT_FALSE(db.hasBatch("another"));
+    // The same file again (as after a crash between the commit and its removal) reads the same;
+    // its id tells the store has it.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(copy);
+    file.close();
+    const auto again = SaveWriter::readSideFiles(folders, path);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].ids.back(), id);
+    EXPECT_TRUE(SaveWriter::readSideFiles(folders, path + "-other").empty());
+}
+
+// A patch kept in a side file reads back as it was, part by part.
+TEST(SideFilePatch, ReadsBackAsItWasWritten) {
+    SaveData s;
+    s.onboarded = true;
+    s.progress.nickname = "Lan";
+    s.progress.history.push_back(apptypes::Attempt{.id = "r1",
+                                                   .unit = "U03-v-u1",
+                                                   .wpm = 31,
+                                                   .acc = 96,
+                                                   .seconds = 61,
+                                                   .at = apptypes::Date{7e8},
+                                                   .done = true});
+    apptypes::AttemptEvent event;
+    event.id = "e1";
+    event.ref = "apple";
+    event.hint = 2;
+    event.at = 5;
+    s.outbox.push_back(event);
+    s.progress.memory["apple"] = stat(4);
+    s.masteryHistory["apple"].push_back(masteryv2::MasteryLogEntry{});
+    const SavePatch whole = SavePatch::whole(s);
+    SavePatch entries;
+    entries.memory["pear"] = stat(2);
+    entries.memory["gone"] = std::nullopt;
+    entries.masteryHistory["gone"] = std::nullopt;
+    entries.outboxAdded.push_back(s.outbox.front());
+    entries.outboxDropped = 3;
+    for (const SavePatch *p : std::vector<const SavePatch *>{&whole, &entries}) {
+        const auto text = p->json().dump();
+        const SavePatch read = SavePatch::fromJson(nlohmann::json::parse(text));
+        EXPECT_EQ(read.json().dump(), text);
+        SaveData a = s, b = s;
+        SavePatch(*p).applyTo(a);
+        SavePatch(read).applyTo(b);
+        EXPECT_EQ(a, b);
+    }
 }
 
 } // namespace

@@ -58,7 +58,9 @@ TEST_F(Study, AFinishedRoundIsStoredBeforeItsResultShows) {
     app->setActiveNewBatchUnit("U03-v-u1");
 
     host->finish(); // the session's end: the host reports the round to the coordinator
-    EXPECT_EQ(app->screen(), app::Screen::result("U03-v-u1", Skill::vocab));
+    // A slow disk shows the result once the round is written, the event loop running meanwhile.
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return app->screen() == app::Screen::result("U03-v-u1", Skill::vocab); }));
     EXPECT_FALSE(app->pending());
     EXPECT_FALSE(app->activeNewBatchUnit());
     ASSERT_TRUE(app->lastResult());

@@ -182,7 +182,8 @@ TEST_F(SpeakingTest, AFinishedUnitIsAStoredSpeakingAttemptAndOpensTheResult) {
     press(Qt::Key_Return);
 
     EXPECT_FALSE(app->pending());
-    EXPECT_EQ(app->screen().kind, app::Screen::Kind::result);
+    EXPECT_TRUE(
+        testsupport::waitUntil([&] { return app->screen().kind == app::Screen::Kind::result; }));
     EXPECT_EQ(app->screen().skill, Skill::speaking);
     EXPECT_EQ(model().wpms().size(), n - 1);
     const auto attempts = speakingAttempts();
@@ -233,8 +234,8 @@ TEST_F(SpeakingTest, EscapeAfterTwoSegmentsAsksAndLeavingStoresAnUnfinishedAttem
     press(Qt::Key_Escape);
     ASSERT_NE(view->leaveQuestion(), nullptr);
     view->leaveQuestion()->buttons().back()->click();
-    testsupport::settle();
-    EXPECT_EQ(app->screen().kind, app::Screen::Kind::main);
+    EXPECT_TRUE(
+        testsupport::waitUntil([&] { return app->screen().kind == app::Screen::Kind::main; }));
     const auto attempts = speakingAttempts();
     ASSERT_EQ(attempts.size(), 1u);
     EXPECT_FALSE(attempts[0].done);

@@ -182,7 +182,8 @@ struct TypingViewTest : ::testing::Test {
 TEST_F(TypingViewTest, AWholeLessonTypedOnTheScreenEndsOnTheResultScreenAndIsStored) {
     open("U03-v-u1");
     typeAll();
-    EXPECT_EQ(app->screen(), app::Screen::result("U03-v-u1", Skill::vocab));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return app->screen() == app::Screen::result("U03-v-u1", Skill::vocab); }));
     ASSERT_TRUE(app->flush());
     ASSERT_EQ(app->save().progress.history.size(), 1u);
     EXPECT_TRUE(app->save().progress.history[0].done);

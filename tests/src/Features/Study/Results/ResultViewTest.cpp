@@ -27,6 +27,7 @@
 #include "Features/Study/Results/SpeedChart.h"
 #include "Features/Study/TypingView.h"
 #include "HQXThemeKit/ThemeContext.h"
+#include "support/EventLoop.h"
 #include "support/ManualTimers.h"
 #include "support/ScriptedLearner.h"
 
@@ -111,7 +112,8 @@ struct ResultViewTest : ::testing::Test {
             press(view.pad(), testsupport::nextInput(store.phase(), store.typing()));
         ASSERT_TRUE(store.finished());
         view.deactivate();
-        ASSERT_EQ(app->screen(), app::Screen::result(unit, Skill::vocab));
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return app->screen() == app::Screen::result(unit, Skill::vocab); }));
     }
 
     ResultView *show(const std::string &unit, QSize size = {1200, 1400}, bool activate = true) {
