@@ -77,8 +77,7 @@ QString QuitGuard::unsavedWarning(const app::AppCoordinator &app) {
                     : l10n::tr("Tiến độ học chưa được lưu vì không ghi được vào tệp dữ liệu học.");
     return QString::fromStdString(
         why + " " +
-        l10n::tr("Nếu thoát bây giờ, phần chưa lưu được giữ riêng và sẽ được lưu vào lần mở sau, "
-                 "khi ổ đĩa ghi được."));
+        l10n::tr("Nếu thoát bây giờ, phần chưa lưu được giữ riêng và sẽ được lưu vào lần mở sau."));
 }
 
 bool QuitGuard::quit(Reason reason) {

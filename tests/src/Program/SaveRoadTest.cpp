@@ -33,6 +33,7 @@
 #include "ProgramRoad.h"
 #include "support/EventLoop.h"
 #include "support/FullDisk.h"
+#include "support/RawStore.h"
 
 namespace {
 
@@ -219,6 +220,50 @@ TEST(SaveRoad, AFullDiskIsSaidUntilAWriteSucceedsAgain) {
     const auto loaded = db.load();
     ASSERT_TRUE(loaded.save);
     EXPECT_EQ(loaded.save->progress.nickname, "Hoa");
+}
+
+// The disk fills mid-lesson. A quit the learner asks for asks first, saying how many turns wait
+// and why, and "Ở lại" keeps the program; a quit nobody can answer (a signal) ends the run at
+// once, and the next start, with room again, has every turn in the store.
+TEST(SaveRoad, QuittingWhileTheDiskIsFullAsksFirstAndLosesNoTurn) {
+    testsupport::FullDisk::install();
+    clearFolder();
+    writeStore();
+    QString asked;
+    bool stayed = false;
+    int code = runProgram([&](program::Program &p) {
+        app::AppCoordinator &app = *p.context().app;
+        testsupport::FullDisk::setFull(true);
+        for (int i = 0; i < 25; ++i)
+            app.appendTurn(
+                apptypes::AttemptRecord{.itemRef = "t" + std::to_string(i), .step = "typeEn"});
+        EXPECT_FALSE(app.flush());
+        p.quitGuard().setConfirmUnsaved([&](const QString &, const QString &text) {
+            asked = text;
+            return false;
+        });
+        stayed = !p.quitGuard().quit(shell::QuitGuard::Reason::user) && !p.quitGuard().quitting();
+        p.quitGuard().quit(shell::QuitGuard::Reason::signal);
+    });
+    testsupport::FullDisk::setFull(false);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(asked.startsWith(QStringLiteral("25 lượt học chưa được lưu vì ổ đĩa đã đầy.")))
+        << asked.toStdString();
+    EXPECT_EQ(testsupport::RawStore(storePath().toStdString())
+                  .column("SELECT item_ref FROM attempt_record")
+                  .size(),
+              0u);
+
+    code = runProgram([&](program::Program &p) {
+        EXPECT_TRUE(p.context().app->flush());
+        p.quitGuard().quit(shell::QuitGuard::Reason::user);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(testsupport::RawStore(storePath().toStdString())
+                  .column("SELECT item_ref FROM attempt_record")
+                  .size(),
+              25u);
 }
 
 // While alive, this thread and the threads it starts obey file modes even as root.

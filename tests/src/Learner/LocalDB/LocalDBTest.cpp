@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -453,6 +455,53 @@ TEST_F(LocalDBTest, ReadOnlyFileReportsFailureAndKeepsItsState) {
     EXPECT_EQ(code, 0);
     QFile::setPermissions(QString::fromStdString(path), QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(reload(), sortedByTime(base));
+}
+
+// A folder that cannot be written (here a read-only mount) with the side files of a crash still
+// beside the store: the store is read with what the crash left committed, and is read-only, so
+// that no write is tried and failed for the whole run.
+TEST_F(LocalDBTest, AStoreInAReadOnlyFolderIsReadOnlyWhateverLiesBesideIt) {
+    const QString folder = dir.filePath("mount");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::string at = folder.toStdString();
+    if (::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=1m,mode=0700") != 0)
+        GTEST_SKIP() << "no right to mount a tmpfs here";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{at};
+    path = at + "/vocab.sqlite";
+    const SaveData base = sample();
+    SaveData now = base;
+    now.progress.nickname = "after the crash";
+    {
+        LocalDB db(path);
+        ASSERT_TRUE(db.write(nullptr, base));
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        LocalDB db(path);
+        _exit(db.write(&base, now) ? 0 : 1); // no close: the journal's side files stay
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    for (const char *side : {"-wal", "-shm"})
+        ASSERT_TRUE(QFile::exists(QString::fromStdString(path + side))) << side;
+    ASSERT_EQ(::mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+
+    LocalDB db(path);
+    EXPECT_TRUE(db.readOnly());
+    EXPECT_FALSE(db.newer());
+    EXPECT_EQ(db.diskProblem(), 0);
+    const auto loaded = db.load();
+    EXPECT_TRUE(loaded.ok);
+    EXPECT_EQ(loaded.save, sortedByTime(now));
+    SaveData later = now;
+    later.prefs.rate = 0.5;
+    EXPECT_FALSE(db.write(&now, later));
+    EXPECT_EQ(LocalDB::failureOf(db.lastCode()), LocalDB::Failure::cannotWrite);
 }
 
 // ---- Schema version

@@ -1,0 +1,243 @@
+// The coordinator over a disk that refuses its store: what the disk refused to the end of a run
+// is in the store after the next start that can write it, and only once; an intact store on a
+// full disk keeps the learner and saves the run once there is room; a round finished while
+// another program holds the store waits for it without holding the event loop. Each disk is a
+// real small tmpfs where this process may mount one, and an injected write failure.
+#include "CoordinatorFixture.h"
+
+#include <QDirIterator>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include "support/FullDisk.h"
+#include "support/RawStore.h"
+
+namespace {
+
+using apptypes::Skill;
+using Kind = app::SaveProblem::Kind;
+
+// A tmpfs of a few hundred KiB mounted over a folder while alive, that can be filled to its
+// last byte.
+struct Tmpfs {
+    std::string at;
+    std::string filler;
+    bool mounted = false;
+
+    explicit Tmpfs(const QString &folder)
+        : at(folder.toStdString()), filler(at + "/filler"),
+          mounted(::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=512k,mode=0700") == 0) {}
+    ~Tmpfs() {
+        if (mounted)
+            ::umount2(at.c_str(), MNT_DETACH);
+    }
+    void setFull(bool full) const {
+        if (!full) {
+            ::unlink(filler.c_str());
+            return;
+        }
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'x');
+        for (std::size_t size : {block.size(), std::size_t(1)})
+            while (::write(fd, block.data(), size) > 0) {
+            }
+        EXPECT_EQ(errno, ENOSPC);
+        ::close(fd);
+    }
+};
+
+apptypes::AttemptRecord turn(const std::string &ref) {
+    return apptypes::AttemptRecord{.itemRef = ref, .step = "typeEn", .atMs = 1.7e12};
+}
+
+struct DiskRefusal : coordinatortest::CoordinatorFixture {
+    std::function<void(bool)> setFull;
+    std::unique_ptr<Tmpfs> tmpfs;
+
+    void TearDown() override {
+        if (setFull)
+            setFull(false);
+    }
+
+    // The disk is the injected one.
+    void injected() {
+        testsupport::FullDisk::install();
+        setFull = [](bool full) { testsupport::FullDisk::setFull(full); };
+    }
+    // The disk is a real tmpfs over the data folder; false where mounting is not allowed.
+    bool real() {
+        tmpfs = std::make_unique<Tmpfs>(dataDir());
+        if (!tmpfs->mounted)
+            return false;
+        setFull = [fs = tmpfs.get()](bool full) { fs->setFull(full); };
+        return true;
+    }
+
+    QStringList sideFolders() const { return {dir.filePath("run"), dir.filePath("cache")}; }
+    std::shared_ptr<app::AppCoordinator> start() {
+        auto o = options();
+        o.sideFolders = sideFolders();
+        o.writeRetryMs = 20;
+        o.storeBusyTimeoutMs = 200;
+        return app::AppCoordinator::create(std::move(o));
+    }
+    std::string store() const { return dataFile("vocab.sqlite").toStdString(); }
+    std::size_t storedTurns() {
+        return testsupport::RawStore(store()).column("SELECT item_ref FROM attempt_record").size();
+    }
+    std::size_t storedRounds() {
+        const auto save = stored(dataFile("vocab.sqlite"));
+        return save ? save->progress.history.size() : 0;
+    }
+    QStringList sideFiles() const {
+        QStringList out;
+        for (const QString &folder : sideFolders())
+            for (QDirIterator it(folder, {"*.json"}, QDir::Files); it.hasNext();)
+                out << it.next();
+        return out;
+    }
+
+    // The disk fills after 8 turns; 25 more and a round are typed and the run ends. Once there
+    // is room, the next start writes every turn and the round, and a copy of the side file laid
+    // back (as after a crash before its removal) is not written again.
+    void quitWhileTheDiskRefuses(Kind expected) {
+        std::string kept;
+        {
+            auto app = start();
+            app->update([](apptypes::SaveData &s) { s.onboarded = true; });
+            for (int i = 0; i < 8; ++i)
+                app->appendTurn(turn("before" + std::to_string(i)));
+            ASSERT_TRUE(app->flush());
+            setFull(true);
+            for (int i = 0; i < 25; ++i)
+                app->appendTurn(turn("t" + std::to_string(i)));
+            app->complete("U03-v-u1", Skill::vocab, apptypes::Measure{100, 110, 61'999}, {},
+                          std::nullopt, {});
+            ASSERT_TRUE(testsupport::waitUntil(
+                [&] { return app->screen() == app::Screen::result("U03-v-u1", Skill::vocab); }));
+            EXPECT_FALSE(app->flush());
+            EXPECT_TRUE(app->saveFailing());
+            EXPECT_EQ(app->unsavedTurns(), 25u);
+            ASSERT_TRUE(app->saveProblem());
+            EXPECT_EQ(app->saveProblem()->kind, expected);
+            kept = app->closeStore();
+        }
+        setFull(false);
+        ASSERT_FALSE(kept.empty());
+        EXPECT_TRUE(QString::fromStdString(kept).startsWith(dir.filePath("run") + "/"));
+        QFile file(QString::fromStdString(kept));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray copy = file.readAll();
+        file.close();
+        EXPECT_EQ(storedTurns(), 8u);
+
+        for (int again = 0; again < 2; ++again) {
+            SCOPED_TRACE(again);
+            {
+                auto app = start();
+                EXPECT_EQ(app->save().progress.history.size(), 1u);
+                EXPECT_TRUE(app->flush());
+                EXPECT_FALSE(app->saveProblem());
+            }
+            EXPECT_EQ(storedTurns(), 33u);
+            EXPECT_EQ(storedRounds(), 1u);
+            EXPECT_TRUE(sideFiles().isEmpty()) << sideFiles().join(' ').toStdString();
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(copy);
+            file.close();
+        }
+    }
+
+    // A store written and closed, then the disk full at the start: the learner's state is
+    // there, the notice says what the disk needs (never that the file is unreadable), and the
+    // run is saved once there is room.
+    void startOnAFullDisk(std::initializer_list<Kind> expected) {
+        {
+            auto app = start();
+            app->update([](apptypes::SaveData &s) {
+                s.onboarded = true;
+                s.progress.nickname = "Lan";
+            });
+            for (int i = 0; i < 3; ++i)
+                app->appendTurn(turn("before" + std::to_string(i)));
+            ASSERT_TRUE(app->flush());
+        }
+        setFull(true);
+        {
+            auto app = start();
+            EXPECT_FALSE(app->storeFailed());
+            ASSERT_TRUE(app->saveProblem());
+            EXPECT_TRUE(std::count(expected.begin(), expected.end(), app->saveProblem()->kind))
+                << int(app->saveProblem()->kind);
+            EXPECT_EQ(app->save().progress.nickname, "Lan");
+            EXPECT_TRUE(app->save().onboarded);
+            app->update([](apptypes::SaveData &s) { s.progress.nickname = "Hoa"; });
+            app->appendTurn(turn("during"));
+            EXPECT_FALSE(app->flush());
+            setFull(false);
+            EXPECT_TRUE(testsupport::waitUntil([&] { return !app->saveProblem(); }));
+            EXPECT_TRUE(app->flush());
+        }
+        EXPECT_EQ(stored(dataFile("vocab.sqlite"))->progress.nickname, "Hoa");
+        EXPECT_EQ(storedTurns(), 4u);
+    }
+};
+
+TEST_F(DiskRefusal, WhatAFailingWriteHeldAtTheEndIsStoredOnceAtTheNextStart) {
+    injected();
+    quitWhileTheDiskRefuses(Kind::diskFull);
+}
+
+TEST_F(DiskRefusal, WhatARealFullDiskRefusedAtTheEndIsStoredOnceAtTheNextStart) {
+    if (!real())
+        GTEST_SKIP() << "no right to mount a tmpfs here";
+    quitWhileTheDiskRefuses(Kind::diskFull);
+}
+
+TEST_F(DiskRefusal, AnIntactStoreOnADiskThatFailsAtStartKeepsTheLearner) {
+    injected();
+    startOnAFullDisk({Kind::writeFailed, Kind::diskFull});
+}
+
+TEST_F(DiskRefusal, AnIntactStoreOnARealFullDiskKeepsTheLearner) {
+    if (!real())
+        GTEST_SKIP() << "no right to mount a tmpfs here";
+    startOnAFullDisk({Kind::diskFull});
+}
+
+// Another program holds the store: the finished round waits for it while the event loop runs
+// and the window says it saves; the result comes once the wait fails, with the notice saying
+// why, and the round is written as soon as the store is let go.
+TEST_F(DiskRefusal, ARoundFinishedWhileAnotherProgramHoldsTheStoreDoesNotHoldTheWindow) {
+    auto app = start();
+    app->update([](apptypes::SaveData &s) { s.onboarded = true; });
+    ASSERT_TRUE(app->flush());
+    testsupport::RawStore holder(store());
+    ASSERT_EQ(holder.exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+    int savingTold = 0;
+    QObject::connect(app.get(), &app::AppCoordinator::savingRoundChanged, [&] { ++savingTold; });
+
+    app->complete("U03-v-u1", Skill::vocab, apptypes::Measure{100, 110, 61'999}, {}, std::nullopt,
+                  {});
+    EXPECT_TRUE(app->savingRound());
+    EXPECT_NE(app->screen().kind, app::Screen::Kind::result);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return app->screen() == app::Screen::result("U03-v-u1", Skill::vocab); }));
+    EXPECT_FALSE(app->savingRound());
+    EXPECT_EQ(savingTold, 2);
+    ASSERT_TRUE(app->saveProblem());
+    EXPECT_EQ(app->saveProblem()->kind, Kind::busy);
+    EXPECT_EQ(storedRounds(), 0u);
+
+    ASSERT_EQ(holder.exec("COMMIT"), SQLITE_OK);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !app->saveProblem(); }));
+    EXPECT_TRUE(app->flush());
+    EXPECT_EQ(storedRounds(), 1u);
+}
+
+} // namespace
