@@ -203,11 +203,13 @@ SavePatch SavePatch::fromJson(const nlohmann::json &j) {
         const auto it = j.find(key);
         if (it == j.end())
             return false;
-        for (const auto &[ref, value] : it->get_ref<const nlohmann::json::object_t &>()) {
-            if constexpr (requires { into[ref].has_value(); })
-                into[ref] = value.is_null() ? std::nullopt : std::optional(value.template get<V>());
+        for (const auto &entry : it->get_ref<const nlohmann::json::object_t &>()) {
+            const nlohmann::json &value = entry.second;
+            if constexpr (requires { into[entry.first].has_value(); })
+                into[entry.first] =
+                    value.is_null() ? std::nullopt : std::optional(value.template get<V>());
             else
-                into[ref] = value.template get<V>();
+                into[entry.first] = value.template get<V>();
         }
         return true;
     };
