@@ -32,6 +32,8 @@ public:
     StudySide(study::StudyStore *store, apptypes::Skill skill,
               std::shared_ptr<LessonContent> content, QWidget *parent = nullptr);
     SideVisual visual() const { return m_visual; }
+    // The picture, its empty frame or the rule card; null for none.
+    QWidget *visualView() const { return m_visualView; }
     QPushButton *enButton() const { return m_en; }
     QPushButton *viButton() const { return m_vi; }
     QPushButton *slowButton() const { return m_slow; }

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "DesignSystem/ViewHelpers.h"
@@ -235,7 +236,17 @@ StudyPadView::StudyPadView(study::StudyStore *store, StudyPadStyle style, StudyP
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto *content = new QWidget(this);
+    // At a large interface size in a small window the step and the keyboard are taller than
+    // the pad: they scroll rather than squeeze onto each other.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("padScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto *content = new QWidget;
+    // Placed first, so that what is built in it reads the pad's look.
+    scroll->setWidget(content);
     auto *column = new QVBoxLayout(content);
     column->addStretch(1);
     auto keyboardBuilder = parts.keyboard;
@@ -248,7 +259,9 @@ StudyPadView::StudyPadView(study::StudyStore *store, StudyPadStyle style, StudyP
         if (m_keyboard)
             column->addWidget(m_keyboard, 0, Qt::AlignHCenter);
     }
-    outer->addWidget(content, 1);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    outer->addWidget(scroll, 1);
     if (style.showFooter) {
         m_divider = new Divider(this);
         m_footer = new StudyFooter(store, this);

@@ -481,6 +481,39 @@ bool reachWrongKeyInGlosses(TypingViewTest &t) {
 
 // The screen as a learner sees it, over the themed background; the pictures are written to
 // QW_SCREENSHOT_DIR when it is set.
+// In the default window at every interface size the side panel's listen buttons stand under the
+// picture box, the step is not squeezed under the keyboard, and what does not fit scrolls.
+TEST_F(TypingViewTest, TheSidePanelAndTheKeyboardHoldTogetherAtEveryScale) {
+    open("U03-v-u1");
+    ASSERT_TRUE(stepUntil(qwcore::StepKind::typeEn));
+    auto *context = new hqxthemekit::ThemeContext(view.get());
+    context->attach(view.get());
+    view->setFixedSize(1200, 735);
+    for (const double scale : {1.0, 1.15, 1.35, 1.5}) {
+        SCOPED_TRACE(scale);
+        context->setUiScale(scale);
+        // Every layout the new sizes ask for, down the nested widgets, before anything is read.
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        auto *side = view->findChild<studyscreen::StudySide *>();
+        ASSERT_NE(side, nullptr);
+        QWidget *box = side->visualView();
+        ASSERT_NE(box, nullptr) << "a vocabulary step shows its picture or the empty frame";
+        ASSERT_TRUE(side->enButton()->isVisible());
+        const auto top = [this](QWidget *w) { return w->mapTo(view.get(), QPoint()).y(); };
+        EXPECT_GE(top(side->enButton()), top(box) + box->height());
+        if (side->slowButton()->isVisible()) {
+            EXPECT_GE(top(side->slowButton()), top(box) + box->height());
+        }
+        auto *keyboard = view->pad()->keyboard();
+        ASSERT_NE(keyboard, nullptr);
+        EXPECT_GE(top(keyboard), top(side) + side->height());
+        EXPECT_EQ(keyboard->height(), keyboard->sizeHint().height()) << "the keyboard is whole";
+    }
+}
+
 TEST_F(TypingViewTest, ScreensRenderEveryKindOfStep) {
     using qwcore::StepKind;
     struct Case {
