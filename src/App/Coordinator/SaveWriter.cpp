@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -143,6 +144,10 @@ std::string SaveWriter::spill() {
     const std::string text =
         doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     const QString name = sidePrefix(options_.storePath) + id + QStringLiteral(".json");
+    // A copy in every folder that takes it: the runtime folder has room when the disk is full
+    // but is gone after the session, the others last but may share the failing disk. The copies
+    // share the id, so that only one is ever written.
+    std::string first;
     for (const std::string &folder : options_.sideFolders) {
         const QString dir = QString::fromStdString(folder);
         if (dir.isEmpty() || !foundation::makePrivateFolder(dir))
@@ -166,13 +171,17 @@ std::string SaveWriter::spill() {
         qWarning("SaveWriter: %zu turns and the changes the store did not take are kept in "
                  "\"%s\" for the next start",
                  waiting_.turns.size(), path.toLocal8Bit().constData());
-        removeFiles(waiting_.files); // the new file holds them
-        waiting_ = Batch{};
-        return path.toStdString();
+        if (first.empty())
+            first = path.toStdString();
     }
-    qWarning("SaveWriter: no folder takes what the store did not; %zu turns are lost",
-             waiting_.turns.size());
-    return {};
+    if (first.empty()) {
+        qWarning("SaveWriter: no folder takes what the store did not; %zu turns are lost",
+                 waiting_.turns.size());
+        return {};
+    }
+    removeFiles(waiting_.files); // the new files hold them
+    waiting_ = Batch{};
+    return first;
 }
 
 std::vector<SaveWriter::Carried> SaveWriter::readSideFiles(const std::vector<std::string> &folders,
@@ -214,6 +223,17 @@ std::vector<SaveWriter::Carried> SaveWriter::readSideFiles(const std::vector<std
             }
         }
     }
+    // Copies of one batch in several folders are one batch, whose files all go once written.
+    std::map<std::string, std::size_t> byId;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        const auto [at, fresh] = byId.emplace(read[i].carried.ids.back(), i);
+        if (fresh)
+            continue;
+        Carried &kept = read[at->second].carried;
+        kept.files.push_back(read[i].carried.files.front());
+        read[i].carried.files.clear();
+    }
+    std::erase_if(read, [](const Read &r) { return r.carried.files.empty(); });
     std::set<std::string> takenIn;
     for (const Read &r : read)
         takenIn.insert(r.carries.begin(), r.carries.end());

@@ -61,14 +61,15 @@ public:
         // without one; null, with SQLite's primary code set, while the disk still refuses.
         std::function<std::unique_ptr<localdb::LocalDB>(int &code)> reopen;
         int startCode = 0; // why a writer without a store has none
-        // Where what is unwritten at the close is kept: the first folder that takes it.
+        // Where what is unwritten at the close is kept: a copy in each folder that takes it.
         std::vector<std::string> sideFolders;
         std::string storePath; // names the side files of this store
     };
 
     using Carried = SideBatch;
-    // The side files of the store at `storePath` in `folders`, oldest first; a file another one
-    // took in is deleted, one that does not read is logged and left where it is.
+    // The side batches of the store at `storePath` in `folders`, oldest first, each once however
+    // many copies it has; a file another one took in is deleted, one that does not read is
+    // logged and left where it is.
     static std::vector<Carried> readSideFiles(const std::vector<std::string> &folders,
                                               const std::string &storePath);
     static void removeFiles(const std::vector<std::string> &files);
@@ -101,8 +102,9 @@ public:
     // Tells `done` (on the writer's thread, or at once on this one when nothing waits) what a
     // `flush` now would give, without waiting for it.
     void whenWritten(std::function<void(bool written)> done);
-    // Writes what waits (once), ends the writer's thread, keeps what is still unwritten in a side
-    // file, and closes the store. Gives the side file's path, empty when nothing was left.
+    // Writes what waits (once), ends the writer's thread, keeps what is still unwritten in side
+    // files, and closes the store. Gives the first side file's path, empty when nothing was
+    // left.
     std::string close();
 
     // Turns of the engine not yet written.

@@ -331,8 +331,8 @@ TEST_F(SaveWriterTest, AKilledWriterLosesNoTurnItReportedWritten) {
     EXPECT_TRUE(db.load().ok);
 }
 
-// What the disk refuses to the last is kept at the close in the first side folder that takes
-// it, for the user alone. Carried to the store by the next writer it is written once, its id with
+// What the disk refuses to the last is kept at the close in every side folder that takes it, for
+// the user alone. Carried to the store by the next writer it is written once, its id with
 // it, and its file goes; a writer that cannot write it either keeps it in a new file that takes
 // the old one's place.
 TEST_F(SaveWriterTest, WhatTheDiskRefusesAtTheCloseIsKeptAsideAndCarriedOnce) {
@@ -344,7 +344,9 @@ TEST_F(SaveWriterTest, WhatTheDiskRefusesAtTheCloseIsKeptAsideAndCarriedOnce) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     const QString side = dir.filePath("side");
-    const std::vector<std::string> folders{blocked.toStdString(), side.toStdString()};
+    const QString later = dir.filePath("later");
+    const std::vector<std::string> folders{blocked.toStdString(), side.toStdString(),
+                                           later.toStdString()};
     const auto options = [&] {
         SaveWriter::Options o;
         o.retryMs = 20;
@@ -384,16 +386,21 @@ TEST_F(SaveWriterTest, WhatTheDiskRefusesAtTheCloseIsKeptAsideAndCarriedOnce) {
         EXPECT_EQ(QFileInfo(QString::fromStdString(kept)).absolutePath(), side);
         EXPECT_EQ(modeOf(QString::fromStdString(kept)), 0600u);
         EXPECT_EQ(modeOf(side), 0700u);
+        const QString copy =
+            QDir(later).filePath(QFileInfo(QString::fromStdString(kept)).fileName());
+        EXPECT_EQ(modeOf(copy), 0600u);
         if (!before.empty()) {
             EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(before)));
         }
         EXPECT_TRUE(turns().empty());
     }
     EXPECT_EQ(QDir(side).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(later).entryList(QDir::Files).size(), 1);
 
     auto carried = SaveWriter::readSideFiles(folders, path);
     ASSERT_EQ(carried.size(), 1u);
     ASSERT_EQ(carried[0].ids.size(), 2u);
+    EXPECT_EQ(carried[0].files.size(), 2u); // one batch, two copies
     const std::vector<std::string> ids = carried[0].ids;
     const std::string id = ids.back();
     QFile file(QString::fromStdString(kept));
@@ -404,7 +411,8 @@ TEST_F(SaveWriterTest, WhatTheDiskRefusesAtTheCloseIsKeptAsideAndCarriedOnce) {
         SaveWriter w(std::make_unique<LocalDB>(path), load(), options());
         w.carry(std::move(carried[0]));
         EXPECT_TRUE(w.flush());
-        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(kept)));
+        EXPECT_TRUE(QDir(side).isEmpty());
+        EXPECT_TRUE(QDir(later).isEmpty());
     }
     EXPECT_EQ(turns(), (std::vector<std::string>{"first-a", "first-b", "second-a", "second-b"}));
     const SaveData stored = load();
