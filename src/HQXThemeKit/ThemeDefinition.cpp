@@ -138,6 +138,9 @@ QFont makeThemeFont(const ThemeFontSpec &spec) {
     f.setPixelSize(std::max(1, spec.pixelSize));
     f.setWeight(spec.weight);
     f.setItalic(spec.italic);
+    // Hinting snaps a thin tilde onto one pixel row, where "õ" reads as "ō": the outlines are
+    // drawn as they are.
+    f.setHintingPreference(QFont::PreferNoHinting);
     return f;
 }
 

@@ -5,11 +5,15 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QRawFont>
 #include <QString>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <string_view>
 
@@ -113,6 +117,69 @@ TEST(FontCoverage, EveryNamedFaceIsInstalledAndDrawsEveryShippedLetter) {
             left += QString::fromUcs4(&c, 1);
         EXPECT_TRUE(left.isEmpty()) << "no face of the design draws: " << left.toStdString();
     }
+}
+
+// How many pixel rows of `marked`, drawn in `font`, hold a clear part (at least a third dark) of
+// what it draws above `base`: its mark.
+int markRows(const QFont &font, const QString &marked, const QString &base) {
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(marked) + 8, height = metrics.height() + 8;
+    const auto draw = [&](const QString &text) {
+        QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(4, 4 + metrics.ascent(), text);
+        return image;
+    };
+    const QImage mark = draw(marked), plain = draw(base);
+    int baseTop = height;
+    for (int y = 0; y < height && baseTop == height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (qGray(plain.pixel(x, y)) < 200) {
+                baseTop = y;
+                break;
+            }
+    int rows = 0;
+    for (int y = 0; y + 1 < baseTop; ++y) {
+        int darkest = 255;
+        for (int x = 0; x < width; ++x)
+            darkest = std::min(darkest, qGray(mark.pixel(x, y)));
+        if (darkest <= 170)
+            ++rows;
+    }
+    return rows;
+}
+
+// The tilde is a wave: drawn in the theme's faces at the sizes the screens give Vietnamese text,
+// it takes at least two pixel rows, more as the text grows, never the one row of a bar that
+// makes "Gõ" read as "Gō".
+TEST(FontCoverage, EveryTildeIsDrawnAsAWaveAtTheScreensSizes) {
+    using hqxthemekit::ThemeFontDesign;
+    const std::pair<const char *, const char *> letters[] = {
+        {"ã", "a"}, {"ẽ", "e"}, {"õ", "o"}, {"ũ", "u"}, {"ỹ", "y"}};
+    for (const ThemeFontDesign design : {ThemeFontDesign::standard, ThemeFontDesign::serif,
+                                         ThemeFontDesign::rounded, ThemeFontDesign::monospaced})
+        for (const QFont::Weight weight : {QFont::Normal, QFont::Bold})
+            for (const int size : {17, 19, 22, 26, 30, 44}) {
+                hqxthemekit::ThemeFontSpec spec;
+                spec.pixelSize = size;
+                spec.weight = weight;
+                spec.design = design;
+                const QFont font = hqxthemekit::makeThemeFont(spec);
+                const int wanted = std::max(2, int(std::lround(size / 10.0)));
+                for (const auto &[marked, base] : letters) {
+                    SCOPED_TRACE(QStringLiteral("%1 %2 px %3 %4")
+                                     .arg(QFontInfo(font).family())
+                                     .arg(size)
+                                     .arg(weight == QFont::Bold ? "bold" : "regular")
+                                     .arg(QString::fromUtf8(marked))
+                                     .toStdString());
+                    EXPECT_GE(markRows(font, QString::fromUtf8(marked), QString::fromUtf8(base)),
+                              wanted);
+                }
+            }
 }
 
 // The check itself tells a face that lacks the letters from one that has them.
