@@ -114,6 +114,9 @@ private:
 } // namespace
 
 Json parse(std::string_view text) {
+    // The JSON library takes a NUL for the end of the text and would read what comes before it.
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos)
+        throw ReadError({}, "unexpected NUL byte at " + std::to_string(nul));
     Json root;
     StrictDom sax(root);
     try {
@@ -124,6 +127,14 @@ Json parse(std::string_view text) {
         throw ReadError({}, e.what());
     }
     return root;
+}
+
+std::optional<Json> parseOrNothing(std::string_view text) {
+    try {
+        return parse(text);
+    } catch (const ReadError &) {
+        return std::nullopt;
+    }
 }
 
 void failValue(const Json &v, std::string_view expected) {

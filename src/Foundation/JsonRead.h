@@ -81,8 +81,13 @@ template <class E> struct Case {
 };
 template <class E, std::size_t N> using Cases = std::array<Case<E>, N>;
 
-// Parses `text` as JSON; invalid JSON or a key repeated inside one object throws ReadError.
+// Parses `text` as JSON; invalid JSON (a NUL byte anywhere included) or a key repeated inside
+// one object throws ReadError.
 Json parse(std::string_view text);
+
+// The same, with nothing for any text `parse` refuses: for bodies read leniently, such as the
+// error body of a failed reply.
+std::optional<Json> parseOrNothing(std::string_view text);
 
 // Value readers: `v` must already be the member's value; failures have an empty path.
 bool readBool(const Json &v);

@@ -164,6 +164,24 @@ TEST(JsonRead, InvalidJsonIsAReadError) {
     EXPECT_NO_THROW(foundation::json::parse(R"([{"a":1},{"a":2}])"));
 }
 
+TEST(JsonRead, ADocumentFollowedByANulAndMoreIsRefused) {
+    using namespace std::string_literals;
+    for (const std::string &text :
+         {"{}\0"s, "{\"a\":1}\0{\"a\":2}"s, "[1]\0garbage"s, "\0"s, "{\"a\":\"x\0y\"}"s}) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        EXPECT_THROW(foundation::json::parse(text), ReadError);
+        EXPECT_FALSE(foundation::json::parseOrNothing(text));
+    }
+}
+
+TEST(JsonRead, LenientParsingGivesNothingForWhatTheStrictOneRefuses) {
+    EXPECT_EQ(foundation::json::parseOrNothing(R"({"error":"x"})"),
+              nlohmann::json({{"error", "x"}}));
+    EXPECT_FALSE(foundation::json::parseOrNothing(R"({"error":"x","error":"y"})"));
+    EXPECT_FALSE(foundation::json::parseOrNothing("<html>"));
+    EXPECT_FALSE(foundation::json::parseOrNothing(""));
+}
+
 TEST(JsonRead, TypesWithTheirOwnReaderGetTheMemberPath) {
     auto ok = foundation::json::decodeText<Holder>(R"({"legacy":[{"n":1},{"n":2}]})");
     ASSERT_TRUE(ok);

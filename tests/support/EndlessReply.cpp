@@ -1,0 +1,77 @@
+#include "support/EndlessReply.h"
+
+#include <QTcpSocket>
+
+namespace testsupport {
+
+namespace {
+
+constexpr qint64 kPiece = 64 * 1024;
+// Written ahead of the client at most; the socket's own buffers hold the rest.
+constexpr qint64 kAhead = 2 * kPiece;
+
+} // namespace
+
+EndlessReply::EndlessReply(qint64 bodyBytes, bool announce, int status)
+    : bodyBytes_(bodyBytes), announce_(announce), status_(status) {
+    connect(&server_, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = server_.nextPendingConnection())
+            serve(socket);
+    });
+}
+
+bool EndlessReply::start() {
+    return server_.listen(QHostAddress::LocalHost, 0);
+}
+
+QUrl EndlessReply::url(const QString &path) const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
+}
+
+void EndlessReply::serve(QTcpSocket *socket) {
+    ++connections_;
+    clients_[socket] = {};
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QObject::destroyed, this, [this, socket] { clients_.erase(socket); });
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+        Client &c = clients_[socket];
+        c.head += socket->readAll();
+        if (c.sent >= 0 || !c.head.contains("\r\n\r\n"))
+            return;
+        c.sent = 0;
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(status_) + " Filler\r\n" +
+                          "content-type: application/json\r\nconnection: close\r\n";
+        if (announce_)
+            head += "content-length: " + QByteArray::number(bodyBytes_) + "\r\n";
+        socket->write(head + "\r\n");
+        feed(socket);
+    });
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { feed(socket); });
+}
+
+void EndlessReply::feed(QTcpSocket *socket) {
+    const auto it = clients_.find(socket);
+    if (it == clients_.end() || it->second.sent < 0 ||
+        socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    Client &c = it->second;
+    static const QByteArray filler(kPiece, ' ');
+    if (c.sent >= bodyBytes_)
+        return;
+    while (c.sent < bodyBytes_ && socket->bytesToWrite() < kAhead) {
+        QByteArray piece = filler.first(std::min(kPiece, bodyBytes_ - c.sent));
+        if (c.sent == 0)
+            piece[0] = '{';
+        const qint64 n = socket->write(piece);
+        if (n <= 0)
+            return;
+        c.sent += n;
+        written_ += n;
+    }
+    if (c.sent >= bodyBytes_) {
+        ++completed_;
+        socket->disconnectFromHost();
+    }
+}
+
+} // namespace testsupport

@@ -1,0 +1,50 @@
+// A server on 127.0.0.1 that answers every request with one long body: a status line, the given
+// headers, then filler bytes, written only as fast as the client takes them. It counts what it
+// wrote, so a test can tell whether a client stopped a reply early or read it to the end.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QTcpServer>
+#include <QUrl>
+
+#include <map>
+
+namespace testsupport {
+
+class EndlessReply : public QObject {
+public:
+    // `bodyBytes` of filler ('{' then spaces, so that it is no JSON document); announced with
+    // "content-length" when `announce` is true, else the connection's end closes the body.
+    EndlessReply(qint64 bodyBytes, bool announce, int status = 200);
+
+    bool start();
+    QUrl url(const QString &path = {}) const;
+
+    // Body bytes written to clients so far, over every connection.
+    qint64 written() const { return written_; }
+    // Connections whose body went out whole.
+    int completed() const { return completed_; }
+    int connections() const { return connections_; }
+
+private:
+    void serve(QTcpSocket *socket);
+    void feed(QTcpSocket *socket);
+
+    struct Client {
+        QByteArray head;  // the request as read so far
+        qint64 sent = -1; // body bytes sent; -1 until the request is read
+    };
+
+    QTcpServer server_;
+    std::map<QTcpSocket *, Client> clients_;
+    qint64 bodyBytes_;
+    bool announce_;
+    int status_;
+    qint64 written_ = 0;
+    int completed_ = 0;
+    int connections_ = 0;
+};
+
+} // namespace testsupport
