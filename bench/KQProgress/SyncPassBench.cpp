@@ -2,7 +2,9 @@
 // sightings, 2,000 rounds; target < 150 ms, off the main thread): the compacted copy, the server
 // copy read from its wire text, the merge, the wire text of the merge, and the merge of that
 // result into the progress saved meanwhile. The server holds what a device pushed: a compacted
-// copy of the same size, with rounds of its own. The steps are also measured one by one.
+// copy of the same size, with rounds of its own. The steps are also measured one by one, and the
+// pull's answer read (for 20,000 and for 80,000 item records, the largest learner measured).
+#include "KQProgress/AccountAPI.h"
 #include "Learner/AppTypes/ProgressMerge.h"
 #include "Learner/AppTypes/ProgressWire.h"
 #include "support/LargeSaveData.h"
@@ -81,5 +83,38 @@ void SyncStepWriteText(benchmark::State &state) {
         benchmark::DoNotOptimize(apptypes::progressText(merged).size());
 }
 BENCHMARK(SyncStepWriteText)->Unit(benchmark::kMillisecond);
+
+// The account service's answer to a pull, {"version", "progress"}, as the reply gathers it (with
+// room after its text).
+QByteArray pullAnswer(int items) {
+    const NoLessons lookup;
+    apptypes::Progress server =
+        apptypes::compacted(testsupport::largeSaveData(items, 12, 2'000).progress, lookup);
+    const std::string text = apptypes::progressText(server);
+    QByteArray body;
+    body.reserve(qsizetype(text.size()) + 4096);
+    body += "{\"version\":7,\"progress\":";
+    body += QByteArray::fromStdString(text);
+    body += '}';
+    return body;
+}
+
+void SyncStepReadPullAnswer(benchmark::State &state) {
+    const QByteArray body = pullAnswer(int(state.range(0)));
+    for (auto _ : state) {
+        auto pulled = kqprogress::AccountAPI::pulledFrom(body);
+        if (!pulled || !pulled->body) {
+            state.SkipWithError("the answer did not read");
+            return;
+        }
+        benchmark::DoNotOptimize(pulled->body->size());
+    }
+    state.counters["answer_mb"] = double(body.size()) / 1e6;
+}
+BENCHMARK(SyncStepReadPullAnswer)
+    ->ArgName("items")
+    ->Arg(20'000)
+    ->Arg(80'000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

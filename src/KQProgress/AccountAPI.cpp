@@ -333,7 +333,7 @@ Result<AccountAPI::Pulled> AccountAPI::pulledFrom(const QByteArray &body) {
     auto doc = parsed(rest);
     if (!doc)
         return tl::unexpected(doc.error());
-    AccountAPI::Pulled out;
+    Pulled out;
     if (doc->is_object()) {
         if (auto v = doc->find("version"); v != doc->end())
             out.version = integral(*v).value_or(0);
