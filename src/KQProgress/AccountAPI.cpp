@@ -12,12 +12,14 @@
 #include <QThreadPool>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <simdjson.h>
 
@@ -52,9 +54,90 @@ std::optional<qint64> integral(const json &v) {
     return std::nullopt;
 }
 
+// UTF-8 of U+D800 to U+DFFF, which simdjson may let through from a "\u" escape.
+bool surrogate(std::string_view text) {
+    for (auto at = text.find('\xED'); at != std::string_view::npos; at = text.find('\xED', at + 1))
+        if (at + 1 < text.size() && (static_cast<unsigned char>(text[at + 1]) & 0xE0) == 0xA0)
+            return true;
+    return false;
+}
+
+// What simdjson's reader lets through and the strict reader refuses: a key repeated inside one
+// object, and (with `escapes`, when the text has "\u" escapes at all) a surrogate code point.
+class Leftovers {
+public:
+    explicit Leftovers(bool escapes) : escapes_(escapes) {}
+
+    bool none(simdjson::dom::element e) {
+        using Type = simdjson::dom::element_type;
+        switch (e.type()) {
+        case Type::OBJECT: {
+            // The keys of the open objects, innermost last; keys that ascend, as the program
+            // writes its maps, are distinct at a glance.
+            const std::size_t first = keys_.size();
+            bool ascending = true;
+            for (const auto field : simdjson::dom::object(e)) {
+                if (ascending && keys_.size() > first && !(keys_.back() < field.key))
+                    ascending = false;
+                keys_.push_back(field.key);
+                if ((escapes_ && surrogate(field.key)) || !none(field.value))
+                    return false;
+            }
+            const auto begin = keys_.begin() + std::ptrdiff_t(first);
+            const bool distinct = ascending || distinctKeys(begin, keys_.end());
+            keys_.erase(begin, keys_.end());
+            return distinct;
+        }
+        case Type::ARRAY:
+            for (const simdjson::dom::element item : simdjson::dom::array(e))
+                if (!none(item))
+                    return false;
+            return true;
+        case Type::STRING:
+            return !escapes_ || !surrogate(std::string_view(e));
+        default:
+            return true;
+        }
+    }
+
+private:
+    using Keys = std::vector<std::string_view>::iterator;
+
+    // A record's few keys are compared pair by pair (mostly by length alone); a map's are sorted.
+    static bool distinctKeys(Keys begin, Keys end) {
+        if (end - begin <= 16) {
+            for (Keys a = begin; a != end; ++a)
+                for (Keys b = a + 1; b != end; ++b)
+                    if (*a == *b)
+                        return false;
+            return true;
+        }
+        std::sort(begin, end);
+        return std::adjacent_find(begin, end) == end;
+    }
+
+    bool escapes_;
+    std::vector<std::string_view> keys_;
+};
+
+// Whether the JSON text at `data` (followed by simdjson's padding) is one the strict reader
+// takes, where simdjson is sure; false when it is not, or not surely (a number simdjson does not
+// take, nesting past its depth): the strict reader then decides.
+bool surelyValid(const char *data, std::size_t size) {
+    // Kept by the sync worker's thread like the on-demand one; its buffers are as large as the
+    // text, but only what a text fills is ever touched.
+    thread_local simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.parse(data, size, false).get(root))
+        return false;
+    const bool escapes = std::string_view(data, size).find("\\u") != std::string_view::npos;
+    return Leftovers(escapes).none(root);
+}
+
 // Where the value of the top-level key `key` lies in the JSON object `body` (its first
-// occurrence); none when it is not there or simdjson's on-demand reader does not follow the
-// text. Only the structure is followed here; the value is read properly elsewhere.
+// occurrence), the value checked as the strict reader would check it; none when it is not there,
+// when simdjson's on-demand reader does not follow the text, or when the value is not surely
+// valid. The rest of the body is for the strict reader.
 std::optional<std::pair<std::size_t, std::size_t>> topLevelValue(const QByteArray &body,
                                                                  std::string_view key) {
     namespace od = simdjson::ondemand;
@@ -103,6 +186,10 @@ std::optional<std::pair<std::size_t, std::size_t>> topLevelValue(const QByteArra
         while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\t' || raw.back() == '\n' ||
                                 raw.back() == '\r'))
             raw.remove_suffix(1);
+        // The on-demand reader only followed the structure: the value is read whole here, in
+        // place (the body's padding lies after it).
+        if (!surelyValid(raw.data(), raw.size()))
+            return std::nullopt;
         const auto start = std::size_t(raw.data() - text.data());
         return std::pair(start, start + raw.size());
     }

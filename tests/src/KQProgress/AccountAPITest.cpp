@@ -216,6 +216,7 @@ TEST_F(AccountFixture, LogoutWithoutAConnectionReturnsNormally) {
 }
 
 TEST_F(AccountFixture, PullReadsVersionAndDocument) {
+    using namespace std::string_literals;
     const QString token = account.addUser("an@example.com", "pw");
     struct Case {
         const char *name;
@@ -239,6 +240,14 @@ TEST_F(AccountFixture, PullReadsVersionAndDocument) {
         {"a nested key of the same name",
          R"({"meta": {"progress": {"x": 1}}, "version": 2, "progress": {"a": 1}})", 2,
          json{{"a", 1}}},
+        // Read by the strict reader where the quick check is not sure.
+        {"an integer past 64 bits", R"({"version": 1, "progress": {"n": 18446744073709551616}})", 1,
+         json{{"n", 18446744073709551616.0}}},
+        {"a surrogate pair", R"({"version": 1, "progress": {"s": "\ud83d\ude00"}})", 1,
+         json{{"s", "\U0001F600"}}},
+        {"the same key in sibling records",
+         R"({"version": 1, "progress": {"m": {"b": {"x": 1, "n": 2}, "a": {"x": 1, "n": 2}}}})", 1,
+         json{{"m", {{"a", {{"x", 1}, {"n", 2}}}, {"b", {{"x", 1}, {"n", 2}}}}}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,15 +281,32 @@ TEST_F(AccountFixture, PullReadsVersionAndDocument) {
         ASSERT_TRUE(r->body.has_value());
         EXPECT_EQ(json::parse(*r->body), progress);
     }
+    // A map of many keys out of order, one of them twice, deep inside the document.
+    QByteArray manyKeys = R"({"version": 3, "progress": {"memory": {)";
+    for (int i = 40; i > 0; --i)
+        manyKeys += "\"item-" + QByteArray::number(i) + "\": {\"n\": 1}, ";
+    manyKeys += R"("item-17": {"n": 2}}}})";
     for (const QByteArray &body :
          {QByteArray("not json"), QByteArray(R"({"progress": {"a": 1}, "version": })"),
           QByteArray(R"({"progress": {"a": 1}, "progress": null})"),
-          QByteArray(R"({"version": 1, "progress": {"a": 1}} x)")}) {
-        SCOPED_TRACE(body.toStdString());
+          QByteArray(R"({"version": 1, "progress": {"a": 1}} x)"),
+          // The document itself does not read, though its brackets match.
+          QByteArray(R"({"version":3,"progress":{"a":tru}})"),
+          QByteArray(R"({"version":3,"progress":{"a":[1,]}})"),
+          QByteArray(R"({"version":3,"progress":{"a":01}})"),
+          QByteArray(R"({"version":3,"progress":{"a":"\x"}})"),
+          QByteArray(R"({"version":3,"progress":{"a":"\udc00"}})"),
+          QByteArray(R"({"version":3,"progress":{"a":1e400}})"),
+          QByteArray(R"({"version":3,"progress":{"a":1,"b":{"c":1,"c":2}}})"), manyKeys,
+          QByteArray::fromStdString("{\"version\":3,\"progress\":{\"a\":1\0}}"s),
+          QByteArray::fromStdString("{\"version\":3,\"progress\":{\"a\":1}}\0{}"s),
+          QByteArray::fromStdString("{\"version\":3,\"progress\":{\"a\":\"x\0\"}}"s)}) {
+        SCOPED_TRACE(::testing::PrintToString(body.toStdString()));
         account.answerNext("v1/progress", jsonReply(200, body));
         const auto bad = run(api().pull(token));
         ASSERT_FALSE(bad);
         EXPECT_FALSE(APIError::of(bad.error()));
+        EXPECT_EQ(bad.error().kind, foundation::ErrorKind::Invalid);
     }
 }
 
