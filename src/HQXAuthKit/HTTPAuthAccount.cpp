@@ -149,10 +149,10 @@ void HTTPAuthTransport::listCall(const QUrl &baseURL, const QString &path, const
             return;
         }
         try {
-            done(
-                json::parse(reply->body.constData(), reply->body.constData() + reply->body.size()));
-        } catch (const json::parse_error &e) {
-            done(tl::unexpected(foundation::json::ReadError({}, e.what()).toError()));
+            done(foundation::json::parse(
+                std::string_view(reply->body.constData(), std::size_t(reply->body.size()))));
+        } catch (const foundation::json::ReadError &e) {
+            done(tl::unexpected(e.toError()));
         }
     });
 }

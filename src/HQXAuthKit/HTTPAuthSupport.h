@@ -1,6 +1,7 @@
 // Small helpers shared by the files of HTTPAuthTransport.
 #pragma once
 
+#include "Foundation/JsonRead.h"
 #include "HQXAuthKit/AuthTransport.h"
 
 #include <QPromise>
@@ -61,9 +62,11 @@ inline bool hasObjectMember(const nlohmann::json &object, const char *key) {
     return it != object.end() && it->is_object();
 }
 
-// The body as JSON; anything that is not JSON reads as null.
+// The body as JSON; anything the strict reader refuses (a repeated key too) reads as null.
 inline nlohmann::json lenientJson(const QByteArray &body) {
-    return nlohmann::json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    return foundation::json::parseOrNothing(
+               std::string_view(body.constData(), std::size_t(body.size())))
+        .value_or(nullptr);
 }
 
 inline QString qs(const std::string &utf8) {

@@ -78,7 +78,8 @@ std::int64_t HTTPFeedbackTransport::linkBalance(const QByteArray &body) {
 }
 
 FeedbackAPIError HTTPFeedbackTransport::errorFor(int status, const QByteArray &body) {
-    const auto doc = nlohmann::json::parse(view(body), nullptr, false);
+    // A body the strict reader refuses (a repeated key too) carries no code.
+    const auto doc = fjson::parseOrNothing(view(body)).value_or(nullptr);
     if (doc.is_object()) {
         const auto it = doc.find("error");
         if (it != doc.end() && it->is_string())

@@ -1,6 +1,7 @@
 #include "KQCompete/RoomAPI.h"
 
 #include "Foundation/HeaderText.h"
+#include "Foundation/JsonRead.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -148,8 +149,9 @@ QFuture<QString> RoomAPI::create(const QString &token, const QString &title,
             }
             nlohmann::json parsed;
             try {
-                parsed = nlohmann::json::parse(answer.toStdString());
-            } catch (const nlohmann::json::exception &e) {
+                parsed = foundation::json::parse(
+                    std::string_view(answer.constData(), std::size_t(answer.size())));
+            } catch (const foundation::json::ReadError &e) {
                 failed(RoomAPIError(RoomAPIError::Kind::Json, QString::fromUtf8(e.what())));
                 return;
             }

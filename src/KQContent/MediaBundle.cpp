@@ -32,9 +32,9 @@ std::vector<MediaEntry> MediaBundle::entries(const QByteArray &bundle) {
 
     nlohmann::json index;
     try {
-        index = nlohmann::json::parse(bundle.constBegin() + 4,
-                                      bundle.constBegin() + 4 + qsizetype(indexLength));
-    } catch (const nlohmann::json::exception &) {
+        index = foundation::json::parse(
+            std::string_view(bundle.constData() + 4, std::size_t(indexLength)));
+    } catch (const foundation::json::ReadError &) {
         corrupt(QStringLiteral("index is not JSON"));
     }
     // Decode the whole index before slicing anything, ordered by path (UTF-8 byte order is

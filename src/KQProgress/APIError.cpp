@@ -1,12 +1,16 @@
 #include "KQProgress/APIError.h"
 
+#include "Foundation/JsonRead.h"
+
 #include <nlohmann/json.hpp>
 
 namespace kqprogress {
 
 APIError APIError::fail(qint64 status, const QByteArray &body) {
-    const auto doc =
-        nlohmann::json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    // A body the strict reader refuses (a repeated key too) carries no code.
+    const auto doc = foundation::json::parseOrNothing(
+                         std::string_view(body.constData(), std::size_t(body.size())))
+                         .value_or(nullptr);
     if (doc.is_object()) {
         const auto it = doc.find("error");
         if (it != doc.end() && it->is_string())

@@ -90,6 +90,9 @@ RemoteConfigService::RemoteConfigService(const QString &cacheDir, QObject *paren
 }
 
 bool RemoteConfigService::accepted(const std::string &document) {
+    // Outside input: a document the strict reader refuses (a repeated key anywhere) is not taken.
+    if (!foundation::json::parseOrNothing(document))
+        return false;
     try {
         qwcore::validateRemoteConfig(document);
         return true;
@@ -99,11 +102,10 @@ bool RemoteConfigService::accepted(const std::string &document) {
 }
 
 AppControlConfig RemoteConfigService::decodeAppControl(const std::string &document) {
-    // Remote documents are read as JSON values first: a repeated key keeps its last value.
-    const auto value = nlohmann::json::parse(document, nullptr, false);
-    if (value.is_discarded())
+    const auto value = foundation::json::parseOrNothing(document);
+    if (!value)
         return {};
-    const auto envelope = foundation::json::decode<Envelope>(value);
+    const auto envelope = foundation::json::decode<Envelope>(*value);
     if (!envelope || !envelope->appControl)
         return {};
     return foundation::json::decode<AppControlConfig>(*envelope->appControl)

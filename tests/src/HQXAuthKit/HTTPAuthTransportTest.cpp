@@ -39,6 +39,10 @@ TEST(HTTPAuthErrorCodeTest, StatusesAndBodies) {
         {503, "<html>Service Unavailable</html>", "http_503"},
         {500, R"(["error"])", "http_500"},
         {404, R"({"code":7})", "http_404"},
+        // A body with a repeated key does not read: it carries no code.
+        {400, R"({"error":"a","error":"b"})", "http_400"},
+        {401, R"({"code":"INVALID_OTP","code":"OTP_EXPIRED"})", "unauthorized"},
+        {429, R"({"message":"x","message":"consent_required"})", "rate_limited"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.status) + " " + c.body);
@@ -221,6 +225,12 @@ TEST_F(HTTPAuthSessionTest, SessionRepliesWithoutTokenOrUserFail) {
         {"user without id", jsonReply(200, {{"token", "t"}, {"user", {{"email", "e"}}}}), 200},
         {"empty token", jsonReply(201, {{"token", ""}, {"user", {{"id", "u"}}}}), 201},
         {"body not JSON", {200, "ok", "text/plain", {}}, 200},
+        {"a repeated key",
+         {200, R"({"token":"t","user":{"id":"u"},"user":{"id":"v"}})", "application/json", {}},
+         200},
+        {"a repeated key inside the user",
+         {200, R"({"token":"t","user":{"id":"u","id":"v"}})", "application/json", {}},
+         200},
         {"body token with a line break",
          jsonReply(200, {{"token", "t\r\nx-injected: 1"}, {"user", {{"id", "u"}}}}), 200},
         {"header token with a space",

@@ -99,6 +99,8 @@ TEST_F(HTTPFeedbackTransportTest, FailedAnswersGiveStatusAndCode) {
         {"error is a number", 400, R"({"error":42})", "application/json", "http_400"},
         {"not an object", 400, R"(["rate_limited"])", "application/json", "http_400"},
         {"empty body", 503, "", "text/plain", "http_503"},
+        {"error given twice", 429, R"({"error":"a","error":"rate_limited"})", "application/json",
+         "http_429"},
         {"success status of another call", 200,
          R"({"id":"x","status":"ok","created_at":1,"attachments_saved":0})", "application/json",
          "http_200"},

@@ -47,6 +47,8 @@ TEST(MediaBundle, MalformedBundlesFailWhole) {
         {"string", bundle(R"({"a":["0","1"]})", "xyz")},
         {"huge length", bundle(R"({"a":[1,18446744073709551615]})", "xyz")},
         {"non-empty range over an empty blob", bundle(R"({"a":[0,1]})", "")},
+        {"a path given twice", bundle(R"({"a":[0,1],"a":[1,2]})", "xyz")},
+        {"index followed by a NUL", bundle(QByteArray("{\"a\":[0,1]}\0{}", 14), "xyz")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

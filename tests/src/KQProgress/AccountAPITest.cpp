@@ -82,6 +82,13 @@ TEST_F(AccountFixture, FailedRepliesCarryTheServiceCodeElseTheStatus) {
         {"expired session",
          [&] { return errorOf(run(api().pull("unknown"))); },
          {401, "unauthorized"}},
+        {"error code given twice",
+         [&] {
+             account.answerNext("v1/auth/login",
+                                jsonReply(401, R"({"error":"a","error":"invalid_credentials"})"));
+             return errorOf(run(api().login("an@example.com", "pw")));
+         },
+         {401, "http_401"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

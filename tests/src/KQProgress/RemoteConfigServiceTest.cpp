@@ -87,6 +87,13 @@ TEST_F(RemoteConfigTest, ARejectedOrFailedRefreshChangesNothing) {
     const std::vector<std::pair<const char *, std::function<void()>>> cases{
         {"rejected by the engine", [&] { config.serve(R"({"schemaVersion":3})", "\"bad\""); }},
         {"not UTF-8", [&] { config.serve("{\"configVersion\":\"\xff\"}", "\"u\""); }},
+        {"a repeated key in the control block",
+         [&] {
+             QByteArray doc = document("two", control("0.9.0", "", json::object()));
+             doc.chop(1);
+             config.serve(doc + R"(,"appControl":{"minSupportedVersion":{"linux":"0.1.0"}}})",
+                          "\"r\"");
+         }},
         {"server error", [&] { config.answerStatus(500); }},
         {"no reply", [&] { nam.failing = 1; }},
     };
@@ -199,6 +206,11 @@ TEST(RemoteConfig, AnIncompleteControlBlockIsEmpty) {
         EXPECT_EQ(RemoteConfigService::decodeAppControl(doc.dump()), AppControlConfig::empty());
     }
     EXPECT_EQ(RemoteConfigService::decodeAppControl("not json"), AppControlConfig::empty());
+    // A control block given twice is no control block (not the last one).
+    const std::string twice = json{{"appControl", control("9.0", "9.0", json::object())}}.dump();
+    EXPECT_EQ(RemoteConfigService::decodeAppControl(twice.substr(0, twice.size() - 1) + "," +
+                                                    twice.substr(1)),
+              AppControlConfig::empty());
 }
 
 } // namespace
