@@ -32,6 +32,16 @@ QString generalFailure(const QString &description) {
     return l10n::qtr("Cập nhật không thành công: %@", {description.toStdString()});
 }
 
+// A manifest that does not read. The package size is required here: a manifest without it is
+// told apart from an unreachable server.
+QString unreadable(const foundation::Error &error) {
+    const auto *read = std::any_cast<foundation::json::ReadError>(&error.detail);
+    if (read && read->path() == "sizeBytes")
+        return l10n::qtr("Cập nhật không thành công: tệp mô tả bản cập nhật không ghi kích thước "
+                         "tệp cài đặt (sizeBytes).");
+    return unreachable();
+}
+
 QString tooLarge() {
     return l10n::qtr("Cập nhật không thành công: tệp tải về lớn hơn kích thước đã báo.");
 }
@@ -72,17 +82,21 @@ bool outside2xx(std::optional<int> status) {
     return status && (*status < 200 || *status > 299);
 }
 
-QList<long long> versionParts(const QString &v) {
-    const QStringList cut = v.split(QLatin1Char('-'), Qt::SkipEmptyParts);
+// The numbers of a version: whole decimal numbers joined by single dots, optionally followed by
+// "-" and a label; none for any other text ("-5", "1.x", "9.9.9\n", "1..2", "").
+std::optional<QList<long long>> versionParts(const QString &v) {
+    const qsizetype dash = v.indexOf(QLatin1Char('-'));
+    const QString numbers = dash < 0 ? v : v.left(dash);
     QList<long long> out;
-    if (cut.isEmpty())
-        return out;
-    for (const QString &piece : cut.front().split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
+    for (const QString &piece : numbers.split(QLatin1Char('.'))) {
         const bool digits =
+            !piece.isEmpty() &&
             std::all_of(piece.begin(), piece.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
         bool ok = false;
         const long long n = piece.toLongLong(&ok, 10);
-        out << (digits && ok ? n : 0);
+        if (!digits || !ok)
+            return std::nullopt;
+        out << n;
     }
     return out;
 }
@@ -146,8 +160,12 @@ QUrl AppUpdater::defaultManifestURL() {
 }
 
 bool AppUpdater::isNewer(const QString &a, const QString &b) {
-    const QList<long long> x = versionParts(a);
-    const QList<long long> y = versionParts(b);
+    const auto first = versionParts(a);
+    const auto second = versionParts(b);
+    if (!first || !second)
+        return false;
+    const QList<long long> &x = *first;
+    const QList<long long> &y = *second;
     for (qsizetype i = 0; i < std::max(x.size(), y.size()); ++i) {
         const long long p = i < x.size() ? x[i] : 0;
         const long long q = i < y.size() ? y[i] : 0;
@@ -224,7 +242,7 @@ void AppUpdater::check(bool silent) {
             std::string_view(body.constData(), size_t(body.size())));
         if (!release) {
             if (!silent)
-                setState(State::failed(unreachable()));
+                setState(State::failed(unreadable(release.error())));
             return;
         }
         if (isNewer(QString::fromStdString(release->version), currentVersion_))

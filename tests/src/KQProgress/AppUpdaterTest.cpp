@@ -90,10 +90,28 @@ TEST(AppUpdaterVersions, IsNewerComparesTheNumbersBeforeTheFirstDash) {
         const char *b;
         bool newer;
     } cases[] = {
-        {"0.3.10", "0.3.9", true},  {"1.2", "1.2.0", false},  {"1.2.0", "1.2", false},
-        {"1.3-beta", "1.3", false}, {"", "0.0.1", false},     {"-", "0", false},
-        {"2", "1.9.9", true},       {"1.3+5", "1.0", false},  {"1.3+5", "1.0.1", false},
-        {"1.x.1", "1.0.0", true},   {"1.0.1", "1.0.0", true}, {"0.9", "1.0", false},
+        {"0.3.10", "0.3.9", true},
+        {"1.2", "1.2.0", false},
+        {"1.2.0", "1.2", false},
+        {"1.3-beta", "1.3", false},
+        {"", "0.0.1", false},
+        {"-", "0", false},
+        {"2", "1.9.9", true},
+        {"1.3+5", "1.0", false},
+        {"1.3+5", "1.0.1", false},
+        {"1.0.1", "1.0.0", true},
+        {"0.9", "1.0", false},
+        {"1.4-rc.1", "1.3.9", true},
+        // Only dotted whole numbers are versions; anything else is never newer.
+        {"-5", "1.2.3", false},
+        {"9.9.9\n", "1.2.3", false},
+        {" 9.9.9", "1.2.3", false},
+        {"1.x.1", "1.0.0", false},
+        {"9..9", "1.2.3", false},
+        {"9.", "1.2.3", false},
+        {"+9", "1.2.3", false},
+        {"9.9.9", "1.2.x", false},
+        {"99999999999999999999", "1.2.3", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
@@ -131,7 +149,25 @@ TEST_F(AppUpdaterTest, ChecksSetTheStateSilentOnesOnlyForANewerRelease) {
              m.erase("sizeBytes");
              return m.dump();
          }(),
-         200, false, State::failed("Không kết nối được máy chủ cập nhật. Thử lại sau.")},
+         200, false,
+         State::failed("Cập nhật không thành công: tệp mô tả bản cập nhật không ghi kích thước "
+                       "tệp cài đặt (sizeBytes).")},
+        {"no package size, silent",
+         [&] {
+             nlohmann::json m = nlohmann::json::parse(newer);
+             m.erase("sizeBytes");
+             return m.dump();
+         }(),
+         200, true, State::idle()},
+        {"a version that is not dotted numbers",
+         [&] {
+             nlohmann::json m = nlohmann::json::parse(newer);
+             m["version"] = "-5";
+             return m.dump();
+         }(),
+         200, false, State::upToDate("1.0.0")},
+        {"a manifest, a NUL and more", newer + std::string(1, '\0') + "{}", 200, false,
+         State::failed("Không kết nối được máy chủ cập nhật. Thử lại sau.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
