@@ -1,6 +1,7 @@
 #include "HQXAuthKit/HTTPAuthTransport.h"
 
 #include "Foundation/HeaderText.h"
+#include "Foundation/ReplyBody.h"
 #include "HQXAuthKit/HTTPAuthSupport.h"
 
 #include <QNetworkAccessManager>
@@ -157,9 +158,16 @@ void HTTPAuthTransport::send(const ServiceRequest &request, Done<Reply> done) co
     else
         reply = session_->sendCustomRequest(request.request, request.verb, request.body);
 
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done = std::move(done)] {
+    auto body = foundation::net::capBody(reply, kMaxReplyBytes);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, body, done = std::move(done)] {
         reply->deleteLater();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!body->complete(reply)) {
+            const HQXAuthError tooLarge{status.isValid() ? status.toInt() : 0,
+                                        QStringLiteral("response_too_large")};
+            done(tl::unexpected(tooLarge.toError()));
+            return;
+        }
         const auto error = reply->error();
         // Codes below 100 are failures of the connection itself (refused, time-out, TLS,
         // cancelled); HTTP statuses are read as replies.
@@ -169,7 +177,7 @@ void HTTPAuthTransport::send(const ServiceRequest &request, Done<Reply> done) co
         }
         Reply out;
         out.status = status.toInt();
-        out.body = reply->readAll();
+        out.body = body->take();
         out.headers = reply->rawHeaderPairs();
         done(std::move(out));
     });

@@ -29,6 +29,9 @@ public:
     using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
 
     static constexpr int kTimeoutMs = 20 * 1000;
+    // The largest reply taken: a longer one is abandoned as soon as it passes the cap and fails
+    // with {status, "response_too_large"}.
+    static constexpr qint64 kMaxReplyBytes = qint64(1) << 20;
 
     explicit HTTPAuthTransport(QNetworkAccessManager *session, GoogleTokenEndpoint google = {});
 

@@ -1,5 +1,7 @@
 #include "HQXFeedbackKit/HTTPFeedbackTransport.h"
 
+#include "Foundation/ReplyBody.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -112,20 +114,29 @@ QFuture<Result<T>> HTTPFeedbackTransport::call(const QByteArray &method, const Q
 
     auto promise = std::make_shared<QPromise<Result<T>>>();
     promise->start();
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, promise, success, decode] {
-        reply->deleteLater();
-        const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
-        const QByteArray bytes = status != 0 ? reply->readAll() : QByteArray();
-        // No answer, or a success whose transfer broke off, stays `network`.
-        Result<T> result = tl::unexpected(FeedbackAPIError::network().toError());
-        if (status != 0 && status != success)
-            result = tl::unexpected(errorFor(status, bytes).toError());
-        else if (status == success && reply->error() == QNetworkReply::NoError)
-            result = decode(bytes);
-        promise->addResult(std::move(result));
-        promise->finish();
-    });
+    auto answer = foundation::net::capBody(reply, kMaxReplyBytes);
+    QObject::connect(
+        reply, &QNetworkReply::finished, reply, [reply, answer, promise, success, decode] {
+            reply->deleteLater();
+            const QVariant statusAttribute =
+                reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+            if (!answer->complete(reply)) {
+                promise->addResult(tl::unexpected(
+                    FeedbackAPIError(status, QStringLiteral("response_too_large")).toError()));
+                promise->finish();
+                return;
+            }
+            const QByteArray bytes = status != 0 ? answer->take() : QByteArray();
+            // No answer, or a success whose transfer broke off, stays `network`.
+            Result<T> result = tl::unexpected(FeedbackAPIError::network().toError());
+            if (status != 0 && status != success)
+                result = tl::unexpected(errorFor(status, bytes).toError());
+            else if (status == success && reply->error() == QNetworkReply::NoError)
+                result = decode(bytes);
+            promise->addResult(std::move(result));
+            promise->finish();
+        });
     return promise->future();
 }
 

@@ -24,6 +24,9 @@ namespace hqxfeedbackkit {
 class HTTPFeedbackTransport : public FeedbackTransport {
 public:
     static constexpr std::chrono::milliseconds defaultTimeout{20'000};
+    // The largest reply taken (a survey feed with its questions is the largest): a longer one is
+    // abandoned as soon as it passes the cap and fails with {status, "response_too_large"}.
+    static constexpr qint64 kMaxReplyBytes = qint64(4) << 20;
 
     explicit HTTPFeedbackTransport(QNetworkAccessManager *session,
                                    std::chrono::milliseconds timeout = defaultTimeout);

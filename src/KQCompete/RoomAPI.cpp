@@ -2,6 +2,7 @@
 
 #include "Foundation/HeaderText.h"
 #include "Foundation/JsonRead.h"
+#include "Foundation/ReplyBody.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -27,27 +28,12 @@ QByteArray encoded(const QString &text) {
 
 // Collects the answer up to RoomAPI::maxBodyBytes; `done` gets any HTTP status with its body.
 void collect(QNetworkReply *reply, Done done, Failed failed) {
-    auto body = std::make_shared<QByteArray>();
-    auto tooLarge = std::make_shared<bool>(false);
-    constexpr qint64 limit = RoomAPI::maxBodyBytes;
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, tooLarge] {
-        if (*tooLarge)
-            return;
-        const auto announced = reply->header(QNetworkRequest::ContentLengthHeader);
-        body->append(reply->read(limit - body->size() + 1));
-        if ((announced.isValid() && announced.toLongLong() > limit) || body->size() > limit) {
-            *tooLarge = true;
-            body->clear();
-            reply->abort();
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, body, tooLarge, done, failed] {
+    auto body = foundation::net::capBody(reply, RoomAPI::maxBodyBytes);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, body, done, failed] {
         reply->deleteLater();
-        if (!*tooLarge)
-            body->append(reply->read(limit - body->size() + 1));
-        if (*tooLarge || body->size() > limit) {
+        if (!body->complete(reply)) {
             failed(RoomAPIError(RoomAPIError::Kind::TooLarge,
-                                QStringLiteral("answer larger than %1 bytes").arg(limit)));
+                                QStringLiteral("answer %1").arg(body->why())));
             return;
         }
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -55,7 +41,7 @@ void collect(QNetworkReply *reply, Done done, Failed failed) {
             failed(RoomAPIError(RoomAPIError::Kind::Transport, reply->errorString()));
             return;
         }
-        done(status.toInt(), *body);
+        done(status.toInt(), body->take());
     });
 }
 

@@ -1,6 +1,7 @@
 #include "KQContent/CatalogClient.h"
 
 #include "Foundation/HeaderText.h"
+#include "Foundation/ReplyBody.h"
 #include "KQContent/ContentError.h"
 #include "KQContent/MediaBundle.h"
 #include "KQContent/SafeName.h"
@@ -89,56 +90,31 @@ void CatalogClient::request(const QStringList &segments, const QString &path, Do
         req.setRawHeader("authorization", *auth);
 
     QNetworkReply *reply = session_->get(req);
-    auto body = std::make_shared<QByteArray>();
-    auto tooLarge = std::make_shared<bool>(false);
-    const qint64 limit = maxBodyBytes_;
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, tooLarge, limit] {
-        if (*tooLarge)
-            return;
+    // The manifest is small; content files and media bundles may be large.
+    const qint64 limit = segments.value(0) == QLatin1String("manifest") && segments.size() == 1
+                             ? std::min(maxBodyBytes_, kMaxManifestBytes)
+                             : maxBodyBytes_;
+    auto body = foundation::net::capBody(reply, limit);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, body, path, done, failed] {
+        reply->deleteLater();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const bool whole = body->complete(reply);
+        const auto netError = reply->error();
+        // The body of an answer other than 200 is dropped, however long it was.
         if (status.isValid() && status.toInt() != 200) {
-            reply->readAll(); // the body of a failed answer is dropped
-            return;
+            failed(error(PackError(status.toInt(), path)));
+        } else if (!whole) {
+            failed(
+                error(ContentError(ContentError::Kind::TooLarge,
+                                   QStringLiteral("answer to %1 is %2").arg(path, body->why()))));
+        } else if (netError != QNetworkReply::NoError) {
+            failed(error(ContentError(ContentError::Kind::Transport, reply->errorString())));
+        } else if (!status.isValid()) {
+            failed(error(PackError(0, path)));
+        } else {
+            done(body->take());
         }
-        const auto announced = reply->header(QNetworkRequest::ContentLengthHeader);
-        const QByteArray chunk = reply->read(limit - body->size() + 1);
-        if ((announced.isValid() && announced.toLongLong() > limit) ||
-            body->size() + chunk.size() > limit) {
-            *tooLarge = true;
-            body->clear();
-            reply->abort();
-            return;
-        }
-        body->append(chunk);
     });
-    QObject::connect(
-        reply, &QNetworkReply::finished, reply, [reply, body, tooLarge, limit, path, done, failed] {
-            reply->deleteLater();
-            if (*tooLarge) {
-                failed(error(ContentError(
-                    ContentError::Kind::TooLarge,
-                    QStringLiteral("answer to %1 is larger than %2 bytes").arg(path).arg(limit))));
-                return;
-            }
-            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            const auto netError = reply->error();
-            if (status.isValid() && status.toInt() != 200) {
-                failed(error(PackError(status.toInt(), path)));
-            } else if (netError != QNetworkReply::NoError) {
-                failed(error(ContentError(ContentError::Kind::Transport, reply->errorString())));
-            } else if (!status.isValid()) {
-                failed(error(PackError(0, path)));
-            } else {
-                body->append(reply->read(limit - body->size() + 1));
-                if (body->size() > limit)
-                    failed(error(ContentError(ContentError::Kind::TooLarge,
-                                              QStringLiteral("answer to %1 is larger than %2 bytes")
-                                                  .arg(path)
-                                                  .arg(limit))));
-                else
-                    done(*body);
-            }
-        });
 }
 
 QFuture<QByteArray> CatalogClient::get(const QString &path) const {

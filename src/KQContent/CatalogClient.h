@@ -25,8 +25,10 @@ namespace kqcontent {
 
 class CatalogClient {
 public:
-    // Largest answer accepted; a longer one is abandoned as TooLarge.
+    // Largest answer accepted (a content file or media bundle); a longer one is abandoned as
+    // TooLarge as soon as it passes the cap. The manifest has a smaller cap of its own.
     static constexpr qint64 defaultMaxBodyBytes = 256LL * 1024 * 1024;
+    static constexpr qint64 kMaxManifestBytes = 16LL * 1024 * 1024;
 
     CatalogClient(QUrl base, QNetworkAccessManager *session, std::optional<QString> token);
 

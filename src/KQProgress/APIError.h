@@ -1,5 +1,6 @@
 // The account service's one error value: the HTTP status of the reply (0 when none came) and the
-// service's error code, "network" for a request that got no reply, else "http_<status>".
+// service's error code, "network" for a request that got no reply, "response_too_large" for a reply
+// past its size cap, else "http_<status>".
 #pragma once
 
 #include "Foundation/Result.h"

@@ -1,6 +1,7 @@
 #include "KQProgress/AccountAPI.h"
 
 #include "Foundation/HeaderText.h"
+#include "Foundation/ReplyBody.h"
 #include "KQProgress/PlatformName.h"
 #include "KQProgress/ProgressSync.h"
 
@@ -284,10 +285,16 @@ void AccountAPI::call(const Outgoing &out, std::shared_ptr<Link> link, Done<Repl
     else
         reply = session_->sendCustomRequest(req, out.method, out.body);
     link->reply = reply;
+    auto body = foundation::net::capBody(reply, out.maxReplyBytes);
 
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done = std::move(done)] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, body, done = std::move(done)] {
         reply->deleteLater();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!body->complete(reply)) {
+            done(failure(APIError{status.isValid() ? status.toInt() : 0,
+                                  QStringLiteral("response_too_large")}));
+            return;
+        }
         const auto error = reply->error();
         // Codes below 100 are failures of the connection itself (refused, time-out, TLS,
         // cancelled); HTTP statuses are read as replies.
@@ -295,7 +302,7 @@ void AccountAPI::call(const Outgoing &out, std::shared_ptr<Link> link, Done<Repl
             done(failure(APIError::network()));
             return;
         }
-        done(Reply{status.toInt(), reply->readAll()});
+        done(Reply{status.toInt(), body->take()});
     });
 }
 
@@ -443,16 +450,17 @@ Result<AccountAPI::Pulled> AccountAPI::pulledFrom(const QByteArray &body) {
 
 APIFuture<AccountAPI::Pulled> AccountAPI::pull(const QString &token) const {
     auto op = start<Pulled>();
-    call(outgoing("GET", QStringLiteral("v1/progress"), std::nullopt, token), op.link,
-         [op](Result<Reply> r) {
-             if (!r)
-                 return op.finish(tl::unexpected(r.error()));
-             if (r->status != 200)
-                 return op.finish(failure(APIError::fail(r->status, r->body)));
-             // A large learner's answer takes a while to take apart: not on the session's
-             // thread, but on the one that reads and merges the documents of a pass.
-             syncWorker().start([op, body = std::move(r->body)] { op.finish(pulledFrom(body)); });
-         });
+    Outgoing out = outgoing("GET", QStringLiteral("v1/progress"), std::nullopt, token);
+    out.maxReplyBytes = kMaxPullReplyBytes;
+    call(out, op.link, [op](Result<Reply> r) {
+        if (!r)
+            return op.finish(tl::unexpected(r.error()));
+        if (r->status != 200)
+            return op.finish(failure(APIError::fail(r->status, r->body)));
+        // A large learner's answer takes a while to take apart: not on the session's
+        // thread, but on the one that reads and merges the documents of a pass.
+        syncWorker().start([op, body = std::move(r->body)] { op.finish(pulledFrom(body)); });
+    });
     return op.promise->future();
 }
 
@@ -493,6 +501,7 @@ void AccountAPI::events(const QString &token, const nlohmann::ordered_json &even
     out.body = QByteArray::fromStdString(body.dump());
     out.hasBody = true;
     out.token = token;
+    out.maxReplyBytes = kMaxEventsReplyBytes;
     call(out, std::move(link), [done](Result<Reply> r) {
         if (!r)
             return done(tl::unexpected(r.error()));

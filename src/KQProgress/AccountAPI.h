@@ -37,6 +37,13 @@ public:
     static constexpr const char *consentVersion = "2026-11-29";
     static constexpr int kTimeoutMs = 20 * 1000;
     static constexpr int kPushTimeoutMs = 30 * 1000;
+    // The largest replies taken: a longer one is abandoned as soon as it passes its cap and fails
+    // with APIError {status, "response_too_large"}. The pull's answer holds the whole progress
+    // document: its cap leaves that of the largest learner measured (80,000 item records of 3
+    // sightings and 2,000 rounds, 32 MB) room to double.
+    static constexpr qint64 kMaxReplyBytes = qint64(1) << 20;
+    static constexpr qint64 kMaxEventsReplyBytes = qint64(8) << 20;
+    static constexpr qint64 kMaxPullReplyBytes = qint64(64) << 20;
 
     AccountAPI(QUrl base, QNetworkAccessManager *session);
 
@@ -93,6 +100,7 @@ public:
         std::optional<QString> token;
         Headers headers;
         int timeoutMs = kTimeoutMs;
+        qint64 maxReplyBytes = kMaxReplyBytes;
     };
     // Cancels what an operation waits for; shared by its requests.
     struct Link;
@@ -108,7 +116,8 @@ public:
     static QByteArray idempotencyKey();
 
 private:
-    // Sends once; `done` gets the status and body, or APIError::network() without a reply.
+    // Sends once; `done` gets the status and body, APIError::network() without a reply, or
+    // {status, "response_too_large"} for a body past the request's cap.
     void call(const Outgoing &request, std::shared_ptr<Link> link, Done<Reply> done) const;
     // Sends with a fresh idempotency key; after a failure without a reply, sends the identical
     // request once more (same body, authorization and key), unless cancelled.

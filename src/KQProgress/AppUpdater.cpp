@@ -1,5 +1,6 @@
 #include "KQProgress/AppUpdater.h"
 
+#include "Foundation/ReplyBody.h"
 #include "Localization/Localization.h"
 #include "Localization/QtText.h"
 
@@ -222,9 +223,16 @@ void AppUpdater::check(bool silent) {
                          QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(kCheckTimeoutMs);
     QNetworkReply *reply = session_->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, silent] {
+    auto answer = foundation::net::capBody(reply, kMaxManifestBytes);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, answer, silent] {
         reply->deleteLater();
         const auto ended = qScopeGuard([this] { emit checked(); });
+        if (!answer->complete(reply)) {
+            if (!silent)
+                setState(State::failed(l10n::qtr(
+                    "Cập nhật không thành công: tệp mô tả bản cập nhật lớn quá mức cho phép.")));
+            return;
+        }
         const std::optional<int> status = httpStatus(reply);
         if (outside2xx(status)) {
             if (!silent)
@@ -237,7 +245,7 @@ void AppUpdater::check(bool silent) {
                 setState(State::failed(unreachable()));
             return;
         }
-        const QByteArray body = reply->readAll();
+        const QByteArray body = answer->take();
         auto release = foundation::json::decodeText<ReleaseInfo>(
             std::string_view(body.constData(), size_t(body.size())));
         if (!release) {

@@ -80,6 +80,8 @@ public:
 
     static constexpr const char *kFeedSetting = "updateFeedURL";
     static constexpr int kCheckTimeoutMs = 15 * 1000;
+    // The release manifest is a few hundred bytes: a longer one is abandoned past this.
+    static constexpr qint64 kMaxManifestBytes = 64 * 1024;
     static constexpr int kDownloadTimeoutMs = 120 * 1000;
     static constexpr qint64 kPieceSize = 64 * 1024;
     // No manifest may announce a larger package.

@@ -3,6 +3,7 @@
 #include "Foundation/JsonWrite.h"
 
 #include "Foundation/PrivateFiles.h"
+#include "Foundation/ReplyBody.h"
 #include "qw/crypto.h"
 
 #include <QCoreApplication>
@@ -129,12 +130,14 @@ QFuture<bool> FunnelTracker::flush() {
     nlohmann::ordered_json body = nlohmann::ordered_json::object();
     body["events"] = arrayOf(batch);
     QNetworkReply *reply = session_->post(req, QByteArray::fromStdString(body.dump()));
+    // The answer is not read, but held until the reply ends: a long one is cut off.
+    auto answer = foundation::net::capBody(reply, kMaxReplyBytes);
     QPointer<FunnelTracker> self(this);
-    connect(reply, &QNetworkReply::finished, reply, [self, reply, ids, done] {
+    connect(reply, &QNetworkReply::finished, reply, [self, reply, answer, ids, done] {
         reply->deleteLater();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int code = status.isValid() ? status.toInt() : 0;
-        if (!self || code < 200 || code > 299) {
+        if (!self || !answer->complete(reply) || code < 200 || code > 299) {
             done(false);
             return;
         }

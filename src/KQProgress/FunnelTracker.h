@@ -70,6 +70,8 @@ public:
     static constexpr std::size_t kQueueLimit = 200;
     static constexpr std::size_t kBatchSize = 50;
     static constexpr int kTimeoutMs = 10 * 1000;
+    // The answer is not read; one longer than this is cut off and the batch counts as not sent.
+    static constexpr qint64 kMaxReplyBytes = 64 * 1024;
     static constexpr const char *kQueueFile = "funnel-queue.json";
 
     // `cacheDir` empty: no queue file. `appVersion` none: the application's version, else

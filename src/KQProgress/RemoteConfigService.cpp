@@ -2,6 +2,7 @@
 
 #include "Foundation/JsonWrite.h"
 #include "Foundation/PrivateFiles.h"
+#include "Foundation/ReplyBody.h"
 #include "QWCore/FreeFunctions.h"
 #include "QWCore/Handles.h"
 
@@ -160,12 +161,15 @@ QFuture<void> RemoteConfigService::refresh(const QUrl &base, QNetworkAccessManag
     if (etag_)
         req.setRawHeader("if-none-match", etag_->toUtf8());
     QNetworkReply *reply = session->get(req);
+    auto answer = foundation::net::capBody(reply, kMaxDocumentBytes);
     QPointer<RemoteConfigService> self(this);
-    connect(reply, &QNetworkReply::finished, reply, [self, reply, promise] {
+    connect(reply, &QNetworkReply::finished, reply, [self, reply, answer, promise] {
         reply->deleteLater();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const QByteArray body = reply->readAll();
-        if (self && status.isValid() && status.toInt() == 200 &&
+        // A document past the cap is dropped like any other that is not taken.
+        const bool whole = answer->complete(reply);
+        const QByteArray body = answer->take();
+        if (self && whole && status.isValid() && status.toInt() == 200 &&
             QUtf8StringView(body).isValidUtf8()) {
             std::optional<QString> tag;
             if (reply->hasRawHeader("etag"))

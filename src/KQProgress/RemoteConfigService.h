@@ -51,6 +51,8 @@ class RemoteConfigService : public QObject {
 public:
     static constexpr const char *kCacheFile = "study-config.cache.json";
     static constexpr int kTimeoutMs = 60 * 1000;
+    // The largest document taken; a longer one is abandoned as soon as it passes the cap.
+    static constexpr qint64 kMaxDocumentBytes = qint64(1) << 20;
 
     // `cacheDir` empty: no cache is read or written.
     explicit RemoteConfigService(const QString &cacheDir, QObject *parent = nullptr);

@@ -37,8 +37,9 @@ private:
         qint64 sent = -1; // body bytes sent; -1 until the request is read
     };
 
-    QTcpServer server_;
+    // Before the server: its sockets, going with it, still find their entries.
     std::map<QTcpSocket *, Client> clients_;
+    QTcpServer server_;
     qint64 bodyBytes_;
     bool announce_;
     int status_;

@@ -1,4 +1,5 @@
 #include "AuthTransportFixture.h"
+#include "support/EndlessReply.h"
 
 #include <thread>
 
@@ -247,6 +248,20 @@ TEST_F(HTTPAuthSessionTest, SessionRepliesWithoutTokenOrUserFail) {
         // An operation with a fallback code fails with it instead.
         EXPECT_EQ(errorOf(run(transport().loginPasskey(base(), {}))),
                   (HQXAuthError{c.status, "invalid_passkey"}));
+    }
+}
+
+TEST_F(HTTPAuthSessionTest, RepliesPastTheCapAreCutOff) {
+    const qint64 huge = qint64(1) << 30;
+    const qint64 slack = qint64(16) << 20; // socket buffers on the way
+    for (const bool announce : {false, true}) {
+        SCOPED_TRACE(announce ? "announced" : "unannounced");
+        testsupport::EndlessReply endless(huge, announce);
+        ASSERT_TRUE(endless.start());
+        EXPECT_EQ(errorOf(run(transport().loginPassword(endless.url("/auth"), {}))),
+                  (HQXAuthError{200, "response_too_large"}));
+        EXPECT_EQ(endless.completed(), 0);
+        EXPECT_LT(endless.written(), HTTPAuthTransport::kMaxReplyBytes + slack);
     }
 }
 

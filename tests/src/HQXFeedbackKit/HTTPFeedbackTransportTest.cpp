@@ -2,6 +2,7 @@
 #include "HQXFeedbackKit/FeedbackAPIError.h"
 
 #include "FeedFixture.h"
+#include "support/EndlessReply.h"
 #include "support/EventLoop.h"
 #include "support/FeedbackServer.h"
 #include "support/TestServer.h"
@@ -115,6 +116,20 @@ TEST_F(HTTPFeedbackTransportTest, FailedAnswersGiveStatusAndCode) {
     feedback.force("v1/credits", 201, R"({"balance":1,"grants":[]})");
     EXPECT_EQ(apiError(await(transport.fetchCredits(feedback.base(), {}))),
               FeedbackAPIError(201, "http_201"));
+}
+
+TEST_F(HTTPFeedbackTransportTest, AnswersPastTheCapAreCutOff) {
+    const qint64 huge = qint64(1) << 30;
+    const qint64 slack = qint64(16) << 20; // socket buffers on the way
+    for (const bool announce : {false, true}) {
+        SCOPED_TRACE(announce ? "announced" : "unannounced");
+        testsupport::EndlessReply endless(huge, announce, 201);
+        ASSERT_TRUE(endless.start());
+        EXPECT_EQ(apiError(await(transport.submitFeedback(endless.url("/fb"), payload))),
+                  FeedbackAPIError(201, "response_too_large"));
+        EXPECT_EQ(endless.completed(), 0);
+        EXPECT_LT(endless.written(), HTTPFeedbackTransport::kMaxReplyBytes + slack);
+    }
 }
 
 TEST_F(HTTPFeedbackTransportTest, UnreadableSuccessIsADecodingError) {

@@ -1,5 +1,6 @@
 #include "KQCompete/RoomAPI.h"
 #include "KQCompete/RoomSettings.h"
+#include "support/EndlessReply.h"
 
 #include "support/EventLoop.h"
 #include "support/RoomServer.h"
@@ -197,6 +198,20 @@ TEST_F(RoomAPITest, Board) {
     EXPECT_EQ(failureOf(api().board(std::nullopt)), RoomAPIError::Kind::Decoding);
     server.setBoardReply(reply(200, QByteArray(RoomAPI::maxBodyBytes + 1, ' ')));
     EXPECT_EQ(failureOf(api().board(std::nullopt)), RoomAPIError::Kind::TooLarge);
+}
+
+TEST_F(RoomAPITest, AnswersPastTheCapAreCutOffWhileTheyCome) {
+    const qint64 huge = qint64(1) << 30;
+    const qint64 slack = qint64(16) << 20; // socket buffers on the way
+    for (const bool announce : {false, true}) {
+        SCOPED_TRACE(announce ? "announced" : "unannounced");
+        testsupport::EndlessReply endless(huge, announce);
+        ASSERT_TRUE(endless.start());
+        const RoomAPI direct(endless.url(), &session);
+        EXPECT_EQ(failureOf(direct.board(std::nullopt)), RoomAPIError::Kind::TooLarge);
+        EXPECT_EQ(endless.completed(), 0);
+        EXPECT_LT(endless.written(), RoomAPI::maxBodyBytes + slack);
+    }
 }
 
 TEST_F(RoomAPITest, NoServerIsATransportFailure) {

@@ -3,6 +3,7 @@
 #include "KQContent/ContentSettings.h"
 #include "KQContent/PackStore.h"
 #include "support/ContentServer.h"
+#include "support/EndlessReply.h"
 #include "support/EventLoop.h"
 #include "support/TestServer.h"
 
@@ -293,6 +294,27 @@ TEST_F(CatalogClientTest, OversizedAnswersAreAbandoned) {
     limited.setMaxBodyBytes(4096);
     EXPECT_EQ(await(limited.refresh(store, notLesson)).size(), 3);
     EXPECT_EQ(store.read("big.bin"), QByteArray(4096, 'b'));
+}
+
+// The manifest has a cap of its own, far below that of content files; either is cut off while it
+// comes.
+TEST_F(CatalogClientTest, AnswersPastTheirCapAreCutOffWhileTheyCome) {
+    const qint64 huge = qint64(1) << 30;
+    const qint64 slack = qint64(16) << 20; // socket buffers on the way
+    struct Case {
+        const char *path;
+        qint64 cap;
+    } cases[] = {{"manifest", CatalogClient::kMaxManifestBytes}, {"file/big.bin", 2 << 20}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        testsupport::EndlessReply endless(huge, false);
+        ASSERT_TRUE(endless.start());
+        CatalogClient direct(endless.url("/api/app"), &nam, std::nullopt);
+        direct.setMaxBodyBytes(2 << 20);
+        EXPECT_EQ(errorOf([&] { await(direct.get(c.path)); }).kind(), ContentError::Kind::TooLarge);
+        EXPECT_EQ(endless.completed(), 0);
+        EXPECT_LT(endless.written(), c.cap + slack);
+    }
 }
 
 TEST_F(CatalogClientTest, TransportFailure) {

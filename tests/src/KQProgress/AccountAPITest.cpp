@@ -1,4 +1,5 @@
 #include "AccountFixture.h"
+#include "support/EndlessReply.h"
 
 #include "KQTyping/Memory.h"
 
@@ -394,6 +395,40 @@ TEST_F(AccountFixture, SendEventsPostsTheBatchAndReadsStats) {
             EXPECT_FALSE(APIError::of(s.error()));
         }
     }
+}
+
+// Replies past their cap fail while they come, with or without an announced length, and are never
+// read whole: the sender is stopped near the cap.
+TEST_F(AccountFixture, RepliesPastTheirCapAreCutOff) {
+    const qint64 huge = qint64(1) << 30;
+    const qint64 slack = qint64(16) << 20; // socket buffers on the way
+    struct Case {
+        const char *name;
+        std::function<APIError(AccountAPI)> run;
+        qint64 cap;
+    };
+    const std::vector<Case> cases{
+        {"reset code", [&](AccountAPI a) { return errorOf(run(a.sendCode("an@example.com"))); },
+         AccountAPI::kMaxReplyBytes},
+        {"pull", [&](AccountAPI a) { return errorOf(run(a.pull("t"))); },
+         AccountAPI::kMaxPullReplyBytes},
+    };
+    for (const Case &c : cases) {
+        for (const bool announce : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (announce ? ", announced" : ""));
+            testsupport::EndlessReply endless(huge, announce);
+            ASSERT_TRUE(endless.start());
+            EXPECT_EQ(c.run(AccountAPI(endless.url("/api"), &nam)),
+                      (APIError{200, "response_too_large"}));
+            EXPECT_EQ(endless.completed(), 0);
+            EXPECT_LT(endless.written(), c.cap + slack);
+        }
+    }
+    // A reply of exactly the cap is read as any other (here: the wrong status).
+    testsupport::EndlessReply fits(AccountAPI::kMaxReplyBytes, false);
+    ASSERT_TRUE(fits.start());
+    EXPECT_EQ(errorOf(run(AccountAPI(fits.url("/api"), &nam).sendCode("an@example.com"))),
+              (APIError{200, "http_200"}));
 }
 
 } // namespace

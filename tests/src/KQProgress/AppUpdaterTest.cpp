@@ -1,6 +1,7 @@
 #include "KQProgress/AppUpdater.h"
 
 #include "AccountFixture.h"
+#include "support/EndlessReply.h"
 #include "support/ReleaseServer.h"
 #include "support/UpdatePackage.h"
 
@@ -506,6 +507,31 @@ TEST_F(AppUpdaterTest, ATransferCutShortFailsWithTheTransportsWords) {
     EXPECT_TRUE(u->state().text.startsWith("Cập nhật không thành công: "))
         << u->state().text.toStdString();
     expectUntouched();
+}
+
+TEST_F(AppUpdaterTest, AManifestPastItsCapIsCutOffAndSaysSo) {
+    const qint64 huge = qint64(1) << 30;
+    const qint64 slack = qint64(16) << 20; // socket buffers on the way
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "silent" : "asked for");
+        testsupport::EndlessReply endless(huge, false);
+        ASSERT_TRUE(endless.start());
+        AppUpdater::Options o;
+        o.currentVersion = "1.0.0";
+        o.manifestURL = endless.url("/linux-release.json");
+        o.session = &nam;
+        AppUpdater u(o);
+        int checked = 0;
+        QObject::connect(&u, &AppUpdater::checked, &u, [&] { ++checked; });
+        u.check(silent);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return checked > 0; }, 20000));
+        EXPECT_EQ(u.state(),
+                  silent ? State::idle()
+                         : State::failed("Cập nhật không thành công: tệp mô tả bản cập nhật lớn "
+                                         "quá mức cho phép."));
+        EXPECT_EQ(endless.completed(), 0);
+        EXPECT_LT(endless.written(), AppUpdater::kMaxManifestBytes + slack);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "KQProgress/FunnelTracker.h"
 
 #include "AccountFixture.h"
+#include "support/EndlessReply.h"
 #include "support/TelemetryServer.h"
 
 #include <QFile>
@@ -173,6 +174,19 @@ TEST_F(FunnelTrackerTest, NothingIsPostedUnderTheTestHostOrWithoutAnAddress) {
         EXPECT_EQ(nam.sent.size(), c.posted);
         EXPECT_EQ(t.queue().size(), 1u);
     }
+}
+
+TEST_F(FunnelTrackerTest, AnAnswerPastItsCapIsCutOffAndTheBatchStays) {
+    const qint64 huge = qint64(1) << 30;
+    const qint64 slack = qint64(16) << 20; // socket buffers on the way
+    testsupport::EndlessReply endless(huge, false);
+    ASSERT_TRUE(endless.start());
+    auto t = tracker(false, endless.url("/v1/funnel"));
+    fill(*t, 3);
+    EXPECT_FALSE(run(t->flush()));
+    EXPECT_EQ(t->queue().size(), 3u);
+    EXPECT_EQ(endless.completed(), 0);
+    EXPECT_LT(endless.written(), FunnelTracker::kMaxReplyBytes + slack);
 }
 
 } // namespace

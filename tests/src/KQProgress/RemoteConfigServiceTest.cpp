@@ -2,6 +2,7 @@
 
 #include "AccountFixture.h"
 #include "support/ConfigServer.h"
+#include "support/EndlessReply.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -106,6 +107,24 @@ TEST_F(RemoteConfigTest, ARejectedOrFailedRefreshChangesNothing) {
         EXPECT_EQ(s.etag(), "\"g\"");
         EXPECT_EQ(s.appControl().minSupportedVersion.at("linux"), "0.4.0");
         EXPECT_EQ(cacheFile(), before);
+    }
+}
+
+TEST_F(RemoteConfigTest, ADocumentPastItsCapIsCutOffAndChangesNothing) {
+    const qint64 huge = qint64(1) << 30;
+    const qint64 slack = qint64(16) << 20; // socket buffers on the way
+    RemoteConfigService s(dir.path());
+    config.serve(document("good", control("0.4.0", "", json::object())), "\"g\"");
+    refresh(s);
+    const auto before = s.remoteJSON();
+    for (const bool announce : {false, true}) {
+        SCOPED_TRACE(announce ? "announced" : "unannounced");
+        testsupport::EndlessReply endless(huge, announce);
+        ASSERT_TRUE(endless.start());
+        testsupport::await(s.refresh(endless.url("/config/"), &nam));
+        EXPECT_EQ(s.remoteJSON(), before);
+        EXPECT_EQ(endless.completed(), 0);
+        EXPECT_LT(endless.written(), RemoteConfigService::kMaxDocumentBytes + slack);
     }
 }
 
