@@ -2,8 +2,13 @@
 #include "support/EndlessReply.h"
 
 #include "KQTyping/Memory.h"
+#include "Learner/AppTypes/ProgressMerge.h"
+#include "Learner/AppTypes/ProgressWire.h"
+#include "support/LargeSaveData.h"
 
 #include <QRegularExpression>
+
+#include <numeric>
 
 namespace kqprogress::testing {
 namespace {
@@ -429,6 +434,24 @@ TEST_F(AccountFixture, RepliesPastTheirCapAreCutOff) {
     ASSERT_TRUE(fits.start());
     EXPECT_EQ(errorOf(run(AccountAPI(fits.url("/api"), &nam).sendCode("an@example.com"))),
               (APIError{200, "http_200"}));
+}
+
+// The largest learner the program is measured with: 80,000 item records, each keeping 3 sightings
+// in the copy a device pushes (none has a lesson here), and a full history. Its pull answer, with
+// item references three times as long as these, stays within the pull's cap.
+TEST(AccountAPIPullCap, HoldsTheLargestLearner) {
+    struct NoLessons : apptypes::LessonLookup {
+        std::vector<std::string> lessons(std::string_view) const override { return {}; }
+    };
+    const NoLessons lookup;
+    const apptypes::Progress pushed =
+        apptypes::compacted(testsupport::largeSaveData(80'000, 12, 2'000).progress, lookup);
+    const std::size_t refs =
+        std::accumulate(pushed.memory.begin(), pushed.memory.end(), std::size_t(0),
+                        [](std::size_t sum, const auto &item) { return sum + item.first.size(); });
+    const std::size_t answer = apptypes::progressText(pushed).size() + 2 * refs + 64;
+    EXPECT_GT(answer, std::size_t(AccountAPI::kMaxReplyBytes));
+    EXPECT_LT(answer, std::size_t(AccountAPI::kMaxPullReplyBytes));
 }
 
 } // namespace
