@@ -1,8 +1,10 @@
 #include "Features/Onboarding/WelcomeView.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -21,13 +23,30 @@ using hqxthemekit::ThemeContext;
 using hqxthemekit::ThemeFontRole;
 
 WelcomeView::WelcomeView(WelcomeModel model, QWidget *logo, QWidget *parent)
-    : QWidget(parent), model_(std::move(model)), column_(new QVBoxLayout(this)),
+    : QWidget(parent), model_(std::move(model)), column_(new QVBoxLayout),
       greeting_(new QLabel(l10n::qtr("Chào bạn."), this)),
       subtitle_(new QLabel(l10n::qtr("Gõ tiếng Anh vài phút mỗi ngày."), this)),
       card_(new hqxthemekit::ThemedCard(18, false, this)), rows_(new QVBoxLayout(card_)),
       start_(new designsystem::BigButton(l10n::qtr("Gõ thử 1 phút (Enter)"), true, this)),
       note_(new QLabel(l10n::qtr("Học thử miễn phí & offline — không cần đăng ký."), this)),
       picker_(new hqxthemekit::Segmented({}, {}, this)) {
+    // Taller than a small window at a large interface size, the screen scrolls; the language
+    // control stays in its corner over it.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("welcomeScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("welcomePage"));
+    page->setLayout(column_);
+    scroll->setWidget(page);
+    scroll->viewport()->setAutoFillBackground(false);
+    page->setAutoFillBackground(false);
+    outer->addWidget(scroll);
     column_->addStretch(1);
     if (logo) {
         logo->setParent(this);
@@ -117,6 +136,13 @@ void WelcomeView::restyle(const ThemeContext *c) {
 void WelcomeView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     placePicker();
+}
+
+bool WelcomeView::event(QEvent *event) {
+    // The language control sizes itself after a change of look: it keeps its corner.
+    if (event->type() == QEvent::LayoutRequest)
+        placePicker();
+    return QWidget::event(event);
 }
 
 void WelcomeView::placePicker() {

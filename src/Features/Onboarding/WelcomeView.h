@@ -32,10 +32,18 @@ public:
 
     WelcomeModel &model() { return model_; }
     designsystem::BigButton *startButton() const { return start_; }
+    // The benefit rows' detail texts, in order.
+    std::vector<QLabel *> benefitDetails() const {
+        std::vector<QLabel *> out;
+        for (const Row &row : benefitRows_)
+            out.push_back(row.detail);
+        return out;
+    }
     hqxthemekit::Segmented *languagePicker() const { return picker_; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     struct Row {

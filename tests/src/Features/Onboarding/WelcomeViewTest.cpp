@@ -10,10 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "App/AppServices/UILanguage.h"
 #include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/BigButton.h"
 #include "HQXThemeKit/Segmented.h"
+#include "HQXThemeKit/ThemeContext.h"
 
 namespace {
 
@@ -101,6 +104,38 @@ TEST_F(WelcomeViewTest, NewProfileOpensOnWelcomeAndReturnStartsTheTryOut) {
     QTest::mouseClick(view->startButton(), Qt::LeftButton);
     EXPECT_EQ(app->screen(), app::Screen::trial());
     EXPECT_FALSE(app->save().onboarded);
+}
+
+// In the default window at every interface size each benefit shows its whole text and nothing
+// stands on its neighbour; what does not fit scrolls.
+TEST_F(WelcomeViewTest, TheScreenHoldsTogetherAtEveryScale) {
+    show();
+    auto *context = new hqxthemekit::ThemeContext(view.get());
+    context->attach(view.get());
+    view->setFixedSize(1200, 735);
+    for (const double scale : {1.0, 1.15, 1.35, 1.5}) {
+        SCOPED_TRACE(scale);
+        context->setUiScale(scale);
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        const auto top = [this](QWidget *w) { return w->mapTo(view.get(), QPoint()).y(); };
+        int below = std::numeric_limits<int>::min();
+        for (QLabel *detail : view->benefitDetails()) {
+            EXPECT_GE(detail->height(), detail->heightForWidth(detail->width()))
+                << detail->text().toStdString();
+            EXPECT_GE(top(detail), below);
+            below = top(detail) + detail->height();
+        }
+        EXPECT_GE(top(view->startButton()), below);
+        EXPECT_EQ(view->startButton()->height(), view->startButton()->sizeHint().height());
+        EXPECT_EQ(view->height(), 735);
+        // The language control keeps its whole size in its corner.
+        auto *picker = view->languagePicker();
+        EXPECT_EQ(picker->size(), picker->sizeHint());
+        EXPECT_EQ(picker->geometry().right(), view->width() - qRound(20 * scale) - 1);
+    }
 }
 
 TEST_F(WelcomeViewTest, LanguagePickerStoresAndRestartsOnlyForAnotherLanguage) {
