@@ -114,8 +114,11 @@ ChangeRowButton::ChangeRowButton(const ChangeRow &row, bool showReason, double k
     level->setObjectName("levelText");
     line->addWidget(level);
     if (showReason) {
-        auto *reason = label(
-            row.reason, TextStyle{12, QFont::Normal, ThemeFontRole::body, Token::textSecondary}, 0);
+        auto *reason =
+            new ElidingLabel(qs(row.reason), TextStyle{12, QFont::Normal, ThemeFontRole::body,
+                                                       Token::textSecondary});
+        reason->setAttribute(Qt::WA_TransparentForMouseEvents);
+        reason->setForegroundRole(QPalette::WindowText);
         reason->setObjectName("reason");
         reason->setMinimumWidth(0);
         reason->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -129,6 +132,17 @@ ChangeRowButton::ChangeRowButton(const ChangeRow &row, bool showReason, double k
     next->setObjectName("nextReview");
     next->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     line->addWidget(next);
+}
+
+QString ElidingLabel::shownText() const {
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+void ElidingLabel::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(foregroundRole()));
+    p.drawText(contentsRect(), int(alignment()), shownText());
 }
 
 QSize ChangeRowButton::sizeHint() const {

@@ -34,6 +34,19 @@ private:
 // Title, value (positive colour when asked) and an optional one-line sub-text.
 QWidget *kpiCard(const KpiCard &model, double k);
 
+// One line of text that ends in "…" where its width runs out.
+class ElidingLabel : public designsystem::ThemedLabel {
+    Q_OBJECT
+
+public:
+    using ThemedLabel::ThemedLabel;
+    // The text as drawn at the label's width.
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
 // One row of the changes card: a flat button whose face is highlighted while selected.
 class ChangeRowButton : public QAbstractButton {
     Q_OBJECT

@@ -253,6 +253,16 @@ TEST_F(ResultViewTest, AOnePhraseCardKeepsItsHeightAndTheSignUpFollowsItsText) {
             EXPECT_GT(scale, 1.0) << "the text wraps only where the row is too narrow";
         delete view;
     }
+    // In a tight row the reason ends in an ellipsis within its room, clear of the next review.
+    context->setUiScale(1.0);
+    ResultView *view = show(app->screen().unit, {960, 1400});
+    auto *reason = view->findChild<studyresults::ElidingLabel *>("reason");
+    ASSERT_NE(reason, nullptr);
+    const QString shown = reason->shownText();
+    EXPECT_LE(reason->fontMetrics().horizontalAdvance(shown), reason->contentsRect().width());
+    ASSERT_GT(reason->fontMetrics().horizontalAdvance(reason->text()), reason->width())
+        << "the row is tight enough to show the ellipsis";
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
 }
 
 // The cards' faces sit inside the room for their shadows; the headline, the outcome, the action
