@@ -285,7 +285,7 @@ struct Refresh : std::enable_shared_from_this<Refresh> {
             auto self = shared_from_this();
             fetch(
                 name, digest,
-                [self, name] {
+                [self, name = name] {
                     self->downloaded.append(name);
                     self->advance();
                 },

@@ -84,21 +84,20 @@ template <class Doc> struct ProgressSync::Run : std::enable_shared_from_this<Run
         auto self = this->shared_from_this();
         QPointer<QObject> context = api.session();
         const qint64 version = pulled->version;
-        syncWorker().start(
-            [self, context, version, body = std::move(pulled->body)] {
-                auto out = std::make_shared<Local>(self->mergedWith(body), QByteArray());
-                if (out->merged)
-                    out->body = self->coding.encode(*out->merged);
-                if (!context)
-                    return;
-                QMetaObject::invokeMethod(context, [self, out, version] {
-                    if (!out->merged)
-                        return self->finish(tl::unexpected(out->merged.error()));
-                    if (!out->body)
-                        return self->finish(tl::unexpected(out->body.error()));
-                    self->push(version, std::move(*out->merged), std::move(*out->body));
-                });
+        syncWorker().start([self, context, version, body = std::move(pulled->body)] {
+            auto out = std::make_shared<Local>(Local{self->mergedWith(body), {}});
+            if (out->merged)
+                out->body = self->coding.encode(*out->merged);
+            if (!context)
+                return;
+            QMetaObject::invokeMethod(context, [self, out, version] {
+                if (!out->merged)
+                    return self->finish(tl::unexpected(out->merged.error()));
+                if (!out->body)
+                    return self->finish(tl::unexpected(out->body.error()));
+                self->push(version, std::move(*out->merged), std::move(*out->body));
             });
+        });
     }
 
     Result mergedWith(const std::optional<std::string> &body) const {

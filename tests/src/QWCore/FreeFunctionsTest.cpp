@@ -141,7 +141,9 @@ TEST(MergeAttemptsJson, EveryRecordOnceInTimeOrderWhicheverSideComesFirst) {
                                {"[]", "[{}]"},
                                {"[]", R"({"itemRef":"w"})"},
                                {std::string("[]\0x", 4), "[]"}}) {
-        EXPECT_EQ(errorOf([&] { mergeAttemptsJson(x, y); }).kind, CoreError::Kind::Json) << x << y;
+        EXPECT_EQ(errorOf([&x = x, &y = y] { mergeAttemptsJson(x, y); }).kind,
+                  CoreError::Kind::Json)
+            << x << y;
     }
 }
 
