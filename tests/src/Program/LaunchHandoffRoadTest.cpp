@@ -3,32 +3,22 @@
 // over to it and ends with success, every time.
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include "support/ProgramEnvironment.h"
 
 #include <array>
 #include <memory>
 
 namespace {
 
-QProcessEnvironment homeIn(const QTemporaryDir &home) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.remove(QStringLiteral("XCTestConfigurationFilePath"));
-    return env;
-}
-
 TEST(LaunchHandoffRoad, OfTwoCopiesStartedTogetherTheLaterHandsOverEveryTime) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    const QProcessEnvironment env = homeIn(home);
+    const QProcessEnvironment env = testsupport::programEnvironment(home);
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
         std::array<std::unique_ptr<QProcess>, 2> copies;

@@ -3,25 +3,19 @@
 // first use.
 #include <QDir>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "support/ProgramEnvironment.h"
 
 namespace {
 
 TEST(StartupLoad, TheFirstPaintOfHomeComesWithoutMediaSoundImagePluginsAndCharts) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.remove(QStringLiteral("XCTestConfigurationFilePath"));
     QProcess program;
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(testsupport::programEnvironment(home));
     program.setProcessChannelMode(QProcess::SeparateChannels);
     program.start(QStringLiteral(QW_PROGRAM),
                   {QStringLiteral("-pane"), QStringLiteral("home"),
