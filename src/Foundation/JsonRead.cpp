@@ -113,10 +113,13 @@ private:
 
 } // namespace
 
-Json parse(std::string_view text) {
-    // The JSON library takes a NUL for the end of the text and would read what comes before it.
+void refuseNul(std::string_view text) {
     if (const auto nul = text.find('\0'); nul != std::string_view::npos)
         throw ReadError({}, "unexpected NUL byte at " + std::to_string(nul));
+}
+
+Json parse(std::string_view text) {
+    refuseNul(text);
     Json root;
     StrictDom sax(root);
     try {

@@ -81,6 +81,10 @@ template <class E> struct Case {
 };
 template <class E, std::size_t N> using Cases = std::array<Case<E>, N>;
 
+// Throws ReadError when `text` holds a NUL byte: the JSON library takes one for the end of the
+// text and would read what comes before it.
+void refuseNul(std::string_view text);
+
 // Parses `text` as JSON; invalid JSON (a NUL byte anywhere included) or a key repeated inside
 // one object throws ReadError.
 Json parse(std::string_view text);

@@ -938,6 +938,8 @@ Progress strictProgress(std::string_view text) {
 } // namespace
 
 kqtyping::Stat statFromText(std::string_view text) {
+    // simdjson, too, takes NUL bytes after a document for its end.
+    foundation::json::refuseNul(text);
     if (const auto root = quick::parse(quick::threadParser(), text)) {
         Stat stat;
         if (quickStat(*root, stat))
@@ -949,6 +951,7 @@ kqtyping::Stat statFromText(std::string_view text) {
 namespace {
 
 Progress progressRead(std::string_view text, bool padded) {
+    foundation::json::refuseNul(text);
     // The thread's parser: a pass runs on a pool thread, which keeps the buffers (a few times the
     // text) for the next pass until it ends after a while idle. A parser made afresh would fault
     // in every page of them again, which costs more than the reading itself.

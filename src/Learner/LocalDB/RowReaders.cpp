@@ -211,6 +211,9 @@ bool quickLogEntry(std::string_view text, masteryv2::MasteryLogEntry &entry) {
 } // namespace
 
 std::optional<masteryv2::MasteryLogEntry> readLogEntry(std::string_view text) {
+    // Both readers take a NUL for the end of the text.
+    if (text.find('\0') != std::string_view::npos)
+        return std::nullopt;
     masteryv2::MasteryLogEntry entry;
     if (quickLogEntry(text, entry))
         return entry;

@@ -77,10 +77,33 @@ TEST(ProgressWire, WritesTheTextOfTheTree) {
 // Every number is written as the tree writes it: whole numbers on both sides of the ten-to-the-
 // fifteenth mark, negative ones, zeros of both signs, fractions, and tiny and huge values.
 TEST(ProgressWire, WritesNumbersAsTheTreeDoes) {
-    const double values[] = {0.0, -0.0, 1.0, -1.0, 7.0, 10.0, 100.0, 1234.0, 1.7e12, 1.7e12 + 9,
-                             -1.7e12, 999999999999999.0, 1e15, 1e15 + 1, -1e15, 1e16, 9.007e15,
-                             2e20, 0.5, 0.125, 1.0 / 3.0, 1.6e8 + 0.25, 1e-5, 5e-324, 1.5e300,
-                             std::nextafter(1e15, 0.0), std::nextafter(1.0, 2.0)};
+    const double values[] = {0.0,
+                             -0.0,
+                             1.0,
+                             -1.0,
+                             7.0,
+                             10.0,
+                             100.0,
+                             1234.0,
+                             1.7e12,
+                             1.7e12 + 9,
+                             -1.7e12,
+                             999999999999999.0,
+                             1e15,
+                             1e15 + 1,
+                             -1e15,
+                             1e16,
+                             9.007e15,
+                             2e20,
+                             0.5,
+                             0.125,
+                             1.0 / 3.0,
+                             1.6e8 + 0.25,
+                             1e-5,
+                             5e-324,
+                             1.5e300,
+                             std::nextafter(1e15, 0.0),
+                             std::nextafter(1.0, 2.0)};
     for (const double v : values) {
         SCOPED_TRACE(v);
         Stat stat;
@@ -112,6 +135,9 @@ TEST(ProgressWire, ReadsAndRefusesWhatTheTreeReadsAndRefuses) {
     };
     const Case cases[] = {
         {"a plain record", doc(R"({"a": )" + stat + "}"), true},
+        {"a NUL after the document", doc(R"({"a": )" + stat + "}") + std::string(1, '\0'), false},
+        {"a NUL and more after the document",
+         doc(R"({"a": )" + stat + "}") + std::string("\0 {}", 4), false},
         {"whole numbers written as reals", doc(R"({"a": {"n": 2.0, "m": 1, "d": 1, "h": []}})"),
          true},
         {"a real where a whole number belongs",
@@ -276,6 +302,11 @@ TEST(ProgressWire, AnItemRecordReadsAsTheTreeReadsIt) {
         } catch (const std::exception &) {
         }
         EXPECT_EQ(wire, tree);
+    }
+    // A NUL after the record, alone or with more after it, as the strict reader refuses it.
+    for (const std::string &tail : {std::string(1, '\0'), std::string("\0\0 x", 4)}) {
+        const std::string text = std::string(R"({"n": 2, "m": 1, "d": 1, "h": []})") + tail;
+        EXPECT_ANY_THROW(apptypes::statFromText(text)) << tail.size();
     }
 }
 

@@ -42,6 +42,9 @@ TEST(RowReaders, AMasteryLogRowReadsAsTheTreeReadsIt) {
         }
         EXPECT_EQ(localdb::readLogEntry(text), tree);
     }
+    // A NUL after the row, alone or with more after it, is refused as the tree reader refuses it.
+    for (const std::string &tail : {std::string(1, '\0'), std::string("\0 x", 3)})
+        EXPECT_FALSE(localdb::readLogEntry(std::string(rows[0]) + tail)) << tail.size();
 }
 
 } // namespace

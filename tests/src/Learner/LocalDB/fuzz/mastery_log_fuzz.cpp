@@ -17,6 +17,9 @@ namespace {
 using testsupport::broken;
 
 std::optional<masteryv2::MasteryLogEntry> viaTree(std::string_view text) {
+    // The tree reader stops at a NUL; a row holding one is refused.
+    if (text.find('\0') != std::string_view::npos)
+        return std::nullopt;
     try {
         return nlohmann::json::parse(text).get<masteryv2::MasteryLogEntry>();
     } catch (const nlohmann::json::exception &) {
