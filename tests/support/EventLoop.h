@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFuture>
 #include <QFutureWatcher>
@@ -35,5 +36,13 @@ bool waitUntil(const std::function<bool()> &done, int ms = 5000);
 
 // Runs the event loop for `ms`, so that anything wrongly sent or scheduled would show.
 void settle(int ms = 300);
+
+// Runs every layout that new sizes ask for, down nested widgets, before geometry is read.
+inline void settleLayouts() {
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+}
 
 } // namespace testsupport

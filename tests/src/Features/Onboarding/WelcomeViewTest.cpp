@@ -17,6 +17,7 @@
 #include "DesignSystem/BigButton.h"
 #include "HQXThemeKit/Segmented.h"
 #include "HQXThemeKit/ThemeContext.h"
+#include "support/EventLoop.h"
 
 namespace {
 
@@ -116,10 +117,7 @@ TEST_F(WelcomeViewTest, TheScreenHoldsTogetherAtEveryScale) {
     for (const double scale : {1.0, 1.15, 1.35, 1.5}) {
         SCOPED_TRACE(scale);
         context->setUiScale(scale);
-        for (int i = 0; i < 20; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            QCoreApplication::processEvents();
-        }
+        testsupport::settleLayouts();
         const auto top = [this](QWidget *w) { return w->mapTo(view.get(), QPoint()).y(); };
         int below = std::numeric_limits<int>::min();
         for (QLabel *detail : view->benefitDetails()) {

@@ -492,11 +492,7 @@ TEST_F(TypingViewTest, TheSidePanelAndTheKeyboardHoldTogetherAtEveryScale) {
     for (const double scale : {1.0, 1.15, 1.35, 1.5}) {
         SCOPED_TRACE(scale);
         context->setUiScale(scale);
-        // Every layout the new sizes ask for, down the nested widgets, before anything is read.
-        for (int i = 0; i < 20; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            QCoreApplication::processEvents();
-        }
+        testsupport::settleLayouts();
         auto *side = view->findChild<studyscreen::StudySide *>();
         ASSERT_NE(side, nullptr);
         QWidget *box = side->visualView();
