@@ -125,6 +125,7 @@ ShortcutsSheet::ShortcutsSheet(QWidget *parent) : QDialog(parent) {
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_close = new QPushButton(qs(l10n::tr("Đóng")), this);
+    hqxthemekit::sz(m_close, 13, QFont::Normal); // grows with the interface size
     m_close->setDefault(true);
     m_close->setAutoDefault(true);
     connect(m_close, &QPushButton::clicked, this, &QDialog::accept);

@@ -156,6 +156,7 @@ TEST_F(MenusTest, ShortcutSheetOpensFromTheMenuAndItsCloseButtonClearsTheFlag) {
 // content; its close button ends at the padding on the right.
 TEST_F(MenusTest, TheShortcutSheetIs760WideAtEveryScale) {
     context.systemBodySize = [] { return 13.0; };
+    std::map<int, double> closeFont; // the close button's font size by interface size
     for (const int percent : {100, 150}) {
         SCOPED_TRACE(percent);
         app->update([percent](apptypes::SaveData &s) { s.prefs.scale = percent; });
@@ -175,9 +176,12 @@ TEST_F(MenusTest, TheShortcutSheetIs760WideAtEveryScale) {
                           sheet->closeButton()->size());
         EXPECT_EQ(close.right() + 1, 760 - 24);
         EXPECT_LE(close.bottom() + 1, sheet->height() - 24);
+        const QFont font = sheet->closeButton()->font();
+        closeFont[percent] = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
         sheet->closeButton()->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    EXPECT_NEAR(closeFont[150] / closeFont[100], 1.5, 0.1);
 }
 
 TEST_F(MenusTest, CtrlAltFTogglesFullScreenAsTheShortcutSheetSays) {
