@@ -58,6 +58,7 @@ RootView::RootView(ShellContext &context, QWidget *parent)
     spinner->setTextVisible(false);
     loadingColumn->addWidget(spinner);
     loadingColumn->addWidget(loadingLabel_, 0, Qt::AlignHCenter);
+    hqxthemekit::sz(loadingLabel_, 13, QFont::Normal); // grows with the interface size
     loading_->setObjectName(QStringLiteral("LoadingCard"));
     loading_->hide();
 

@@ -1,6 +1,7 @@
 // The main window's scale: the desktop's text size (read again when the program becomes active)
 // and the learner's preference, kept on the coordinator for the settings window.
 #include <QGuiApplication>
+#include <QLabel>
 
 #include <functional>
 
@@ -59,6 +60,25 @@ TEST_F(MainWindowScaleTest, TheDesktopsTextSizeIsReadAgainOnReturnAndEveryWindow
     }
     settingsWindow->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The card that says a lesson loads or a round is being saved grows with the interface size.
+TEST_F(MainWindowScaleTest, TheLoadingCardsTextFollowsTheInterfaceSize) {
+    context.systemBodySize = [] { return 13.0; };
+    app->setScreen(app::Screen::main());
+    shell::QuitGuard guard(app);
+    shell::MainWindow window(context, guard);
+    auto *card = window.findChild<QWidget *>(QStringLiteral("LoadingCard"));
+    ASSERT_NE(card, nullptr);
+    auto *label = card->findChild<QLabel *>();
+    ASSERT_NE(label, nullptr);
+    const auto size = [label] {
+        const QFont f = label->font();
+        return f.pixelSize() > 0 ? double(f.pixelSize()) : f.pointSizeF();
+    };
+    const double at100 = size();
+    app->update([](apptypes::SaveData &s) { s.prefs.scale = 150; });
+    EXPECT_NEAR(size() / at100, 1.5, 0.1);
 }
 
 } // namespace
