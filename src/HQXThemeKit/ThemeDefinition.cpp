@@ -4,6 +4,8 @@
 #include "HQXThemeKit/ThemeFonts.h"
 #include "HQXThemeKit/ThemeLocalization.h"
 
+#include <QGuiApplication>
+
 #include <cmath>
 
 namespace hqxthemekit {
@@ -142,6 +144,12 @@ QFont makeThemeFont(const ThemeFontSpec &spec) {
     // drawn as they are.
     f.setHintingPreference(QFont::PreferNoHinting);
     return f;
+}
+
+void unhintApplicationFont() {
+    QFont f = QGuiApplication::font();
+    f.setHintingPreference(QFont::PreferNoHinting);
+    QGuiApplication::setFont(f);
 }
 
 } // namespace hqxthemekit

@@ -29,6 +29,7 @@
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemeCrossFade.h"
 #include "HQXThemeKit/ThemeEngine.h"
+#include "HQXThemeKit/ThemeFonts.h"
 #include "KQContent/ContentSettings.h"
 #include "KQProgress/AppUpdater.h"
 #include "KQProgress/Reminders.h"
@@ -325,6 +326,7 @@ void configureApplication() {
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quenwick Grove"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
     QSettings::setDefaultFormat(QSettings::IniFormat);
+    hqxthemekit::unhintApplicationFont();
 }
 
 } // namespace

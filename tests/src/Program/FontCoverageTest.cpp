@@ -192,6 +192,20 @@ TEST(FontCoverage, TheCheckFindsTheLettersAFaceLacks) {
     EXPECT_FALSE(raw.supportsCharacter(U'ể'));
 }
 
+// The application's own font (the menu bar's "Gõ", native buttons) draws its tilde as a wave too,
+// at its own size and larger.
+TEST(FontCoverage, TheApplicationFontDrawsTheTildeAsAWave) {
+    hqxthemekit::unhintApplicationFont();
+    QFont font = QGuiApplication::font();
+    for (const int size : {13, 16, 19, 26}) {
+        font.setPixelSize(size);
+        SCOPED_TRACE(
+            QStringLiteral("%1 %2 px").arg(QFontInfo(font).family()).arg(size).toStdString());
+        EXPECT_GE(markRows(font, QStringLiteral("õ"), QStringLiteral("o")),
+                  std::max(2, int(std::lround(size / 10.0))));
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
