@@ -7,6 +7,7 @@
 #include "HQXThemeKit/ThemeContext.h"
 #include "Localization/Localization.h"
 #include "Platform/SecretServiceWaits.h"
+#include "Program/Shell/NoticeStyle.h"
 
 namespace shell {
 
@@ -78,18 +79,9 @@ void KeyringNotice::follow() {
 
 // The theme's accent over a light wash of it on the page's surface: news, not a fault.
 void KeyringNotice::restyle(const hqxthemekit::ThemeContext *context) {
-    const auto &color = context->theme().color;
     const double k = context->uiScale();
-    QColor wash = color.surfaceColor();
-    const QColor tone = color.accentColor();
-    const double a = 0.12;
-    wash.setRgbF(wash.redF() * (1 - a) + tone.redF() * a,
-                 wash.greenF() * (1 - a) + tone.greenF() * a,
-                 wash.blueF() * (1 - a) + tone.blueF() * a);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, wash);
-    p.setColor(QPalette::WindowText, color.textColor());
-    p.setColor(QPalette::ButtonText, color.textColor());
+    const QPalette p =
+        noticePalette(*context, context->theme().color.accentColor(), 0.12, palette());
     setPalette(p);
     label_->setPalette(p);
     dismiss_->setPalette(p);

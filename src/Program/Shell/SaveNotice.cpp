@@ -8,6 +8,7 @@
 #include "App/Coordinator/AppCoordinator.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "Localization/Localization.h"
+#include "Program/Shell/NoticeStyle.h"
 
 namespace shell {
 
@@ -125,15 +126,7 @@ void SaveNotice::restyle(const hqxthemekit::ThemeContext *context) {
     const auto &color = context->theme().color;
     const double k = context->uiScale();
     const auto paint = [&](QWidget *row, QLabel *label, QColor tone) {
-        QColor wash = color.surfaceColor();
-        const double a = 0.16;
-        wash.setRgbF(wash.redF() * (1 - a) + tone.redF() * a,
-                     wash.greenF() * (1 - a) + tone.greenF() * a,
-                     wash.blueF() * (1 - a) + tone.blueF() * a);
-        QPalette p = row->palette();
-        p.setColor(QPalette::Window, wash);
-        p.setColor(QPalette::WindowText, color.textColor());
-        p.setColor(QPalette::ButtonText, color.textColor());
+        const QPalette p = noticePalette(*context, tone, 0.16, row->palette());
         row->setPalette(p);
         label->setPalette(p);
         label->setFont(
