@@ -9,6 +9,7 @@
 #include "Localization/Localization.h"
 #include "Platform/SecretStore.h"
 #include "support/ContentServer.h"
+#include "support/EventLoop.h"
 #include "support/TestServer.h"
 
 #include <nlohmann/json.hpp>
@@ -170,7 +171,9 @@ TEST_F(Downloads, ADownloadOvertakenByAnotherOpenLeavesTheScreenAlone) {
     EXPECT_EQ(app->loadingUnit(), "L6-u1");
     settle(*app);
     EXPECT_EQ(app->screen(), app::Screen::typing("L6-u1", Skill::writing));
-    EXPECT_TRUE(app->absorbedLessons().contains("L5")); // absorbed all the same
+    // The overtaken download still ends, absorbed all the same; it may end after the other.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return app->absorbedLessons().contains("L5"); }));
+    EXPECT_EQ(app->screen(), app::Screen::typing("L6-u1", Skill::writing));
 }
 
 TEST_F(Downloads, PrefetchFetchesTheNextFiveMinutes) {
