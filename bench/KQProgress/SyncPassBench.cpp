@@ -117,4 +117,23 @@ BENCHMARK(SyncStepReadPullAnswer)
     ->Arg(80'000)
     ->Unit(benchmark::kMillisecond);
 
+// The pull's answer read, then the server copy taken from it, as a pass reads them.
+void SyncStepReadPullAnswerAndServerCopy(benchmark::State &state) {
+    const QByteArray body = pullAnswer(int(state.range(0)));
+    for (auto _ : state) {
+        auto pulled = kqprogress::AccountAPI::pulledFrom(body);
+        if (!pulled || !pulled->body || !pulled->parsed) {
+            state.SkipWithError("the answer did not read");
+            return;
+        }
+        const auto server = apptypes::progressFromParsedText(*pulled->parsed, *pulled->body);
+        benchmark::DoNotOptimize(server.memory.size());
+    }
+}
+BENCHMARK(SyncStepReadPullAnswerAndServerCopy)
+    ->ArgName("items")
+    ->Arg(20'000)
+    ->Arg(80'000)
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace

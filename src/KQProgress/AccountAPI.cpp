@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -73,19 +75,15 @@ public:
         using Type = simdjson::dom::element_type;
         switch (e.type()) {
         case Type::OBJECT: {
-            // The keys of the open objects, innermost last; keys that ascend, as the program
-            // writes its maps, are distinct at a glance.
+            // The keys of the open objects, innermost last.
             const std::size_t first = keys_.size();
-            bool ascending = true;
             for (const auto field : simdjson::dom::object(e)) {
-                if (ascending && keys_.size() > first && !(keys_.back() < field.key))
-                    ascending = false;
                 keys_.push_back(field.key);
                 if ((escapes_ && surrogate(field.key)) || !none(field.value))
                     return false;
             }
             const auto begin = keys_.begin() + std::ptrdiff_t(first);
-            const bool distinct = ascending || distinctKeys(begin, keys_.end());
+            const bool distinct = distinctKeys(begin, keys_.end());
             keys_.erase(begin, keys_.end());
             return distinct;
         }
@@ -104,15 +102,19 @@ public:
 private:
     using Keys = std::vector<std::string_view>::iterator;
 
-    // A record's few keys are compared pair by pair (mostly by length alone); a map's are sorted.
+    // A record's few keys are compared pair by pair, mostly by length alone; a map's are distinct
+    // at a glance when they ascend, as the program writes its maps, and sorted otherwise.
     static bool distinctKeys(Keys begin, Keys end) {
         if (end - begin <= 16) {
             for (Keys a = begin; a != end; ++a)
                 for (Keys b = a + 1; b != end; ++b)
-                    if (*a == *b)
+                    if (a->size() == b->size() && *a == *b)
                         return false;
             return true;
         }
+        if (std::adjacent_find(
+                begin, end, [](std::string_view a, std::string_view b) { return !(a < b); }) == end)
+            return true;
         std::sort(begin, end);
         return std::adjacent_find(begin, end) == end;
     }
@@ -121,26 +123,61 @@ private:
     std::vector<std::string_view> keys_;
 };
 
-// Whether the JSON text at `data` (followed by simdjson's padding) is one the strict reader
-// takes, where simdjson is sure; false when it is not, or not surely (a number simdjson does not
-// take, nesting past its depth): the strict reader then decides.
-bool surelyValid(const char *data, std::size_t size) {
+// A document to read a pulled text into. The pass hands it back when done with it, and the next
+// pull on this thread reads into it again: its buffers are megabytes for a large learner, cheaper
+// kept than faulted in afresh. The spare goes with the thread (the sync worker's ends after a
+// minute idle).
+std::shared_ptr<simdjson::dom::document> spareDocument() {
+    struct Spare {
+        std::mutex mutex;
+        std::unique_ptr<simdjson::dom::document> document;
+    };
+    thread_local const auto spare = std::make_shared<Spare>();
+    std::unique_ptr<simdjson::dom::document> document;
+    {
+        const std::lock_guard lock(spare->mutex);
+        document = std::move(spare->document);
+    }
+    if (!document)
+        document = std::make_unique<simdjson::dom::document>();
+    return {document.release(), [spare = spare](simdjson::dom::document *done) {
+                std::unique_ptr<simdjson::dom::document> back(done);
+                const std::lock_guard lock(spare->mutex);
+                if (!spare->document)
+                    spare->document = std::move(back);
+            }};
+}
+
+// The JSON text at `data` (followed by simdjson's padding) read into a document of its own, when
+// it is one the strict reader takes, where simdjson is sure; none when it is not, or not surely (a
+// number simdjson does not take, nesting past its depth): the strict reader then decides.
+std::shared_ptr<const simdjson::dom::document> surelyValid(const char *data, std::size_t size) {
     // Kept by the sync worker's thread like the on-demand one; its buffers are as large as the
     // text, but only what a text fills is ever touched.
     thread_local simdjson::dom::parser parser;
+    auto document = spareDocument();
     simdjson::dom::element root;
-    if (parser.parse(data, size, false).get(root))
-        return false;
+    if (parser
+            .parse_into_document(*document, reinterpret_cast<const std::uint8_t *>(data), size,
+                                 false)
+            .get(root))
+        return nullptr;
     const bool escapes = std::string_view(data, size).find("\\u") != std::string_view::npos;
-    return Leftovers(escapes).none(root);
+    if (!Leftovers(escapes).none(root))
+        return nullptr;
+    return document;
 }
 
-// Where the value of the top-level key `key` lies in the JSON object `body` (its first
-// occurrence), the value checked as the strict reader would check it; none when it is not there,
-// when simdjson's on-demand reader does not follow the text, or when the value is not surely
-// valid. The rest of the body is for the strict reader.
-std::optional<std::pair<std::size_t, std::size_t>> topLevelValue(const QByteArray &body,
-                                                                 std::string_view key) {
+// The value of the top-level key `key` in the JSON object `body` (its first occurrence): where
+// its text lies, and the text read, checked as the strict reader would check it. None when the
+// key is not there, when simdjson's on-demand reader does not follow the text, or when the value
+// is not surely valid. The rest of the body is for the strict reader.
+struct Located {
+    std::size_t begin = 0, end = 0;
+    std::shared_ptr<const simdjson::dom::document> parsed;
+};
+
+std::optional<Located> topLevelValue(const QByteArray &body, std::string_view key) {
     namespace od = simdjson::ondemand;
     // Kept by the sync worker's thread, so that passes close together reuse its index (the
     // worker ends its idle thread, and the parser with it, after a minute).
@@ -189,10 +226,11 @@ std::optional<std::pair<std::size_t, std::size_t>> topLevelValue(const QByteArra
             raw.remove_suffix(1);
         // The on-demand reader only followed the structure: the value is read whole here, in
         // place (the body's padding lies after it).
-        if (!surelyValid(raw.data(), raw.size()))
+        auto parsed = surelyValid(raw.data(), raw.size());
+        if (!parsed)
             return std::nullopt;
         const auto start = std::size_t(raw.data() - text.data());
-        return std::pair(start, start + raw.size());
+        return Located{start, start + raw.size(), std::move(parsed)};
     }
     return std::nullopt;
 }
@@ -423,7 +461,7 @@ Result<AccountAPI::Pulled> AccountAPI::pulledFrom(const QByteArray &body) {
     const auto span = topLevelValue(body, "progress");
     QByteArray rest = body;
     if (span)
-        rest = body.left(qsizetype(span->first)) + "null" + body.mid(qsizetype(span->second));
+        rest = body.left(qsizetype(span->begin)) + "null" + body.mid(qsizetype(span->end));
     auto doc = parsed(rest);
     if (!doc)
         return tl::unexpected(doc.error());
@@ -432,7 +470,7 @@ Result<AccountAPI::Pulled> AccountAPI::pulledFrom(const QByteArray &body) {
         if (auto v = doc->find("version"); v != doc->end())
             out.version = integral(*v).value_or(0);
         if (span) {
-            const auto value = text.substr(span->first, span->second - span->first);
+            const auto value = text.substr(span->begin, span->end - span->begin);
             if (value != "null") {
                 // Room after the text: a reader may look that far past its end instead of
                 // copying the megabytes first.
@@ -440,6 +478,7 @@ Result<AccountAPI::Pulled> AccountAPI::pulledFrom(const QByteArray &body) {
                 copy.reserve(value.size() + kBodyPadding);
                 copy.assign(value);
                 out.body = std::move(copy);
+                out.parsed = span->parsed;
             }
         } else if (auto p = doc->find("progress"); p != doc->end() && !p->is_null()) {
             out.body = p->dump();

@@ -27,6 +27,10 @@
 
 class QNetworkAccessManager;
 
+namespace simdjson::dom {
+class document;
+}
+
 namespace kqprogress {
 
 template <class T> using APIFuture = QFuture<foundation::Result<T>>;
@@ -55,6 +59,9 @@ public:
     struct Pulled {
         qint64 version = 0;
         std::optional<std::string> body;
+        // `body` as read when it was checked, where it was: a reader may take its values from
+        // here rather than read the text again.
+        std::shared_ptr<const simdjson::dom::document> parsed;
     };
 
     // POST "v1/auth/register", idempotent; 201. (`register` is a C++ keyword.)

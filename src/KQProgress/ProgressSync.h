@@ -30,7 +30,9 @@ QThreadPool &syncWorker();
 
 template <class Doc> struct DocumentCoding {
     std::function<foundation::Result<QByteArray>(const Doc &)> encode;
-    std::function<foundation::Result<Doc>(const std::string &)> decode;
+    // The server's text, and that text already read by the pull where it was.
+    std::function<foundation::Result<Doc>(const std::string &, const simdjson::dom::document *)>
+        decode;
 };
 
 class ProgressSync {
@@ -84,8 +86,11 @@ template <class Doc> struct ProgressSync::Run : std::enable_shared_from_this<Run
         auto self = this->shared_from_this();
         QPointer<QObject> context = api.session();
         const qint64 version = pulled->version;
-        syncWorker().start([self, context, version, body = std::move(pulled->body)] {
-            auto out = std::make_shared<Local>(Local{self->mergedWith(body), {}});
+        syncWorker().start([self, context, version, body = std::move(pulled->body),
+                            parsed = std::move(pulled->parsed)]() mutable {
+            auto out = std::make_shared<Local>(Local{self->mergedWith(body, parsed.get()), {}});
+            // The pull's reading is large and no longer needed.
+            parsed.reset();
             if (out->merged)
                 out->body = self->coding.encode(*out->merged);
             if (!context)
@@ -100,10 +105,11 @@ template <class Doc> struct ProgressSync::Run : std::enable_shared_from_this<Run
         });
     }
 
-    Result mergedWith(const std::optional<std::string> &body) const {
+    Result mergedWith(const std::optional<std::string> &body,
+                      const simdjson::dom::document *parsed) const {
         if (!body)
             return local;
-        auto server = coding.decode(*body);
+        auto server = coding.decode(*body, parsed);
         if (!server)
             return tl::unexpected(server.error());
         return merge(local, *server);

@@ -53,8 +53,11 @@ kqprogress::DocumentCoding<SharedProgress> progressCoding() {
                                     std::string("progress: ") + e.what());
         }
     };
-    coding.decode = [](const std::string &text) -> Result<SharedProgress> {
+    coding.decode = [](const std::string &text,
+                       const simdjson::dom::document *parsed) -> Result<SharedProgress> {
         try {
+            if (parsed)
+                return std::make_shared<Progress>(apptypes::progressFromParsedText(*parsed, text));
             // The pull leaves room after the text for the reader to look past its end.
             const bool padded = text.capacity() - text.size() >= apptypes::kTextPadding;
             return std::make_shared<Progress>(padded ? apptypes::progressFromPaddedText(text)

@@ -975,4 +975,12 @@ Progress progressFromPaddedText(std::string_view text) {
     return progressRead(text, true);
 }
 
+Progress progressFromParsedText(const simdjson::dom::document &parsed, std::string_view text) {
+    foundation::json::refuseNul(text);
+    Progress progress;
+    if (quickProgress(parsed.root(), progress))
+        return progress;
+    return strictProgress(text);
+}
+
 } // namespace apptypes

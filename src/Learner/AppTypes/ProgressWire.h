@@ -16,6 +16,10 @@
 
 #include "Learner/AppTypes/SaveData.h"
 
+namespace simdjson::dom {
+class document;
+}
+
 namespace apptypes {
 
 std::string progressText(const Progress &progress);
@@ -31,6 +35,9 @@ inline constexpr std::size_t kTextPadding = 64;
 // The same, for a text followed by at least `kTextPadding` readable bytes (not part of it): a
 // text of megabytes is then read where it lies instead of being copied first.
 Progress progressFromPaddedText(std::string_view text);
+// The same, from `text` already read into `parsed` by simdjson (the whole text, and nothing
+// else): the values are taken from there, and only a text that path is not sure of is read again.
+Progress progressFromParsedText(const simdjson::dom::document &parsed, std::string_view text);
 
 // One item memory record's text, read as `j.get<Stat>()` reads it, without a tree; throws as
 // above.

@@ -10,6 +10,8 @@
 
 #include <numeric>
 
+#include <simdjson.h>
+
 namespace kqprogress::testing {
 namespace {
 
@@ -293,6 +295,9 @@ TEST_F(AccountFixture, PullReadsVersionAndDocument) {
         EXPECT_EQ(r->version, 11);
         ASSERT_TRUE(r->body.has_value());
         EXPECT_EQ(json::parse(*r->body), progress);
+        // The pull's own reading of the text is handed on with it, and reads the same.
+        ASSERT_TRUE(r->parsed);
+        EXPECT_EQ(json::parse(simdjson::to_string(r->parsed->root())), progress);
     }
     // A map of many keys out of order, one of them twice, deep inside the document.
     QByteArray manyKeys = R"({"version": 3, "progress": {"memory": {)";

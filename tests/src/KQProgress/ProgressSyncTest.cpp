@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include <simdjson.h>
+
 namespace kqprogress::testing {
 namespace {
 
@@ -19,9 +21,18 @@ DocumentCoding<Doc> coding() {
     return {[](const Doc &d) -> foundation::Result<QByteArray> {
                 return QByteArray::fromStdString(json{{"items", d.items}}.dump());
             },
-            [](const std::string &text) -> foundation::Result<Doc> {
+            [](const std::string &text,
+               const simdjson::dom::document *parsed) -> foundation::Result<Doc> {
                 try {
-                    return Doc{json::parse(text).at("items").get<std::set<std::string>>()};
+                    Doc doc{json::parse(text).at("items").get<std::set<std::string>>()};
+                    // The pull's own reading of the text, where it gives one, reads the same.
+                    if (parsed) {
+                        Doc fromParsed;
+                        for (const auto item : parsed->root()["items"].get_array())
+                            fromParsed.items.emplace(std::string_view(item));
+                        EXPECT_EQ(fromParsed, doc);
+                    }
+                    return doc;
                 } catch (const json::exception &e) {
                     return foundation::fail(foundation::ErrorKind::Invalid, e.what());
                 }
