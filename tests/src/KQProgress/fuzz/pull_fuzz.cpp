@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include <simdjson.h>
+
 namespace {
 
 using nlohmann::json;
@@ -86,5 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (progress != expected->progress)
         broken("the two read different progress values", shown(progress),
                shown(expected->progress));
+    // The pull's own reading handed on with the text reads the same.
+    if (pulled->parsed) {
+        if (!pulled->body)
+            broken("a reading handed on without its text", text, "");
+        else if (json::parse(simdjson::to_string(pulled->parsed->root())) != *progress)
+            broken("the reading handed on differs from its text", text, *pulled->body);
+    }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "Foundation/JsonRead.h"
 
 #include <gtest/gtest.h>
+#include <simdjson.h>
 
 #include <cmath>
 #include <limits>
@@ -243,6 +244,17 @@ TEST(ProgressWire, ReadsAndRefusesWhatTheTreeReadsAndRefuses) {
             } catch (const std::exception &) {
             }
             EXPECT_EQ(read, tree) << "followed by " << junk;
+        }
+        // From simdjson's reading of the same text, where it reads it.
+        simdjson::dom::parser parser;
+        simdjson::dom::document parsed;
+        if (!parser.parse_into_document(parsed, c.text).error()) {
+            std::optional<Progress> read;
+            try {
+                read = apptypes::progressFromParsedText(parsed, c.text);
+            } catch (const std::exception &) {
+            }
+            EXPECT_EQ(read, tree) << "from its reading";
         }
     }
 }
