@@ -98,7 +98,7 @@ void SignOutSheet::signOutNow() {
         self->app_.setAccountNote(
             l10n::tr(wipeLocal ? "Đã đăng xuất và xoá tiến độ trên máy." : "Đã đăng xuất."));
         self->running_ = false;
-        emit self->done();
+        emit self->signedOut();
         self->accept();
     });
 }

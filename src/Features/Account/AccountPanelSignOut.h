@@ -34,7 +34,7 @@ public:
     void run();
 
 signals:
-    void done();
+    void signedOut();
 
 private:
     void signOutNow();

@@ -37,6 +37,7 @@ public:
 
     // Closes this sheet and asks for the sign-in presentation on `page` after the delay.
     void open(app::AuthPage page);
+    using AccountDialog::open;
 
 protected:
     void refresh() override;

@@ -271,7 +271,7 @@ TEST_F(AccountPanelTest, SignOutWithTheResetWipesNothingWhenTheLastSyncFails) {
 
     // Once the service answers, the same sheet signs out and resets.
     bool done = false;
-    QObject::connect(sheet, &account::SignOutSheet::done, [&] { done = true; });
+    QObject::connect(sheet, &account::SignOutSheet::signedOut, [&] { done = true; });
     sheet->run();
     ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
     EXPECT_FALSE(app->account().has_value());
@@ -289,7 +289,7 @@ TEST_F(AccountPanelTest, SignOutWithoutTheResetKeepsTheProgress) {
     service->answerNext("v1/progress", failure());
     account::SignOutSheet *sheet = panel.openSignOut();
     bool done = false;
-    QObject::connect(sheet, &account::SignOutSheet::done, [&] { done = true; });
+    QObject::connect(sheet, &account::SignOutSheet::signedOut, [&] { done = true; });
     sheet->run();
     ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
     EXPECT_FALSE(app->account().has_value());
