@@ -72,14 +72,14 @@ public:
     explicit Leftovers(bool escapes) : escapes_(escapes) {}
 
     bool none(simdjson::dom::element e) {
-        using Type = simdjson::dom::element_type;
         switch (e.type()) {
         case Type::OBJECT: {
             // The keys of the open objects, innermost last.
             const std::size_t first = keys_.size();
             for (const auto field : simdjson::dom::object(e)) {
                 keys_.push_back(field.key);
-                if ((escapes_ && surrogate(field.key)) || !none(field.value))
+                if ((escapes_ && surrogate(field.key)) ||
+                    (worthALook(field.value) && !none(field.value)))
                     return false;
             }
             const auto begin = keys_.begin() + std::ptrdiff_t(first);
@@ -89,7 +89,7 @@ public:
         }
         case Type::ARRAY:
             for (const simdjson::dom::element item : simdjson::dom::array(e))
-                if (!none(item))
+                if (worthALook(item) && !none(item))
                     return false;
             return true;
         case Type::STRING:
@@ -97,6 +97,15 @@ public:
         default:
             return true;
         }
+    }
+
+private:
+    using Type = simdjson::dom::element_type;
+
+    // Numbers, booleans and null hold nothing to refuse, nor does a text without escapes.
+    bool worthALook(simdjson::dom::element e) const {
+        const Type type = e.type();
+        return type == Type::OBJECT || type == Type::ARRAY || (escapes_ && type == Type::STRING);
     }
 
 private:
@@ -108,7 +117,8 @@ private:
         if (end - begin <= 16) {
             for (Keys a = begin; a != end; ++a)
                 for (Keys b = a + 1; b != end; ++b)
-                    if (a->size() == b->size() && *a == *b)
+                    if (a->size() == b->size() && (a->empty() || a->front() == b->front()) &&
+                        *a == *b)
                         return false;
             return true;
         }
