@@ -27,7 +27,9 @@ SpeakingView::SpeakingView(std::shared_ptr<app::AppCoordinator> app, std::string
     if (!input)
         input = std::make_unique<RecognizerInput>();
     model_ = new SpeakingModel(app_, std::move(unitID), std::move(input), this);
+    // The screen holds the keyboard (Space to speak), as a screen reader announces it.
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(l10n::qtr("Luyện nói"));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -1,17 +1,23 @@
 // The program as a screen reader meets it: every screen a learner reaches (the welcome screen,
-// each pane of the main window, each tab of the settings window, the sign-in sheet and the
-// feedback form), walked through the accessibility tree; no interactive control is unnamed or
-// named by its value, and no shown text (a group's heading) is missing from the tree.
+// each pane of the main window, each tab of the settings window, the sign-in sheet, the
+// feedback form, the study sheets, the typing screen with its quick settings, the try-out,
+// placement, speaking and result screens), walked through the accessibility tree; no interactive
+// control is unnamed or named by its value, and no shown text (a group's heading) is missing from
+// the tree.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "App/Coordinator/AppCoordinator.h"
 #include "Features/Settings/SettingsView.h"
 #include "Features/Settings/SettingsWindow.h"
+#include "Features/Study/TypingView.h"
 #include "Program/Program.h"
 #include "Program/Shell/MainWindow.h"
 #include "Program/Shell/QuitGuard.h"
@@ -106,6 +112,54 @@ TEST(AccessibilityRoad, EveryScreenNamesEveryInteractiveControl) {
             EXPECT_TRUE(texts.contains(QString::fromUtf8(heading)))
                 << heading << " is not in the tree: " << texts.join(" | ").toStdString();
         p.mainWindow()->root()->sheet()->reject();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !app.showFeedback(); }));
+
+        // The study sheets, each raised as the program raises it, walked and put away.
+        const auto walkSheet = [&](const std::string &name, const std::function<void()> &raise) {
+            raise();
+            QDialog *sheet = nullptr;
+            ASSERT_TRUE(testsupport::waitUntil([&] {
+                sheet = p.mainWindow()->root()->sheet();
+                return sheet && sheet->isVisible();
+            })) << name;
+            expectNamed(name);
+            sheet->reject();
+            ASSERT_TRUE(testsupport::waitUntil([&] { return !p.mainWindow()->root()->sheet(); }))
+                << name;
+        };
+        walkSheet("start sheet", [&] {
+            app.setStartRequest(app::StartRequest{"U03-v-u1", apptypes::Skill::vocab});
+        });
+        walkSheet("review sheet", [&] { app.setReviewRequest(app::ReviewRequest{}); });
+        walkSheet("step table", [&] { app.setShowLessonConfig(true); });
+        walkSheet("hint levels", [&] { app.setShowHintLevels(true); });
+        walkSheet("shortcuts", [&] { app.setShowShortcuts(true); });
+
+        // The typing screen, and its quick settings sheet.
+        app.open("U03-v-u1", apptypes::Skill::vocab);
+        auto *typing = qobject_cast<studyscreen::TypingView *>(p.mainWindow()->root()->page());
+        ASSERT_NE(typing, nullptr);
+        expectNamed("typing screen");
+        typing->showQuickSettings();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return typing->quickSettingsShown(); }));
+        expectNamed("quick settings sheet");
+        if (auto *quick = typing->findChild<QDialog *>())
+            quick->reject();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !typing->quickSettingsShown(); }));
+        app.setScreen(app::Screen::main());
+
+        // The screens outside the main window's panes.
+        const std::pair<app::Screen, const char *> screens[] = {
+            {app::Screen::trial(), "try-out lesson"},
+            {app::Screen::placement(40, 95), "placement"},
+            {app::Screen::speaking("U03-v-u1"), "speaking"},
+            {app::Screen::result("U03-v-u1", apptypes::Skill::vocab), "result"},
+        };
+        for (const auto &[screen, name] : screens) {
+            app.setScreen(screen);
+            expectNamed(name);
+        }
+        app.setScreen(app::Screen::main());
 
         p.quitGuard().quit(shell::QuitGuard::Reason::user);
     });

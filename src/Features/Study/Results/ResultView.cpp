@@ -27,6 +27,7 @@
 #include "Features/Study/Results/SpeedChart.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
+#include "Localization/QtText.h"
 
 namespace studyresults {
 
@@ -127,7 +128,9 @@ ResultView::ResultView(std::shared_ptr<app::AppCoordinator> app, std::string uni
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(scroll_);
+    // The screen holds the keyboard (its actions' keys), as a screen reader announces it.
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(l10n::qtr("Kết quả"));
 
     auto primary = [this] {
         for (const ActionButton &b : model_.actions)

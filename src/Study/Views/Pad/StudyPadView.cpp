@@ -230,6 +230,8 @@ StudyPadView::StudyPadView(study::StudyStore *store, StudyPadStyle style, StudyP
                            QWidget *parent)
     : QWidget(parent), m_store(store), m_style(style) {
     setFocusPolicy(Qt::StrongFocus);
+    // Where the keys go, as a screen reader announces it on focus.
+    setAccessibleName(qs(l10n::tr("Vùng gõ")));
     // The engine composes Vietnamese from the plain keys.
     setAttribute(Qt::WA_InputMethodEnabled, false);
 
