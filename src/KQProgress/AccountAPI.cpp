@@ -108,7 +108,6 @@ private:
         return type == Type::OBJECT || type == Type::ARRAY || (escapes_ && type == Type::STRING);
     }
 
-private:
     using Keys = std::vector<std::string_view>::iterator;
 
     // A record's few keys are compared pair by pair, mostly by length alone; a map's are distinct

@@ -950,17 +950,22 @@ kqtyping::Stat statFromText(std::string_view text) {
 
 namespace {
 
-Progress progressRead(std::string_view text, bool padded) {
-    foundation::json::refuseNul(text);
-    // The thread's parser: a pass runs on a pool thread, which keeps the buffers (a few times the
-    // text) for the next pass until it ends after a while idle. A parser made afresh would fault
-    // in every page of them again, which costs more than the reading itself.
-    if (const auto root = quick::parse(quick::threadParser(), text, padded)) {
+// From simdjson's reading of `text` where there is one and it is sure of it; else the strict way.
+Progress progressFrom(std::optional<q::Element> root, std::string_view text) {
+    if (root) {
         Progress progress;
         if (quickProgress(*root, progress))
             return progress;
     }
     return strictProgress(text);
+}
+
+Progress progressRead(std::string_view text, bool padded) {
+    foundation::json::refuseNul(text);
+    // The thread's parser: a pass runs on a pool thread, which keeps the buffers (a few times the
+    // text) for the next pass until it ends after a while idle. A parser made afresh would fault
+    // in every page of them again, which costs more than the reading itself.
+    return progressFrom(quick::parse(quick::threadParser(), text, padded), text);
 }
 
 } // namespace
@@ -977,10 +982,7 @@ Progress progressFromPaddedText(std::string_view text) {
 
 Progress progressFromParsedText(const simdjson::dom::document &parsed, std::string_view text) {
     foundation::json::refuseNul(text);
-    Progress progress;
-    if (quickProgress(parsed.root(), progress))
-        return progress;
-    return strictProgress(text);
+    return progressFrom(parsed.root(), text);
 }
 
 } // namespace apptypes
