@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -60,8 +61,8 @@ MainWindow::MainWindow(ShellContext &context, QuitGuard &guard, QWidget *parent)
     setWindowTitle(QString::fromStdString(l10n::tr("Quenwick Grove")));
     setWindowIcon(brandIcon());
     setCentralWidget(host_);
-    setMinimumSize(kMinimumWindowSize);
-    resize(defaultWindowSize());
+    fitToScreen(defaultWindowSize());
+    openedSize_ = size();
     connect(context_.app.get(), &app::AppCoordinator::saveChanged, this, &MainWindow::followScale);
     // A text size changed in the desktop's settings is picked up when the learner comes back.
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
@@ -139,6 +140,26 @@ void MainWindow::applyContentSize(const QSize &size) {
     });
 }
 
+void MainWindow::fitToScreen(const QSize &wanted) {
+    const QScreen *on = screen();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const WindowSizes fitted =
+        fitWindowSizes(wanted, kMinimumWindowSize,
+                       on ? std::optional<QRect>(on->availableGeometry()) : std::nullopt, frame);
+    setMinimumSize(fitted.minimum);
+    if (fitted.size != size())
+        resize(fitted.size);
+    if (!on || !isVisible())
+        return;
+    const QRect area = on->availableGeometry();
+    QRect outer = frameGeometry();
+    if (area.contains(outer))
+        return;
+    outer.moveLeft(std::max(area.left(), std::min(outer.left(), area.right() + 1 - outer.width())));
+    outer.moveTop(std::max(area.top(), std::min(outer.top(), area.bottom() + 1 - outer.height())));
+    move(outer.topLeft());
+}
+
 void MainWindow::closeEvent(QCloseEvent *event) {
     if (!guard_.confirmClose()) {
         event->ignore();
@@ -156,6 +177,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
         windowHandle()->isExposed()) {
         painted_ = true;
         watched->removeEventFilter(this);
+        // The desktop's frame is known once the window is mapped: the frame too stays on screen,
+        // unless a size was asked for since.
+        if (size() == openedSize_)
+            fitToScreen(size());
         QTimer::singleShot(0, this, &MainWindow::firstPaint);
     }
     return QMainWindow::eventFilter(watched, event);

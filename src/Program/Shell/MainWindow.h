@@ -1,6 +1,7 @@
 #pragma once
 // The main window ("main", "Quenwick Grove"): the root view in the theme's scene host, at least
-// 960 × 640, first shown at the default size for the screen. Closing it asks the close guard
+// 960 × 640, first shown at the default size for the screen; on a screen too small for either,
+// both give way to the screen's available area. Closing it asks the close guard
 // first; `closed` then tells the program, which decides whether that ends the run. While the
 // remote configuration requires a newer version than this one, the force-update overlay covers
 // the content and the root view takes no input. The application's palette follows the window's
@@ -58,6 +59,9 @@ private:
     void followScale();
     void followTheme();
     void followUpdateGate();
+    // Sets the minimum and the size to `wanted`, each within the screen's available area less the
+    // frame, and keeps the frame on screen.
+    void fitToScreen(const QSize &wanted);
 
     ShellContext &context_;
     QuitGuard &guard_;
@@ -67,6 +71,7 @@ private:
     Menus *menus_;
     QPointer<forceupdate::ForceUpdateOverlay> forceUpdate_;
     bool painted_ = false;
+    QSize openedSize_; // the size the window chose for itself
 };
 
 } // namespace shell

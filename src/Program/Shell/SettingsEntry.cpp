@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QScreen>
+#include <QWindow>
 
 #include "App/AppServices/UILanguage.h"
 #include "Features/Settings/SettingsWindow.h"
@@ -33,8 +34,11 @@ void resetMainWindowSize() {
         if (!window || !window->isVisible())
             continue;
         const QScreen *screen = window->screen();
-        window->resize(defaultWindowSize(screen ? std::optional<QRect>(screen->availableGeometry())
-                                                : std::nullopt));
+        const auto area = screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt;
+        const QMargins frame =
+            window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+        window->resize(
+            fitWindowSizes(defaultWindowSize(area), kMinimumWindowSize, area, frame).size);
         return;
     }
 }

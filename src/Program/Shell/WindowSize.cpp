@@ -27,6 +27,14 @@ QSize defaultWindowSize() {
                                     : std::nullopt);
 }
 
+WindowSizes fitWindowSizes(QSize size, QSize minimum, const std::optional<QRect> &available,
+                           const QMargins &frame) {
+    if (!available)
+        return {size, minimum};
+    const QSize room = available->size().shrunkBy(frame).expandedTo(QSize(1, 1));
+    return {size.boundedTo(room), minimum.boundedTo(room)};
+}
+
 std::optional<QSize> parseWindowSize(const QString &text) {
     std::vector<double> numbers;
     for (const QString &piece : text.split(QLatin1Char('x'), Qt::SkipEmptyParts)) {

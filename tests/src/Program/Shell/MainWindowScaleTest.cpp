@@ -2,6 +2,8 @@
 // and the learner's preference, kept on the coordinator for the settings window.
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
+#include <QTest>
 
 #include <functional>
 
@@ -60,6 +62,24 @@ TEST_F(MainWindowScaleTest, TheDesktopsTextSizeIsReadAgainOnReturnAndEveryWindow
     }
     settingsWindow->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// On a screen smaller than the window's least size (the offscreen screen is 800 points wide, as a
+// 1200-pixel screen is at Qt's scale factor 1.5), the window and its minimum give way to the
+// screen's available area: nothing of the window lies off screen.
+TEST_F(MainWindowScaleTest, TheWindowNeverOpensLargerThanTheScreen) {
+    app->setScreen(app::Screen::main());
+    shell::QuitGuard guard(app);
+    shell::MainWindow window(context, guard);
+    const QRect area = window.screen()->availableGeometry();
+    ASSERT_FALSE(area.contains(QRect(area.topLeft(), QSize(960, 640))))
+        << "a screen too small for the least size: " << area.width() << "x" << area.height();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(area.contains(window.frameGeometry()))
+        << window.frameGeometry().width() << "x" << window.frameGeometry().height();
+    EXPECT_LE(window.minimumHeight(), area.height());
+    EXPECT_LE(window.minimumWidth(), area.width());
 }
 
 // The card that says a lesson loads or a round is being saved grows with the interface size.

@@ -21,6 +21,31 @@ TEST(WindowSize, DefaultComesFromTheVisibleFrameWithinItsBounds) {
     }
 }
 
+// Neither the opening size nor the minimum is larger than the screen's area less the frame; a
+// screen with room keeps both as they are.
+TEST(WindowSize, SizeAndMinimumGiveWayToTheAvailableArea) {
+    const QSize wanted(960, 640), least(960, 640);
+    const struct {
+        const char *name;
+        std::optional<QRect> area;
+        QMargins frame;
+        shell::WindowSizes expected;
+    } cases[] = {
+        {"room to spare", QRect(0, 0, 2560, 1400), {4, 30, 4, 4}, {{960, 640}, {960, 640}}},
+        // 1440 x 900 at Qt's scale factor 1.5, less a 27-point panel.
+        {"scaled screen", QRect(0, 27, 960, 573), {}, {{960, 573}, {960, 573}}},
+        {"scaled screen with a frame",
+         QRect(0, 27, 960, 573),
+         {4, 30, 4, 4},
+         {{952, 539}, {952, 539}}},
+        {"no screen", std::nullopt, {}, {{960, 640}, {960, 640}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shell::fitWindowSizes(wanted, least, c.area, c.frame), c.expected);
+    }
+}
+
 TEST(WindowSize, LaunchArgumentTakesExactlyTwoSensibleNumbers) {
     const struct {
         const char *text;
