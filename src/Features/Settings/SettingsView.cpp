@@ -18,7 +18,9 @@
 namespace settings {
 
 namespace {
-constexpr int kLeastTabPadding = 1;
+// Points each side of a tab's content at the least: a tab's icon keeps clear of the title before.
+constexpr double kLeastTabPadding = 3;
+constexpr double kRoomyTabPadding = 6;
 } // namespace
 
 SettingsView::SettingsView(SettingsContext context, QWidget *parent)
@@ -77,7 +79,7 @@ void SettingsView::restyleTabs() {
     // over the themed background.
     const double k = c->uiScale();
     if (tabPadding_ == 0)
-        tabPadding_ = qRound(6 * k);
+        tabPadding_ = qRound(kRoomyTabPadding * k);
     hqxthemekit::ThemeStyle::setTabLook(tabs_, {tabPadding_, qRound(5 * k), qRound(6 * k), 7 * k});
     fitTabs();
 }
@@ -99,15 +101,16 @@ void SettingsView::fitTabs() {
     const int needed = tabs_->tabBar()->sizeHint().width() - sides * tabPadding_;
     // Before the view is placed in its window the tabs are not yet styled: the window follows
     // the last figures (SettingsWindow).
-    const int roomy = qRound(6 * c->uiScale());
-    const int least = needed + sides * kLeastTabPadding;
+    const int leastPadding = qRound(kLeastTabPadding * c->uiScale());
+    const int roomy = qRound(kRoomyTabPadding * c->uiScale());
+    const int least = needed + sides * leastPadding;
     const int full = needed + sides * roomy;
     if (least != tabsLeastWidth_ || full != tabsWidth_) {
         tabsLeastWidth_ = least;
         tabsWidth_ = full;
         emit tabsWidthChanged();
     }
-    const int padding = std::clamp((width() - needed) / sides, kLeastTabPadding, roomy);
+    const int padding = std::clamp((width() - needed) / sides, leastPadding, roomy);
     if (padding == tabPadding_)
         return;
     tabPadding_ = padding;

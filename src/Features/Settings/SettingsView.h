@@ -40,7 +40,7 @@ protected:
 
 private:
     void restyleTabs();
-    // Narrows the tabs' side padding until every title fits the width, down to one pixel.
+    // Narrows the tabs' side padding until every title fits the width, down to three points.
     void fitTabs();
 
     SettingsContext context_;

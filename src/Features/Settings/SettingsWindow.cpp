@@ -57,8 +57,10 @@ SettingsWindow::SettingsWindow(const SettingsContext &context)
     // At a large UI scale the window widens until every tab fits, titles whole, no scroll
     // arrows; while the learner has not resized it, it also narrows back to its ideal width.
     auto fit = [this, fitted = width()]() mutable {
+        // Whether the learner left the width alone, read before a larger minimum widens it.
+        const bool following = width() == fitted;
         setMinimumWidth(std::max(SettingsView::kMinimumWidth, view_->tabsLeastWidth()));
-        if (width() == fitted)
+        if (following)
             resize(std::max(SettingsView::kIdealWidth, view_->tabsWidth()), height());
         else if (width() < minimumWidth())
             resize(minimumWidth(), height());

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -28,6 +29,7 @@
 #include "KQProgress/Reminders.h"
 #include "SettingsFixture.h"
 #include "support/CloseKeys.h"
+#include "support/EventLoop.h"
 
 namespace {
 
@@ -78,6 +80,35 @@ TEST_F(SettingsViewTest, TheWindowOpensAtTheFirstTabWithItsSizes) {
     EXPECT_EQ(again->view()->tabs()->currentIndex(), 0);
     again->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Opened at a large interface size, the window is as wide as its tabs at their full padding:
+// each tab's icon stands clear of the title before it. Narrowed as far as it goes, the tabs keep
+// three points each side.
+TEST_F(SettingsViewTest, OpenedAtEveryScaleTheWindowHoldsItsTabsApart) {
+    for (const double k : {1.0, 1.15, 1.35, 1.5}) {
+        SCOPED_TRACE(k);
+        app->setEffectiveScale(k);
+        SettingsWindow *window = SettingsWindow::open(context());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        testsupport::settleLayouts();
+        SettingsView *view = window->view();
+        const QTabBar *bar = view->tabs()->tabBar();
+        const auto padding = [bar] {
+            return bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar) / 2;
+        };
+        EXPECT_GE(window->width(), view->tabsWidth());
+        EXPECT_GE(window->width(), SettingsView::kIdealWidth);
+        EXPECT_EQ(padding(), qRound(6 * k)) << "full padding";
+        EXPECT_LE(bar->sizeHint().width(), window->width());
+
+        window->resize(window->minimumWidth(), window->height());
+        testsupport::settleLayouts();
+        EXPECT_GE(padding(), qRound(3 * k)) << "narrowest";
+        EXPECT_LE(bar->sizeHint().width(), window->width());
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(SettingsViewTest, CtrlWAndEscapeCloseTheWindowWhileItIsActive) {
