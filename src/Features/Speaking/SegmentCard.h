@@ -68,6 +68,8 @@ public:
     QLabel *headline() const { return headline_; }
     QLabel *caption() const { return caption_; }
     QLabel *errorLine() const { return error_; }
+    // The figures, what was heard and the buttons, shown once graded.
+    QWidget *resultBlock() const { return resultBlock_; }
     QLabel *heardLine() const { return heard_; }
     QLabel *helpLine() const { return help_; }
     const std::array<QLabel *, 3> &statLabels() const { return statLabels_; }

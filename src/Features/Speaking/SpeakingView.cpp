@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "App/Coordinator/AppCoordinator.h"
@@ -88,6 +89,7 @@ void SpeakingView::activate() {
         card_->setAutoFillBackground(false);
         column->addWidget(scroll, 1);
         scroll->show();
+        scroll_ = scroll;
     } else {
         notice_ = new appviews::Placeholder(l10n::qtr("Không mở được unit này"),
                                             QString::fromStdString(model_->unitID()), this);
@@ -137,9 +139,29 @@ void SpeakingView::refresh() {
     counter_->setText(QString::fromStdString(model_->counter()));
     // Recognition never leaves this computer; without the model the message says what to install.
     device_->setText(l10n::qtr("Nhận giọng trên máy"));
-    if (card_)
+    if (card_) {
         card_->refresh();
+        // A message or a score that comes up may lie below the fold at a large interface size.
+        const int answer = model_->result() ? 2 : model_->error() ? 1 : 0;
+        if (answer != answer_ && answer != 0)
+            QTimer::singleShot(0, this, &SpeakingView::revealAnswer);
+        answer_ = answer;
+    }
     followLeaveQuestion();
+}
+
+void SpeakingView::revealAnswer() {
+    if (!card_ || !scroll_)
+        return;
+    QWidget *answer = model_->result()  ? card_->resultBlock()
+                      : model_->error() ? static_cast<QWidget *>(card_->errorLine())
+                                        : nullptr;
+    if (!answer || !answer->isVisible())
+        return;
+    // From the phrase down to the answer when both fit; else the answer's own top.
+    const int margin = qRound(12 * ThemeContext::of(this)->uiScale());
+    scroll_->ensureWidgetVisible(card_->headline(), 0, margin);
+    scroll_->ensureWidgetVisible(answer, 0, margin);
 }
 
 // The leave question is window-modal and follows the model's flag.

@@ -16,8 +16,8 @@
 #include "Features/Views/Page.h"
 
 class QLabel;
-
 class QPushButton;
+class QScrollArea;
 
 namespace app {
 class AppCoordinator;
@@ -57,6 +57,9 @@ private:
     void refresh();
     void restyle();
     void followLeaveQuestion();
+    // Scrolls the card so that what answered the learner's last key (the message, the score) is
+    // in view, once the card has laid it out.
+    void revealAnswer();
 
     std::shared_ptr<app::AppCoordinator> app_;
     SpeakingModel *model_;
@@ -68,6 +71,9 @@ private:
     QPushButton *leave_;
     QWidget *rule_;
     SegmentCard *card_ = nullptr;
+    QScrollArea *scroll_ = nullptr;
+    // What answers the learner now: 0 nothing, 1 the message, 2 the score.
+    int answer_ = 0;
     QWidget *notice_ = nullptr;
     QPointer<QMessageBox> question_;
     bool active_ = false;

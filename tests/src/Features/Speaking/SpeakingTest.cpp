@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,13 +88,24 @@ struct SpeakingTest : ::testing::Test {
         app = openCoordinator();
         app->open(kUnit, Skill::speaking);
         ASSERT_EQ(app->screen().kind, app::Screen::Kind::speaking);
+        openView();
+        ASSERT_GE(model().segs().size(), 3u) << "the sample unit has three segments or more";
+    }
+    // A fresh screen on the unit, as the router shows it.
+    void openView(QSize size = {1000, 720}, double scale = 0) {
+        if (view)
+            view->deactivate();
         auto scripted = std::make_unique<ScriptedInput>();
         input = scripted.get();
         view = std::make_unique<SpeakingView>(app, kUnit, std::move(scripted));
-        view->resize(1000, 720);
+        if (scale > 0) {
+            auto *context = new hqxthemekit::ThemeContext(view.get());
+            context->setUiScale(scale);
+            context->attach(view.get());
+        }
+        view->resize(size);
         view->show();
         view->activate();
-        ASSERT_GE(model().segs().size(), 3u) << "the sample unit has three segments or more";
     }
     void TearDown() override {
         if (view)
@@ -407,6 +419,39 @@ TEST_F(SpeakingTest, TheErrorLineAndTheFiguresHoldTogetherAtEveryScale) {
         EXPECT_LE(bottomOf(view->card()->nextButton()), topOf(view->card()->helpLine()));
         EXPECT_EQ(view->height(), 735);
     });
+}
+
+// In the default window at every interface size, what answers Space (the readiness message, then
+// the score with its buttons) comes into the card's visible area without the learner scrolling.
+TEST_F(SpeakingTest, TheMessageAndTheScoreComeIntoViewAtEveryScale) {
+    const auto inView = [this](QWidget *w) {
+        auto *scroll = view->findChild<QScrollArea *>(QStringLiteral("cardScroll"));
+        if (!scroll || !w->isVisible())
+            return false;
+        const QRect shown(w->mapTo(scroll->viewport(), QPoint()), w->size());
+        return scroll->viewport()->rect().contains(shown);
+    };
+    for (const double scale : {1.0, 1.15, 1.35, 1.5}) {
+        SCOPED_TRACE(scale);
+        // The default window less its menu bar.
+        openView({1200, 735}, scale);
+        testsupport::settleLayouts();
+        input->readiness = speaking::SpeechReadiness::noMicrophone;
+        press(Qt::Key_Space, " ");
+        key(QEvent::KeyRelease, Qt::Key_Space, " ");
+        testsupport::settleLayouts();
+        EXPECT_TRUE(inView(view->card()->errorLine())) << "the message after Space";
+
+        input->readiness = speaking::SpeechReadiness::ready;
+        press(Qt::Key_Space, " ");
+        key(QEvent::KeyRelease, Qt::Key_Space, " ");
+        readCurrent();
+        ASSERT_TRUE(model().result());
+        testsupport::settleLayouts();
+        for (QLabel *value : view->card()->statValues())
+            EXPECT_TRUE(inView(value)) << "the score and figures";
+        EXPECT_TRUE(inView(view->card()->nextButton()));
+    }
 }
 
 TEST_F(SpeakingTest, Screenshots) {
