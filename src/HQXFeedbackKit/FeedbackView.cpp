@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace hqxfeedbackkit {
@@ -554,8 +555,21 @@ void FeedbackView::submit() {
         } else {
             state_.errorText = failureText(result.error(), store_->configuration());
             refresh();
+            // Once laid out: the line stands by the button, where the sheet may not be scrolled.
+            QTimer::singleShot(0, this, &FeedbackView::revealError);
         }
     });
+}
+
+void FeedbackView::revealError() {
+    if (!errorLine_->isVisible())
+        return;
+    const int margin = tracker_ ? tracker_->appearance().px(12) : 12;
+    for (QWidget *w = errorLine_->parentWidget(); w; w = w->parentWidget())
+        if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+            scroll->ensureWidgetVisible(send_, 0, margin);
+            scroll->ensureWidgetVisible(errorLine_, 0, margin);
+        }
 }
 
 void FeedbackView::sendAnother() {

@@ -68,6 +68,9 @@ protected:
 private:
     void build();
     void refresh();
+    // Scrolls every scroll area around the form so that the error line and the send button
+    // under it are in view.
+    void revealError();
     void restyle();
     void rebuildChips();
     void rebuildPreview();

@@ -15,6 +15,8 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace hqxfeedbackkit;
 using feedbacktests::FeedbackViewFixture;
@@ -256,6 +258,41 @@ TEST_F(FeedbackFormTest, AFailedSendKeepsEverythingAndTheNextPressClearsTheError
     EXPECT_FALSE(form.state().errorText) << "cleared before the service answers";
     ASSERT_TRUE(testsupport::waitUntil([&] { return form.state().receipt.has_value(); }));
     EXPECT_FALSE(find<FeedbackButton>(&form, "DoneButton")->isVisible()) << "embedded";
+}
+
+// The learner scrolls down to "Gửi phản hồi" and presses it; the service refuses the report, and
+// its reason stands in view by the button, though the pressed button gave its focus away while
+// the send ran.
+TEST_F(FeedbackFormTest, AFailedSendShowsItsReasonInView) {
+    configure();
+    feedback.force("v1/feedback", 429, R"({"error":"rate_limited"})");
+    QMainWindow main;
+    main.resize(900, 700);
+    main.show();
+    QDialog *sheet = FeedbackView::presentSheet(&main, store.get());
+    sheet->open();
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    auto *form = sheet->findChild<FeedbackView *>();
+    ASSERT_NE(form, nullptr);
+    form->setMessage("Không gửi được");
+    testsupport::settleLayouts();
+    auto *scroll = sheet->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    auto *send = find<FeedbackButton>(sheet, "SendButton");
+    scroll->ensureWidgetVisible(send);
+    ASSERT_GT(scroll->verticalScrollBar()->value(), 0) << "the sheet is taller than its window";
+    click(send);
+    EXPECT_TRUE(store->isSubmitting());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return form->state().errorText.has_value(); }));
+    testsupport::settleLayouts();
+    auto *error = find<QWidget>(sheet, "ErrorLine");
+    ASSERT_TRUE(error->isVisible());
+    const QRect shown(error->mapTo(scroll->viewport(), QPoint()), error->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
+        << "the error at " << shown.top() << ".." << shown.bottom() << " of a viewport "
+        << scroll->viewport()->height() << " high";
+    sheet->close();
 }
 
 TEST_F(FeedbackFormTest, ClosingDuringASendTouchesNoWidget) {
