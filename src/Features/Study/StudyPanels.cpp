@@ -348,6 +348,16 @@ StudyTypedRow::StudyTypedRow(study::StudyStore *store, Skill skill,
     sync();
 }
 
+QVariant StudyTypedRow::inputMethodQuery(Qt::InputMethodQuery query) const {
+    if (query != Qt::ImCursorRectangle)
+        return QWidget::inputMethodQuery(query);
+    if (m_gloss && m_gloss->isVisible()) {
+        const QRect typing = m_gloss->typingRect();
+        return QRect(m_gloss->mapTo(this, typing.topLeft()), typing.size());
+    }
+    return rect();
+}
+
 void StudyTypedRow::sync() {
     if (!m_store)
         return;

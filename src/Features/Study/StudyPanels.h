@@ -81,6 +81,9 @@ public:
     studyviews::TypedLine *plainLine() const { return m_plain; }
     bool shaking() const { return m_shake.state() == QAbstractAnimation::Running; }
     bool popping() const { return m_pop.state() == QAbstractAnimation::Running; }
+    // Qt::ImCursorRectangle: where the learner types now (the word being typed), so that the pad
+    // keeps it in view when the row is taller than the room.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
     void sync();

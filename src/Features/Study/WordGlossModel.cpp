@@ -241,6 +241,7 @@ WordGlossModel wordGlossModel(const WordGlossInput &in) {
                     break;
                 }
             col.cursorBar = true;
+            m.typing = m.columns.size();
             m.columns.push_back(std::move(col));
         }
         return m;
@@ -269,6 +270,8 @@ WordGlossModel wordGlossModel(const WordGlossInput &in) {
         col.separator = i + 1 < words.size();
         col.separatorWaiting = col.separator && isWaiting;
         col.separatorColor = isWaiting && bad.contains(cursor) ? Token::danger : Token::accent;
+        if (isCurrent || isWaiting)
+            m.typing = i;
         m.columns.push_back(std::move(col));
     }
     return m;

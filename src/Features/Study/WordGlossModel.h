@@ -106,6 +106,9 @@ struct WordGlossModel {
     std::vector<GlossColumn> columns; // flow and tree
     std::vector<GlossRun> prefix;     // fruit
     bool cursorBar = false;           // fruit
+    // The column being typed: the current word, the word whose following space is next, or the
+    // tree's typing column; none once done.
+    std::optional<std::size_t> typing;
     bool operator==(const WordGlossModel &) const = default;
 };
 

@@ -310,6 +310,14 @@ QMargins WordGlossTypingView::flowPadding() const {
     return {h, v, h, v};
 }
 
+QRect WordGlossTypingView::typingRect() const {
+    if (m_model.typing && *m_model.typing < m_columns.size()) {
+        const GlossColumnView *column = m_columns[*m_model.typing];
+        return QRect(column->mapTo(this, QPoint()), column->size());
+    }
+    return rect();
+}
+
 void WordGlossTypingView::setInput(const WordGlossInput &input) {
     WordGlossModel next = wordGlossModel(input);
     if (m_built && next == m_model)

@@ -54,6 +54,8 @@ public:
     const WordGlossModel &model() const { return m_model; }
     // The column views in order (flow and tree).
     const std::vector<GlossColumnView *> &columns() const { return m_columns; }
+    // Where the learner types now, in this view: the column being typed, else the whole view.
+    QRect typingRect() const;
 
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;

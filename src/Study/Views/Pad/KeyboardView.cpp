@@ -1,5 +1,7 @@
 #include "Study/Views/Pad/KeyboardView.h"
 
+#include <algorithm>
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTextBoundaryFinder>
@@ -78,8 +80,26 @@ std::optional<std::size_t> KeyboardView::highlighted() const {
     return std::nullopt;
 }
 
-QSize KeyboardView::sizeHint() const {
+void KeyboardView::setRoom(int height) {
+    if (height == m_room)
+        return;
+    const double before = keyScale();
+    m_room = std::max(0, height);
+    if (keyScale() != before)
+        themeChanged();
+}
+
+double KeyboardView::keyScale() const {
     const double k = uiScale();
+    if (m_room <= 0)
+        return k;
+    const double rows = double(m_rows.size());
+    const double atOne = (rows + 1) * kCap + rows * kGap;
+    return std::clamp((m_room - 2) / atOne, std::min(1.0, k), k);
+}
+
+QSize KeyboardView::sizeHint() const {
+    const double k = keyScale();
     std::size_t widest = 0;
     for (const auto &row : m_rows)
         widest = std::max<std::size_t>(widest, QString::fromStdString(row).size());
@@ -101,18 +121,18 @@ void KeyboardView::resizeEvent(QResizeEvent *) {
 
 void KeyboardView::relayout() {
     m_plain = QPixmap();
-    m_caps = keyboardCaps(m_rows, uiScale(), width());
+    m_caps = keyboardCaps(m_rows, keyScale(), width());
     for (auto &cap : m_caps)
         cap.rect.translate(0, 1);
 }
 
 void KeyboardView::paintCap(QPainter &p, const KeyCap &cap, bool lit) const {
     const auto &t = theme();
-    const double radius = keyCapRadius(t, uiScale());
+    const double radius = keyCapRadius(t, keyScale());
     p.setPen(QPen(lit ? t.color.accentColor() : t.color.borderColor(), keyCapOutlineWidth(t)));
     p.setBrush(lit ? t.color.accentColor() : t.color.surfaceAltColor());
     p.drawRoundedRect(cap.rect, radius, radius);
-    p.setFont(t.scaledFont(14, uiScale(), lit ? QFont::DemiBold : QFont::Medium, std::nullopt,
+    p.setFont(t.scaledFont(14, keyScale(), lit ? QFont::DemiBold : QFont::Medium, std::nullopt,
                            hqxthemekit::ThemeFontRole::body));
     p.setPen(lit ? t.color.onAccentColor() : t.color.textColor());
     p.drawText(cap.rect, Qt::AlignCenter, cap.label);

@@ -19,6 +19,8 @@ class NextKeyView : public hqxthemekit::ThemedWidget {
 public:
     using ThemedWidget::ThemedWidget;
     virtual void setNextKey(const std::optional<std::string> &key) = 0;
+    // The height the pad can give the keyboard; a view may draw smaller to stay whole in it.
+    virtual void setRoom(int height) { Q_UNUSED(height); }
 };
 
 struct KeyCap {
@@ -44,6 +46,11 @@ public:
     // Index of the highlighted cap, if any.
     std::optional<std::size_t> highlighted() const;
     const std::vector<KeyCap> &caps() const { return m_caps; }
+    // Keys at the UI scale while the room holds them; else as large as the room allows, but
+    // never smaller than at 100 %.
+    void setRoom(int height) override;
+    // The scale the keys are drawn at.
+    double keyScale() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -59,6 +66,7 @@ private:
     void paintCap(QPainter &p, const KeyCap &cap, bool lit) const;
 
     std::vector<std::string> m_rows;
+    int m_room = 0; // 0: no limit
     std::optional<std::string> m_next;
     std::vector<KeyCap> m_caps;
     QPixmap m_plain; // null until drawn, and after a change of size or theme

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "DesignSystem/ViewHelpers.h"
@@ -238,43 +239,57 @@ StudyPadView::StudyPadView(study::StudyStore *store, StudyPadStyle style, StudyP
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    // At a large interface size in a small window the step and the keyboard are taller than
-    // the pad: they scroll rather than squeeze onto each other.
+    // At a large interface size in a small window the step is taller than the room above the
+    // keyboard: it scrolls there, and the keyboard stays whole under it.
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("padScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll = scroll;
     auto *content = new QWidget;
     // Placed first, so that what is built in it reads the pad's look.
     scroll->setWidget(content);
     auto *column = new QVBoxLayout(content);
+    column->setSpacing(0);
     column->addStretch(1);
     auto keyboardBuilder = parts.keyboard;
     m_body = new StepBody(store, style, std::move(parts), content);
     column->addWidget(m_body);
     column->addStretch(1);
-    if (style.showKeyboard) {
-        m_keyboard = keyboardBuilder ? keyboardBuilder(content)
-                                     : new KeyboardView(KeyboardView::letterRows(), content);
-        if (m_keyboard)
-            column->addWidget(m_keyboard, 0, Qt::AlignHCenter);
-    }
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
+    QVBoxLayout *keys = nullptr;
+    if (style.showKeyboard) {
+        m_keyboard = keyboardBuilder ? keyboardBuilder(this)
+                                     : new KeyboardView(KeyboardView::letterRows(), this);
+        if (m_keyboard) {
+            keys = new QVBoxLayout;
+            keys->addWidget(m_keyboard, 0, Qt::AlignHCenter);
+            outer->addLayout(keys);
+        }
+    }
     if (style.showFooter) {
         m_divider = new Divider(this);
         m_footer = new StudyFooter(store, this);
         outer->addWidget(m_divider);
         outer->addWidget(m_footer);
     }
-    new ThemeContextTracker(this, [column](ThemeContext *c) {
+    new ThemeContextTracker(this, [this, column, keys](ThemeContext *c) {
         const double k = c->uiScale();
-        column->setSpacing(qRound(16 * k));
-        column->setContentsMargins(qRound(28 * k), qRound(14 * k), qRound(28 * k), qRound(14 * k));
+        const int side = qRound(28 * k), edge = qRound(14 * k);
+        // Without a keyboard the step has the whole pad; with one, the gap above it.
+        column->setContentsMargins(side, edge, side, keys ? 0 : edge);
+        if (keys)
+            keys->setContentsMargins(side, qRound(16 * k), side, edge);
+        fitKeyboard();
     });
+    // A new step starts with its typed row in view, and the part being typed stays in view.
+    for (auto changed : {&study::StudyStore::phaseChanged, &study::StudyStore::typingChanged})
+        connect(store, changed, this,
+                [this] { QTimer::singleShot(0, this, &StudyPadView::revealTypedRow); });
 
     if (m_keyboard) {
         connect(store, &study::StudyStore::typingChanged, this, &StudyPadView::syncKeyboard);
@@ -286,6 +301,35 @@ StudyPadView::StudyPadView(study::StudyStore *store, StudyPadStyle style, StudyP
         if (m_store && m_store->focusTarget() != qwcore::FocusTarget::none)
             setFocus(Qt::OtherFocusReason);
     });
+}
+
+void StudyPadView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    fitKeyboard();
+    QTimer::singleShot(0, this, &StudyPadView::revealTypedRow);
+}
+
+void StudyPadView::fitKeyboard() {
+    if (!m_keyboard)
+        return;
+    const int footer = m_footer ? m_footer->sizeHint().height() + 1 : 0;
+    m_keyboard->setRoom(qRound((height() - footer) * kKeyboardShare));
+}
+
+void StudyPadView::revealTypedRow() {
+    QWidget *row = m_body->typedRow();
+    if (!row || !row->isVisible() || !m_scroll->widget())
+        return;
+    // A row taller than the room (a long sentence with its notes at a large size) keeps the part
+    // being typed in view; a row may say where that is as its cursor rectangle.
+    QRect target = row->rect();
+    if (row->height() > m_scroll->viewport()->height()) {
+        const QRect cursor = row->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        if (cursor.isValid())
+            target = cursor;
+    }
+    const QPoint centre = row->mapTo(m_scroll->widget(), target.center());
+    m_scroll->ensureVisible(centre.x(), centre.y(), target.width() / 2, target.height() / 2);
 }
 
 void StudyPadView::syncKeyboard() {

@@ -13,6 +13,7 @@
 #include "Study/Views/Pad/StudyLabels.h"
 #include "Study/Views/Pad/StudyPadModel.h"
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace studyviews {
@@ -43,6 +44,8 @@ public:
     // The IPA and prompt lines of a typing step; empty when not shown.
     QString ipaText() const;
     QString promptText() const;
+    // The typed row of a typing step; none in other steps.
+    QWidget *typedRow() const { return m_typedRow.data(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -80,20 +83,32 @@ public:
     NextKeyView *keyboard() const { return m_keyboard; }
     StudyFooter *footer() const { return m_footer; }
     QWidget *divider() const { return m_divider; }
+    // Where the step scrolls when it is taller than the room above the keyboard.
+    QScrollArea *stepScroll() const { return m_scroll; }
+
+    // The most of the pad's height above the footer that the keyboard takes: at a large interface
+    // size in a small window its keys draw smaller (never below their 100 % size) and leave the
+    // step the rest.
+    static constexpr double kKeyboardShare = 0.4;
 
 protected:
     bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     std::optional<qwcore::InputEvent> map(const QKeyEvent &event) const;
     void syncKeyboard();
+    void fitKeyboard();
+    // Scrolls the step so that its typed row is in view.
+    void revealTypedRow();
 
     QPointer<study::StudyStore> m_store;
     StudyPadStyle m_style;
     std::function<void()> m_exitAction;
     StepBody *m_body;
+    QScrollArea *m_scroll = nullptr;
     NextKeyView *m_keyboard = nullptr;
     QWidget *m_divider = nullptr;
     StudyFooter *m_footer = nullptr;

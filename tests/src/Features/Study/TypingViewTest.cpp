@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +24,8 @@
 #include "Features/Study/WordGlossTypingView.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Study/CoreBridge.h"
+#include "Study/Views/Pad/BilingualRows.h"
+#include "Study/Views/Pad/StudyFooter.h"
 #include "Study/Views/Pad/StudyPadView.h"
 #include "Study/Views/Pad/TypedLine.h"
 #include "support/EventLoop.h"
@@ -505,8 +508,75 @@ TEST_F(TypingViewTest, TheSidePanelAndTheKeyboardHoldTogetherAtEveryScale) {
         }
         auto *keyboard = view->pad()->keyboard();
         ASSERT_NE(keyboard, nullptr);
-        EXPECT_GE(top(keyboard), top(side) + side->height());
+        // What of the side panel shows ends above the keyboard: the step scrolls under its own
+        // edge, not under the keys.
+        QWidget *stepView = view->pad()->stepScroll()->viewport();
+        EXPECT_GE(top(keyboard),
+                  std::min(top(side) + side->height(), top(stepView) + stepView->height()));
         EXPECT_EQ(keyboard->height(), keyboard->sizeHint().height()) << "the keyboard is whole";
+    }
+}
+
+// In the default window at every interface size the typed line and the whole keyboard, with the
+// key to press next, are in view without scrolling: the step scrolls above the keyboard when it
+// must, its typed row kept in sight.
+TEST_F(TypingViewTest, TheTypedLineAndTheWholeKeyboardStayInViewAtEveryScale) {
+    const struct {
+        const char *name;
+        std::string unit;
+        Skill skill;
+        qwcore::StepKind kind;
+    } cases[] = {
+        {"vocabulary with its picture frame", "U03-v-u1", Skill::vocab, qwcore::StepKind::typeEn},
+        {"grammar with its rule card and glosses", "U03-g-u1", Skill::grammar,
+         qwcore::StepKind::typeEn},
+        {"writing in two languages", "U03-w-u1", Skill::writing, qwcore::StepKind::typeBilingual},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        open(c.unit, c.skill);
+        ASSERT_TRUE(stepUntil(c.kind));
+        auto *context = new hqxthemekit::ThemeContext(view.get());
+        context->attach(view.get());
+        // The default window less its menu bar.
+        view->setFixedSize(1200, 735);
+        for (const double scale : {1.0, 1.15, 1.35, 1.5}) {
+            SCOPED_TRACE(scale);
+            context->setUiScale(scale);
+            testsupport::settleLayouts();
+            studyviews::StudyPadView *pad = view->pad();
+            QScrollArea *scroll = pad->stepScroll();
+            QWidget *line = c.kind == qwcore::StepKind::typeBilingual
+                                ? pad->body()->findChild<studyviews::BilingualRows *>()
+                                : pad->body()->typedRow();
+            ASSERT_NE(line, nullptr);
+            // The whole line; where a long sentence with its notes is taller than the room, the
+            // word being typed.
+            QRect part = line->rect();
+            if (line->height() > scroll->viewport()->height())
+                part = line->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+            ASSERT_TRUE(part.isValid());
+            const QRect shown(line->mapTo(scroll->viewport(), part.topLeft()), part.size());
+            EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
+                << "the typed line at " << shown.top() << ".." << shown.bottom()
+                << " of a viewport " << scroll->viewport()->height() << " high";
+
+            auto *keyboard = qobject_cast<studyviews::KeyboardView *>(pad->keyboard());
+            ASSERT_NE(keyboard, nullptr);
+            ASSERT_TRUE(keyboard->highlighted()) << "a key to press next";
+            const QRectF cap = keyboard->caps()[*keyboard->highlighted()].rect;
+            // Above the footer, inside the screen.
+            const QRect room(QPoint(),
+                             QSize(view->width(), pad->footer()->mapTo(view.get(), QPoint()).y()));
+            const QRect board(keyboard->mapTo(view.get(), QPoint()), keyboard->size());
+            EXPECT_TRUE(room.contains(board)) << "the keyboard at " << board.top() << ".."
+                                              << board.bottom() << " of " << room.bottom();
+            EXPECT_TRUE(QRectF(keyboard->rect()).contains(cap)) << "the next key is drawn whole";
+            EXPECT_GE(keyboard->height(), keyboard->sizeHint().height()) << "the keyboard is whole";
+            EXPECT_GE(keyboard->keyScale(), 1.0) << "keys no smaller than at 100 %";
+        }
+        view->deactivate();
+        view.reset();
     }
 }
 
