@@ -92,6 +92,8 @@ TEST_F(Study, OnlyTheFirstFinishedRoundRecordsTheFirstLessonEvents) {
     EXPECT_EQ(app->funnel().queue().back().props->at("skill"), "vocab");
     app->complete("U03-g-u1", Skill::grammar, measure, {}, std::nullopt, {});
     EXPECT_EQ(funnelEvents(*app), first);
+    // The second round's write runs off the caller's turn: counted once it has landed.
+    ASSERT_TRUE(app->flush());
     EXPECT_EQ(attemptRows(dataFile("vocab.sqlite")).size(), 2u);
 }
 
