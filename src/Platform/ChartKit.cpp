@@ -4,6 +4,9 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+#include <cmath>
+
 namespace platform::charts {
 namespace {
 
@@ -22,6 +25,29 @@ const ChartKit *loadKit() {
 }
 
 } // namespace
+
+Axis niceValueAxis(double low, double high, double minStep) {
+    if (!(high > low))
+        high = low + 1;
+    // 1, 2 or 5 times a power of ten: the first at or above x (ceiling) or the nearest (else).
+    const auto nice = [](double x, bool ceiling) {
+        const double z = std::pow(10.0, std::floor(std::log10(x)));
+        const double q = x / z;
+        if (ceiling)
+            return z * (q <= 1 ? 1 : q <= 2 ? 2 : q <= 5 ? 5 : 10);
+        return z * (q < 1.5 ? 1 : q < 3 ? 2 : q < 7 ? 5 : 10);
+    };
+    double step = nice(nice(high - low, true) / 4, false);
+    if (minStep > 0 && step < minStep)
+        step = nice(minStep, true);
+    Axis axis;
+    axis.min = std::floor(low / step) * step;
+    axis.max = std::ceil(high / step) * step;
+    axis.tickCount = int(std::lround((axis.max - axis.min) / step)) + 1;
+    const int decimals = std::max(0, int(-std::floor(std::log10(step) + 1e-9)));
+    axis.labelFormat = QStringLiteral("%.%1f").arg(decimals);
+    return axis;
+}
 
 const ChartKit *chartKit() {
     static const ChartKit *const kit = loadKit();

@@ -10,6 +10,7 @@
 #include <QPen>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -20,7 +21,7 @@ class QWidget;
 namespace platform::charts {
 
 // Raised whenever a table or a record below changes shape, so that a stale library is refused.
-inline constexpr int kChartKitVersion = 2;
+inline constexpr int kChartKitVersion = 3;
 
 struct Axis {
     enum class Kind { value, category };
@@ -28,11 +29,10 @@ struct Axis {
     double min = 0;
     double max = 1;
     QString title;
-    // Value axes: the printf format of the labels, the tick count (0: the chart's own) and
-    // whether the range is widened to round numbers.
+    // Value axes: the printf format of the labels and the tick count (0: the chart's own);
+    // niceValueAxis below chooses both with round ticks.
     QString labelFormat;
     int tickCount = 0;
-    bool niceNumbers = false;
     // Value axes: a tick every `tickInterval` (above 0) counted from `tickAnchor`, wherever the
     // range starts and ends; `tickCount` is then not used.
     double tickInterval = 0;
@@ -88,6 +88,12 @@ struct Look {
     QFont labelFont;
 };
 
+// A value axis from `low` to at least `high`, widened to round numbers, with about five ticks a
+// step of 1, 2 or 5 times a power of ten apart (never less than `minStep` when that is above 0,
+// for values that are whole numbers) and labels with as many decimals as the step needs, so
+// that no two ticks read the same: 0.75 minutes gets ticks 0.0, 0.2, ..., 0.8.
+Axis niceValueAxis(double low, double high, double minStep = 0);
+
 // The library's one table, under the C name "qw_charts_kit".
 struct ChartKit {
     int version = kChartKitVersion;
@@ -98,6 +104,9 @@ struct ChartKit {
     // What a view plots: the points of series `index` (bars: (position, value)), the label's text.
     QList<QPointF> (*points)(const QWidget *view, int index);
     QString (*labelText)(const QWidget *view);
+    // The tick labels of the left axis as drawn, from the bottom up (empty before the first
+    // layout).
+    QStringList (*valueLabels)(const QWidget *view);
 };
 
 // The table, opening the library on the first call; null when the library cannot be found or is

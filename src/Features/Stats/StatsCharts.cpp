@@ -33,15 +33,6 @@ charts::Axis dayAxis(const std::vector<ChartDay> &days) {
     return axis;
 }
 
-charts::Axis valueAxis(double top) {
-    charts::Axis axis;
-    axis.min = 0;
-    axis.max = top > 0 ? top : 1;
-    axis.niceNumbers = true;
-    axis.labelFormat = QStringLiteral("%.0f");
-    return axis;
-}
-
 charts::Look lookOf(const hqxthemekit::AppThemeDefinition &theme, double k) {
     charts::Look look;
     look.axisText = theme.color.textSecondaryColor();
@@ -77,7 +68,8 @@ QWidget *minutesChart(const std::vector<ChartDay> &days,
     }
     chart.series.push_back(std::move(bars));
     chart.x = dayAxis(days);
-    chart.y = valueAxis(top);
+    // Minutes are real: under a minute the ticks read in tenths or hundredths.
+    chart.y = charts::niceValueAxis(0, top > 0 ? top : 1);
     charts::Look look = lookOf(theme, k);
     charts::SeriesLook barLook;
     barLook.color = theme.color.accentColor();
@@ -95,7 +87,8 @@ QWidget *metricChart(const std::vector<ChartDay> &days, bool speaking,
     for (const ChartDay &day : days)
         if (day.studied)
             top = std::max({top, double(day.acc), speaking ? 0.0 : double(day.wpm)});
-    chart.y = valueAxis(top);
+    // Speeds and accuracies are whole numbers: whole ticks.
+    chart.y = charts::niceValueAxis(0, top > 0 ? top : 1, 1);
     charts::Look look = lookOf(theme, k);
     // A line and its point symbols per measure, over the studied days.
     auto addLine = [&](const QString &name, const QColor &color, charts::Series::Marker marker,

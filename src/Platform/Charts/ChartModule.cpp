@@ -9,9 +9,14 @@
 #include <QChartView>
 #include <QGraphicsLayout>
 #include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QValueAxis>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace platform::charts {
 namespace {
@@ -31,8 +36,6 @@ QAbstractAxis *makeAxis(const Axis &a) {
     // A number cut to "…" says nothing: a label keeps its whole text.
     axis->setTruncateLabels(false);
     axis->setRange(a.min, a.max);
-    if (a.niceNumbers)
-        axis->applyNiceNumbers();
     if (!a.labelFormat.isEmpty())
         axis->setLabelFormat(a.labelFormat);
     if (a.tickInterval > 0) {
@@ -150,6 +153,29 @@ public:
 
     QString labelText() const { return label_ ? label_->text() : QString(); }
 
+    QStringList valueLabels() const {
+        // The axis' labels are upright text items left of the plot; its title is turned.
+        const QRectF plot = chart()->plotArea();
+        std::vector<std::pair<double, QString>> found;
+        for (const QGraphicsItem *item : scene()->items()) {
+            const auto *text = qgraphicsitem_cast<const QGraphicsTextItem *>(item);
+            // The axis keeps spare items without text for ticks it may need later.
+            if (!text || !text->isVisible() || text->rotation() != 0 ||
+                text->toPlainText().isEmpty())
+                continue;
+            const QRectF at = text->sceneBoundingRect();
+            if (at.right() <= plot.left() + 1 && at.center().y() >= plot.top() - at.height() &&
+                at.center().y() <= plot.bottom() + at.height())
+                found.emplace_back(at.center().y(), text->toPlainText());
+        }
+        std::sort(found.begin(), found.end(),
+                  [](const auto &a, const auto &b) { return a.first > b.first; });
+        QStringList out;
+        for (const auto &[y, label] : found)
+            out << label;
+        return out;
+    }
+
 protected:
     void resizeEvent(QResizeEvent *event) override {
         QChartView::resizeEvent(event);
@@ -216,13 +242,19 @@ QString labelText(const QWidget *view) {
     return v ? v->labelText() : QString();
 }
 
+QStringList valueLabels(const QWidget *view) {
+    const auto *v = dynamic_cast<const KitView *>(view);
+    return v ? v->valueLabels() : QStringList{};
+}
+
 } // namespace
 } // namespace platform::charts
 
 extern "C" __attribute__((visibility("default"))) const platform::charts::ChartKit *
 qw_charts_kit() {
     static const platform::charts::ChartKit table{
-        platform::charts::kChartKitVersion, &platform::charts::make, &platform::charts::restyle,
-        &platform::charts::points, &platform::charts::labelText};
+        platform::charts::kChartKitVersion, &platform::charts::make,
+        &platform::charts::restyle,         &platform::charts::points,
+        &platform::charts::labelText,       &platform::charts::valueLabels};
     return &table;
 }

@@ -81,11 +81,8 @@ charts::Chart chartOf(const SpeedChartModel &m) {
         chart.label = charts::Label{label, kRule};
     }
     chart.x.title = QString::fromStdString(m.xLabel);
+    chart.y = charts::niceValueAxis(std::max(0.0, bottom - 5), top + 5, 1);
     chart.y.title = QString::fromStdString(m.yLabel);
-    chart.y.labelFormat = QStringLiteral("%d");
-    chart.y.min = std::max(0.0, bottom - 5);
-    chart.y.max = top + 5;
-    chart.y.niceNumbers = true;
     return chart;
 }
 

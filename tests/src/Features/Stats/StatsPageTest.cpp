@@ -171,6 +171,23 @@ TEST_F(StatsPageTest, ChartsPlotTheDaysOfTheOverview) {
     EXPECT_EQ(views[0]->height(), views[1]->height());
 }
 
+// Under a minute of study, and an accuracy of 0: the value ticks still tell the bars apart.
+TEST_F(StatsPageTest, ValueTicksNeverReadTheSame) {
+    now = statstest::newYorkMs(2025, 3, 10, 12, 0);
+    app->update([](apptypes::SaveData &s) {
+        s.progress.history = {
+            statstest::attemptAt(statstest::newYorkMs(2025, 3, 10, 9, 0), Skill::vocab, 45, 0, 0)};
+    });
+    open();
+    const platform::charts::ChartKit *kit = platform::charts::chartKit();
+    ASSERT_NE(kit, nullptr);
+    const auto views =
+        page->overview()->findChild<QWidget *>("charts")->findChildren<QGraphicsView *>();
+    ASSERT_EQ(views.size(), 2);
+    EXPECT_EQ(kit->valueLabels(views[0]), (QStringList{"0.0", "0.2", "0.4", "0.6", "0.8"}));
+    EXPECT_EQ(kit->valueLabels(views[1]), (QStringList{"0", "1"}));
+}
+
 TEST_F(StatsPageTest, DueButtonStartsTheSkillsReview) {
     const auto refs = sampleRefs();
     ASSERT_GE(refs.size(), 3u);
