@@ -98,8 +98,9 @@ const QStringList &table() {
         "eye",
         "eye.slash",
         "lock.open",
-        // The compete pane's unit menu.
+        // The compete pane's unit menu and headings.
         "chevron.up.chevron.down",
+        "person.badge.plus",
     };
     return names;
 }

@@ -4,6 +4,7 @@
 #include "DesignSystem/AccessibleRole.h"
 #include "DesignSystem/BigButton.h"
 #include "DesignSystem/SystemIcons.h"
+#include "DesignSystem/ThemedText.h"
 #include "Features/Compete/CompeteHubModel.h"
 #include "Features/Compete/RaceViewModels.h"
 #include "Features/Compete/ThemedField.h"
@@ -44,6 +45,14 @@ ThemedLabel *label(double size, QFont::Weight weight, ThemedLabel::Token color,
     auto *l = new ThemedLabel(size, weight, color, std::nullopt, role);
     l->setText(text);
     return l;
+}
+
+// A card's heading: its icon and its title.
+designsystem::IconLabel *heading(const QString &icon, const QString &text) {
+    auto *h = new designsystem::IconLabel(
+        icon, text, {17, QFont::DemiBold, ThemeFontRole::title, designsystem::Token::text});
+    h->setObjectName(QStringLiteral("heading"));
+    return h;
 }
 
 // A card: the theme's surface on rounded corners.
@@ -248,8 +257,7 @@ CompeteHub::CompeteHub(std::shared_ptr<app::AppCoordinator> app, std::function<i
         auto *c = new QVBoxLayout(joinCard);
         c->setContentsMargins(18, 18, 18, 18);
         c->setSpacing(12);
-        c->addWidget(label(17, QFont::DemiBold, &ThemeColorTokens::textColor, qtr("Vào phòng"),
-                           ThemeFontRole::title));
+        c->addWidget(heading("person.badge.plus", qtr("Vào phòng")));
         code_ = new RoomCodeField;
         c->addWidget(code_, 0, Qt::AlignHCenter);
         password_ = new ThemedField;
@@ -271,8 +279,7 @@ CompeteHub::CompeteHub(std::shared_ptr<app::AppCoordinator> app, std::function<i
         auto *c = new QVBoxLayout(createCard);
         c->setContentsMargins(18, 18, 18, 18);
         c->setSpacing(12);
-        c->addWidget(label(17, QFont::DemiBold, &ThemeColorTokens::textColor, qtr("Tạo phòng"),
-                           ThemeFontRole::title));
+        c->addWidget(heading("flag.checkered", qtr("Tạo phòng")));
         guest_ = new QWidget;
         {
             auto *g = new QVBoxLayout(guest_);
@@ -337,8 +344,7 @@ CompeteHub::CompeteHub(std::shared_ptr<app::AppCoordinator> app, std::function<i
         c->setContentsMargins(18, 18, 18, 18);
         c->setSpacing(8);
         auto *h = new QHBoxLayout;
-        h->addWidget(label(17, QFont::DemiBold, &ThemeColorTokens::textColor,
-                           qtr("Bảng xếp hạng tuần"), ThemeFontRole::title));
+        h->addWidget(heading("trophy", qtr("Bảng xếp hạng tuần")));
         h->addStretch();
         auto *reload = new QPushButton(qtr("Tải lại"));
         connect(reload, &QPushButton::clicked, this, &CompeteHub::load);

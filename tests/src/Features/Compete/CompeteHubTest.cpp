@@ -1,6 +1,8 @@
 #include "Features/Compete/CompeteHub.h"
 
 #include "DesignSystem/BigButton.h"
+#include "DesignSystem/SystemIcons.h"
+#include "DesignSystem/ThemedText.h"
 #include "Features/Compete/CompeteHubModel.h"
 #include "Features/Compete/ThemedField.h"
 #include "HQXThemeKit/ThemeContext.h"
@@ -256,4 +258,18 @@ TEST_F(CompeteHubTest, ThePasswordLooksLikeTheCodeBoxesAndTheOwnRowHasABadge) {
     EXPECT_TRUE(badges.front()->isVisible());
     for (const QLabel *label : hub.findChildren<QLabel *>())
         EXPECT_NE(label->text(), "bạn") << "a plain text beside the badge";
+}
+
+// Each card's heading carries its icon, one the icon table draws.
+TEST_F(CompeteHubTest, TheCardHeadingsCarryTheirIcons) {
+    CompeteHub hub(app);
+    std::vector<std::pair<QString, QString>> headings;
+    for (const auto *h : hub.findChildren<designsystem::IconLabel *>("heading")) {
+        headings.emplace_back(h->iconName(), h->label()->text());
+        EXPECT_TRUE(designsystem::SystemIcons::has(h->iconName()));
+    }
+    EXPECT_EQ(headings,
+              (std::vector<std::pair<QString, QString>>{{"person.badge.plus", "Vào phòng"},
+                                                        {"flag.checkered", "Tạo phòng"},
+                                                        {"trophy", "Bảng xếp hạng tuần"}}));
 }
