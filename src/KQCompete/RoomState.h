@@ -10,6 +10,7 @@
 #include "Foundation/Result.h"
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,8 +37,17 @@ struct RoomState {
         bool cheat = false;
 
         const std::string &id() const { return pid; }
-        // Places climbed since `prev` (negative: fallen); 0 without a `prev`.
-        std::int64_t move() const { return prev == 0 ? 0 : prev - rank; }
+        // Places climbed since `prev` (negative: fallen); 0 without a `prev`. The server's places
+        // are not bounded: a difference past the integer range stops at its end.
+        std::int64_t move() const {
+            std::int64_t d = 0;
+            if (prev == 0)
+                return 0;
+            if (__builtin_sub_overflow(prev, rank, &d))
+                return prev > rank ? std::numeric_limits<std::int64_t>::max()
+                                   : std::numeric_limits<std::int64_t>::min();
+            return d;
+        }
 
         bool operator==(const Player &) const = default;
     };

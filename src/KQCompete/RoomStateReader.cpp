@@ -4,8 +4,7 @@
 // only from booleans, integers from integral numbers, unknown keys ignored.
 // Beyond its types a message must keep to the room: `n` not negative, `i` inside 0..n-1 while a
 // chunk is counted down, typed or just done (0 when `n` is 0; 0..n in the lobby and on the
-// podium), every `rank`
-// and `prev` inside 0..number of players.
+// podium). `rank` and `prev` are only shown: any integer reads, and the views clamp them.
 
 #include "KQCompete/RoomState.h"
 
@@ -190,7 +189,7 @@ public:
         } else if (at_ == At::top) {
             if (const unsigned missing = kTopRequired & ~topSeen_)
                 throw ReadError(std::string(kTopNames[firstBit(missing)]), "missing");
-            checkPlaces();
+            checkChunks();
             at_ = At::done;
         }
         return true;
@@ -248,9 +247,8 @@ private:
 
     // A chunk that is counted down, typed or just done lies inside the race (0 in a race without
     // chunks); in the lobby and on the podium the index may also stand at the race's end, every
-    // chunk done. Every place is one of the room's players' or 0: later sums of them stay
-    // far from the integer limits.
-    void checkPlaces() const {
+    // chunk done.
+    void checkChunks() const {
         if (out_.n < 0)
             throw ReadError("n", "expected 0 or more chunks");
         using Phase = RoomState::Phase;
@@ -259,16 +257,6 @@ private:
                 throw ReadError("i", "expected a chunk from 0 to n");
         } else if (out_.i < 0 || out_.i > std::max<std::int64_t>(out_.n - 1, 0)) {
             throw ReadError("i", "expected a chunk from 0 to n - 1");
-        }
-        const auto count = std::int64_t(out_.players.size());
-        for (std::size_t k = 0; k < out_.players.size(); ++k) {
-            const RoomState::Player &p = out_.players[k];
-            const std::pair<const char *, std::int64_t> places[] = {{"rank", p.rank},
-                                                                    {"prev", p.prev}};
-            for (const auto &[name, place] : places)
-                if (place < 0 || place > count)
-                    throw ReadError("players[" + std::to_string(k) + "]." + name,
-                                    "expected a place from 0 to the number of players");
         }
     }
 

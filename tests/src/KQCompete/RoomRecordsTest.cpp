@@ -228,7 +228,7 @@ TEST(RoomStateRead, RepeatedKeysAndFailurePaths) {
     }
 }
 
-TEST(RoomStateRead, PlacesAndChunksStayInsideTheRoom) {
+TEST(RoomStateRead, ChunksStayInsideTheRoomAndPlacesAreOnlyShown) {
     // Two players; the first one's places and the chunk fields are changed.
     const auto with = [](std::int64_t rank, std::int64_t prev, std::int64_t i, std::int64_t n,
                          const char *phase = "run") {
@@ -242,20 +242,23 @@ TEST(RoomStateRead, PlacesAndChunksStayInsideTheRoom) {
         return j.dump();
     };
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
     struct Case {
         const char *name;
         std::string text;
-        std::string path; // empty: reads
+        std::string path;      // empty: reads
+        std::int64_t move = 0; // of the first player, when it reads
     };
     const std::vector<Case> cases = {
-        {"places as far as the players go", with(2, 1, 0, 10), ""},
-        {"no places yet", with(0, 0, 9, 10), ""},
-        {"a race without chunks", with(1, 0, 0, 0), ""},
-        {"extreme places", with(-kMax, kMax, 0, 10), "players[0].rank"},
-        {"a place past the players", with(3, 0, 0, 10), "players[0].rank"},
-        {"a negative place", with(-1, 0, 0, 10), "players[0].rank"},
-        {"an earlier place past the players", with(1, 3, 0, 10), "players[0].prev"},
-        {"a negative earlier place", with(1, -2, 0, 10), "players[0].prev"},
+        {"places as far as the players go", with(2, 1, 0, 10), "", -1},
+        {"no places yet", with(0, 0, 9, 10), "", 0},
+        {"a race without chunks", with(1, 0, 0, 0), "", 0},
+        // The server's places are not bounded; the move stops at the integer range.
+        {"an earlier place past the players", with(1, 3, 0, 10), "", 2},
+        {"a place past the players", with(3, 1, 0, 10), "", -2},
+        {"a negative place", with(-1, 2, 0, 10), "", 3},
+        {"extreme places", with(-kMax, kMax, 0, 10), "", kMax},
+        {"extreme places the other way", with(kMax, kMin, 0, 10), "", kMin},
         {"a negative chunk", with(1, 0, -1, 10), "i"},
         {"a chunk past the race", with(1, 0, 10, 10), "i"},
         {"a chunk in a race without chunks", with(1, 0, 1, 0), "i"},
@@ -275,8 +278,7 @@ TEST(RoomStateRead, PlacesAndChunksStayInsideTheRoom) {
         auto state = kqcompete::decodeRoomState(c.text);
         if (c.path.empty()) {
             ASSERT_TRUE(state) << state.error().text;
-            for (const auto &p : state->players)
-                EXPECT_LE(std::abs(p.move()), std::int64_t(state->players.size()));
+            EXPECT_EQ(state->players.at(0).move(), c.move);
         } else {
             ASSERT_FALSE(state);
             EXPECT_EQ(state.error().text.rfind(c.path + ":", 0), 0u) << state.error().text;

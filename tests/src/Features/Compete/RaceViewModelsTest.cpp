@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace features::compete;
 using kqcompete::RoomState;
 
@@ -128,6 +130,18 @@ TEST(RaceViewModels, RankingRows) {
     EXPECT_TRUE(rows[1].offline);
     EXPECT_EQ(rows[0].place, "1");
     EXPECT_EQ(rows[3].place, "4");
+
+    SCOPED_TRACE("places the server sent past the room still give one arrow and the row's place");
+    RoomState odd = withPlayers(2);
+    odd.players[0].rank = -std::numeric_limits<std::int64_t>::max();
+    odd.players[0].prev = std::numeric_limits<std::int64_t>::max();
+    odd.players[1].rank = 9;
+    odd.players[1].prev = 1;
+    const auto oddRows = rankingRows(odd, std::nullopt, false);
+    ASSERT_EQ(oddRows.size(), 2u);
+    EXPECT_EQ(oddRows[0].arrow, 1);
+    EXPECT_EQ(oddRows[1].arrow, -1);
+    EXPECT_EQ(oddRows[1].place, "2");
 
     SCOPED_TRACE("progress against the chunk, 1 when it is shorter than 2");
     RoomState one = withPlayers(2);
