@@ -422,6 +422,7 @@ foundation::Result<RoomState> decodeRoomState(std::string_view text) {
     RoomState state;
     Reader reader(state);
     try {
+        foundation::json::refuseNul(text);
         Json::sax_parse(text.begin(), text.end(), &reader);
     } catch (const ReadError &e) {
         return tl::unexpected<foundation::Error>(e.toError());

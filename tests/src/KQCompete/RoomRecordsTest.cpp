@@ -183,6 +183,13 @@ TEST(RoomStateRead, RejectsTheWholeMessage) {
     EXPECT_FALSE(kqcompete::decodeRoomState("{\"now\": 1,"));
     EXPECT_FALSE(kqcompete::decodeRoomState(""));
     EXPECT_FALSE(kqcompete::decodeRoomState(stateJson().dump() + " {}"));
+    // A NUL byte ends the text for the parser: what follows it must not be passed over.
+    using namespace std::string_literals;
+    for (const std::string &tail : {"\0"s, "\0garbage"s, "\0{}"s}) {
+        const auto state = kqcompete::decodeRoomState(stateJson().dump() + tail);
+        ASSERT_FALSE(state);
+        EXPECT_NE(state.error().text.find("NUL"), std::string::npos) << state.error().text;
+    }
 }
 
 TEST(RoomStateRead, RepeatedKeysAndFailurePaths) {
