@@ -8,6 +8,7 @@
 #include "qw/saturating.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace qw {
@@ -320,7 +321,10 @@ void StepRunner::quiz_answer(bool correct, Effects &fx, double now_ms) {
 // ---- Turns in progress ----
 
 std::vector<AttemptRecord> StepRunner::pending_attempts(double now_ms) const {
-    now_ms = checked_record_time(now_ms);
+    // What the learner typed is kept whatever the time: one that is not a finite number stamps
+    // each turn at its own last key.
+    const bool timeless = !std::isfinite(now_ms);
+    now_ms = record_time(now_ms);
     std::vector<AttemptRecord> out;
     const Item *it = item();
     const PlannedStep *step = current_step();
@@ -335,7 +339,8 @@ std::vector<AttemptRecord> StepRunner::pending_attempts(double now_ms) const {
             if (!s.first_key_at)
                 continue;
             const bool skipped = (i < k.seg_index || k.finished) ? s.skipped : true;
-            out.push_back(record_for(*it, *step, s, k.policy.lang, skipped, now_ms, std::nullopt));
+            const double at = timeless ? s.last_key_at.value_or(*s.first_key_at) : now_ms;
+            out.push_back(record_for(*it, *step, s, k.policy.lang, skipped, at, std::nullopt));
         }
     };
     if (const auto *tk = std::get_if<TypingKernel>(&active_)) {

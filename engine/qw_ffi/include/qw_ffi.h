@@ -50,6 +50,7 @@ QW_API qw_buf qw_config_prefs_json(const qw_config *c);
 QW_API qw_buf qw_config_version(const qw_config *c);
 QW_API qw_buf qw_config_warnings(const qw_config *c); /* JSON array of texts */
 
+/* A device text that is not UTF-8 fails with code 1: every record carries it. */
 QW_API qw_session *qw_session_new(const qw_config *c, const char *lesson_json,
                                   const char *memory_json, double baseline_cpm, const char *device,
                                   uint64_t seed, double now_ms, qw_status *st);
@@ -62,6 +63,8 @@ QW_API qw_buf qw_session_config_version(qw_session *s);
 QW_API int qw_session_finished(qw_session *s);          /* 0 or 1 */
 QW_API qw_buf qw_session_initial_output(qw_session *s); /* StepTransitionOutput */
 QW_API qw_buf qw_session_memory_json(qw_session *s);
+/* JSON array of the AttemptRecords of the turn being typed, at any time: at one that is not a
+   finite number each record carries the time of its last key. */
 QW_API qw_buf qw_session_pending_attempts(qw_session *s, double now_ms);
 /* An unreadable event, or a time (here and in qw_session_new) that is not a finite number,
    fails with code 1 and leaves the session as it was. */

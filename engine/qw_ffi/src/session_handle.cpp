@@ -1,6 +1,7 @@
 #include "ffi_support.h"
 #include "handles.h"
 
+#include "qw/json_reader.h"
 #include "qw/step_runner.h"
 
 #include <mutex>
@@ -43,6 +44,9 @@ qw_session *qw_session_new(const qw_config *c, const char *lesson_json, const ch
         if (c == nullptr)
             throw std::invalid_argument("no configuration");
         std::string_view lesson = qw::ffi::required_text(lesson_json);
+        // Every record carries the device: one that does not read back would spoil the log.
+        if (device != nullptr && !qw::is_utf8(device))
+            throw qw::CoreError::json("device is not valid UTF-8");
         auto s = std::make_unique<qw_session>();
         s->runner.emplace(qw::StepRunner::create(
             c->snapshot, lesson, memory_json ? std::string_view(memory_json) : std::string_view(),

@@ -25,6 +25,35 @@ public:
     std::string message;
 };
 
+// Length of the valid UTF-8 sequence at p (lead byte >= 0x80, p < end), or 0: overlong forms,
+// surrogates and code points past U+10FFFF are not valid.
+inline std::size_t utf8_sequence_length(const char *p, const char *end) {
+    auto b = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(p[i]); };
+    auto cont = [&](std::ptrdiff_t i) { return i < end - p && (b(i) & 0xC0) == 0x80; };
+    unsigned char c = b(0);
+    if (c >= 0xC2 && c <= 0xDF)
+        return cont(1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (!cont(1) || !cont(2))
+            return 0;
+        if (c == 0xE0 && b(1) < 0xA0) // overlong
+            return 0;
+        if (c == 0xED && b(1) >= 0xA0) // surrogate
+            return 0;
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (!cont(1) || !cont(2) || !cont(3))
+            return 0;
+        if (c == 0xF0 && b(1) < 0x90) // overlong
+            return 0;
+        if (c == 0xF4 && b(1) >= 0x90) // above U+10FFFF
+            return 0;
+        return 4;
+    }
+    return 0;
+}
+
 template <class Handler> class JsonSyntax {
 public:
     JsonSyntax(std::string_view text, Handler &handler, std::size_t max_depth)
@@ -207,33 +236,7 @@ private:
         }
     }
 
-    // Length of the valid UTF-8 sequence at p_ (lead byte >= 0x80), or 0.
-    std::size_t utf8_length() const {
-        auto b = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(p_[i]); };
-        auto cont = [&](std::ptrdiff_t i) { return i < end_ - p_ && (b(i) & 0xC0) == 0x80; };
-        unsigned char c = b(0);
-        if (c >= 0xC2 && c <= 0xDF)
-            return cont(1) ? 2 : 0;
-        if (c >= 0xE0 && c <= 0xEF) {
-            if (!cont(1) || !cont(2))
-                return 0;
-            if (c == 0xE0 && b(1) < 0xA0) // overlong
-                return 0;
-            if (c == 0xED && b(1) >= 0xA0) // surrogate
-                return 0;
-            return 3;
-        }
-        if (c >= 0xF0 && c <= 0xF4) {
-            if (!cont(1) || !cont(2) || !cont(3))
-                return 0;
-            if (c == 0xF0 && b(1) < 0x90) // overlong
-                return 0;
-            if (c == 0xF4 && b(1) >= 0x90) // above U+10FFFF
-                return 0;
-            return 4;
-        }
-        return 0;
-    }
+    std::size_t utf8_length() const { return utf8_sequence_length(p_, end_); }
 
     void string(std::string &out) {
         out.clear();

@@ -94,6 +94,36 @@ TEST(FfiSession, CreationFailures) {
     qw_config_free(c);
 }
 
+// The device goes into every record: one that is not UTF-8 is refused as a bad text is anywhere
+// else, and an accepted one leaves a log the engine reads back.
+TEST(FfiSession, DeviceTextMustBeUtf8) {
+    qw_config *c = qw_config_bundled();
+    const char *skip = R"({"type":"Shortcut","value":{"type":"Skip"}})";
+    for (const char *device : {"d\xC3", "\xFF", "d\xED\xA0\x80", "\xC0\xAF"}) {
+        SCOPED_TRACE(device);
+        Status st;
+        EXPECT_EQ(qw_session_new(c, kLesson, "", 200.0, device, 7, 1000.0, &st), nullptr);
+        EXPECT_EQ(st.code(), 1);
+        EXPECT_EQ(st.message(), "json: device is not valid UTF-8");
+    }
+    for (const char *device : {"máy của Lan", "", "\xF0\x9F\x8C\xB3"}) {
+        SCOPED_TRACE(device);
+        Status st;
+        qw_session *s = qw_session_new(c, kLesson, "", 200.0, device, 7, 1000.0, &st);
+        ASSERT_EQ(st.code(), 0) << st.message();
+        Status sent;
+        take(qw_session_send(s, skip, 2000, &sent));
+        ASSERT_EQ(sent.code(), 0) << sent.message();
+        const std::string log = take(qw_session_attempts(s));
+        EXPECT_NE(log, "[]");
+        Status merged;
+        EXPECT_NE(take(qw_merge_attempts_json(log.c_str(), "[]", &merged)), "");
+        EXPECT_EQ(merged.code(), 0) << merged.message();
+        qw_session_free(s);
+    }
+    qw_config_free(c);
+}
+
 TEST(FfiSession, EmptyLessonIsFinishedAtOnceAndCloneSharesTheSession) {
     Session s("", R"({"lessonKey":"L0","skill":"vocab","items":[]})");
     EXPECT_EQ(qw_session_finished(s.s), 1);

@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -50,12 +51,40 @@ TEST(FfiSessionTime, TimeThatIsNotFiniteIsRefusedAndChangesNothing) {
         EXPECT_EQ(st.message(), "json: time is not a finite number");
         EXPECT_EQ(take(qw_session_snapshot(s.s)), snapshot);
         EXPECT_EQ(take(qw_session_attempts(s.s)), "[]");
-        EXPECT_EQ(take(qw_session_pending_attempts(s.s, t)), "");
     }
     // The session goes on as if the refused events had never come.
     Status st;
     EXPECT_NE(take(qw_session_send(s.s, kSkip, 2000, &st)), "");
     EXPECT_EQ(st.code(), 0) << st.message();
+}
+
+// The turn being typed is the learner's work: asked for at a time that is not a number, it comes
+// back stamped at its last key, in a log that merges, and the session is left as it was.
+TEST(FfiSessionTime, PendingTurnsWithoutAFiniteTimeKeepTheirLastKey) {
+    TimedSession s;
+    for (const auto &[key, at] : {std::pair{"a", 1500.0}, std::pair{"p", 1750.0}}) {
+        Status st;
+        const std::string event = std::string(R"({"type":"Char","value":")") + key + "\"}";
+        take(qw_session_send(s.s, event.c_str(), at, &st));
+        ASSERT_EQ(st.code(), 0) << st.message();
+    }
+    const std::string snapshot = take(qw_session_snapshot(s.s));
+    const nlohmann::json now = nlohmann::json::parse(take(qw_session_pending_attempts(s.s, 3000)));
+    ASSERT_EQ(now.size(), 1u) << now;
+    EXPECT_EQ(now[0]["atMs"], 3000.0);
+    for (double t : {INFINITY, -INFINITY, NAN}) {
+        SCOPED_TRACE(t);
+        const std::string log = take(qw_session_pending_attempts(s.s, t));
+        const nlohmann::json records = nlohmann::json::parse(log.empty() ? "null" : log);
+        ASSERT_TRUE(records.is_array()) << log;
+        ASSERT_EQ(records.size(), 1u) << log;
+        EXPECT_EQ(records[0]["atMs"], 1750.0);
+        nlohmann::json same = records[0];
+        same["atMs"] = 3000.0;
+        EXPECT_EQ(same, now[0]) << "the same turn, at another time";
+        EXPECT_FALSE(merged_with_empty(log).empty());
+        EXPECT_EQ(take(qw_session_snapshot(s.s)), snapshot);
+    }
 }
 
 TEST(FfiSessionTime, SessionStartWithoutAFiniteTimeIsRefused) {

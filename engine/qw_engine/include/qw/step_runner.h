@@ -14,8 +14,9 @@
 //   session has finished or the learner has exited, every `send` gives an empty output.
 // - The runner has no clock, threads or I/O; every time is the caller's milliseconds since
 //   1970. A time that is not a finite number is refused with CoreError json before anything
-//   changes (creation, `send`, `pending_attempts`); finite times are limited to the records'
-//   range (record_time.h), and the turns of a session never step out of it.
+//   changes (creation, `send`); `pending_attempts` stamps each turn at its last key instead.
+//   Finite times are limited to the records' range (record_time.h), and the turns of a session
+//   never step out of it.
 // - It is not thread-safe: one caller at a time (the session handle holds a lock). The
 //   configuration is shared and immutable.
 // - Read-only queries (`snapshot`, `pending_attempts`, `bilingual_rows`, `memory_json`, ...)
@@ -90,7 +91,8 @@ public:
     const StepTransitionOutput &initial_output() const { return initial_; }
     // The memory document in canonical form (keys in byte order); empty text if writing fails.
     std::string memory_json() const;
-    // The turns of the step being typed, not persisted; changes nothing.
+    // The turns of the step being typed, not persisted; changes nothing. At a time that is not a
+    // finite number each turn carries the time of its last key.
     std::vector<AttemptRecord> pending_attempts(double now_ms) const;
     StepTransitionOutput send(const InputEvent &event, double now_ms);
     // The full state now; does not affect which parts the next output carries.

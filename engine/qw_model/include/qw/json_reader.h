@@ -53,6 +53,10 @@ using Json = nlohmann::json;
 
 class JsonNode;
 
+// Whether `text` is UTF-8 as the reader takes it inside strings: well formed, without surrogates
+// or overlong forms. A plain text argument held to it reads back wherever it is written.
+bool is_utf8(std::string_view text);
+
 // Specialise with `static T read(const JsonNode&)` to make T readable.
 template <class T> struct JsonRead;
 
