@@ -73,6 +73,10 @@ AuthFuture<HQXAuthSession> HQXAuthStore::registerPasskey(const HQXAuthConfigurat
 
 AuthFuture<HQXAuthSession> HQXAuthStore::createPasskeyAccount(const std::optional<QString> &label) {
     return flow<HQXAuthSession>([this, label](const HQXAuthConfiguration &configuration) {
+        // Asked before the anonymous account is made: without passkeys it would be left behind.
+        if (!passkeysAvailable())
+            return readyFuture<HQXAuthSession>(
+                tl::unexpected(HQXAuthError{0, QStringLiteral("unavailable")}.toError()));
         const AuthPayload consent{{"platform", utf8(configuration.platform())},
                                   {"consent", utf8(configuration.consentVersion())}};
         return andThen<HQXAuthSession>(

@@ -137,6 +137,19 @@ TEST_F(HQXAuthStorePasskeysTest, RegistrationFailures) {
     EXPECT_FALSE(prompted("u2"));
 }
 
+// Without platform passkeys no anonymous account is made: the service is never asked.
+TEST_F(HQXAuthStorePasskeysTest, CreatingAPasskeyAccountWithoutPasskeysMakesNoAccount) {
+    configure();
+    coordinator->passkeys = false;
+    coordinator->registrationAnswers.push_back(kRegistration);
+    const auto result = run(store->createPasskeyAccount(std::nullopt));
+    EXPECT_EQ(errorOf(result), (HQXAuthError{0, "unavailable"}));
+    EXPECT_TRUE(operations().isEmpty()) << operations().join(", ").toStdString();
+    EXPECT_TRUE(coordinator->calls.isEmpty());
+    EXPECT_EQ(auth.account("u1"), nullptr);
+    EXPECT_FALSE(store->isBusy());
+}
+
 TEST_F(HQXAuthStorePasskeysTest, SignInWithAnExistingPasskey) {
     configure();
     const QString id = accountWithPasskey(QStringLiteral("lan@example.org"));
