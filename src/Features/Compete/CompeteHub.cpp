@@ -3,6 +3,7 @@
 #include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/AccessibleRole.h"
 #include "DesignSystem/BigButton.h"
+#include "DesignSystem/Divider.h"
 #include "DesignSystem/SystemIcons.h"
 #include "DesignSystem/ThemedText.h"
 #include "Features/Compete/CompeteHubModel.h"
@@ -438,9 +439,7 @@ void CompeteHub::refreshBoard() {
                                         qtr("Tuần này chưa có ván nào.")));
         for (const BoardLine &line : boardLines(*board_)) {
             if (line.kind == BoardLine::Kind::divider) {
-                auto *rule = new QFrame;
-                rule->setFrameShape(QFrame::HLine);
-                boardRows_->addWidget(rule);
+                boardRows_->addWidget(new designsystem::Divider);
             } else {
                 boardRows_->addWidget(boardRow(line.row));
             }

@@ -1,13 +1,13 @@
 #include "Features/Stats/GardenView.h"
 
 #include <QBoxLayout>
-#include <QFrame>
 #include <QKeyEvent>
 #include <QPushButton>
 
 #include <cmath>
 
 #include "App/Queries/Review.h"
+#include "DesignSystem/Divider.h"
 #include "DesignSystem/FlowLayout.h"
 #include "DesignSystem/PlantTreeIcon.h"
 #include "DesignSystem/ThemedText.h"
@@ -34,13 +34,6 @@ using designsystem::px;
 using designsystem::qs;
 
 using designsystem::body;
-
-QFrame *divider() {
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    return line;
-}
 
 double scaleOf(const QWidget *w) {
     return hqxthemekit::ThemeContext::of(w)->uiScale();
@@ -167,7 +160,7 @@ void GardenView::rebuildDetail() {
     stageRow->addWidget(next);
     stageRow->addStretch(1);
     detail_->addLayout(stageRow);
-    detail_->addWidget(divider());
+    detail_->addWidget(new designsystem::Divider);
     detail_->addWidget(new ThemedLabel(qs(d.historyTitle), body(13, QFont::DemiBold)));
     if (d.history.empty()) {
         detail_->addWidget(
@@ -190,7 +183,7 @@ void GardenView::rebuildDetail() {
             text->setWordWrap(true);
             row->addWidget(text, 1);
             lines->addLayout(row);
-            lines->addWidget(divider());
+            lines->addWidget(new designsystem::Divider);
         }
         detail_->addLayout(lines);
     }

@@ -7,12 +7,14 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "DesignSystem/Divider.h"
 #include "Features/Stats/GardenGrid.h"
 #include "Features/Stats/GardenView.h"
 #include "Features/Stats/StatsOverview.h"
 #include "Features/Stats/StatsPage.h"
 #include "HQXThemeKit/Segmented.h"
 #include "HQXThemeKit/ThemeContext.h"
+#include "HQXThemeKit/ThemeDefinition.h"
 #include "Platform/ChartKit.h"
 #include "StatsFixture.h"
 
@@ -216,6 +218,38 @@ TEST_F(StatsPageTest, DueButtonStartsTheSkillsReview) {
     EXPECT_EQ(app->screen(), app::Screen::typing("review", Skill::vocab));
 }
 
+// The history's dividers are the program's one-point lines in the border colour, in the dark
+// theme as in the light one.
+TEST_F(StatsPageTest, GardenHistoryDividersAreThinBorderLines) {
+    const auto themes = hqxthemekit::AppThemeDefinition::loadCatalog(std::nullopt, {});
+    const auto dark =
+        std::find_if(themes.begin(), themes.end(), [](const auto &t) { return t.id == "aurora"; });
+    ASSERT_NE(dark, themes.end());
+    context->setTheme(dark->resolved(std::nullopt, std::nullopt));
+    root->setPalette(hqxthemekit::themePalette(context->theme(), root->palette()));
+    app->update([&](apptypes::SaveData &s) {
+        for (const std::string &ref : sampleRefs())
+            for (int h = 0; h < 2; ++h)
+                s.masteryHistory[ref].push_back({ref + std::to_string(h),
+                                                 masteryv2::Date::fromUnixMs(now), 1, 2,
+                                                 "gõ đúng, không gợi ý", false});
+    });
+    app->setStatsTab(app::StatsTab::garden);
+    open();
+    auto *garden = page->garden();
+    ASSERT_EQ(garden->model().detail.history.size(), 2u);
+    for (const QFrame *frame : garden->findChildren<QFrame *>())
+        EXPECT_NE(frame->frameShape(), QFrame::HLine) << "a frame's line in the text colour";
+    const auto dividers = garden->findChildren<designsystem::Divider *>();
+    ASSERT_EQ(dividers.size(), 3); // under the stage row and under each entry
+    const QColor border = context->theme().color.borderColor();
+    for (designsystem::Divider *d : dividers) {
+        EXPECT_EQ(d->height(), 1);
+        const QImage line = d->grab().toImage();
+        EXPECT_EQ(line.pixelColor(line.width() / 2, 0).rgb(), border.rgb());
+    }
+}
+
 TEST_F(StatsPageTest, GardenSetsStagesByHandAndSharesTheStageFilter) {
     app->setStatsTab(app::StatsTab::garden);
     open();
@@ -304,10 +338,10 @@ TEST_F(StatsPageTest, GardenDetailMarksTheStageInTheAccentAndCentresTheReviewBut
     auto *review = garden->findChild<QPushButton *>("singleReviewButton");
     ASSERT_NE(review, nullptr);
     // Centred in the panel: on the middle of the panel's full-width divider.
-    const QFrame *line = nullptr;
-    for (const QFrame *f : review->parentWidget()->findChildren<QFrame *>())
-        if (f->frameShape() == QFrame::HLine && f->parentWidget() == review->parentWidget())
-            line = f;
+    const QWidget *line = nullptr;
+    for (const QWidget *d : review->parentWidget()->findChildren<designsystem::Divider *>())
+        if (d->parentWidget() == review->parentWidget())
+            line = d;
     ASSERT_NE(line, nullptr);
     EXPECT_LT(review->width(), line->width());
     EXPECT_NEAR(review->geometry().center().x(), line->geometry().center().x(), 2);
@@ -327,10 +361,10 @@ TEST_F(StatsPageTest, GardenManualStagesAreOneCentredRowInTheThemesFont) {
         auto *label = garden->findChild<QWidget *>("manualStageLabel");
         auto *review = garden->findChild<QPushButton *>("singleReviewButton");
         ASSERT_TRUE(label && review);
-        const QFrame *line = nullptr;
-        for (const QFrame *f : review->parentWidget()->findChildren<QFrame *>())
-            if (f->frameShape() == QFrame::HLine && f->parentWidget() == review->parentWidget())
-                line = f;
+        const QWidget *line = nullptr;
+        for (const QWidget *d : review->parentWidget()->findChildren<designsystem::Divider *>())
+            if (d->parentWidget() == review->parentWidget())
+                line = d;
         ASSERT_NE(line, nullptr);
         const QWidget *last = nullptr;
         for (int n = 1; n <= 5; ++n) {
