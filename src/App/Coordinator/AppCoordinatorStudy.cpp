@@ -69,11 +69,10 @@ AppCoordinator::openStudy(const std::string &unitID, Skill skill, foundation::Cl
         }
     if (!built)
         built = lesson(unitID, skill, std::nullopt, std::nullopt, true);
+    // Without a lesson (nothing to review, a unit not loaded) no host opens; the study screen says
+    // so.
     std::shared_ptr<studyhost::StudyHost> host;
-    if (!built) {
-        qWarning("study: no lesson for unit \"%s\" (%s)", unitID.c_str(),
-                 std::string(skill.rawValue()).c_str());
-    } else {
+    if (built) {
         if (!clock)
             clock = clock_ ? clock_ : foundation::systemClock();
         if (!scheduler)

@@ -1,7 +1,8 @@
 // The program's own executable up to its first paint: the decoders and speech engines, the sound
 // server's library, Qt's image-format plugins and Qt Charts are not loaded for it, only later, on
-// first use.
+// first use. On the learner's own roads it writes nothing on stderr, which is for real faults.
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -39,6 +40,33 @@ TEST(StartupLoad, TheFirstPaintOfHomeComesWithoutMediaSoundImagePluginsAndCharts
     EXPECT_TRUE(firstPaint.contains(QStringLiteral(" pulse=0"))) << firstPaint.toStdString();
     EXPECT_TRUE(firstPaint.contains(QStringLiteral(" images=0"))) << firstPaint.toStdString();
     EXPECT_FALSE(line(QStringLiteral("data on screen")).isEmpty()) << out.toStdString();
+}
+
+// Each route starts a new learner's program in a home of its own; what the screen already says
+// (nothing to review yet, ...) is not repeated on stderr.
+TEST(StartupLoad, ALearnersRoadsWriteNothingOnStderr) {
+    for (const char *route : {"home", "stats", "garden", "compete", "vocab:U03-v-u1",
+                              "review:grammar", "review:vocab", "review:speaking", "welcome"}) {
+        SCOPED_TRACE(route);
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        QProcessEnvironment env = testsupport::programEnvironment(home);
+        const QString runtime = home.filePath(QStringLiteral("run"));
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        program.start(QStringLiteral(QW_PROGRAM),
+                      {QStringLiteral("-pane"), QString::fromLatin1(route),
+                       QStringLiteral("-exitAfterFirstPaint"), QStringLiteral("1")});
+        ASSERT_TRUE(program.waitForStarted());
+        ASSERT_TRUE(program.waitForFinished(120'000));
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()).toStdString(), "");
+    }
 }
 
 } // namespace
