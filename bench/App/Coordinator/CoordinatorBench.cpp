@@ -2,7 +2,11 @@
 // history entries each, 1,000 rounds, a full outbox of 2,000 events):
 //   WrongKey     a wrong key through the session's StudyStore, main thread only (target p99 < 4 ms)
 //   WrongKeyWithoutSoundServer  the same on a desktop without a sound server (target within 2x
-//                WrongKey); it runs first, before the process's sound output has connected
+//                WrongKeyPaced); it runs first, before the process's sound output has connected,
+//                and types as a learner does, a key every 100 ms for 10 s, so that the output's
+//                retries of the sound server (every 3 s of real time) fall among the keys
+//   WrongKeyPaced  WrongKey typed at that pace, with the sound server: what the line above compares
+//                with, since a key after a pause finds colder caches than one of a burst
 //   TurnWrite    one finished turn stored, then its background write awaited (target < 50 ms)
 //   RawSqlite    one-row transaction on the same kind of file, for comparison
 //   Startup      a coordinator made over the sample data in a fresh folder (target < 150 ms)
@@ -91,7 +95,8 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()))];
 }
 
-void wrongKeys(benchmark::State &state) {
+// Wrong keys, each timed alone; with a `gap`, one every `gap` of real time, as a learner types.
+void wrongKeys(benchmark::State &state, Clock::duration gap = {}) {
     World w;
     if (!w.host) {
         state.SkipWithError(w.failure.c_str());
@@ -102,21 +107,29 @@ void wrongKeys(benchmark::State &state) {
     platform::defaultAudioOutput()->start();
     w.host->store().send(qwcore::InputEvent::character("#"));
     std::vector<double> ms;
+    const auto first = Clock::now();
+    auto due = first;
     for (auto _ : state) {
+        if (gap > Clock::duration::zero())
+            std::this_thread::sleep_until(due += gap);
         w.now += 100;
         const auto t0 = Clock::now();
         w.host->store().send(qwcore::InputEvent::character("#"));
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        const std::chrono::duration<double> took = Clock::now() - t0;
+        state.SetIterationTime(took.count());
+        ms.push_back(took.count() * 1000);
     }
     state.counters["p99_ms"] = percentile(ms, 0.99);
     state.counters["p50_ms"] = percentile(ms, 0.50);
+    state.counters["max_ms"] = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
+    state.counters["span_s"] = std::chrono::duration<double>(Clock::now() - first).count();
     w.app->flush();
 }
 
 void WrongKeyWithoutSoundServer(benchmark::State &state) {
     const QByteArray server = qgetenv("PULSE_SERVER");
     qputenv("PULSE_SERVER", "unix:/nonexistent/no-sound-server");
-    wrongKeys(state);
+    wrongKeys(state, std::chrono::milliseconds(100));
     // The sound server is back for what follows: the output finds it on its next try.
     if (server.isNull())
         qunsetenv("PULSE_SERVER");
@@ -126,12 +139,20 @@ void WrongKeyWithoutSoundServer(benchmark::State &state) {
     for (int i = 0; i < 100 && !output->start(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
-BENCHMARK(WrongKeyWithoutSoundServer)->Unit(benchmark::kMillisecond)->Iterations(500);
+BENCHMARK(WrongKeyWithoutSoundServer)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(100);
 
 void WrongKey(benchmark::State &state) {
     wrongKeys(state);
 }
-BENCHMARK(WrongKey)->Unit(benchmark::kMillisecond)->Iterations(500);
+BENCHMARK(WrongKey)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(500);
+
+void WrongKeyPaced(benchmark::State &state) {
+    wrongKeys(state, std::chrono::milliseconds(100));
+}
+BENCHMARK(WrongKeyPaced)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
 
 void TurnWrite(benchmark::State &state) {
     World w;
