@@ -73,7 +73,7 @@ class StrictDom {
 public:
     using Dom = nlohmann::detail::json_sax_dom_parser<Json>;
 
-    explicit StrictDom(Json &root) : dom_(root) {}
+    explicit StrictDom(Json &root, std::size_t maxDepth = 0) : dom_(root), maxDepth_(maxDepth) {}
 
     bool null() { return dom_.null(); }
     bool boolean(bool v) { return dom_.boolean(v); }
@@ -85,6 +85,7 @@ public:
     bool string(std::string &v) { return dom_.string(v); }
     bool binary(Json::binary_t &v) { return dom_.binary(v); }
     bool start_object(std::size_t n) {
+        enter();
         if (depth_ == open_.size())
             open_.emplace_back();
         open_[depth_++].clear();
@@ -97,18 +98,32 @@ public:
     }
     bool end_object() {
         --depth_;
+        --nesting_;
         return dom_.end_object();
     }
-    bool start_array(std::size_t n) { return dom_.start_array(n); }
-    bool end_array() { return dom_.end_array(); }
+    bool start_array(std::size_t n) {
+        enter();
+        return dom_.start_array(n);
+    }
+    bool end_array() {
+        --nesting_;
+        return dom_.end_array();
+    }
     template <class E> bool parse_error(std::size_t at, const std::string &token, const E &e) {
         return dom_.parse_error(at, token, e);
     }
 
 private:
+    void enter() {
+        if (++nesting_ > maxDepth_ && maxDepth_)
+            throw ReadError({}, "nested deeper than " + std::to_string(maxDepth_));
+    }
+
     Dom dom_;
     std::vector<KeySet> open_; // one per open object, innermost at depth_ - 1; reused
     std::size_t depth_ = 0;
+    std::size_t maxDepth_;    // 0: any
+    std::size_t nesting_ = 0; // arrays and objects open
 };
 
 } // namespace
@@ -119,9 +134,13 @@ void refuseNul(std::string_view text) {
 }
 
 Json parse(std::string_view text) {
+    return parse(text, 0);
+}
+
+Json parse(std::string_view text, std::size_t maxDepth) {
     refuseNul(text);
     Json root;
-    StrictDom sax(root);
+    StrictDom sax(root, maxDepth);
     try {
         Json::sax_parse(text.begin(), text.end(), &sax);
     } catch (const ReadError &) {

@@ -88,6 +88,8 @@ void refuseNul(std::string_view text);
 // Parses `text` as JSON; invalid JSON (a NUL byte anywhere included) or a key repeated inside
 // one object throws ReadError.
 Json parse(std::string_view text);
+// The same, also refusing arrays and objects nested more than `maxDepth` deep (0: any depth).
+Json parse(std::string_view text, std::size_t maxDepth);
 
 // The same, with nothing for any text `parse` refuses: for bodies read leniently, such as the
 // error body of a failed reply.

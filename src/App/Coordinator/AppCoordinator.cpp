@@ -72,7 +72,11 @@ AppCoordinator::AppCoordinator(Private, Options options) {
 AppCoordinator::~AppCoordinator() {
     if (loader_)
         loader_->wait(); // its store closes with it
-    writer_.reset();     // writes what waits
+    if (sideReader_) {
+        *sideStop_ = true; // it gives up at its next line
+        sideReader_->wait();
+    }
+    writer_.reset(); // writes what waits
 }
 
 double AppCoordinator::now() const {
@@ -121,8 +125,9 @@ void AppCoordinator::start(Options &options) {
     storeRead_ = std::make_unique<StoreRead>();
     loader_.reset(
         QThread::create([read = storeRead_.get(), store = storePath.toStdString(),
-                         legacy = legacyPath.toStdString(), busyMs = options.storeBusyTimeoutMs,
-                         side = sideFolders_] { *read = readStore(store, legacy, busyMs, side); }));
+                         legacy = legacyPath.toStdString(), busyMs = options.storeBusyTimeoutMs] {
+            *read = readStore(store, legacy, busyMs);
+        }));
     holdLoaded_ = options.loadLater && options.holdLoaded;
     connect(loader_.get(), &QThread::finished, this, [this] {
         loaderDone_ = true;
@@ -159,8 +164,7 @@ void AppCoordinator::start(Options &options) {
 }
 
 AppCoordinator::StoreRead AppCoordinator::readStore(const std::string &storePath,
-                                                    const std::string &legacyPath, int busyMs,
-                                                    const std::vector<std::string> &sideFolders) {
+                                                    const std::string &legacyPath, int busyMs) {
     using Failure = localdb::LocalDB::Failure;
     StoreRead out;
     // A failure to read is the file's only when the file says so (damaged, not a database, a
@@ -229,17 +233,10 @@ AppCoordinator::StoreRead AppCoordinator::readStore(const std::string &storePath
         }
     }
 
-    // Side batches of earlier runs: those the store took already go; the others are laid over
-    // the state, and the writer carries them to the store first.
+    // Side batches of earlier runs are read after the store; those it took already go.
     const bool writes = out.db && (!out.db->readOnly() || out.diskCode);
-    if (writes) {
-        for (SideBatch &batch : SaveWriter::readSideFiles(sideFolders, storePath)) {
-            if (out.db->hasBatch(batch.ids.back()))
-                SaveWriter::removeFiles(batch.files);
-            else
-                out.carried.push_back(std::move(batch));
-        }
-    }
+    if (writes)
+        out.batches = out.db->batches();
     if (out.diskCode)
         out.db.reset(); // only read: the writer opens it again
 
@@ -257,13 +254,72 @@ AppCoordinator::StoreRead AppCoordinator::readStore(const std::string &storePath
             return legacyPath;
         });
     }
-    for (const SideBatch &batch : out.carried)
-        localdb::SavePatch(batch.patch).applyTo(*out.save);
     return out;
 }
 
 void AppCoordinator::waitUntilLoaded() {
     finishLoading();
+}
+
+// Reads the side files of earlier runs on a thread of their own: neither a change nor a quit
+// waits for them. `applied`: the batches the store took.
+void AppCoordinator::readSideFiles(std::set<std::string> applied) {
+    sideStop_ = std::make_shared<std::atomic<bool>>(false);
+    sideFiles_ = std::make_shared<SideFiles>();
+    const std::string storePath =
+        QDir(dataDir_).filePath(QString::fromLatin1(kStoreFile)).toStdString();
+    sideReader_.reset(QThread::create([out = sideFiles_, stop = sideStop_, folders = sideFolders_,
+                                       storePath, applied = std::move(applied)] {
+        *out = SaveWriter::readSideFiles(
+            folders, storePath, [&](const std::string &id) { return applied.count(id) > 0; },
+            stop.get());
+    }));
+    connect(sideReader_.get(), &QThread::finished, this, &AppCoordinator::takeSideFiles);
+    sideReader_->start();
+}
+
+namespace {
+
+// What laying `patch` may change.
+SaveTouch touchedBy(const localdb::SavePatch &patch) {
+    SaveTouch touched;
+    touched.document = patch.document.has_value();
+    touched.history = patch.history.has_value();
+    touched.outbox = patch.outbox || !patch.outboxAdded.empty() || patch.outboxDropped;
+    touched.allMemory = patch.allMemory.has_value();
+    for (const auto &entry : patch.memory)
+        touched.memory.insert(entry.first);
+    touched.allMasteryHistory = patch.allMasteryHistory.has_value();
+    for (const auto &entry : patch.masteryHistory)
+        touched.masteryHistory.insert(entry.first);
+    return touched;
+}
+
+} // namespace
+
+// The side batches read: each laid over the state, its turns and its id to the writer with the
+// change; what did not read is said.
+void AppCoordinator::takeSideFiles() {
+    if (!sideReader_ || sideFilesRead_)
+        return;
+    sideReader_->wait(); // `finished` comes just before the thread ends
+    SideFiles read = std::move(*sideFiles_);
+    sideFiles_.reset();
+    if (!writer_ || *sideStop_)
+        return; // the store is closed: the files stay for the next start
+    for (SideBatch &batch : read.batches) {
+        if (!batch.patch.empty()) {
+            localdb::SavePatch patch = std::move(batch.patch);
+            batch.patch = localdb::SavePatch{};
+            const SaveTouch touched = touchedBy(patch);
+            update([&](SaveData &s) { std::move(patch).applyTo(s); }, touched);
+        }
+        writer_->carry(std::move(batch));
+    }
+    if (read.lost)
+        reportLostTurns(read.lostTurns, read.keptIn);
+    sideFilesRead_ = true;
+    emit sideFilesReadChanged();
 }
 
 void AppCoordinator::startLoader() {
@@ -339,8 +395,6 @@ void AppCoordinator::finishLoading() {
         };
         writer_ = std::make_unique<SaveWriter>(
             std::move(read.db), fresh ? std::nullopt : std::move(read.written), std::move(writing));
-        for (SideBatch &batch : read.carried)
-            writer_->carry(std::move(batch));
         patches_.reset(save_);
         const QString legacyPath = QDir(dataDir_).filePath(QString::fromLatin1(kLegacyFile));
         if (fresh) {
@@ -377,6 +431,8 @@ void AppCoordinator::finishLoading() {
     if (stateReset_)
         emit stateResetChanged();
     followWriter(); // the first write may have failed already
+    if (writer_)
+        readSideFiles(std::move(read.batches));
     emit loadedChanged();
     if (save_.dirty || account_)
         scheduleSync(1);
@@ -547,6 +603,8 @@ bool AppCoordinator::flush() {
 
 std::string AppCoordinator::closeStore() {
     waitUntilLoaded();
+    if (sideStop_)
+        *sideStop_ = true; // unread side files stay for the next start
     if (!writer_)
         return {};
     std::string kept = writer_->close();
@@ -615,6 +673,24 @@ void AppCoordinator::setSaveProblem(std::optional<SaveProblem> problem) {
         return;
     saveProblem_ = std::move(problem);
     emit saveProblemChanged();
+}
+
+void AppCoordinator::reportLostTurns(std::size_t turns, const std::string &keptIn) {
+    LostTurns lost = lostTurns_.value_or(LostTurns{});
+    lost.turns += turns;
+    if (lost.keptIn.empty())
+        lost.keptIn = keptIn;
+    if (lostTurns_ == lost)
+        return;
+    lostTurns_ = std::move(lost);
+    emit lostTurnsChanged();
+}
+
+void AppCoordinator::dismissLostTurns() {
+    if (!lostTurns_)
+        return;
+    lostTurns_.reset();
+    emit lostTurnsChanged();
 }
 
 void AppCoordinator::dismissStateReset() {

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -88,7 +89,15 @@ class StudyHost;
 namespace app {
 
 class SaveWriter;
-struct SideBatch;
+struct SideFiles;
+
+// Turns of an earlier run that could not be brought back into the store.
+struct LostTurns {
+    std::size_t turns = 0; // how many; 0: only that something of that run was lost
+    std::string keptIn;    // the folder where what did not read is kept; empty: nothing is kept
+
+    bool operator==(const LostTurns &) const = default;
+};
 
 // Why the learner's progress is not being saved.
 struct SaveProblem {
@@ -199,6 +208,14 @@ public:
     // history and the item memory are kept). Cleared when the learner dismisses the notice.
     bool stateReset() const { return stateReset_; }
     void dismissStateReset();
+    // Turns of earlier runs that could not be brought back (a side file that did not read, a
+    // batch that no folder took); shown until the learner dismisses it. Reports add up.
+    const std::optional<LostTurns> &lostTurns() const { return lostTurns_; }
+    void reportLostTurns(std::size_t turns, const std::string &keptIn = {});
+    void dismissLostTurns();
+    // What earlier runs kept in side files was read and taken in (they are read after the
+    // store, on a thread of their own; nothing waits for them).
+    bool sideFilesRead() const { return sideFilesRead_; }
 
     // ---- Observed navigation state
     const Screen &screen() const { return screen_; }
@@ -519,6 +536,8 @@ signals:
     void storeFailedChanged();
     void saveProblemChanged();
     void stateResetChanged();
+    void lostTurnsChanged();
+    void sideFilesReadChanged();
     void accountChanged();
     void syncStateChanged();
     void showAuthChanged();
@@ -550,10 +569,12 @@ private:
         SaveProblem::Kind problem = SaveProblem::Kind::unreadable; // when failed
         std::string message;
         int diskCode = 0; // the disk refused the store, whose state was read: open it later
-        std::vector<SideBatch> carried; // earlier runs' side batches, laid over `save`
+        std::set<std::string> batches; // side batches the store took
     };
     static StoreRead readStore(const std::string &storePath, const std::string &legacyPath,
-                               int busyMs, const std::vector<std::string> &sideFolders);
+                               int busyMs);
+    void readSideFiles(std::set<std::string> applied);
+    void takeSideFiles();
     void roundWritten(std::function<void()> show);
     void start(Options &options);
     void startLoader();
@@ -615,6 +636,11 @@ private:
     std::string storeMessage_;
     std::optional<SaveProblem> saveProblem_;
     bool stateReset_ = false;
+    std::optional<LostTurns> lostTurns_;
+    std::unique_ptr<QThread> sideReader_;
+    std::shared_ptr<std::atomic<bool>> sideStop_;
+    std::shared_ptr<SideFiles> sideFiles_; // what `sideReader_` read
+    bool sideFilesRead_ = false;
 
     Screen screen_ = Screen::welcome();
     Pane section_;

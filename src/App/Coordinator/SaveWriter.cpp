@@ -6,13 +6,22 @@
 #include <QFile>
 #include <QUuid>
 
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "Foundation/JsonRead.h"
 #include "Foundation/PrivateFiles.h"
 #include "Learner/LocalDB/LocalDB.h"
 
@@ -20,11 +29,33 @@ namespace app {
 
 namespace {
 
+// A number as JSON; one that is not finite as the text the reader takes back.
+nlohmann::ordered_json number(double v) {
+    if (std::isfinite(v))
+        return v;
+    return std::isnan(v) ? "NaN" : v > 0 ? "Infinity" : "-Infinity";
+}
+
+double numberFromJson(const nlohmann::json &j) {
+    if (j.is_number())
+        return j.get<double>();
+    const std::string &text = j.get_ref<const std::string &>();
+    if (text == "NaN")
+        return std::numeric_limits<double>::quiet_NaN();
+    if (text == "Infinity" || text == "-Infinity")
+        return text[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+    throw std::invalid_argument("not a number: " + text);
+}
+
 nlohmann::ordered_json turnJson(const apptypes::AttemptRecord &t) {
-    nlohmann::ordered_json j{{"itemRef", t.itemRef},   {"step", t.step},
-                             {"atMs", t.atMs},         {"hint", t.hint},
-                             {"errs", t.errs},         {"skipped", t.skipped},
-                             {"typingMs", t.typingMs}, {"configVersion", t.configVersion},
+    nlohmann::ordered_json j{{"itemRef", t.itemRef},
+                             {"step", t.step},
+                             {"atMs", number(t.atMs)},
+                             {"hint", t.hint},
+                             {"errs", t.errs},
+                             {"skipped", t.skipped},
+                             {"typingMs", number(t.typingMs)},
+                             {"configVersion", t.configVersion},
                              {"device", t.device}};
     j["grade"] = t.grade ? nlohmann::ordered_json(*t.grade) : nlohmann::ordered_json(nullptr);
     j["selfRate"] =
@@ -36,11 +67,11 @@ apptypes::AttemptRecord turnFromJson(const nlohmann::json &j) {
     apptypes::AttemptRecord t;
     t.itemRef = j.at("itemRef").get<std::string>();
     t.step = j.at("step").get<std::string>();
-    t.atMs = j.at("atMs").get<double>();
+    t.atMs = numberFromJson(j.at("atMs"));
     t.hint = j.at("hint").get<std::int64_t>();
     t.errs = j.at("errs").get<std::int64_t>();
     t.skipped = j.at("skipped").get<bool>();
-    t.typingMs = j.at("typingMs").get<double>();
+    t.typingMs = numberFromJson(j.at("typingMs"));
     t.configVersion = j.at("configVersion").get<std::string>();
     t.device = j.at("device").get<std::string>();
     if (const auto &g = j.at("grade"); !g.is_null())
@@ -48,6 +79,20 @@ apptypes::AttemptRecord turnFromJson(const nlohmann::json &j) {
     if (const auto &r = j.at("selfRate"); !r.is_null())
         t.selfRate = r.get<std::int64_t>();
     return t;
+}
+
+std::string line(const nlohmann::ordered_json &j) {
+    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// One line of a side file; throws when it does not read. Nothing the writer writes is nested
+// this deep.
+constexpr std::size_t kSideDepth = 32;
+nlohmann::json readLine(std::string_view text) {
+    nlohmann::json j = foundation::json::parse(text, kSideDepth);
+    if (!j.is_object())
+        throw std::invalid_argument("not an object");
+    return j;
 }
 
 // The start of the names of a store's side files: one store's are told from another's by a
@@ -67,6 +112,7 @@ void SaveWriter::Batch::take(Batch &&newer) {
                  std::make_move_iterator(newer.turns.end()));
     ids.insert(ids.end(), newer.ids.begin(), newer.ids.end());
     files.insert(files.end(), newer.files.begin(), newer.files.end());
+    aside.insert(aside.end(), newer.aside.begin(), newer.aside.end());
 }
 
 SaveWriter::SaveWriter(std::unique_ptr<localdb::LocalDB> db,
@@ -118,7 +164,8 @@ void SaveWriter::carry(Carried carried) {
     {
         std::lock_guard lock(mutex_);
         waiting_.take(Batch{std::move(carried.patch), std::move(carried.turns),
-                            std::move(carried.ids), std::move(carried.files)});
+                            std::move(carried.ids), std::move(carried.files),
+                            std::move(carried.aside)});
     }
     wake_.notify_one();
 }
@@ -129,20 +176,31 @@ std::size_t SaveWriter::unsavedTurns() const {
 }
 
 // The waiting batch in a new side file, written whole before it takes the place of the files of
-// the batches it carries.
+// the batches it carries: a header, the patch part by part, then the turns, a line each. A part
+// that would not read back (a number that is not finite) is set aside instead.
 std::string SaveWriter::spill() {
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    nlohmann::ordered_json turns = nlohmann::ordered_json::array();
+    std::vector<std::string> parts;
+    for (localdb::SavePatch &part : localdb::SavePatch(waiting_.patch).split()) {
+        std::string text = line(nlohmann::ordered_json{{"part", part.json()}});
+        try {
+            localdb::SavePatch::fromJson(readLine(text).at("part"));
+            parts.push_back(std::move(text));
+        } catch (const std::exception &e) {
+            keepAside("change", part.json(), e.what());
+        }
+    }
+    std::string text = line(nlohmann::ordered_json{{"id", id.toStdString()},
+                                                   {"store", options_.storePath},
+                                                   {"at", QDateTime::currentMSecsSinceEpoch()},
+                                                   {"carries", waiting_.ids},
+                                                   {"parts", parts.size()},
+                                                   {"turns", waiting_.turns.size()}}) +
+                       '\n';
+    for (const std::string &part : parts)
+        text += part + '\n';
     for (const auto &t : waiting_.turns)
-        turns.push_back(turnJson(t));
-    const nlohmann::ordered_json doc{{"id", id.toStdString()},
-                                     {"store", options_.storePath},
-                                     {"at", QDateTime::currentMSecsSinceEpoch()},
-                                     {"carries", waiting_.ids},
-                                     {"patch", waiting_.patch.json()},
-                                     {"turns", std::move(turns)}};
-    const std::string text =
-        doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        text += line(nlohmann::ordered_json{{"turn", turnJson(t)}}) + '\n';
     const QString name = sidePrefix(options_.storePath) + id + QStringLiteral(".json");
     // A copy in every folder that takes it: the runtime folder has room when the disk is full
     // but is gone after the session, the others last but may share the failing disk. The copies
@@ -180,74 +238,265 @@ std::string SaveWriter::spill() {
         return {};
     }
     removeFiles(waiting_.files); // the new files hold them
+    moveAside(waiting_.aside);
     waiting_ = Batch{};
     return first;
 }
 
-std::vector<SaveWriter::Carried> SaveWriter::readSideFiles(const std::vector<std::string> &folders,
-                                                           const std::string &storePath) {
-    struct Read {
-        Carried carried;
-        std::vector<std::string> carries;
-        std::int64_t at = 0;
-    };
-    std::vector<Read> read;
+namespace {
+
+// One side file as read.
+struct SideFile {
+    std::string path;
+    bool header = false; // its first line read
+    std::string store;
+    std::int64_t at = 0;
+    std::vector<std::string> carries;
+    std::size_t partsWritten = 0, turnsWritten = 0; // as the header says
+    std::size_t parts = 0;                          // parts read
+    localdb::SavePatch patch;
+    std::vector<apptypes::AttemptRecord> turns;
+    std::size_t badLines = 0;
+    bool unusable = false; // nothing of it may be used
+
+    std::size_t lostTurns() const {
+        if (!header)
+            return badLines;
+        return turnsWritten > turns.size() ? turnsWritten - turns.size() : 0;
+    }
+    bool complete() const {
+        return header && !unusable && !badLines && parts == partsWritten &&
+               turns.size() == turnsWritten;
+    }
+    std::size_t read() const { return unusable ? 0 : parts + turns.size(); }
+};
+
+// The bytes of a regular file up to `cap`, `whole`; of a larger one only its start (for its
+// header), not `whole`; none (and why) for anything else. `gone`: there is no such file.
+std::optional<std::string> readRegular(const QString &path, qint64 cap,
+                                       const std::atomic<bool> *stop, std::string &why, bool &gone,
+                                       bool &whole) {
+    constexpr qint64 kStart = 64 << 10;
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        gone = errno == ENOENT;
+        why = std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat st {};
+    std::optional<std::string> out;
+    if (::fstat(fd, &st) != 0) {
+        why = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+    } else {
+        if (st.st_size > cap) {
+            why = "larger than " + std::to_string(cap) + " bytes";
+            cap = kStart;
+        }
+        whole = why.empty();
+        std::string bytes;
+        std::size_t at = 0;
+        for (;;) {
+            if (stop && *stop) {
+                why = "stopped";
+                break;
+            }
+            bytes.resize(at + (std::size_t(1) << 20));
+            const ssize_t n = ::read(fd, bytes.data() + at, bytes.size() - at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                why = std::strerror(errno);
+                break;
+            }
+            at += std::size_t(n);
+            if (n == 0) {
+                bytes.resize(at);
+                out = std::move(bytes);
+                break;
+            }
+            if (qint64(at) >= cap) {
+                whole = whole && qint64(at) == cap && st.st_size == cap; // else it grew meanwhile
+                bytes.resize(std::size_t(cap));
+                out = std::move(bytes);
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return out;
+}
+
+void readLines(SideFile &f, std::string_view text, const std::string &storePath,
+               const std::atomic<bool> *stop) {
+    bool first = true;
+    while (!text.empty()) {
+        if (stop && *stop)
+            return;
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        const std::string_view one = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        const bool wasFirst = std::exchange(first, false);
+        try {
+            const nlohmann::json j = readLine(one);
+            if (const auto t = j.find("turn"); t != j.end()) {
+                f.turns.push_back(turnFromJson(*t));
+            } else if (const auto p = j.find("part"); p != j.end()) {
+                f.patch.merge(localdb::SavePatch::fromJson(*p));
+                ++f.parts;
+            } else if (wasFirst && j.contains("patch")) {
+                // An older writer's file: the whole batch in one object.
+                f.store = j.at("store").get<std::string>();
+                f.at = j.at("at").get<std::int64_t>();
+                f.carries = j.at("carries").get<std::vector<std::string>>();
+                f.header = true;
+                f.partsWritten = 1;
+                f.patch = localdb::SavePatch::fromJson(j.at("patch"));
+                f.parts = 1;
+                for (const auto &t : j.at("turns")) {
+                    ++f.turnsWritten;
+                    try {
+                        f.turns.push_back(turnFromJson(t));
+                    } catch (const std::exception &) {
+                    }
+                }
+            } else if (wasFirst) {
+                f.store = j.at("store").get<std::string>();
+                f.at = j.at("at").get<std::int64_t>();
+                f.carries = j.at("carries").get<std::vector<std::string>>();
+                f.partsWritten = j.at("parts").get<std::size_t>();
+                f.turnsWritten = j.at("turns").get<std::size_t>();
+                f.header = true;
+            } else {
+                ++f.badLines;
+            }
+        } catch (const std::exception &) {
+            ++f.badLines;
+        }
+    }
+    if (f.header && f.store != storePath) {
+        qWarning("SaveWriter: the side file \"%s\" belongs to the store \"%s\"", f.path.c_str(),
+                 f.store.c_str());
+        f.unusable = true;
+    }
+}
+
+std::string folderOf(const std::string &path) {
+    return QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
+}
+
+} // namespace
+
+SideFiles SaveWriter::readSideFiles(const std::vector<std::string> &folders,
+                                    const std::string &storePath,
+                                    const std::function<bool(const std::string &)> &applied,
+                                    const std::atomic<bool> *stop) {
+    // The copies of each batch, by its id (the end of the file's name).
+    std::map<std::string, std::vector<SideFile>> byId;
     const QString prefix = sidePrefix(storePath);
+    const QString suffix = QStringLiteral(".json");
     for (const std::string &folder : folders) {
         QDir dir(QString::fromStdString(folder));
         if (folder.empty() || !dir.exists())
             continue;
-        for (const QString &name :
-             dir.entryList({prefix + QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
-            const QString path = dir.filePath(name);
-            QFile file(path);
-            try {
-                if (!file.open(QIODevice::ReadOnly))
-                    throw std::runtime_error(file.errorString().toStdString());
-                const nlohmann::json j = nlohmann::json::parse(file.readAll().toStdString());
-                if (j.at("store").get<std::string>() != storePath)
-                    continue;
-                Read r;
-                r.at = j.at("at").get<std::int64_t>();
-                r.carries = j.at("carries").get<std::vector<std::string>>();
-                r.carried.ids = r.carries;
-                r.carried.ids.push_back(j.at("id").get<std::string>());
-                r.carried.files.push_back(path.toStdString());
-                r.carried.patch = localdb::SavePatch::fromJson(j.at("patch"));
-                for (const auto &t : j.at("turns"))
-                    r.carried.turns.push_back(turnFromJson(t));
-                read.push_back(std::move(r));
-            } catch (const std::exception &e) {
-                qWarning("SaveWriter: the side file \"%s\" does not read (%s); it stays there",
-                         path.toLocal8Bit().constData(), e.what());
+        for (const QString &name : dir.entryList({prefix + QLatin1Char('*') + suffix},
+                                                 QDir::Files | QDir::System, QDir::Name)) {
+            if (stop && *stop)
+                return {};
+            SideFile f;
+            f.path = dir.filePath(name).toStdString();
+            std::string why;
+            bool gone = false, whole = false;
+            const auto bytes =
+                readRegular(QString::fromStdString(f.path), kSideFileCap, stop, why, gone, whole);
+            if (bytes && whole) {
+                readLines(f, *bytes, storePath, stop);
+            } else if (bytes) {
+                // Only what its header says of it is read.
+                readLines(f, std::string_view(*bytes).substr(0, bytes->find('\n')), storePath,
+                          stop);
+                qWarning("SaveWriter: the side file \"%s\" is not read (%s)", f.path.c_str(),
+                         why.empty() ? "it grows" : why.c_str());
+                f.unusable = true;
+            } else if (gone) {
+                continue; // gone meanwhile
+            } else {
+                qWarning("SaveWriter: the side file \"%s\" is not read (%s)", f.path.c_str(),
+                         why.c_str());
+                f.unusable = true;
             }
+            const QString id = name.mid(prefix.size(), name.size() - prefix.size() - suffix.size());
+            byId[id.toStdString()].push_back(std::move(f));
         }
     }
-    // Copies of one batch in several folders are one batch, whose files all go once written.
-    std::map<std::string, std::size_t> byId;
-    for (std::size_t i = 0; i < read.size(); ++i) {
-        const auto [at, fresh] = byId.emplace(read[i].carried.ids.back(), i);
-        if (fresh)
-            continue;
-        Carried &kept = read[at->second].carried;
-        kept.files.push_back(read[i].carried.files.front());
-        read[i].carried.files.clear();
-    }
-    std::erase_if(read, [](const Read &r) { return r.carried.files.empty(); });
+    if (stop && *stop)
+        return {};
+
     std::set<std::string> takenIn;
-    for (const Read &r : read)
-        takenIn.insert(r.carries.begin(), r.carries.end());
-    std::vector<Carried> out;
-    std::stable_sort(read.begin(), read.end(),
-                     [](const Read &a, const Read &b) { return a.at < b.at; });
-    for (Read &r : read) {
-        if (takenIn.count(r.carried.ids.back())) {
-            removeFiles(r.carried.files); // a later file holds it
+    for (const auto &[id, copies] : byId)
+        for (const SideFile &f : copies)
+            if (!f.unusable)
+                takenIn.insert(f.carries.begin(), f.carries.end());
+    struct Found {
+        std::int64_t at;
+        SideBatch batch;
+    };
+    std::vector<Found> found;
+    SideFiles out;
+    for (auto &[id, copies] : byId) {
+        std::vector<std::string> paths;
+        for (const SideFile &f : copies)
+            paths.push_back(f.path);
+        if (takenIn.count(id) || (applied && applied(id))) {
+            removeFiles(paths); // the store or a later file holds it
             continue;
         }
-        out.push_back(std::move(r.carried));
+        // The copy that read best stands for the batch; the others hold nothing more.
+        SideFile &best = *std::max_element(copies.begin(), copies.end(), [](auto &a, auto &b) {
+            return std::pair(a.complete(), a.read()) < std::pair(b.complete(), b.read());
+        });
+        if (!best.complete()) {
+            out.lost = true;
+            out.lostTurns += best.unusable ? best.turnsWritten : best.lostTurns();
+            if (out.keptIn.empty())
+                out.keptIn = folderOf(best.path);
+            qWarning("SaveWriter: the side batch %s does not read whole; %zu turns of it are lost "
+                     "and its files are kept aside",
+                     id.c_str(), best.unusable ? best.turnsWritten : best.lostTurns());
+        }
+        if (best.read() == 0 && !best.complete()) {
+            moveAside(paths); // nothing to carry
+            continue;
+        }
+        SideBatch batch;
+        batch.ids = best.carries;
+        batch.ids.push_back(id);
+        (best.complete() ? batch.files : batch.aside) = std::move(paths);
+        batch.patch = std::move(best.patch);
+        batch.turns = std::move(best.turns);
+        found.push_back({best.at, std::move(batch)});
     }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Found &a, const Found &b) { return a.at < b.at; });
+    for (Found &f : found)
+        out.batches.push_back(std::move(f.batch));
     return out;
+}
+
+void SaveWriter::moveAside(const std::vector<std::string> &files) {
+    for (const std::string &f : files) {
+        std::string to = f + kAsideSuffix;
+        struct stat st {};
+        for (int n = 2; ::lstat(to.c_str(), &st) == 0; ++n)
+            to = f + "." + std::to_string(n) + kAsideSuffix;
+        if (::rename(f.c_str(), to.c_str()) == 0)
+            qWarning("SaveWriter: the side file \"%s\" is kept as \"%s\"", f.c_str(), to.c_str());
+        else if (errno != ENOENT)
+            qWarning("SaveWriter: cannot move the side file \"%s\" aside (%s)", f.c_str(),
+                     std::strerror(errno));
+    }
 }
 
 void SaveWriter::removeFiles(const std::vector<std::string> &files) {
@@ -421,6 +670,7 @@ bool SaveWriter::write(Batch &batch, int &code) {
     if (db_->writeOver(replaceAll_ ? nullptr : &written_, batch.patch, batch.turns, batch.ids)) {
         written_.lay(batch.patch);
         removeFiles(batch.files);
+        moveAside(batch.aside);
         batch = Batch{};
         replaceAll_ = false;
         return true;
@@ -428,17 +678,21 @@ bool SaveWriter::write(Batch &batch, int &code) {
     code = db_->lastCode();
     if (!db_->refused())
         return false; // the disk or a lock: all of it again later
-    std::vector<std::string> ids = std::move(batch.ids), files = std::move(batch.files);
+    std::vector<std::string> ids = std::move(batch.ids), files = std::move(batch.files),
+                             aside = std::move(batch.aside);
     batch.ids.clear();
     batch.files.clear();
+    batch.aside.clear();
     const bool ok = writeApart(batch) &&
                     (ids.empty() || db_->writeOver(&written_, localdb::SavePatch{}, {}, ids));
     if (ok) {
         removeFiles(files);
+        moveAside(aside);
     } else {
         code = db_->lastCode();
         batch.ids = std::move(ids);
         batch.files = std::move(files);
+        batch.aside = std::move(aside);
     }
     return ok;
 }
@@ -503,13 +757,14 @@ bool SaveWriter::writePart(localdb::SavePatch &part) {
     return true;
 }
 
-void SaveWriter::keepAside(const char *kind, nlohmann::ordered_json value) {
+void SaveWriter::keepAside(const char *kind, nlohmann::ordered_json value,
+                           const std::string &reason) {
+    const std::string why = reason.empty() && db_ ? db_->lastError() : reason;
     nlohmann::ordered_json line{{"kind", kind}, {"value", std::move(value)}};
     std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     if (!keptAside_.insert(text).second)
         return; // the same refused again
-    qWarning("SaveWriter: a %s the store refuses (%s) is set aside", kind,
-             db_->lastError().c_str());
+    qWarning("SaveWriter: a %s the store refuses (%s) is set aside", kind, why.c_str());
     {
         std::lock_guard lock(mutex_);
         ++setAside_;
@@ -524,7 +779,7 @@ void SaveWriter::keepAside(const char *kind, nlohmann::ordered_json value) {
     }
     nlohmann::ordered_json stamped{
         {"setAsideAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString()},
-        {"reason", db_->lastError()}};
+        {"reason", why}};
     stamped.update(line);
     const std::string out =
         stamped.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";

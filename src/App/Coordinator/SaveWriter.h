@@ -8,11 +8,15 @@
 // set-aside file, and the rest is written.
 //
 // What still waits when the writer closes (the disk refuses it to the last) is kept in a side
-// file, outside the store's folder, private to the user; the next start carries it to the store
-// as the first write, which records the batch's id in the same transaction: a batch is never
-// written twice. A writer may start without a store (the disk refused it at start) and open it
-// again once the disk allows.
+// file, outside the store's folder, private to the user; the next start carries it to the store,
+// in a write that records the batch's id in the same transaction: a batch is never written twice.
+// A side file is one JSON object a line (a header, the patch part by part, the turns one by one),
+// so that a damaged line loses only itself; everything in it reads back. A writer may start without
+// a store (the disk refused it at start) and open it again once the disk allows.
 
+#include <QtGlobal>
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -40,10 +44,19 @@ namespace app {
 
 // A batch an earlier run kept in side files.
 struct SideBatch {
-    std::vector<std::string> ids; // its own and those of the batches it took in
-    std::vector<std::string> files;
+    std::vector<std::string> ids;   // its own and those of the batches it took in
+    std::vector<std::string> files; // removed once the batch is written
+    std::vector<std::string> aside; // copies that did not read whole: moved aside once written
     localdb::SavePatch patch;
     std::vector<apptypes::AttemptRecord> turns;
+};
+
+// What the side files of a store hold, and what of them did not read.
+struct SideFiles {
+    std::vector<SideBatch> batches; // oldest first
+    std::size_t lostTurns = 0;      // turns written there that do not read
+    bool lost = false;              // something did not read: turns, changes or a whole file
+    std::string keptIn;             // the folder where what did not read is kept
 };
 
 class SaveWriter {
@@ -67,12 +80,23 @@ public:
     };
 
     using Carried = SideBatch;
+    // Side files larger than this are not read: the writer's own batches stay far below it.
+    static constexpr qint64 kSideFileCap = qint64(64) << 20;
+    static constexpr const char *kAsideSuffix = ".unreadable";
+
     // The side batches of the store at `storePath` in `folders`, oldest first, each once however
-    // many copies it has; a file another one took in is deleted, one that does not read is
-    // logged and left where it is.
-    static std::vector<Carried> readSideFiles(const std::vector<std::string> &folders,
-                                              const std::string &storePath);
+    // many copies it has. Only regular files up to the cap are read, line by line: what reads is
+    // kept, what does not is counted. A batch `applied` knows, or that another one took in, has
+    // its files removed; a file of which nothing can be used (another store's, over the cap, not
+    // a regular file, nothing reads) is moved aside at once, one that read in part once its
+    // batch is written. Gives up, with nothing, once `stop` is set.
+    static SideFiles readSideFiles(const std::vector<std::string> &folders,
+                                   const std::string &storePath,
+                                   const std::function<bool(const std::string &id)> &applied = {},
+                                   const std::atomic<bool> *stop = nullptr);
     static void removeFiles(const std::vector<std::string> &files);
+    // Renames each file beside itself with `kAsideSuffix`, so that it is kept but not read again.
+    static void moveAside(const std::vector<std::string> &files);
 
     // Takes the store and what it keeps of the state the store holds (none: nothing known, so
     // the first write replaces all of it); from here on only the writer's thread uses it. No
@@ -90,8 +114,8 @@ public:
 
     void submit(localdb::SavePatch patch);
     void append(apptypes::AttemptRecord turn);
-    // Takes in a batch of an earlier run (called before any change is submitted); its files go
-    // once it is written.
+    // Takes in a batch of an earlier run, written with what waits; its files go once it is
+    // written. Its patch is laid over what was submitted before.
     void carry(Carried carried);
 
     // Writes everything submitted so far and waits for it; false when some of it could not be
@@ -126,6 +150,7 @@ private:
         std::vector<apptypes::AttemptRecord> turns;
         std::vector<std::string> ids; // side batches it carries
         std::vector<std::string> files;
+        std::vector<std::string> aside;
 
         // Lays `newer` after this batch.
         void take(Batch &&newer);
@@ -142,7 +167,7 @@ private:
     void tell(std::unique_lock<std::mutex> &lock);
     bool writeApart(Batch &batch);
     bool writePart(localdb::SavePatch &part);
-    void keepAside(const char *kind, nlohmann::ordered_json value);
+    void keepAside(const char *kind, nlohmann::ordered_json value, const std::string &reason = {});
     bool pending() const; // under the lock
 
     std::unique_ptr<localdb::LocalDB> db_;

@@ -125,6 +125,8 @@ constexpr const char *kMetaKeyExists = "SELECT 1 FROM meta WHERE key=?";
 constexpr const char *kPutMeta = "INSERT INTO meta VALUES(?,?)";
 constexpr const char *kPutBatch = "INSERT OR REPLACE INTO meta VALUES(?,?)";
 constexpr std::string_view kBatchKeyPrefix = "batch:";
+constexpr const char *kSelectBatches =
+    "SELECT key FROM meta WHERE key >= 'batch:' AND key < 'batch;'";
 constexpr const char *kSameCopyKept =
     "SELECT 1 FROM meta WHERE key >= 'save-unreadable-' AND key < 'save-unreadable.' AND value=?";
 
@@ -367,6 +369,17 @@ bool LocalDB::hasBatch(const std::string &id) {
     const std::string key = std::string(kBatchKeyPrefix) + id;
     sqlite3_bind_text64(st, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
     return sqlite3_step(st) == SQLITE_ROW;
+}
+
+std::set<std::string> LocalDB::batches() {
+    std::set<std::string> out;
+    sqlite3_stmt *st = prepare(kSelectBatches);
+    if (!st)
+        return out;
+    Reset reset{st};
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out.insert(columnText(st, 0).substr(kBatchKeyPrefix.size()));
+    return out;
 }
 
 std::int64_t LocalDB::userVersion() {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -104,6 +105,8 @@ public:
                                  std::span<const std::string> batches = {});
     // A write carrying the side batch `id` was committed.
     bool hasBatch(const std::string &id);
+    // The ids of every side batch a committed write carried.
+    std::set<std::string> batches();
 
     // Appends one engine turn to `attempt_record`. Returns false, with nothing written, when a
     // time is not a finite number or the insert fails.

@@ -1,5 +1,6 @@
 #include "Program/Shell/SaveNotice.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -18,10 +19,28 @@ QString tr(std::string_view key, const std::string &path = {}) {
     return QString::fromStdString(path.empty() ? l10n::tr(key) : l10n::tr(key, {path}));
 }
 
+QString lostText(const app::LostTurns &lost) {
+    const std::string folder =
+        QDir::toNativeSeparators(QString::fromStdString(lost.keptIn)).toStdString();
+    if (lost.turns == 0)
+        return lost.keptIn.empty()
+                   ? tr("Một phần tiến độ chưa lưu từ lần trước không khôi phục được.")
+                   : tr("Một phần tiến độ chưa lưu từ lần trước không khôi phục được; phần còn "
+                        "lại đã được lưu. Tệp hỏng được giữ lại trong %@.",
+                        folder);
+    if (lost.keptIn.empty())
+        return QString::fromStdString(
+            l10n::tr("Không khôi phục được %lld lượt học chưa lưu từ lần trước.", {lost.turns}));
+    return QString::fromStdString(
+        l10n::tr("Không khôi phục được %lld lượt học chưa lưu từ lần trước; phần còn lại đã được "
+                 "lưu. Tệp hỏng được giữ lại trong %@.",
+                 {lost.turns, folder}));
+}
+
 } // namespace
 
-SaveNoticeModel SaveNoticeModel::of(const std::optional<app::SaveProblem> &problem,
-                                    bool stateReset) {
+SaveNoticeModel SaveNoticeModel::of(const std::optional<app::SaveProblem> &problem, bool stateReset,
+                                    const std::optional<app::LostTurns> &lost) {
     using Kind = app::SaveProblem::Kind;
     SaveNoticeModel m;
     if (problem) {
@@ -71,17 +90,21 @@ SaveNoticeModel SaveNoticeModel::of(const std::optional<app::SaveProblem> &probl
     if (stateReset)
         m.reset = tr("Không đọc được phần cài đặt đã lưu, nên cài đặt và bước làm quen đã được "
                      "đặt lại. Lịch sử học và các từ đã học vẫn được giữ.");
+    if (lost)
+        m.lost = lostText(*lost);
     return m;
 }
 
 SaveNotice::SaveNotice(app::AppCoordinator &app, QWidget *parent)
     : QWidget(parent), app_(app), problemRow_(new QWidget(this)), problem_(new QLabel),
-      resetRow_(new QWidget(this)), reset_(new QLabel), dismiss_(new QToolButton) {
+      resetRow_(new QWidget(this)), reset_(new QLabel), dismiss_(new QToolButton),
+      lostRow_(new QWidget(this)), lost_(new QLabel), dismissLost_(new QToolButton) {
     setObjectName(QStringLiteral("SaveNotice"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    for (auto [row, label] : {std::pair{problemRow_, problem_}, std::pair{resetRow_, reset_}}) {
+    for (auto [row, label] : {std::pair{problemRow_, problem_}, std::pair{resetRow_, reset_},
+                              std::pair{lostRow_, lost_}}) {
         row->setAutoFillBackground(true);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(16, 8, 12, 8);
@@ -92,32 +115,42 @@ SaveNotice::SaveNotice(app::AppCoordinator &app, QWidget *parent)
     }
     problemRow_->setObjectName(QStringLiteral("SaveProblem"));
     resetRow_->setObjectName(QStringLiteral("StateReset"));
+    lostRow_->setObjectName(QStringLiteral("LostTurns"));
     problem_->setAccessibleName(QString::fromStdString(l10n::tr("Tiến độ chưa được lưu")));
     reset_->setAccessibleName(QString::fromStdString(l10n::tr("Cài đặt đã được đặt lại")));
-    dismiss_->setText(QStringLiteral("✕"));
-    dismiss_->setAutoRaise(true);
-    dismiss_->setAccessibleName(QString::fromStdString(l10n::tr("Đóng thông báo")));
-    dismiss_->setToolTip(dismiss_->accessibleName());
-    resetRow_->layout()->addWidget(dismiss_);
+    lost_->setAccessibleName(
+        QString::fromStdString(l10n::tr("Tiến độ từ lần trước không khôi phục được")));
+    for (auto [button, row] : {std::pair{dismiss_, resetRow_}, std::pair{dismissLost_, lostRow_}}) {
+        button->setText(QStringLiteral("✕"));
+        button->setAutoRaise(true);
+        button->setAccessibleName(QString::fromStdString(l10n::tr("Đóng thông báo")));
+        button->setToolTip(button->accessibleName());
+        row->layout()->addWidget(button);
+    }
     connect(dismiss_, &QToolButton::clicked, this, [this] { app_.dismissStateReset(); });
+    connect(dismissLost_, &QToolButton::clicked, this, [this] { app_.dismissLostTurns(); });
 
     connect(&app, &app::AppCoordinator::saveProblemChanged, this, &SaveNotice::follow);
     connect(&app, &app::AppCoordinator::stateResetChanged, this, &SaveNotice::follow);
+    connect(&app, &app::AppCoordinator::lostTurnsChanged, this, &SaveNotice::follow);
     new hqxthemekit::ThemeContextTracker(
         this, [this](hqxthemekit::ThemeContext *context) { restyle(context); });
     follow();
 }
 
 void SaveNotice::follow() {
-    const SaveNoticeModel next = SaveNoticeModel::of(app_.saveProblem(), app_.stateReset());
+    const SaveNoticeModel next =
+        SaveNoticeModel::of(app_.saveProblem(), app_.stateReset(), app_.lostTurns());
     if (next == model_ && !problem_->text().isNull())
         return;
     model_ = next;
     problem_->setText(model_.problem);
     reset_->setText(model_.reset);
+    lost_->setText(model_.lost);
     problemRow_->setVisible(!model_.problem.isEmpty());
     resetRow_->setVisible(!model_.reset.isEmpty());
-    setVisible(!model_.problem.isEmpty() || !model_.reset.isEmpty());
+    lostRow_->setVisible(!model_.lost.isEmpty());
+    setVisible(!model_.problem.isEmpty() || !model_.reset.isEmpty() || !model_.lost.isEmpty());
 }
 
 // The problem in the theme's danger colour, the reset in its warning colour, each over a light
@@ -136,7 +169,9 @@ void SaveNotice::restyle(const hqxthemekit::ThemeContext *context) {
     };
     paint(problemRow_, problem_, color.dangerColor());
     paint(resetRow_, reset_, color.warningColor());
+    paint(lostRow_, lost_, color.warningColor());
     dismiss_->setPalette(resetRow_->palette());
+    dismissLost_->setPalette(lostRow_->palette());
 }
 
 } // namespace shell

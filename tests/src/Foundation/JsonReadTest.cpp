@@ -174,6 +174,15 @@ TEST(JsonRead, ADocumentFollowedByANulAndMoreIsRefused) {
     }
 }
 
+// A depth limit counts arrays and objects alike, and stops the parse at the first level too
+// deep, however much follows.
+TEST(JsonRead, NestingDeeperThanTheLimitIsRefused) {
+    EXPECT_NO_THROW(foundation::json::parse(R"({"a":[{"b":[1]}]})", 4));
+    EXPECT_THROW(foundation::json::parse(R"({"a":[{"b":[[1]]}]})", 4), ReadError);
+    EXPECT_THROW(foundation::json::parse(std::string(1 << 22, '['), 32), ReadError);
+    EXPECT_NO_THROW(foundation::json::parse(std::string(200, '[') + std::string(200, ']')));
+}
+
 TEST(JsonRead, LenientParsingGivesNothingForWhatTheStrictOneRefuses) {
     EXPECT_EQ(foundation::json::parseOrNothing(R"({"error":"x"})"),
               nlohmann::json({{"error", "x"}}));

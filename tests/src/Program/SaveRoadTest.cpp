@@ -256,6 +256,7 @@ TEST(SaveRoad, QuittingWhileTheDiskIsFullAsksFirstAndLosesNoTurn) {
               0u);
 
     code = runProgram([&](program::Program &p) {
+        EXPECT_TRUE(testsupport::waitUntil([&] { return p.context().app->sideFilesRead(); }));
         EXPECT_TRUE(p.context().app->flush());
         p.quitGuard().quit(shell::QuitGuard::Reason::user);
     });

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -94,12 +95,44 @@ struct DiskRefusal : coordinatortest::CoordinatorFixture {
         const auto save = stored(dataFile("vocab.sqlite"));
         return save ? save->progress.history.size() : 0;
     }
-    QStringList sideFiles() const {
+    QStringList sideFiles(const QString &pattern = "*.json") const {
         QStringList out;
         for (const QString &folder : sideFolders())
-            for (QDirIterator it(folder, {"*.json"}, QDir::Files); it.hasNext();)
+            for (QDirIterator it(folder, {pattern}, QDir::Files); it.hasNext();)
                 out << it.next();
         return out;
+    }
+    // A start that waited for the side files of earlier runs to be taken in.
+    std::shared_ptr<app::AppCoordinator> startAndTakeSideFiles() {
+        auto app = start();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return app->sideFilesRead(); }));
+        return app;
+    }
+    // A run that types `turns` while the disk refuses them and ends: they wait in side files.
+    void quitOnARefusingDisk(const std::vector<apptypes::AttemptRecord> &turns,
+                             const std::function<void(app::AppCoordinator &)> &change = {}) {
+        {
+            auto app = start();
+            app->update([](apptypes::SaveData &s) { s.onboarded = true; });
+            ASSERT_TRUE(app->flush());
+            setFull(true);
+            if (change)
+                change(*app);
+            for (const auto &t : turns)
+                app->appendTurn(t);
+            EXPECT_FALSE(app->flush());
+            EXPECT_FALSE(app->closeStore().empty());
+        }
+        setFull(false);
+    }
+    static void see(app::AppCoordinator &app, const std::string &ref, double at) {
+        appservices::SaveTouch touched;
+        touched.memory.insert(ref);
+        app.update(
+            [&](apptypes::SaveData &s) {
+                s.progress.memory[ref] = kqtyping::update(s.progress.memory[ref], 0, 0, false, at);
+            },
+            touched);
     }
 
     // The disk fills after 8 turns; 25 more and a round are typed and the run ends. Once there
@@ -140,6 +173,7 @@ struct DiskRefusal : coordinatortest::CoordinatorFixture {
             SCOPED_TRACE(again);
             {
                 auto app = start();
+                ASSERT_TRUE(testsupport::waitUntil([&] { return app->sideFilesRead(); }));
                 EXPECT_EQ(app->save().progress.history.size(), 1u);
                 EXPECT_TRUE(app->flush());
                 EXPECT_FALSE(app->saveProblem());
@@ -238,6 +272,64 @@ TEST_F(DiskRefusal, ARoundFinishedWhileAnotherProgramHoldsTheStoreDoesNotHoldThe
     EXPECT_TRUE(testsupport::waitUntil([&] { return !app->saveProblem(); }));
     EXPECT_TRUE(app->flush());
     EXPECT_EQ(storedRounds(), 1u);
+}
+
+// A turn whose times are not finite, waiting at a quit on a refusing disk beside good turns,
+// does not take them down: the next start stores every good one and sets the others aside.
+TEST_F(DiskRefusal, TurnsThatAreNotFiniteAtAQuitLoseNoGoodTurn) {
+    injected();
+    std::vector<apptypes::AttemptRecord> turns;
+    for (int i = 0; i < 5; ++i)
+        turns.push_back(turn("good" + std::to_string(i)));
+    turns.insert(turns.begin() + 2, turn("poison"));
+    turns[2].typingMs = std::numeric_limits<double>::quiet_NaN();
+    turns.push_back(turn("huge"));
+    turns.back().typingMs = std::numeric_limits<double>::infinity(); // 1e400 as a double
+    quitOnARefusingDisk(turns);
+    {
+        auto app = startAndTakeSideFiles();
+        EXPECT_TRUE(app->flush());
+        EXPECT_FALSE(app->lostTurns());
+    }
+    EXPECT_EQ(storedTurns(), 5u);
+    EXPECT_TRUE(sideFiles().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(dataFile("set-aside.jsonl")));
+}
+
+// A side file damaged in every copy: the turns that read are stored, the notice says how many
+// did not and where the file is kept, and the next start says nothing more.
+TEST_F(DiskRefusal, ADamagedSideFileKeepsWhatReadsAndSaysWhatWasLostOnce) {
+    injected();
+    std::vector<apptypes::AttemptRecord> turns;
+    for (int i = 0; i < 6; ++i)
+        turns.push_back(turn("t" + std::to_string(i)));
+    quitOnARefusingDisk(turns);
+    for (const QString &path : sideFiles()) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray text = f.readAll();
+        const qsizetype at = text.indexOf("\"t3\"");
+        ASSERT_GT(at, 0);
+        text.replace(at, 40, QByteArray(40, '\0'));
+        f.seek(0);
+        f.write(text);
+    }
+    {
+        auto app = startAndTakeSideFiles();
+        ASSERT_TRUE(app->lostTurns());
+        EXPECT_EQ(app->lostTurns()->turns, 1u);
+        EXPECT_EQ(app->lostTurns()->keptIn, dir.filePath("run").toStdString());
+        EXPECT_TRUE(app->flush());
+    }
+    EXPECT_EQ(storedTurns(), 5u);
+    EXPECT_TRUE(sideFiles().isEmpty());
+    EXPECT_EQ(sideFiles("*.unreadable").size(), 2);
+    {
+        auto app = startAndTakeSideFiles();
+        EXPECT_FALSE(app->lostTurns());
+        EXPECT_TRUE(app->flush());
+    }
+    EXPECT_EQ(storedTurns(), 5u);
 }
 
 } // namespace

@@ -108,4 +108,44 @@ TEST_F(SaveNoticeTest, ShowsWhyProgressIsNotSavedAndTheResetInTheThemesColours) 
     }
 }
 
+// Turns of an earlier run that could not be brought back are told, with their count and the
+// folder where their file is kept, until the learner closes the notice.
+TEST_F(SaveNoticeTest, TellsHowManyTurnsOfAnEarlierRunCouldNotBeBroughtBack) {
+    app->setScreen(app::Screen::main());
+    shell::QuitGuard guard(app);
+    shell::MainWindow window(context, guard);
+    window.resize(1100, 720);
+    window.show();
+    shell::SaveNotice *notice = window.saveNotice();
+    EXPECT_FALSE(notice->lostLabel()->isVisible());
+    struct Case {
+        std::size_t turns;
+        std::string keptIn;
+        QStringList shown;
+    };
+    const std::vector<Case> cases{
+        {3, "/run/user/1000/Quenwick/unsaved", {"3 lượt học", "/run/user/1000/Quenwick/unsaved"}},
+        {0, "/home/lan/.cache/Quenwick/unsaved", {"Một phần", "/home/lan/.cache"}},
+        {24, "", {"24 lượt học"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.turns);
+        app->reportLostTurns(c.turns, c.keptIn);
+        testsupport::settle(20);
+        ASSERT_TRUE(notice->lostLabel()->isVisible());
+        for (const QString &part : c.shown)
+            EXPECT_TRUE(notice->lostLabel()->text().contains(part))
+                << notice->lostLabel()->text().toStdString();
+        EXPECT_FALSE(notice->lostLabel()->accessibleName().isEmpty());
+        EXPECT_FALSE(notice->dismissLostButton()->accessibleName().isEmpty());
+        notice->dismissLostButton()->click();
+        EXPECT_FALSE(notice->lostLabel()->isVisible());
+        EXPECT_FALSE(app->lostTurns());
+    }
+    // Reports add up until the notice is closed.
+    app->reportLostTurns(2);
+    app->reportLostTurns(5, "/tmp/kept");
+    EXPECT_EQ(app->lostTurns(), (app::LostTurns{7, "/tmp/kept"}));
+}
+
 } // namespace
