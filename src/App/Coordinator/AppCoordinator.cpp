@@ -26,6 +26,7 @@
 #include "KQContent/ContentResult.h"
 #include "KQProgress/PlatformName.h"
 #include "KQProgress/ServiceSettings.h"
+#include "Learner/AppTypes/ProgressMerge.h"
 #include "Learner/LocalDB/LocalDB.h"
 #include "Localization/Localization.h"
 #include "Platform/Notifications/DBusNotificationCenter.h"
@@ -280,11 +281,10 @@ void AppCoordinator::readSideFiles(std::set<std::string> applied) {
 
 namespace {
 
-// What laying `patch` may change.
+// What laying `patch` by `layBatch` may change.
 SaveTouch touchedBy(const localdb::SavePatch &patch) {
     SaveTouch touched;
-    touched.document = patch.document.has_value();
-    touched.history = patch.history.has_value();
+    touched.document = touched.history = true; // the merge may order or round them anew
     touched.outbox = patch.outbox || !patch.outboxAdded.empty() || patch.outboxDropped;
     touched.allMemory = patch.allMemory.has_value();
     for (const auto &entry : patch.memory)
@@ -295,10 +295,49 @@ SaveTouch touchedBy(const localdb::SavePatch &patch) {
     return touched;
 }
 
+// Lays a side batch's patch over `state` as a sync merge lays the server's progress: rounds and
+// items of both sides, each item's record (and its mastery history) from the side that saw it
+// last; the rest as the patch has it.
+void layBatch(SaveData &state, localdb::SavePatch patch) {
+    const SaveTouch touched = touchedBy(patch);
+    const apptypes::Progress before = state.progress;
+    std::map<std::string, std::vector<apptypes::MasteryLogEntry>> logsBefore;
+    if (touched.allMasteryHistory)
+        logsBefore = state.masteryHistory;
+    else
+        for (const std::string &ref : touched.masteryHistory)
+            if (const auto it = state.masteryHistory.find(ref); it != state.masteryHistory.end())
+                logsBefore.insert(*it);
+    std::move(patch).applyTo(state);
+    apptypes::Progress merged = apptypes::merge(state.progress, before);
+    const auto keptBefore = [&](const std::string &ref) {
+        const auto was = before.memory.find(ref);
+        const auto now = state.progress.memory.find(ref);
+        return was != before.memory.end() && now != state.progress.memory.end() &&
+               !(now->second == was->second) && merged.memory.at(ref) == was->second;
+    };
+    const auto restoreLog = [&](const std::string &ref) {
+        if (!keptBefore(ref))
+            return;
+        if (const auto it = logsBefore.find(ref); it != logsBefore.end())
+            state.masteryHistory[ref] = it->second;
+        else
+            state.masteryHistory.erase(ref);
+    };
+    if (touched.allMasteryHistory) {
+        for (const auto &entry : merged.memory)
+            restoreLog(entry.first);
+    } else {
+        for (const std::string &ref : touched.masteryHistory)
+            restoreLog(ref);
+    }
+    state.progress = std::move(merged);
+}
+
 } // namespace
 
-// The side batches read: each laid over the state, its turns and its id to the writer with the
-// change; what did not read is said.
+// The side batches read: each laid over the state as a sync merge would, its turns and its id
+// to the writer with the change; what did not read is said.
 void AppCoordinator::takeSideFiles() {
     if (!sideReader_ || sideFilesRead_)
         return;
@@ -312,7 +351,7 @@ void AppCoordinator::takeSideFiles() {
             localdb::SavePatch patch = std::move(batch.patch);
             batch.patch = localdb::SavePatch{};
             const SaveTouch touched = touchedBy(patch);
-            update([&](SaveData &s) { std::move(patch).applyTo(s); }, touched);
+            update([&](SaveData &s) { layBatch(s, std::move(patch)); }, touched);
         }
         writer_->carry(std::move(batch));
     }

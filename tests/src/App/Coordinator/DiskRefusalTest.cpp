@@ -332,4 +332,38 @@ TEST_F(DiskRefusal, ADamagedSideFileKeepsWhatReadsAndSaysWhatWasLostOnce) {
     EXPECT_EQ(storedTurns(), 5u);
 }
 
+// A batch an earlier start did not take in, taken in after newer progress: each item keeps its
+// newer state, the items only the batch has come in, and its turns are added once.
+TEST_F(DiskRefusal, ALateSideBatchPutsNoOlderItemStateBack) {
+    injected();
+    quitOnARefusingDisk({turn("late")}, [](app::AppCoordinator &app) {
+        see(app, "apple", 100);
+        see(app, "pear", 100);
+    });
+    const QString hidden = dir.filePath("hidden");
+    ASSERT_TRUE(QDir().rename(dir.filePath("run"), hidden));
+    ASSERT_TRUE(QDir(dir.filePath("cache")).removeRecursively());
+    {
+        auto app = startAndTakeSideFiles();
+        see(*app, "apple", 200);
+        EXPECT_TRUE(app->flush());
+    }
+    QDir(dir.filePath("run")).removeRecursively();
+    ASSERT_TRUE(QDir().rename(hidden, dir.filePath("run")));
+    for (int again = 0; again < 2; ++again) {
+        SCOPED_TRACE(again);
+        {
+            auto app = startAndTakeSideFiles();
+            EXPECT_EQ(app->save().progress.memory.at("apple").h.back().at, 200);
+            EXPECT_EQ(app->save().progress.memory.at("pear").h.back().at, 100);
+            EXPECT_TRUE(app->flush());
+        }
+        const auto save = stored(dataFile("vocab.sqlite"));
+        ASSERT_TRUE(save);
+        EXPECT_EQ(save->progress.memory.at("apple").h.back().at, 200);
+        EXPECT_EQ(save->progress.memory.at("pear").h.back().at, 100);
+        EXPECT_EQ(storedTurns(), 1u);
+    }
+}
+
 } // namespace
