@@ -32,6 +32,7 @@
 #include "Program/Shell/SaveNotice.h"
 #include "ProgramRoad.h"
 #include "support/EventLoop.h"
+#include "support/FileBytes.h"
 #include "support/FullDisk.h"
 #include "support/RawStore.h"
 
@@ -78,16 +79,8 @@ void sql(const std::string &text) {
     sqlite3_close(db);
 }
 
-QByteArray bytes(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &data) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
+using testsupport::readBytes;
+using testsupport::writeBytes;
 
 // What the main window says about saving.
 struct Shown {
@@ -159,7 +152,7 @@ TEST(SaveRoad, AStoreThatCannotBeUsedIsSaidOnTheWindowAndLeftAsItIs) {
         clearFolder();
         c.prepare();
         const bool isFile = QFileInfo(storePath()).isFile();
-        const QByteArray before = isFile ? bytes(storePath()) : QByteArray();
+        const QByteArray before = isFile ? readBytes(storePath()) : QByteArray();
         std::optional<SaveProblem> problem;
         Shown seen;
         const int code = runProgram([&](program::Program &p) {
@@ -187,7 +180,7 @@ TEST(SaveRoad, AStoreThatCannotBeUsedIsSaidOnTheWindowAndLeftAsItIs) {
         EXPECT_TRUE(seen.problem.contains(QDir::toNativeSeparators(storePath())))
             << seen.problem.toStdString();
         if (c.expected == SaveProblem::Kind::newer || isFile) {
-            EXPECT_EQ(bytes(storePath()), before) << "the learner's file was changed";
+            EXPECT_EQ(readBytes(storePath()), before) << "the learner's file was changed";
         }
     }
 }
@@ -291,7 +284,7 @@ struct ModesObeyed {
 TEST(SaveRoad, AReadOnlyDataFolderStartsWithTheStateAndSaysItIsNotSaved) {
     clearFolder();
     writeStore();
-    const QByteArray before = bytes(storePath());
+    const QByteArray before = readBytes(storePath());
     // Another user's folder that the learner may read: the program can neither write it nor
     // change its mode.
     const QByteArray folder = dataFolder().toLocal8Bit();
@@ -325,7 +318,7 @@ TEST(SaveRoad, AReadOnlyDataFolderStartsWithTheStateAndSaysItIsNotSaved) {
     ASSERT_TRUE(problem);
     EXPECT_EQ(problem->kind, SaveProblem::Kind::readOnlyAtStart);
     EXPECT_FALSE(lockInFolder);
-    EXPECT_EQ(bytes(storePath()), before);
+    EXPECT_EQ(readBytes(storePath()), before);
 }
 
 // Saved settings that do not read: the learner is told, once per start, and the unreadable text

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Learner/LocalDB/LocalDB.h"
+#include "support/FileBytes.h"
 #include "support/FullDisk.h"
 #include "support/RawStore.h"
 
@@ -41,20 +42,12 @@ AttemptRecord turn(int i, double typingMs = 420) {
                          .typingMs = typingMs};
 }
 
-QByteArray bytes(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &data) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
+using testsupport::readBytes;
+using testsupport::writeBytes;
 
 // The lines of a side file, and the file made of them again.
 QList<QByteArray> lines(const QString &path) {
-    return bytes(path).split('\n');
+    return readBytes(path).split('\n');
 }
 void writeLines(const QString &path, const QList<QByteArray> &lines) {
     writeBytes(path, lines.join('\n'));
@@ -165,7 +158,7 @@ TEST_F(SideFiles, WhatReadsIsCarriedAndWhatDoesNotIsCountedAndKeptAsideOnce) {
          }),
          kTurns - 1, 1, true},
         {"cut in half", onBoth([](const QString &p) {
-             const QByteArray b = bytes(p);
+             const QByteArray b = readBytes(p);
              writeBytes(p, b.left(b.size() / 2));
          }),
          0, 0, true}, // counts checked below: what the first half holds
@@ -208,7 +201,7 @@ TEST_F(SideFiles, WhatReadsIsCarriedAndWhatDoesNotIsCountedAndKeptAsideOnce) {
          }),
          0, 0, true},
         {"another store's", onBoth([this](const QString &p) {
-             QByteArray b = bytes(p);
+             QByteArray b = readBytes(p);
              b.replace(QByteArray::fromStdString(store), "/elsewhere/vocab.sqlite");
              writeBytes(p, b);
          }),
@@ -216,7 +209,7 @@ TEST_F(SideFiles, WhatReadsIsCarriedAndWhatDoesNotIsCountedAndKeptAsideOnce) {
         // The copy in the other folder reads whole: nothing is lost.
         {"a damaged copy beside a good one",
          [](const QString &kept, const QString &) {
-             QByteArray b = bytes(kept);
+             QByteArray b = readBytes(kept);
              writeBytes(kept, b.left(b.size() / 3));
          },
          kTurns, 0, false},
@@ -230,7 +223,7 @@ TEST_F(SideFiles, WhatReadsIsCarriedAndWhatDoesNotIsCountedAndKeptAsideOnce) {
         // How many whole turn lines the first half holds, for the cut.
         std::size_t halfTurns = 0;
         {
-            const QByteArray half = bytes(kept).left(bytes(kept).size() / 2);
+            const QByteArray half = readBytes(kept).left(readBytes(kept).size() / 2);
             halfTurns = std::size_t(half.count("\n{\"turn\""));
             if (!half.endsWith('\n') && half.lastIndexOf("\n{\"turn\"") >= 0)
                 --halfTurns; // the last one is cut
@@ -267,7 +260,7 @@ TEST_F(SideFiles, WhatReadsIsCarriedAndWhatDoesNotIsCountedAndKeptAsideOnce) {
 // files removed without a word, however its copies read.
 TEST_F(SideFiles, AStaleBatchGoesWithoutAWord) {
     const QString kept = keepTurns();
-    const QByteArray whole = bytes(kept);
+    const QByteArray whole = readBytes(kept);
     carry();
     ASSERT_EQ(storedTurns().size(), std::size_t(kTurns));
     writeBytes(kept, whole);

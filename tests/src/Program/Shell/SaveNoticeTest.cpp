@@ -29,6 +29,14 @@ struct SaveNoticeTest : shelltest::ShellFixture {
         app = app::AppCoordinator::create(o);
         context.app = app;
     }
+    // The main window on the main screen, shown.
+    std::unique_ptr<shell::MainWindow> showWindow(shell::QuitGuard &guard) {
+        app->setScreen(app::Screen::main());
+        auto window = std::make_unique<shell::MainWindow>(context, guard);
+        window->resize(1100, 720);
+        window->show();
+        return window;
+    }
 };
 
 TEST_F(SaveNoticeTest, ShowsWhyProgressIsNotSavedAndTheResetInTheThemesColours) {
@@ -69,18 +77,15 @@ TEST_F(SaveNoticeTest, ShowsWhyProgressIsNotSavedAndTheResetInTheThemesColours) 
         SCOPED_TRACE(c.name);
         QDir(dir.filePath("other")).removeRecursively();
         remake(c.prepare);
-        app->setScreen(app::Screen::main());
         shell::QuitGuard guard(app);
-        shell::MainWindow window(context, guard);
-        window.resize(1100, 720);
-        window.show();
-        shell::SaveNotice *notice = window.saveNotice();
+        const auto window = showWindow(guard);
+        shell::SaveNotice *notice = window->saveNotice();
         for (const bool dark : {false, true}) {
             SCOPED_TRACE(dark ? "dark" : "light");
             theme->setAppearanceMode(dark ? hqxthemekit::ThemeAppearanceMode::dark
                                           : hqxthemekit::ThemeAppearanceMode::light);
             testsupport::settle(20);
-            const auto &colors = window.sceneHost()->context()->theme().color;
+            const auto &colors = window->sceneHost()->context()->theme().color;
             EXPECT_EQ(notice->problemLabel()->isVisible(), c.problem);
             EXPECT_EQ(notice->resetLabel()->isVisible(), c.reset);
             EXPECT_EQ(notice->dismissButton()->isVisible(), c.reset);
@@ -96,9 +101,9 @@ TEST_F(SaveNoticeTest, ShowsWhyProgressIsNotSavedAndTheResetInTheThemesColours) 
             }
             EXPECT_FALSE(notice->dismissButton()->accessibleName().isEmpty());
             if (qEnvironmentVariableIsSet("QW_SCREENSHOT_DIR") && (c.problem || c.reset))
-                window.grab().save(QDir(qEnvironmentVariable("QW_SCREENSHOT_DIR"))
-                                       .filePath(QString::fromLatin1(c.name).replace(' ', '-') +
-                                                 (dark ? "-dark.png" : "-light.png")));
+                window->grab().save(QDir(qEnvironmentVariable("QW_SCREENSHOT_DIR"))
+                                        .filePath(QString::fromLatin1(c.name).replace(' ', '-') +
+                                                  (dark ? "-dark.png" : "-light.png")));
         }
         if (c.reset) {
             notice->dismissButton()->click();
@@ -111,12 +116,9 @@ TEST_F(SaveNoticeTest, ShowsWhyProgressIsNotSavedAndTheResetInTheThemesColours) 
 // Turns of an earlier run that could not be brought back are told, with their count and the
 // folder where their file is kept, until the learner closes the notice.
 TEST_F(SaveNoticeTest, TellsHowManyTurnsOfAnEarlierRunCouldNotBeBroughtBack) {
-    app->setScreen(app::Screen::main());
     shell::QuitGuard guard(app);
-    shell::MainWindow window(context, guard);
-    window.resize(1100, 720);
-    window.show();
-    shell::SaveNotice *notice = window.saveNotice();
+    const auto window = showWindow(guard);
+    shell::SaveNotice *notice = window->saveNotice();
     EXPECT_FALSE(notice->lostLabel()->isVisible());
     struct Case {
         std::size_t turns;
