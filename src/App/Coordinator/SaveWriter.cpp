@@ -253,7 +253,8 @@ struct SideFile {
     std::int64_t at = 0;
     std::vector<std::string> carries;
     std::size_t partsWritten = 0, turnsWritten = 0; // as the header says
-    std::size_t parts = 0;                          // parts read
+    std::size_t leftOut = 0; // turns its writer had no room for, as the header says
+    std::size_t parts = 0;   // parts read
     localdb::SavePatch patch;
     std::vector<apptypes::AttemptRecord> turns;
     std::size_t badLines = 0;
@@ -368,6 +369,7 @@ void readLines(SideFile &f, std::string_view text, const std::string &storePath,
                 f.carries = j.at("carries").get<std::vector<std::string>>();
                 f.partsWritten = j.at("parts").get<std::size_t>();
                 f.turnsWritten = j.at("turns").get<std::size_t>();
+                f.leftOut = j.value("lost", std::size_t(0));
                 f.header = true;
             } else {
                 ++f.badLines;
@@ -457,6 +459,10 @@ SideFiles SaveWriter::readSideFiles(const std::vector<std::string> &folders,
         SideFile &best = *std::max_element(copies.begin(), copies.end(), [](auto &a, auto &b) {
             return std::pair(a.complete(), a.read()) < std::pair(b.complete(), b.read());
         });
+        if (best.leftOut) {
+            out.lost = true;
+            out.lostTurns += best.leftOut;
+        }
         if (!best.complete()) {
             out.lost = true;
             out.lostTurns += best.unusable ? best.turnsWritten : best.lostTurns();

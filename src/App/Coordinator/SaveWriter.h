@@ -54,7 +54,7 @@ struct SideBatch {
 // What the side files of a store hold, and what of them did not read.
 struct SideFiles {
     std::vector<SideBatch> batches; // oldest first
-    std::size_t lostTurns = 0;      // turns written there that do not read
+    std::size_t lostTurns = 0;      // turns written there that do not read, or left out of them
     bool lost = false;              // something did not read: turns, changes or a whole file
     std::string keptIn;             // the folder where what did not read is kept
 };

@@ -206,6 +206,13 @@ TEST_F(SideFiles, WhatReadsIsCarriedAndWhatDoesNotIsCountedAndKeptAsideOnce) {
              writeBytes(p, b);
          }),
          0, kTurns, true},
+        // A writer that had no room for every turn says how many it left out.
+        {"turns left out by the writer", onBoth([](const QString &p) {
+             QList<QByteArray> l = lines(p);
+             l[0].replace("\"turns\":10", "\"turns\":10,\"lost\":7");
+             writeLines(p, l);
+         }),
+         kTurns, 7, true},
         // The copy in the other folder reads whole: nothing is lost.
         {"a damaged copy beside a good one",
          [](const QString &kept, const QString &) {
@@ -236,7 +243,8 @@ TEST_F(SideFiles, WhatReadsIsCarriedAndWhatDoesNotIsCountedAndKeptAsideOnce) {
         EXPECT_EQ(storedTurns().size(), stored);
         EXPECT_EQ(read.lost, c.told);
         EXPECT_EQ(read.lostTurns, cut ? kTurns - halfTurns : c.lost);
-        if (c.told) {
+        const bool keptAside = c.told && c.stored < std::size_t(kTurns);
+        if (keptAside) {
             EXPECT_EQ(read.keptIn, run.toStdString());
             EXPECT_EQ(filesIn(run, "*.unreadable").size(), 1)
                 << filesIn(run, "*").join(' ').toStdString();
