@@ -26,7 +26,7 @@ install(CODE [[
         message(STATUS "No self-update marker in the shared prefix ${CMAKE_INSTALL_PREFIX}")
     else()
         file(WRITE "${qw_root}/${qw_tree}/share/quenwick/install-tree"
-             "Installed by Quenwick's install rules; the program replaces this tree when it updates itself.\n")
+             "Installed by Quenwick's install rules; the program replaces this tree when it updates itself.\nprogram=bin/quenwick\n")
     endif()
     # Each link is made under a new name, then renamed over the old one: never a moment without.
     function(qw_link target path)

@@ -33,14 +33,18 @@ QString generalFailure(const QString &description) {
     return l10n::qtr("Cập nhật không thành công: %@", {description.toStdString()});
 }
 
-// A manifest that does not read. The package size is required here: a manifest without it is
-// told apart from an unreachable server.
+QString notAManifest() {
+    return l10n::qtr("Câu trả lời của máy chủ cập nhật không phải là tệp mô tả bản cập nhật.");
+}
+
+// An answer that does not read as a release manifest. The package size is required here: a
+// manifest without it is named.
 QString unreadable(const foundation::Error &error) {
     const auto *read = std::any_cast<foundation::json::ReadError>(&error.detail);
     if (read && read->path() == "sizeBytes")
         return l10n::qtr("Cập nhật không thành công: tệp mô tả bản cập nhật không ghi kích thước "
                          "tệp cài đặt (sizeBytes).");
-    return unreachable();
+    return notAManifest();
 }
 
 QString tooLarge() {
@@ -81,25 +85,6 @@ std::optional<int> httpStatus(QNetworkReply *reply) {
 
 bool outside2xx(std::optional<int> status) {
     return status && (*status < 200 || *status > 299);
-}
-
-// The numbers of a version: whole decimal numbers joined by single dots, optionally followed by
-// "-" and a label; none for any other text ("-5", "1.x", "9.9.9\n", "1..2", "").
-std::optional<QList<long long>> versionParts(const QString &v) {
-    const qsizetype dash = v.indexOf(QLatin1Char('-'));
-    const QString numbers = dash < 0 ? v : v.left(dash);
-    QList<long long> out;
-    for (const QString &piece : numbers.split(QLatin1Char('.'))) {
-        const bool digits =
-            !piece.isEmpty() &&
-            std::all_of(piece.begin(), piece.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-        bool ok = false;
-        const long long n = piece.toLongLong(&ok, 10);
-        if (!digits || !ok)
-            return std::nullopt;
-        out << n;
-    }
-    return out;
 }
 
 struct DigestFree {
@@ -161,8 +146,8 @@ QUrl AppUpdater::defaultManifestURL() {
 }
 
 bool AppUpdater::isNewer(const QString &a, const QString &b) {
-    const auto first = versionParts(a);
-    const auto second = versionParts(b);
+    const auto first = platformupdate::releaseVersionNumbers(a);
+    const auto second = platformupdate::releaseVersionNumbers(b);
     if (!first || !second)
         return false;
     const QList<long long> &x = *first;
@@ -263,6 +248,10 @@ void AppUpdater::check(bool silent) {
 void AppUpdater::install(const ReleaseInfo &release) {
     if (state_.busy())
         return;
+    if (!platformupdate::isReleaseVersion(QString::fromStdString(release.version))) {
+        setState(State::failed(notAManifest()));
+        return;
+    }
     const auto url = resolvedURL(QString::fromStdString(release.dmg));
     if (!url) {
         setState(State::failed(

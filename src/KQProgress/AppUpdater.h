@@ -112,9 +112,9 @@ public:
     // Does nothing while busy. Ends with `onTerminate` called, or in `failed`.
     void install(const ReleaseInfo &release);
 
-    // True when `a` is newer than `b`: the part before the first "-", dot-separated whole decimal
-    // numbers (missing ones 0), compared in order. Never true when either is not such a version
-    // ("-5", "1.x", "9.9.9\n").
+    // True when `a` is newer than `b`: the numbers before the label (missing ones 0), compared
+    // in order. Never true when either is not a release version (platformupdate::
+    // releaseVersionNumbers: "-5", "1.x", "9.9.9\n", "1.2-../x", over 64 characters).
     static bool isNewer(const QString &a, const QString &b);
     // The package location: `dmg` itself when it has a scheme, else relative to the manifest;
     // none unless it is https (or http, when the manifest itself is http, as a test feed is),

@@ -4,10 +4,14 @@
 #pragma once
 
 #include "Foundation/JsonRead.h"
+#include "Platform/Update/ReleaseVersion.h"
+
+#include <QString>
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 namespace kqprogress {
 
@@ -25,6 +29,10 @@ struct ReleaseInfo {
 
 template <class Io> void jsonFields(Io &io, ReleaseInfo &r) {
     io.required("version", r.version);
+    if constexpr (std::is_same_v<std::remove_cvref_t<Io>, foundation::json::FieldReader>) {
+        if (!platformupdate::isReleaseVersion(QString::fromStdString(r.version)))
+            throw foundation::json::ReadError("version", "expected a release version");
+    }
     io.optional("build", r.build);
     io.required("dmg", r.dmg);
     io.required("sha256", r.sha256);

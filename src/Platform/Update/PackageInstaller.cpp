@@ -2,6 +2,7 @@
 
 #include "Platform/Update/PackageArchive.h"
 #include "Platform/Update/ReleaseSignature.h"
+#include "Platform/Update/ReleaseVersion.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QUuid>
 
 #include <fcntl.h>
@@ -37,6 +37,9 @@ tl::unexpected<InstallError> installFault(InstallKind kind, QString detail = {})
 
 // The tree is searched for this many folders above the program.
 constexpr int kMarkerSearchDepth = 4;
+// A marker is a line or two.
+constexpr qint64 kMaxMarkerBytes = 4096;
+constexpr const char *kMarkerProgramKey = "program=";
 
 const QString kUuid =
     QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
@@ -72,33 +75,53 @@ bool relink(const QString &home, const char *name, const QString &target) {
     return true;
 }
 
-// Whether `name` in `home` is a tree that can run `program`: a folder (not a link) with the
-// marker and the program.
-bool wholeTree(const QString &home, const QString &name, const QString &program) {
+// The program a tree holds, relative to its root, as its marker says: the line
+// "program=<path>", or "bin/quenwick" for a marker without one (as the install rules wrote before
+// the line was added). None when the marker is missing or not one, or names a path that leaves
+// the tree.
+std::optional<QString> markedProgram(const QString &root) {
+    QFile marker(root + QLatin1Char('/') + QLatin1String(kInstallMarker));
+    const QFileInfo info(marker.fileName());
+    if (info.isSymLink() || !info.isFile() || info.size() > kMaxMarkerBytes ||
+        !marker.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QString program = QStringLiteral("bin/quenwick");
+    for (const QByteArray &line : marker.read(kMaxMarkerBytes).split('\n')) {
+        if (!line.startsWith(kMarkerProgramKey))
+            continue;
+        program = QString::fromUtf8(line.mid(int(qstrlen(kMarkerProgramKey)))).trimmed();
+        if (program.isEmpty() || program.startsWith(QLatin1Char('/')) ||
+            QDir::cleanPath(program) != program || program.startsWith(QLatin1String("../")) ||
+            program == QLatin1String(".."))
+            return std::nullopt;
+    }
+    return program;
+}
+
+// The tree's own program, as its marker names it, when that is an executable file (not a link).
+std::optional<QString> treeProgram(const QString &root) {
+    const auto program = markedProgram(root);
+    if (!program)
+        return std::nullopt;
+    const QFileInfo exe(root + QLatin1Char('/') + *program);
+    if (exe.isSymLink() || !exe.isFile() || !exe.isExecutable())
+        return std::nullopt;
+    return program;
+}
+
+// Whether `name` in `home` is a whole tree: a folder (not a link) whose marker names a program it
+// holds.
+bool wholeTree(const QString &home, const QString &name) {
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
         return false;
     const QString root = home + QLatin1Char('/') + name;
-    const QFileInfo exe(root + QLatin1Char('/') + program);
-    return QFileInfo(root).isDir() && !QFileInfo(root).isSymLink() &&
-           QFileInfo(root + QLatin1Char('/') + QLatin1String(kInstallMarker)).isFile() &&
-           exe.isFile() && exe.isExecutable();
+    return QFileInfo(root).isDir() && !QFileInfo(root).isSymLink() && treeProgram(root);
 }
 
-// A tree's folder name for `version`: its safe characters, never hidden nor a link's name.
+// A tree's folder name for `version`: the version itself (never hidden, a link's name nor a
+// path), or "update" for none.
 QString treeName(const QString &version) {
-    QString safe;
-    for (QChar c : version) {
-        if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
-            c == u'.' || c == u'_' || c == u'-')
-            safe += c;
-    }
-    while (safe.startsWith(QLatin1Char('.')))
-        safe.remove(0, 1);
-    safe = safe.left(64);
-    if (safe.isEmpty() || safe == QLatin1String(kCurrentLink) ||
-        safe == QLatin1String(kPreviousLink))
-        return QStringLiteral("update-") + safe;
-    return safe;
+    return isReleaseVersion(version) ? version : QStringLiteral("update");
 }
 
 } // namespace
@@ -126,11 +149,8 @@ std::unique_ptr<UpdateLock> UpdateLock::take(const QString &path, int waitMs, Ho
     return std::unique_ptr<UpdateLock>(new UpdateLock(fd));
 }
 
-QString UpdateLock::defaultPath() {
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
-        runtime = QDir::tempPath();
-    return QDir(runtime).filePath(QStringLiteral("quenwick-update.lock"));
+QString UpdateLock::pathIn(const QString &home) {
+    return home + QLatin1Char('/') + QLatin1String(kUpdateLockFile);
 }
 
 UpdateLock::~UpdateLock() {
@@ -144,8 +164,6 @@ PackageInstaller::PackageInstaller(Options options) : options_(std::move(options
         options_.publicKey = builtInReleaseKey();
     if (options_.programPath.isEmpty())
         options_.programPath = QCoreApplication::applicationFilePath();
-    if (options_.lockPath.isEmpty())
-        options_.lockPath = UpdateLock::defaultPath();
     if (!options_.writable) {
         options_.writable = [](const QString &folder) {
             return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
@@ -167,10 +185,18 @@ InstallResult<InstallTree> PackageInstaller::locate() const {
     return *tree;
 }
 
+QString PackageInstaller::lockPath(const InstallTree &tree) const {
+    return options_.lockPath.isEmpty() ? UpdateLock::pathIn(tree.home) : options_.lockPath;
+}
+
 InstallResult<std::unique_ptr<UpdateLock>> PackageInstaller::lock() const {
-    auto held = UpdateLock::take(options_.lockPath, options_.lockWaitMs);
+    const auto tree = runningTree();
+    if (!tree)
+        return installFault(InstallKind::notInstalled, options_.programPath);
+    const QString path = lockPath(*tree);
+    auto held = UpdateLock::take(path, options_.lockWaitMs);
     if (!held)
-        return installFault(InstallKind::busy, options_.lockPath);
+        return installFault(InstallKind::busy, path);
     return held;
 }
 
@@ -202,11 +228,10 @@ InstallResult<QString> PackageInstaller::stage(const QString &package, const Ins
                                      : InstallKind::unreadable;
         return fail(kind, unpacked.error().detail);
     }
-    const QFileInfo program(stage + QLatin1Char('/') + tree.program);
-    if (program.isSymLink() || !program.isFile() || !program.isExecutable())
-        return fail(InstallKind::noProgram, tree.program);
-    if (!QFileInfo(stage + QLatin1Char('/') + QLatin1String(kInstallMarker)).isFile())
+    if (!markedProgram(stage))
         return fail(InstallKind::noProgram, QString::fromLatin1(kInstallMarker));
+    if (!treeProgram(stage))
+        return fail(InstallKind::noProgram, *markedProgram(stage));
     return stage;
 }
 
@@ -239,7 +264,7 @@ InstallResult<void> PackageInstaller::swapAndStart(const QString &stage,
     if (!goOn(SwapStep::switched))
         return stopped();
 
-    const QString program = stage + QLatin1Char('/') + tree.program;
+    const QString program = stage + QLatin1Char('/') + treeProgram(stage).value_or(tree.program);
     if (!options_.start(program, {QString::fromLatin1(kAfterUpdateArgument)})) {
         if (!relink(tree.home, kCurrentLink, running))
             return installFault(InstallKind::start, program); // the new tree stays current
@@ -276,25 +301,25 @@ std::optional<InstallTree> PackageInstaller::runningTree() const {
 }
 
 void PackageInstaller::repair(const QString &downloads) const {
-    const auto held = UpdateLock::take(options_.lockPath, 0, UpdateLock::Holder::repair);
+    const auto running = runningTree();
+    if (!running)
+        return;
+    const auto held = UpdateLock::take(lockPath(*running), 0, UpdateLock::Holder::repair);
     if (!held) {
         qInfo("Update: another copy is updating; nothing is repaired now");
         return;
     }
     removeStaleDownloads(downloads);
-    const auto running = runningTree();
-    if (!running)
-        return;
     const QString &home = running->home;
     const QString runningName = QFileInfo(running->root).fileName();
     QString current = linkTarget(home, kCurrentLink);
     QString previous = linkTarget(home, kPreviousLink);
-    if (!wholeTree(home, previous, running->program)) {
+    if (!wholeTree(home, previous)) {
         if (!previous.isEmpty())
             ::unlink(QFile::encodeName(home + QStringLiteral("/previous")).constData());
         previous.clear();
     }
-    if (!wholeTree(home, current, running->program)) {
+    if (!wholeTree(home, current)) {
         const QString to = previous.isEmpty() ? runningName : previous;
         if (relink(home, kCurrentLink, to)) {
             qWarning("Update: the current tree was missing; %s runs now", qUtf8Printable(to));
@@ -320,14 +345,8 @@ void PackageInstaller::repair(const QString &downloads) const {
 }
 
 QString PackageInstaller::downloadName(const QString &version) {
-    QString safe;
-    for (QChar c : version) {
-        if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
-            c == u'.' || c == u'_' || c == u'-')
-            safe += c;
-    }
     return QStringLiteral("Quenwick-%1-%2.tar.gz")
-        .arg(safe, QUuid::createUuid().toString(QUuid::WithoutBraces));
+        .arg(treeName(version), QUuid::createUuid().toString(QUuid::WithoutBraces));
 }
 
 void PackageInstaller::removeStaleDownloads(const QString &folder) {

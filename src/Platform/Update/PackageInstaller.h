@@ -5,8 +5,8 @@
 // runs. The launcher on the PATH runs "current/bin/quenwick", so it reaches a whole program at
 // every instant, on any POSIX file system:
 //  - the release signature is checked before anything is unpacked;
-//  - the package is unpacked into a new tree in the home, which must hold the program at the
-//    running one's path inside the tree;
+//  - the package is unpacked into a new tree in the home, which must hold the program its own
+//    marker names;
 //  - the link "previous" is pointed at the running tree (the one backup kept), then "current" at
 //    the new one: each by one atomic rename of a fresh link over the old;
 //  - the new program is started directly (no shell) with kAfterUpdateArgument, so that it waits
@@ -32,13 +32,17 @@
 
 namespace platformupdate {
 
-// Relative to a tree's root.
+// Relative to a tree's root. It says what the tree holds: the line "program=<path>" names the
+// program relative to the root ("bin/quenwick" without it). A tree is whole when it holds that.
 inline constexpr const char *kInstallMarker = "share/quenwick/install-tree";
 // In the home: the tree that runs, and the one backup.
 inline constexpr const char *kCurrentLink = "current";
 inline constexpr const char *kPreviousLink = "previous";
 // Given to the program started after an update.
 inline constexpr const char *kAfterUpdateArgument = "--after-update";
+// The updater's lock, in the home beside "current": every copy of one install meets it, whatever
+// its session.
+inline constexpr const char *kUpdateLockFile = "update.lock";
 // How long that program waits for the old copy to let the data folder go.
 inline constexpr int kAfterUpdateLockWaitMs = 10 * 1000;
 
@@ -73,9 +77,9 @@ struct InstallTree {
     QString program; // the running program's path relative to `root`
 };
 
-// The updater's lock, across processes (flock on a file of the user's own): one update at a time,
-// and no repair beside it; repairs may run beside each other. A killed holder lets go with its
-// last descriptor.
+// The updater's lock, across processes (flock on a file of the user's own in the install's home):
+// one update at a time, and no repair beside it; repairs may run beside each other. A killed holder
+// lets go with its last descriptor.
 class UpdateLock {
 public:
     enum class Holder { update, repair };
@@ -83,8 +87,8 @@ public:
     // cannot be opened.
     static std::unique_ptr<UpdateLock> take(const QString &path, int waitMs,
                                             Holder holder = Holder::update);
-    // "quenwick-update.lock" in the user's runtime folder.
-    static QString defaultPath();
+    // The lock of the install whose home is `home`.
+    static QString pathIn(const QString &home);
     ~UpdateLock();
     UpdateLock(const UpdateLock &) = delete;
     UpdateLock &operator=(const UpdateLock &) = delete;
@@ -97,9 +101,9 @@ private:
 class PackageInstaller {
 public:
     struct Options {
-        QByteArray publicKey;                                // empty: the built-in release key
-        QString programPath;                                 // empty: the running program
-        QString lockPath;                                    // empty: UpdateLock::defaultPath()
+        QByteArray publicKey; // empty: the built-in release key
+        QString programPath;  // empty: the running program
+        QString lockPath;     // empty: UpdateLock::pathIn() the running install's home
         std::function<bool(const QString &folder)> writable; // none: the file system's answer
         std::function<bool(const QString &program, const QStringList &arguments)>
             start; // none: QProcess::startDetached
@@ -132,10 +136,10 @@ public:
     InstallResult<void> swapAndStart(const QString &stage, const InstallTree &tree) const;
 
     // What an update stopped half-way leaves, mended at start: a "current" link that names no
-    // whole tree is pointed at the backup (else at the running tree), and every tree that
-    // neither link names is removed, as are this user's downloaded packages in `downloads`. The
-    // running tree is never removed. Nothing happens outside an install, nor while another
-    // process holds the updater's lock.
+    // whole tree (one that holds the program its own marker names) is pointed at the backup (else
+    // at the running tree), and every tree that neither link names is removed, as are this user's
+    // downloaded packages in `downloads`. The running tree is never removed. Nothing happens
+    // outside an install, nor while another process holds the updater's lock.
     void repair(const QString &downloads) const;
 
     // The name of a downloaded package of `version`, unique, for repair() to recognise.
@@ -146,6 +150,7 @@ public:
 private:
     // The marked tree holding the running program, wherever it lies.
     std::optional<InstallTree> runningTree() const;
+    QString lockPath(const InstallTree &tree) const;
 
     Options options_;
 };

@@ -113,11 +113,19 @@ TEST(AppUpdaterVersions, IsNewerComparesTheNumbersBeforeTheFirstDash) {
         {"+9", "1.2.3", false},
         {"9.9.9", "1.2.x", false},
         {"99999999999999999999", "1.2.3", false},
+        {"1.2.4-../../x", "1.2.3", false},
+        {"1.2.4-\n", "1.2.3", false},
+        {"1.2.4-", "1.2.3", false},
+        {"1.2.4-rc/1", "1.2.3", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
         EXPECT_EQ(AppUpdater::isNewer(c.a, c.b), c.newer);
     }
+    // At most 64 characters, label included.
+    const QString longest = "1.2.4-" + QString(58, 'a');
+    EXPECT_TRUE(AppUpdater::isNewer(longest, "1.2.3"));
+    EXPECT_FALSE(AppUpdater::isNewer(longest + "a", "1.2.3"));
 }
 
 TEST_F(AppUpdaterTest, ChecksSetTheStateSilentOnesOnlyForANewerRelease) {
@@ -133,6 +141,11 @@ TEST_F(AppUpdaterTest, ChecksSetTheStateSilentOnesOnlyForANewerRelease) {
     nlohmann::json same = nlohmann::json::parse(newer);
     same["version"] = "1.0.0";
     const ReleaseInfo info = manifest();
+    const auto withVersion = [&](const std::string &version) {
+        nlohmann::json m = nlohmann::json::parse(newer);
+        m["version"] = version;
+        return m.dump();
+    };
     const Case cases[] = {
         {"newer", newer, 200, false, State::available(info)},
         {"newer, silent", newer, 200, true, State::available(info)},
@@ -142,7 +155,7 @@ TEST_F(AppUpdaterTest, ChecksSetTheStateSilentOnesOnlyForANewerRelease) {
          State::failed("Không kiểm tra được bản cập nhật (mã 503).")},
         {"status 503, silent", newer, 503, true, State::idle()},
         {"not a manifest", "{\"version\": 2}", 200, false,
-         State::failed("Không kết nối được máy chủ cập nhật. Thử lại sau.")},
+         State::failed("Câu trả lời của máy chủ cập nhật không phải là tệp mô tả bản cập nhật.")},
         {"not a manifest, silent", "{}", 200, true, State::idle()},
         {"no package size",
          [&] {
@@ -160,15 +173,14 @@ TEST_F(AppUpdaterTest, ChecksSetTheStateSilentOnesOnlyForANewerRelease) {
              return m.dump();
          }(),
          200, true, State::idle()},
-        {"a version that is not dotted numbers",
-         [&] {
-             nlohmann::json m = nlohmann::json::parse(newer);
-             m["version"] = "-5";
-             return m.dump();
-         }(),
-         200, false, State::upToDate("1.0.0")},
+        {"a version that is not dotted numbers", withVersion("-5"), 200, false,
+         State::failed("Câu trả lời của máy chủ cập nhật không phải là tệp mô tả bản cập nhật.")},
+        {"a version with a path in its label", withVersion("1.2.4-../../x"), 200, false,
+         State::failed("Câu trả lời của máy chủ cập nhật không phải là tệp mô tả bản cập nhật.")},
+        {"a version past the length, silent", withVersion("1.2.4-" + std::string(300, 'a')), 200,
+         true, State::idle()},
         {"a manifest, a NUL and more", newer + std::string(1, '\0') + "{}", 200, false,
-         State::failed("Không kết nối được máy chủ cập nhật. Thử lại sau.")},
+         State::failed("Câu trả lời của máy chủ cập nhật không phải là tệp mô tả bản cập nhật.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -102,7 +102,10 @@ TEST(WholeProgram, TheDataFolderAndTheLearnersFilesAreTheLearnersAlone) {
     }
 }
 
-TEST(WholeProgram, StartRemovesPackagesLeftByAnUpdateThatStopped) {
+// Packages are left only by an installed copy's update, whose lock lives in its install: a copy
+// run from its build tree cannot tell whether an update is in flight, and leaves them to the
+// install's own next start.
+TEST(WholeProgram, AStartOutsideAnInstallLeavesDownloadedPackagesAlone) {
     QTemporaryDir temp;
     const QByteArray before = qgetenv("TMPDIR");
     qputenv("TMPDIR", temp.path().toUtf8());
@@ -118,7 +121,7 @@ TEST(WholeProgram, StartRemovesPackagesLeftByAnUpdateThatStopped) {
     else
         qputenv("TMPDIR", before);
     EXPECT_EQ(code, 0);
-    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(stale));
 }
 
 // The first paint runs with one helper thread for Qt's split fills; the shared pool is whole

@@ -299,10 +299,14 @@ TEST(PackageInstaller, StagingMakesANewTreeOrLeavesNothing) {
     const QString package = install.package(testsupport::makePackage(goodTree()));
     const auto first = installer.stage(package, *tree, "1.1.0");
     const auto second = installer.stage(package, *tree, "1.1.0");
-    const auto hidden = installer.stage(package, *tree, "../.x");
-    ASSERT_TRUE(first && second && hidden);
+    // A text that is not a version names no folder.
+    const auto notAVersion = installer.stage(package, *tree, "../.x");
+    const auto tooLong = installer.stage(package, *tree, "1.2.4-" + QString(300, 'a'));
+    ASSERT_TRUE(first && second && notAVersion && tooLong);
     EXPECT_EQ(install.beside(),
-              QStringList({"1.0.0", "1.1.0", "1.1.0-2", "current -> 1.0.0", "x"}));
+              QStringList({"1.0.0", "1.1.0", "1.1.0-2", "current -> 1.0.0", "update", "update-2"}));
+    EXPECT_TRUE(PackageInstaller::downloadName("1.2.4-" + QString(300, 'a'))
+                    .startsWith("Quenwick-update-"));
 }
 
 TEST(PackageInstaller, ASwapWhoseProgramDoesNotStartIsUndone) {
@@ -557,4 +561,115 @@ TEST(PackageInstaller, RepairPointsALostCurrentLinkAtAWholeTreeAndClearsLeftover
     QFile::remove(home + "/1.0.0/share/quenwick/install-tree");
     PackageInstaller(options).repair({});
     EXPECT_TRUE(QFileInfo::exists(home + "/leftover/x"));
+}
+
+// Copies of one install started in other sessions (another login, a shell of another user's
+// making, a timer job), or with no runtime folder at all, meet the lock of the update in flight.
+TEST(PackageInstaller, EveryCopyOfAnInstallMeetsTheSameLockWhateverItsSession) {
+    testsupport::ensureCoreApp();
+    Install install;
+    const QByteArray runtimeWas = qgetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir updaterRuntime, otherRuntime;
+    PackageInstaller::Options options;
+    options.programPath = install.program;
+
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(updaterRuntime.path()));
+    PackageInstaller updating(options);
+    const auto tree = updating.locate();
+    ASSERT_TRUE(tree);
+    auto lock = updating.lock();
+    ASSERT_TRUE(lock);
+    const auto staged =
+        updating.stage(install.package(testsupport::makePackage(goodTree())), *tree, "1.1.0");
+    ASSERT_TRUE(staged);
+    const QStringList inFlight{"1.0.0", "1.1.0", "current -> 1.0.0", "update.lock"};
+    EXPECT_EQ(install.beside(), inFlight);
+
+    for (const QString &runtime : {otherRuntime.path(), QString()}) {
+        SCOPED_TRACE(runtime.isEmpty() ? "no runtime folder" : "another runtime folder");
+        if (runtime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        PackageInstaller(options).repair({});
+        EXPECT_EQ(install.beside(), inFlight);
+        const auto second = PackageInstaller(options).lock();
+        ASSERT_FALSE(second);
+        EXPECT_EQ(second.error().kind, InstallError::Kind::busy);
+    }
+    if (runtimeWas.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", runtimeWas);
+    lock->reset();
+    PackageInstaller(options).repair({});
+    EXPECT_EQ(install.beside(), QStringList({"1.0.0", "current -> 1.0.0", "update.lock"}));
+}
+
+// A tree is whole when it holds what its own marker names, wherever the running version keeps
+// its program: a backup from a release that moved the program stays.
+TEST(PackageInstaller, RepairJudgesEachTreeByWhatItsOwnMarkerNames) {
+    testsupport::ensureCoreApp();
+    const QByteArray program = testsupport::standInProgram("older");
+    struct Case {
+        const char *name;
+        QByteArray marker;
+        const char *file; // the program file the tree holds
+        int mode;
+        bool whole;
+    } cases[] = {
+        {"the program moved", "marker\nprogram=libexec/quenwick-run\n", "libexec/quenwick-run",
+         0755, true},
+        {"a marker without a program line", "marker\n", "bin/quenwick", 0755, true},
+        {"the named program is missing", "program=libexec/quenwick-run\n", "bin/quenwick", 0755,
+         false},
+        {"the named program leaves the tree", "program=../1.0.0/bin/quenwick\n", "bin/quenwick",
+         0755, false},
+        {"the named program is not executable", "program=libexec/quenwick-run\n",
+         "libexec/quenwick-run", 0644, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Install install;
+        testsupport::writeFile(install.home + "/0.9.0/" + c.file, program, c.mode);
+        testsupport::writeFile(install.home + "/0.9.0/" + QString::fromLatin1(kInstallMarker),
+                               c.marker);
+        ::symlink("0.9.0", QFile::encodeName(install.home + "/previous").constData());
+        PackageInstaller(optionsFor(install)).repair({});
+        EXPECT_EQ(install.beside(),
+                  c.whole ? QStringList({"0.9.0", "1.0.0", "current -> 1.0.0", "previous -> 0.9.0"})
+                          : QStringList({"1.0.0", "current -> 1.0.0"}));
+    }
+}
+
+// A release that moves its program is staged and started at the place its marker names.
+TEST(PackageInstaller, ANewTreeIsStartedAtTheProgramItsMarkerNames) {
+    Install install;
+    PackageInstaller::Options options = optionsFor(install);
+    QString started;
+    options.start = [&](const QString &program, const QStringList &) {
+        started = program;
+        return true;
+    };
+    PackageInstaller installer(options);
+    const auto tree = installer.locate();
+    ASSERT_TRUE(tree);
+    const std::vector<PackageMember> moved{
+        {"libexec/quenwick-run", Type::file, testsupport::standInProgram("new"), {}, 0755},
+        {"share/quenwick/install-tree", Type::file, "marker\nprogram=libexec/quenwick-run\n"}};
+    const auto staged =
+        installer.stage(install.package(testsupport::makePackage(moved)), *tree, "1.1.0");
+    ASSERT_TRUE(staged);
+    ASSERT_TRUE(installer.swapAndStart(*staged, *tree));
+    EXPECT_EQ(started, tree->home + "/1.1.0/libexec/quenwick-run");
+
+    // A marker that names a program the package lacks is refused.
+    const std::vector<PackageMember> lacking{
+        goodTree()[0],
+        goodTree()[1],
+        {"share/quenwick/install-tree", Type::file, "program=libexec/quenwick-run\n"}};
+    const auto refused =
+        installer.stage(install.package(testsupport::makePackage(lacking)), *tree, "1.2.0");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, InstallError::Kind::noProgram);
 }
