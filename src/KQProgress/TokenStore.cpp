@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QtGlobal>
 
+#include <algorithm>
+
 namespace kqprogress {
 
 using platform::SecretStore;
@@ -14,6 +16,13 @@ namespace {
 QString noteKey(const QString &service) {
     return QStringLiteral("qw.keyringHoldsSession.") + service;
 }
+
+QString nameKey(const QString &service) {
+    return QStringLiteral("qw.keyringSessionName.") + service;
+}
+
+// A name is a short line of text.
+constexpr qsizetype kMaxNameLength = 64;
 } // namespace
 
 TokenStore::TokenStore(platform::SecretStore *store, QString service, QSettings *notes)
@@ -30,8 +39,38 @@ TokenStore::Held TokenStore::held() const {
 }
 
 void TokenStore::note(bool held) const {
-    if (notes_)
-        notes_->setValue(noteKey(service_), held);
+    if (!notes_)
+        return;
+    notes_->setValue(noteKey(service_), held);
+    if (!held)
+        notes_->remove(nameKey(service_));
+}
+
+QString TokenStore::heldName() const {
+    if (!notes_ || held() != Held::session)
+        return {};
+    const QVariant name = notes_->value(nameKey(service_));
+    if (name.typeId() != QMetaType::QString)
+        return {};
+    const QString text = name.toString();
+    const bool plain = std::none_of(text.begin(), text.end(), [](QChar c) {
+        return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
+    });
+    return plain && text.size() <= kMaxNameLength ? text : QString();
+}
+
+void TokenStore::noteName(const QString &name) const {
+    if (!notes_ || held() != Held::session)
+        return;
+    if (name.isEmpty())
+        notes_->remove(nameKey(service_));
+    else
+        notes_->setValue(nameKey(service_), name.left(kMaxNameLength));
+}
+
+void TokenStore::findService() const {
+    if (!store_ || !store_->present())
+        memory_->onlyHere = true;
 }
 
 QString TokenStore::serviceFor(const QString &applicationId) {
@@ -44,13 +83,14 @@ std::optional<TokenStore::Saved> TokenStore::load() const {
         return memory_->saved;
     const auto lookup = store_ ? store_->read(service_, QString::fromLatin1(kAccount))
                                : SecretStore::Lookup{SecretStore::Status::Unavailable, {}, {}};
-    return loaded(lookup.data, int(lookup.status));
+    return loaded(lookup.data, int(lookup.status)).session;
 }
 
-void TokenStore::loadLater(QObject *context, std::function<void(std::optional<Saved>)> done) const {
+void TokenStore::loadLater(QObject *context, std::function<void(Loaded)> done) const {
     if (memory_->onlyHere || !store_) {
         SecretStore::Lookup none{SecretStore::Status::Unavailable, {}, {}};
-        done(memory_->onlyHere ? memory_->saved : loaded(none.data, int(none.status)));
+        done(memory_->onlyHere ? Loaded{memory_->saved, !memory_->saved}
+                               : loaded(none.data, int(none.status)));
         return;
     }
     // Copies share the memory, so this one may end before the answer comes.
@@ -60,18 +100,25 @@ void TokenStore::loadLater(QObject *context, std::function<void(std::optional<Sa
                       });
 }
 
-std::optional<TokenStore::Saved> TokenStore::loaded(const QByteArray &data, int status) const {
-    if (SecretStore::Status(status) == SecretStore::Status::Unavailable)
-        memory_->onlyHere = true; // known before a sign-in, so the screens can say so
-    if (SecretStore::Status(status) == SecretStore::Status::NotFound)
+TokenStore::Loaded TokenStore::loaded(const QByteArray &data, int status) const {
+    switch (SecretStore::Status(status)) {
+    case SecretStore::Status::Ok:
+        break;
+    case SecretStore::Status::NotFound: // in an open keyring
         note(false);
-    if (SecretStore::Status(status) != SecretStore::Status::Ok)
-        return std::nullopt;
+        return {};
+    case SecretStore::Status::Unavailable:
+        memory_->onlyHere = true; // known before a sign-in, so the screens can say so
+        return {std::nullopt, true};
+    case SecretStore::Status::Locked:
+    case SecretStore::Status::Failed:
+        return {std::nullopt, true};
+    }
     auto saved = foundation::json::decodeText<Saved>(data.toStdString());
     if (!saved)
-        return std::nullopt;
+        return {};
     note(true);
-    return *saved;
+    return {*saved, false};
 }
 
 void TokenStore::save(const Saved &saved) const {

@@ -7,7 +7,9 @@
 //
 // Beside the item the store keeps a note, in the program's settings, of whether the Secret
 // Service holds a session (never the session itself): a start that finds "none" there leaves
-// the Secret Service alone, so a guest never meets the desktop's keyring dialog.
+// the Secret Service alone, so a guest never meets the desktop's keyring dialog. Only a clear, a
+// save the service refused, or a lookup that finds no item in an open keyring notes "none"; a
+// keyring that did not open this time leaves the note, so the next start asks again.
 #pragma once
 
 #include "Foundation/HeaderText.h"
@@ -59,20 +61,36 @@ public:
     // nothing.
     Held held() const;
 
+    // What a load found.
+    struct Loaded {
+        std::optional<Saved> session;
+        // The Secret Service did not open this time (its unlock dismissed, refused or failed, a
+        // call timed out, or no service): not "no session". The note stays as it was.
+        bool notNow = false;
+    };
+
     // The stored session; none when there is no item or it does not read as a session.
     std::optional<Saved> load() const;
-    // The same without waiting on the Secret Service: `done` runs on `context`'s thread with the
-    // session or none; never when the service does not answer.
-    void loadLater(QObject *context, std::function<void(std::optional<Saved>)> done) const;
+    // The same without waiting on the Secret Service: `done` runs on `context`'s thread once the
+    // service answers; never when it does not.
+    void loadLater(QObject *context, std::function<void(Loaded)> done) const;
     void save(const Saved &saved) const;
     void clear() const;
 
-    // True once a load or a save could not reach the Secret Service: a session lasts for this run
-    // only. No store at all counts as no Secret Service.
+    // The account's name to greet the learner by while the Secret Service has not given the
+    // session, noted beside the note for a session it holds (never the session itself); empty
+    // when none was noted.
+    QString heldName() const;
+    void noteName(const QString &name) const;
+
+    // True once a load or a save could not reach the Secret Service, or findService() found none:
+    // a session lasts for this run only. No store at all counts as no Secret Service.
     bool memoryOnly() const { return memory_->onlyHere; }
+    // Asks whether a Secret Service is there, without asking it anything.
+    void findService() const;
 
 private:
-    std::optional<Saved> loaded(const QByteArray &data, int status) const;
+    Loaded loaded(const QByteArray &data, int status) const;
     void note(bool held) const;
 
     struct Memory {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <utility>
 
+class QDBusConnection;
 class QObject;
 
 namespace platform {
@@ -21,8 +22,9 @@ public:
     enum class Status {
         Ok,
         NotFound,    // the lookup worked and there is no such item
-        Unavailable, // no secret service, or it refused access
-        Failed,      // anything else
+        Unavailable, // no secret service
+        Locked,      // the keyring stayed locked: its unlock was dismissed, refused or failed
+        Failed,      // anything else, a call that timed out among them
     };
 
     struct Lookup {
@@ -32,6 +34,9 @@ public:
     };
 
     virtual ~SecretStore() = default;
+
+    // Whether a secret service is there to ask, found without asking it (nor reading a secret).
+    virtual bool present() { return true; }
 
     virtual Lookup read(const QString &service, const QString &account) = 0;
     // Adds the item or replaces its data.
@@ -51,11 +56,21 @@ public:
                              std::function<void(Status)> done);
 };
 
+// Whether `bus` has a Secret Service: the name "org.freedesktop.secrets" has an owner or can be
+// activated. Asks the bus alone, never the service; false without a connection.
+bool secretServicePresent(const QDBusConnection &bus);
+
 // The desktop's Secret Service through QtKeychain. The plain calls block until the service
 // answers (they run a local event loop, so a QCoreApplication must exist); the later ones never
 // block, so a keyring that asks for a password (or never answers) holds nothing up.
+//
+// A lookup that finds no entry is NotFound only in an open keyring: the service's own answer is the
+// same when the learner dismisses its unlock dialog, so the default keyring's "Locked" property
+// tells the two apart (Locked when it stays locked or does not answer).
 class KeychainSecretStore : public SecretStore {
 public:
+    // secretServicePresent() on the session bus.
+    bool present() override;
     Lookup read(const QString &service, const QString &account) override;
     Status write(const QString &service, const QString &account, const QByteArray &data) override;
     Status remove(const QString &service, const QString &account) override;
@@ -74,6 +89,9 @@ public:
     Status write(const QString &service, const QString &account, const QByteArray &data) override;
     Status remove(const QString &service, const QString &account) override;
 
+    bool present() override { return present_; }
+    void setPresent(bool present) { present_ = present; }
+
     // Every read (write, remove) answers this status until reset with std::nullopt.
     void failReads(std::optional<Status> status) { readFailure_ = status; }
     void failWrites(std::optional<Status> status) { writeFailure_ = status; }
@@ -89,6 +107,7 @@ private:
     std::optional<Status> readFailure_, writeFailure_, removeFailure_;
     int writes_ = 0;
     int calls_ = 0;
+    bool present_ = true;
 };
 
 } // namespace platform

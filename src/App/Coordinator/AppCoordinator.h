@@ -360,8 +360,18 @@ public:
     void setAccountNote(std::optional<std::string> note);
     // The account service's client.
     kqprogress::AccountAPI &api();
+    // The session the keyring holds, while it is not in: nothing held (or a sign-in or sign-out
+    // decided), being asked for, or not opened this time (its unlock dismissed, refused or
+    // failed, or it timed out). A session not opened is asked for again at the next start.
+    enum class StoredSession { settled, asking, notOpened };
+    StoredSession storedSession() const { return storedSession_; }
+    // Asks the keyring again for a session it did not open.
+    void openStoredSession();
     // No Secret Service: a sign-in lasts until quitting; the account screens say so once.
     bool sessionMemoryOnly() const;
+    // Asks the session bus (never the Secret Service) whether a Secret Service is there; without
+    // one, sessionMemoryOnly() holds from now on.
+    void findSecretService();
     static std::string memoryOnlyNotice();
     void signIn(const kqprogress::AuthResult &result);
     // A pass after `seconds`, replacing (and cancelling) the pending one; nothing for a guest.
@@ -544,6 +554,7 @@ signals:
     void authPageChanged();
     void showDeleteAccountChanged();
     void accountNoteChanged();
+    void storedSessionChanged();
     void startRequestChanged();
     void lastRoundChanged(); // lastSeries, lastRecall, lastRoundChanges
     void reviewRequestChanged();
@@ -583,7 +594,8 @@ private:
     void setUpContent(const Options &options);
     void readContent();
     void readStoredAccount();
-    void takeStoredAccount(std::optional<AccountSession> stored);
+    void takeStoredAccount(const kqprogress::TokenStore::Loaded &stored);
+    void setStoredSession(StoredSession state);
     void putItem(const kqcontent::LessonPack::Item &item, const QString &level);
     void setLoadingUnit(std::optional<std::string> unit);
     void setLastLoadError(std::optional<std::string> message);
@@ -680,6 +692,7 @@ private:
     QString packsFolder_;
     bool packKeyPending_ = false;
     bool accountPending_ = false;
+    StoredSession storedSession_ = StoredSession::settled;
     bool accountDecided_ = false; // a sign-in or sign-out came before the stored session
     struct WaitingOpen {
         std::string unit;

@@ -137,16 +137,21 @@ void AppCoordinator::startAccount(Options &options) {
         options.scheduler ? std::move(options.scheduler) : foundation::eventLoopScheduler();
     side->copySliceMs = options.syncCopySliceMs;
     accountSide_ = std::move(side);
-    if (options.account)
+    if (options.account) {
         account_ = std::move(options.account);
-    else if (options.secretsLater)
+    } else if (options.secretsLater) {
         accountPending_ = true; // loadSecrets reads it
-    else
+        // The note says so without asking the keyring: the learner is not a guest meanwhile.
+        if (accountSide_->tokens->held() == kqprogress::TokenStore::Held::session)
+            storedSession_ = StoredSession::asking;
+    } else {
         account_ = accountSide_->tokens->load();
+    }
 }
 
 void AppCoordinator::loadSecrets(platform::SecretStore *secrets,
                                  const std::optional<QString> &packService) {
+    findSecretService();
     if (accountPending_)
         readStoredAccount();
     if (!packKeyPending_)
@@ -175,24 +180,51 @@ void AppCoordinator::readStoredAccount() {
     const bool ask = held == Held::session ||
                      (held == Held::unknown && (save_.lastSync || !save_.outbox.empty()));
     if (!ask) {
-        takeStoredAccount(std::nullopt);
+        takeStoredAccount({});
         return;
     }
-    tokens.loadLater(this,
-                     [this](std::optional<AccountSession> stored) { takeStoredAccount(stored); });
+    if (!accountDecided_)
+        setStoredSession(StoredSession::asking);
+    tokens.loadLater(
+        this, [this](const kqprogress::TokenStore::Loaded &stored) { takeStoredAccount(stored); });
 }
 
-void AppCoordinator::takeStoredAccount(std::optional<AccountSession> stored) {
+void AppCoordinator::takeStoredAccount(const kqprogress::TokenStore::Loaded &stored) {
     accountPending_ = false;
     // A sign-in or sign-out while the keyring was asking wins over what it held.
-    if (!stored || accountDecided_)
+    if (accountDecided_)
         return;
-    setAccount(std::move(stored));
-    scheduleSync(1);
+    if (stored.notNow) {
+        setStoredSession(StoredSession::notOpened);
+        return;
+    }
+    if (stored.session) {
+        setAccount(stored.session);
+        scheduleSync(1);
+    }
+    setStoredSession(StoredSession::settled);
+}
+
+void AppCoordinator::openStoredSession() {
+    if (storedSession_ != StoredSession::notOpened || accountDecided_)
+        return;
+    accountPending_ = true;
+    readStoredAccount();
+}
+
+void AppCoordinator::setStoredSession(StoredSession state) {
+    if (storedSession_ == state)
+        return;
+    storedSession_ = state;
+    emit storedSessionChanged();
 }
 
 bool AppCoordinator::sessionMemoryOnly() const {
     return accountSide_->tokens->memoryOnly();
+}
+
+void AppCoordinator::findSecretService() {
+    accountSide_->tokens->findService();
 }
 
 std::string AppCoordinator::memoryOnlyNotice() {
@@ -201,6 +233,10 @@ std::string AppCoordinator::memoryOnlyNotice() {
 
 void AppCoordinator::setAccount(std::optional<AccountSession> account) {
     accountDecided_ = true;
+    setStoredSession(StoredSession::settled);
+    if (account)
+        accountSide_->tokens->noteName(
+            QString::fromStdString(appqueries::accountName(account->user.email.toStdString())));
     if (account_ == account)
         return;
     account_ = std::move(account);

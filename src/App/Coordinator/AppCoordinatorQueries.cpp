@@ -130,6 +130,12 @@ std::optional<apptypes::Attempt> AppCoordinator::best(const std::string &unitID,
 }
 
 std::string AppCoordinator::displayName() const {
+    // While the keyring keeps the session, the account's own name rather than a guest's.
+    if (!account_ && storedSession_ != StoredSession::settled && !save_.progress.nickname) {
+        const QString held = accountSide_->tokens->heldName();
+        if (!held.isEmpty())
+            return held.toStdString();
+    }
     std::optional<std::string> email;
     if (account_)
         email = account_->user.email.toStdString();

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "App/AppServices/Mastery.h"
-#include "HQXAuthKit/AuthServiceConstants.h"
 #include "App/Queries/Review.h"
+#include "HQXAuthKit/AuthServiceConstants.h"
 
 namespace appqueries {
 
@@ -145,13 +145,19 @@ std::optional<apptypes::Attempt> best(const std::vector<apptypes::Attempt> &hist
     return *top;
 }
 
+std::string accountName(const std::string &email) {
+    const std::string placeholder = "@" + hqxauthkit::kPasskeyPlaceholderDomain.toStdString();
+    if (email.ends_with(placeholder))
+        return {};
+    return email.substr(0, email.find('@'));
+}
+
 std::string displayName(const apptypes::SaveData &save, const std::optional<std::string> &email) {
     if (save.progress.nickname)
         return *save.progress.nickname;
     if (email) {
-        const std::string placeholder = "@" + hqxauthkit::kPasskeyPlaceholderDomain.toStdString();
-        if (!email->ends_with(placeholder))
-            return email->substr(0, email->find('@'));
+        if (std::string name = accountName(*email); !name.empty())
+            return name;
     }
     return save.prefs.guestName;
 }

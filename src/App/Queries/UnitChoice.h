@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "Learner/AppTypes/SaveData.h"
-#include "Learner/AppTypes/Skill.h"
+#include "App/Queries/StudyData.h"
 #include "KQContent/Catalog.h"
 #include "KQTyping/Lesson.h"
-#include "App/Queries/StudyData.h"
+#include "Learner/AppTypes/SaveData.h"
+#include "Learner/AppTypes/Skill.h"
 
 namespace appqueries {
 
@@ -80,5 +80,7 @@ std::optional<apptypes::Attempt> best(const std::vector<apptypes::Attempt> &hist
 // The nickname when set (even empty); else the signed-in e-mail before its "@", unless it is a
 // passkey-only account's placeholder address; else the guest name.
 std::string displayName(const apptypes::SaveData &save, const std::optional<std::string> &email);
+// The account's part of that: the e-mail before its "@"; empty for a passkey's placeholder.
+std::string accountName(const std::string &email);
 
 } // namespace appqueries

@@ -187,8 +187,9 @@ AccountPanel::AccountPanel(std::shared_ptr<app::AppCoordinator> app, QWidget *pa
           &app::AppCoordinator::saveChanged, &app::AppCoordinator::accountNoteChanged,
           &app::AppCoordinator::loadedChanged})
         connect(app_.get(), signal, this, [this] { refreshLater_.schedule(); });
-    for (auto signal : {&app::AppCoordinator::loadedChanged, &app::AppCoordinator::saveChanged,
-                        &app::AppCoordinator::accountChanged})
+    for (auto signal :
+         {&app::AppCoordinator::loadedChanged, &app::AppCoordinator::saveChanged,
+          &app::AppCoordinator::accountChanged, &app::AppCoordinator::storedSessionChanged})
         connect(app_.get(), signal, this, &AccountPanel::followName);
     followName();
     refresh();

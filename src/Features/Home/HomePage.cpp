@@ -78,7 +78,8 @@ HomePage::HomePage(std::shared_ptr<app::AppCoordinator> app, hqxthemekit::ThemeE
     for (auto signal :
          {&app::AppCoordinator::saveChanged, &app::AppCoordinator::doneSetChanged,
           &app::AppCoordinator::itemsChanged, &app::AppCoordinator::activeNewBatchChanged,
-          &app::AppCoordinator::lastLearnNewSkillChanged})
+          &app::AppCoordinator::lastLearnNewSkillChanged, &app::AppCoordinator::accountChanged,
+          &app::AppCoordinator::storedSessionChanged})
         connect(c, signal, this, [this] { refreshLater_.schedule(); });
     connect(c, &app::AppCoordinator::loadedChanged, this, &HomePage::followLoaded);
 

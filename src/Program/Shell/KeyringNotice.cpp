@@ -1,6 +1,5 @@
 #include "Program/Shell/KeyringNotice.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 
@@ -42,18 +41,7 @@ QString keyringNoticeText(const QStringList &services) {
 KeyringNotice::KeyringNotice(platform::SecretServiceWaits &waits, QWidget *parent)
     : QWidget(parent), waits_(waits), label_(new QLabel), dismiss_(new QToolButton) {
     setObjectName(QStringLiteral("KeyringNotice"));
-    setAutoFillBackground(true);
-    auto *line = new QHBoxLayout(this);
-    line->setContentsMargins(16, 8, 12, 8);
-    label_->setWordWrap(true);
-    label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label_->setAccessibleName(tr("Đang chờ kho khoá của máy"));
-    line->addWidget(label_, 1);
-    dismiss_->setText(QStringLiteral("✕"));
-    dismiss_->setAutoRaise(true);
-    dismiss_->setAccessibleName(tr("Đóng thông báo"));
-    dismiss_->setToolTip(dismiss_->accessibleName());
-    line->addWidget(dismiss_, 0, Qt::AlignTop);
+    layOutNoticeRow(this, label_, tr("Đang chờ kho khoá của máy"), dismiss_);
     connect(dismiss_, &QToolButton::clicked, this, [this] {
         dismissed_ = waits_.waiting();
         follow();
@@ -79,14 +67,7 @@ void KeyringNotice::follow() {
 
 // The theme's accent over a light wash of it on the page's surface: news, not a fault.
 void KeyringNotice::restyle(const hqxthemekit::ThemeContext *context) {
-    const double k = context->uiScale();
-    const QPalette p =
-        noticePalette(*context, context->theme().color.accentColor(), 0.12, palette());
-    setPalette(p);
-    label_->setPalette(p);
-    dismiss_->setPalette(p);
-    label_->setFont(context->sz(13, QFont::Medium, std::nullopt, hqxthemekit::ThemeFontRole::body));
-    layout()->setContentsMargins(int(16 * k), int(8 * k), int(12 * k), int(8 * k));
+    restyleNoticeRow(this, label_, dismiss_, *context, context->theme().color.accentColor(), 0.12);
 }
 
 } // namespace shell

@@ -16,6 +16,7 @@
 #include "KQProgress/RemoteConfigService.h"
 #include "Localization/Localization.h"
 #include "Platform/SecretServiceWaits.h"
+#include "Program/Shell/AccountNotice.h"
 #include "Program/Shell/BrandLogoMark.h"
 #include "Program/Shell/KeyringNotice.h"
 #include "Program/Shell/Menus.h"
@@ -28,14 +29,16 @@ namespace shell {
 
 namespace {
 
-// The save notices and the keyring's above the root view, all in the scene host's theme.
-QWidget *pagesUnderNotices(SaveNotice *notice, RootView *root) {
+// The save notices, the keyring's and the account's above the root view, all in the scene host's
+// theme.
+QWidget *pagesUnderNotices(SaveNotice *notice, app::AppCoordinator &app, RootView *root) {
     auto *pages = new QWidget;
     auto *layout = new QVBoxLayout(pages);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(notice);
     layout->addWidget(new KeyringNotice(platform::SecretServiceWaits::shared()));
+    layout->addWidget(new AccountNotice(app));
     layout->addWidget(root, 1);
     return pages;
 }
@@ -55,7 +58,7 @@ MainWindow::MainWindow(ShellContext &context, QuitGuard &guard, QWidget *parent)
         const hqxthemekit::ThemeContext::Building building(host_->context());
         root_ = new RootView(context);
         saveNotice_ = new SaveNotice(*context.app);
-        host_->addContent(pagesUnderNotices(saveNotice_, root_));
+        host_->addContent(pagesUnderNotices(saveNotice_, *context.app, root_));
     }
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QString::fromStdString(l10n::tr("Quenwick Grove")));

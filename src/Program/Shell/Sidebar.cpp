@@ -81,7 +81,17 @@ AccountChipModel AccountChipModel::of(const app::AppCoordinator &app) {
         m.name = QString::fromStdString(app.displayName());
     if (!app.account()) {
         m.icon = QStringLiteral("person.crop.circle");
-        m.status = l10n::qtr("Khách · đăng nhập");
+        switch (app.storedSession()) {
+        case app::AppCoordinator::StoredSession::settled:
+            m.status = l10n::qtr("Khách · đăng nhập");
+            break;
+        case app::AppCoordinator::StoredSession::asking:
+            m.status = l10n::qtr("Đang mở tài khoản…");
+            break;
+        case app::AppCoordinator::StoredSession::notOpened:
+            m.status = l10n::qtr("Chưa mở được tài khoản");
+            break;
+        }
         return m;
     }
     switch (app.syncState().kind) {
@@ -188,6 +198,7 @@ Sidebar::Sidebar(ShellContext &context, QWidget *parent) : QWidget(parent), cont
     connect(app, &app::AppCoordinator::statsTabChanged, this, &Sidebar::followSection);
     connect(app, &app::AppCoordinator::accountChanged, this, &Sidebar::followAccount);
     connect(app, &app::AppCoordinator::syncStateChanged, this, &Sidebar::followAccount);
+    connect(app, &app::AppCoordinator::storedSessionChanged, this, &Sidebar::followAccount);
     connect(app, &app::AppCoordinator::saveChanged, this, &Sidebar::followAccount);
     new hqxthemekit::ThemeContextTracker(this, [this](ThemeContext *) { restyle(); });
     followSection();

@@ -63,7 +63,9 @@ QDialog *makeSignInSheet(ShellContext &context, hqxauthkit::AuthSheetStore &stor
         return sheet;
     }
 
-    // Without a Secret Service a session could not outlive the run: no sign-in is offered.
+    // Without a Secret Service a session could not outlive the run: no sign-in is offered. Asked
+    // of the session bus now, before the learner types a password.
+    app.findSecretService();
     if (app.sessionMemoryOnly()) {
         auto *notice =
             new QMessageBox(QMessageBox::Information, QString::fromStdString(l10n::tr("Đăng nhập")),

@@ -162,6 +162,45 @@ TEST(TokenStore, TheNoteFollowsWhatTheSecretServiceHolds) {
     EXPECT_EQ(store.held(), Held::none);
 }
 
+// A keyring that did not open (its unlock dismissed or refused, an error or a timeout, no
+// service) is "not now": the note and the account's name stay for the next start. Only no item
+// in an open keyring clears them.
+TEST(TokenStore, AKeyringThatDidNotOpenKeepsTheNoteForTheNextStart) {
+    using Held = TokenStore::Held;
+    testsupport::ensureCoreApp();
+    struct Case {
+        const char *name;
+        std::optional<Status> failure; // none: the item is gone
+        bool notNow;
+    } cases[] = {
+        {"unlock dismissed or refused", Status::Locked, true},
+        {"an error or a timeout", Status::Failed, true},
+        {"no Secret Service", Status::Unavailable, true},
+        {"no item in an open keyring", std::nullopt, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        QSettings notes(dir.filePath("n.ini"), QSettings::IniFormat);
+        platform::MemorySecretStore secrets;
+        TokenStore store(&secrets, "app.session", &notes);
+        store.save(kAn);
+        store.noteName("an");
+        if (c.failure)
+            secrets.failReads(*c.failure);
+        else
+            secrets.remove("app.session", "session");
+        QObject context;
+        std::optional<TokenStore::Loaded> loaded;
+        store.loadLater(&context, [&](TokenStore::Loaded l) { loaded = l; });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return loaded.has_value(); }));
+        EXPECT_FALSE(loaded->session.has_value());
+        EXPECT_EQ(loaded->notNow, c.notNow);
+        EXPECT_EQ(store.held(), c.notNow ? Held::session : Held::none);
+        EXPECT_EQ(store.heldName(), c.notNow ? "an" : "");
+    }
+}
+
 TEST(TokenStore, ServiceNameUnderTheTestHost) {
     qunsetenv("XCTestConfigurationFilePath");
     EXPECT_EQ(TokenStore::serviceFor("vn.quenwick"), "vn.quenwick.session");

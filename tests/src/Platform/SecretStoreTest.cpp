@@ -2,6 +2,14 @@
 #include "support/EventLoop.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -61,3 +69,80 @@ TEST_F(KeychainSecretStore, StillReachesTheServiceAfterQuit) {
 }
 
 } // namespace
+
+namespace {
+
+// A session bus of the test's own, whose activatable services are the files in `services`.
+struct PrivateBus {
+    QTemporaryDir dir;
+    QString services;
+    QProcess daemon;
+    QString address;
+
+    bool start() {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (program.isEmpty() || !dir.isValid())
+            return false;
+        services = dir.filePath("services");
+        QDir().mkpath(services);
+        QFile config(dir.filePath("bus.conf"));
+        if (!config.open(QIODevice::WriteOnly))
+            return false;
+        config.write(QStringLiteral(
+                         "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+                         "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
+                         "busconfig.dtd\">\n<busconfig><type>session</type>"
+                         "<listen>unix:tmpdir=%1</listen><servicedir>%2</servicedir>"
+                         "<policy context=\"default\"><allow send_destination=\"*\"/>"
+                         "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy>"
+                         "</busconfig>\n")
+                         .arg(dir.path(), services)
+                         .toUtf8());
+        config.close();
+        daemon.start(program,
+                     {"--config-file=" + config.fileName(), "--nofork", "--print-address=1"});
+        if (!daemon.waitForStarted() || !daemon.waitForReadyRead(10000))
+            return false;
+        address = QString::fromUtf8(daemon.readLine().trimmed());
+        return !address.isEmpty();
+    }
+    ~PrivateBus() {
+        daemon.kill();
+        daemon.waitForFinished();
+    }
+};
+
+} // namespace
+
+// Found from the bus alone: the service's name has an owner, or the bus can start it.
+TEST(SecretServicePresence, TheBusNameHasAnOwnerOrCanBeActivated) {
+    testsupport::ensureCoreApp();
+    PrivateBus bus;
+    if (!bus.start())
+        GTEST_SKIP() << "no dbus-daemon";
+    // No bus at all.
+    EXPECT_FALSE(platform::secretServicePresent(QDBusConnection(QStringLiteral("no-such-bus"))));
+    {
+        QDBusConnection asking = QDBusConnection::connectToBus(bus.address, "presence-asking");
+        ASSERT_TRUE(asking.isConnected());
+        EXPECT_FALSE(platform::secretServicePresent(asking));
+
+        QDBusConnection owner = QDBusConnection::connectToBus(bus.address, "presence-owner");
+        ASSERT_TRUE(owner.registerService("org.freedesktop.secrets"));
+        EXPECT_TRUE(platform::secretServicePresent(asking));
+        ASSERT_TRUE(owner.unregisterService("org.freedesktop.secrets"));
+        EXPECT_FALSE(platform::secretServicePresent(asking));
+
+        QFile service(bus.services + "/org.freedesktop.secrets.service");
+        ASSERT_TRUE(service.open(QIODevice::WriteOnly));
+        service.write("[D-BUS Service]\nName=org.freedesktop.secrets\nExec=/bin/false\n");
+        service.close();
+        const QDBusMessage reload = asking.call(
+            QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                           "org.freedesktop.DBus", "ReloadConfig"));
+        ASSERT_EQ(reload.type(), QDBusMessage::ReplyMessage) << reload.errorMessage().toStdString();
+        EXPECT_TRUE(platform::secretServicePresent(asking));
+    }
+    QDBusConnection::disconnectFromBus("presence-asking");
+    QDBusConnection::disconnectFromBus("presence-owner");
+}

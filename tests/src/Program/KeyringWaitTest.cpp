@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -19,14 +22,17 @@
 #include "App/Coordinator/AppCoordinator.h"
 #include "Platform/SecretServiceWaits.h"
 #include "Program/Program.h"
+#include "Program/Shell/AccountNotice.h"
 #include "Program/Shell/MainWindow.h"
 #include "Program/Shell/QuitGuard.h"
+#include "Program/Shell/Sidebar.h"
 #include "support/EventLoop.h"
 
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -55,25 +61,105 @@ int runProgram(const std::function<void(program::Program &)> &atPaint) {
     return program::run(argc, argv);
 }
 
-// Owns "org.freedesktop.secrets", takes every call and never replies.
-class SilentSecrets : public QDBusVirtualObject {
+// Owns "org.freedesktop.secrets" and counts the calls it takes. Silent, it does not reply (a
+// keyring that waits for a password nobody types); otherwise it answers as a keyring does whose
+// lookups end in the way its mode says.
+class ScriptedSecrets : public QDBusVirtualObject {
 public:
+    enum class Mode {
+        silent,
+        dismissed, // the item is in a locked keyring whose unlock prompt the learner dismisses
+        error,     // the lookup fails
+        timeout,   // the lookup gets no reply in time
+        notFound,  // an open keyring without the item
+    };
     int calls = 0;
     int callsBeforePaint = 0;
+    int lookups = 0;
+
+    // Answers from now on as `m` says, the calls held while silent first: the Secret Service
+    // library of the process keeps its connection from one run of the program to the next.
+    void use(Mode m) {
+        mode = m;
+        if (mode == Mode::silent)
+            return;
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        for (const QDBusMessage &message : std::exchange(held, {}))
+            bus.send(answer(message, bus));
+    }
+
     QString introspect(const QString &) const override { return {}; }
-    bool handleMessage(const QDBusMessage &message, const QDBusConnection &) override {
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override {
         if (message.type() != QDBusMessage::MethodCallMessage)
             return true;
         ++calls;
         const program::Program *p = program::Program::current();
         if (!p || !p->mainWindow() || !p->mainWindow()->hasPainted())
             ++callsBeforePaint;
-        return true; // handled: no reply, ever
+        if (mode == Mode::silent) {
+            held.push_back(message); // handled: no reply while silent
+            return true;
+        }
+        QDBusConnection bus(connection);
+        bus.send(answer(message, bus));
+        return true;
+    }
+
+private:
+    using Paths = QList<QDBusObjectPath>;
+    Mode mode = Mode::silent;
+    QList<QDBusMessage> held;
+    static constexpr const char *kPrompt = "/org/freedesktop/secrets/prompt/p1";
+
+    QDBusMessage answer(const QDBusMessage &m, QDBusConnection &bus) {
+        const QString member = m.member();
+        const QList<QVariant> args = m.arguments();
+        if (member == "OpenSession") {
+            if (args.value(0).toString() != "plain")
+                return m.createErrorReply("org.freedesktop.DBus.Error.NotSupported", "plain only");
+            return m.createReply({QVariant::fromValue(QDBusVariant(QString())),
+                                  QVariant::fromValue(QDBusObjectPath(
+                                      QStringLiteral("/org/freedesktop/secrets/session/s1")))});
+        }
+        if (member == "GetAll")
+            return m.createReply(QVariant::fromValue(QVariantMap()));
+        if (member == "Get" && args.value(1).toString() == "Locked")
+            return m.createReply(
+                QVariant::fromValue(QDBusVariant(QVariant(mode != Mode::notFound))));
+        if (member == "SearchItems") {
+            ++lookups;
+            const QDBusObjectPath item(
+                QStringLiteral("/org/freedesktop/secrets/collection/login/1"));
+            switch (mode) {
+            case Mode::error:
+                return m.createErrorReply("org.freedesktop.DBus.Error.Failed", "broken");
+            case Mode::timeout:
+                return m.createErrorReply("org.freedesktop.DBus.Error.NoReply", "timed out");
+            case Mode::dismissed:
+                return m.createReply(
+                    {QVariant::fromValue(Paths()), QVariant::fromValue(Paths{item})});
+            default:
+                return m.createReply({QVariant::fromValue(Paths()), QVariant::fromValue(Paths())});
+            }
+        }
+        if (member == "Unlock")
+            return m.createReply(
+                {QVariant::fromValue(Paths()),
+                 QVariant::fromValue(QDBusObjectPath(QString::fromLatin1(kPrompt)))});
+        if (member == "Prompt") {
+            // The learner presses Cancel on the desktop's dialog.
+            QDBusMessage completed = QDBusMessage::createSignal(
+                QString::fromLatin1(kPrompt), "org.freedesktop.Secret.Prompt", "Completed");
+            completed << true << QVariant::fromValue(QDBusVariant(QVariant::fromValue(Paths())));
+            QTimer::singleShot(20, [bus, completed]() mutable { bus.send(completed); });
+            return m.createReply();
+        }
+        return m.createErrorReply("org.freedesktop.DBus.Error.UnknownMethod", member);
     }
 };
 
 QProcess *bus = nullptr;
-SilentSecrets *secrets = nullptr;
+ScriptedSecrets *secrets = nullptr;
 
 double cpuSeconds() {
     timespec t{};
@@ -86,6 +172,7 @@ double cpuSeconds() {
 TEST(KeyringWait, AGuestsStartNeverCallsTheSecretService) {
     if (!secrets)
         GTEST_SKIP() << "no dbus-daemon for a private session bus";
+    secrets->use(ScriptedSecrets::Mode::silent);
     secrets->calls = 0;
     bool noticeShown = true;
     const int code = runProgram([&](program::Program &p) {
@@ -111,6 +198,7 @@ TEST(KeyringWait, AGuestsStartNeverCallsTheSecretService) {
 TEST(KeyringWait, TheWindowPaintsFirstAndTheProgramRunsWhileTheKeyringNeverAnswers) {
     if (!secrets)
         GTEST_SKIP() << "no dbus-daemon for a private session bus";
+    secrets->use(ScriptedSecrets::Mode::silent);
     secrets->calls = secrets->callsBeforePaint = 0;
     {
         QSettings defaults(QSettings::IniFormat, QSettings::UserScope, "Quenwick", "Quenwick");
@@ -147,6 +235,93 @@ TEST(KeyringWait, TheWindowPaintsFirstAndTheProgramRunsWhileTheKeyringNeverAnswe
     EXPECT_LT(paintCpu, 1.0);
 }
 
+// A keyring that does not open (its unlock dismissed, a lookup that fails or times out) keeps the
+// learner's account for later: the note stays, the window says so and offers to ask at once, the
+// learner is greeted by the account's name, and the next start asks again. Only a lookup that
+// finds no item in an open keyring ends the account.
+TEST(KeyringWait, AKeyringThatDoesNotOpenIsNotNowAndOnlyNoItemEndsTheAccount) {
+    if (!secrets)
+        GTEST_SKIP() << "no dbus-daemon for a private session bus";
+    using Mode = ScriptedSecrets::Mode;
+    using Stored = app::AppCoordinator::StoredSession;
+    const QString noteKey = "qw.keyringHoldsSession.org.quenwick.Grove.session";
+    struct Case {
+        const char *name;
+        Mode mode;
+        bool notNow;
+    } cases[] = {
+        {"unlock dismissed", Mode::dismissed, true},
+        {"lookup failed", Mode::error, true},
+        {"lookup timed out", Mode::timeout, true},
+        {"no item in an open keyring", Mode::notFound, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        secrets->use(c.mode);
+        {
+            QSettings defaults(QSettings::IniFormat, QSettings::UserScope, "Quenwick", "Quenwick");
+            defaults.setValue(noteKey, true);
+            defaults.setValue("qw.keyringSessionName.org.quenwick.Grove.session", "lan");
+        }
+        Stored settled = Stored::asking;
+        bool noticeShown = false, askedAgain = false;
+        QString chipStatus, greeting;
+        const int code = runProgram([&](program::Program &p) {
+            app::AppCoordinator &app = *p.context().app;
+            EXPECT_TRUE(testsupport::waitUntil([&] { return app.loaded(); }));
+            EXPECT_TRUE(testsupport::waitUntil(
+                [&] { return app.storedSession() != Stored::asking; }, 20000));
+            settled = app.storedSession();
+            auto *notice = p.mainWindow()->findChild<shell::AccountNotice *>("AccountNotice");
+            noticeShown = notice->isVisible();
+            chipStatus = shell::AccountChipModel::of(app).status;
+            greeting = QString::fromStdString(app.displayName());
+            if (noticeShown) {
+                // "Ask now" asks the keyring again, which again does not open.
+                const int before = secrets->lookups;
+                notice->askButton()->click();
+                askedAgain = testsupport::waitUntil([&] { return secrets->lookups > before; });
+                EXPECT_TRUE(testsupport::waitUntil(
+                    [&] { return app.storedSession() == Stored::notOpened; }));
+            }
+            EXPECT_FALSE(app.account().has_value());
+            EXPECT_TRUE(p.quitGuard().quit(shell::QuitGuard::Reason::user));
+        });
+        EXPECT_EQ(code, 0);
+        QSettings defaults(QSettings::IniFormat, QSettings::UserScope, "Quenwick", "Quenwick");
+        EXPECT_EQ(defaults.value(noteKey).toBool(), c.notNow);
+        EXPECT_EQ(settled, c.notNow ? Stored::notOpened : Stored::settled);
+        EXPECT_EQ(noticeShown, c.notNow);
+        EXPECT_EQ(askedAgain, c.notNow);
+        if (c.notNow) {
+            EXPECT_EQ(chipStatus, QString::fromUtf8("Chưa mở được tài khoản"));
+            EXPECT_EQ(greeting, "lan");
+        } else {
+            EXPECT_EQ(chipStatus, QString::fromUtf8("Khách · đăng nhập"));
+            EXPECT_NE(greeting, "lan");
+        }
+    }
+
+    // The next start asks again for the session a dismissed unlock kept.
+    secrets->use(Mode::dismissed);
+    {
+        QSettings defaults(QSettings::IniFormat, QSettings::UserScope, "Quenwick", "Quenwick");
+        defaults.setValue(noteKey, true);
+    }
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        const int before = secrets->lookups;
+        const int code = runProgram([&](program::Program &p) {
+            app::AppCoordinator &app = *p.context().app;
+            EXPECT_TRUE(testsupport::waitUntil(
+                [&] { return app.storedSession() == Stored::notOpened; }, 20000));
+            EXPECT_TRUE(p.quitGuard().quit(shell::QuitGuard::Reason::user));
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_GT(secrets->lookups, before);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -171,7 +346,7 @@ int main(int argc, char **argv) {
         }
     }
     QApplication app(argc, argv);
-    SilentSecrets silent;
+    ScriptedSecrets silent;
     if (bus) {
         QDBusConnection connection = QDBusConnection::sessionBus();
         if (connection.registerService(QStringLiteral("org.freedesktop.secrets")) &&

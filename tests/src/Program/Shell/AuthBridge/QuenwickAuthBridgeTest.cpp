@@ -189,8 +189,11 @@ struct AuthBridgeTest : shelltest::ShellFixture {
         context.authStore = store.get();
     }
 
-    void useCoordinator(platform::SecretStore *secretStore, const QString &service) {
+    // `later`: the keyring is left alone until loadSecrets, as the program's start does.
+    void useCoordinator(platform::SecretStore *secretStore, const QString &service,
+                        bool later = false) {
         app::AppCoordinator::Options o;
+        o.secretsLater = later;
         o.dir = dir.filePath("data");
         o.defaults = defaults.get();
         o.api.emplace(account->base(), &network);
@@ -266,26 +269,43 @@ TEST_F(AuthBridgeTest, APasswordSignInThroughTheSheetIsKeptAndSynchronised) {
     keyring.remove(service, "session");
 }
 
+// Without a Secret Service a notice stands in for the sheet: known from a read it refused, or,
+// when nothing has asked the keyring yet (a guest's start never does), from the bus alone before
+// any password is typed. A desktop that has one gets the sheet.
 TEST_F(AuthBridgeTest, WithoutASecretServiceANoticeStandsInForTheSheet) {
-    platform::MemorySecretStore none;
-    none.failReads(platform::SecretStore::Status::Unavailable);
-    none.failWrites(platform::SecretStore::Status::Unavailable);
-    useCoordinator(&none, "app.session");
-    ASSERT_TRUE(app->sessionMemoryOnly());
+    enum class Desktop { refusesReads, notOnTheBus, hasOne };
+    for (const Desktop desktop : {Desktop::refusesReads, Desktop::notOnTheBus, Desktop::hasOne}) {
+        SCOPED_TRACE(int(desktop));
+        platform::MemorySecretStore secrets;
+        if (desktop == Desktop::refusesReads) {
+            secrets.failReads(platform::SecretStore::Status::Unavailable);
+            secrets.failWrites(platform::SecretStore::Status::Unavailable);
+        }
+        secrets.setPresent(desktop != Desktop::notOnTheBus);
+        useCoordinator(&secrets, "app.session", desktop != Desktop::refusesReads);
+        EXPECT_EQ(app->sessionMemoryOnly(), desktop == Desktop::refusesReads);
+        const int callsBefore = secrets.calls();
 
-    shell::QuitGuard guard(app);
-    shell::MainWindow window(context, guard);
-    window.show();
-    app->setAuthPage(app::AuthPage::signIn);
-    app->setShowAuth(true);
-    auto *notice = sheetOf<QMessageBox>(window);
-    ASSERT_NE(notice, nullptr);
-    EXPECT_EQ(notice->text().toStdString(), app::AppCoordinator::memoryOnlyNotice());
-    EXPECT_EQ(window.root()->findChild<hqxauthkit::AuthBottomPopup *>(), nullptr);
-    notice->accept();
-    EXPECT_FALSE(app->showAuth());
-    EXPECT_FALSE(app->account().has_value());
-    EXPECT_EQ(server.requests().size(), 0u);
+        shell::QuitGuard guard(app);
+        shell::MainWindow window(context, guard);
+        window.show();
+        app->setAuthPage(app::AuthPage::signIn);
+        app->setShowAuth(true);
+        EXPECT_EQ(secrets.calls(), callsBefore) << "no secret is read to find out";
+        if (desktop == Desktop::hasOne) {
+            EXPECT_NE(sheetOf<hqxauthkit::AuthBottomPopup>(window), nullptr);
+            app->setShowAuth(false);
+            continue;
+        }
+        auto *notice = sheetOf<QMessageBox>(window);
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->text().toStdString(), app::AppCoordinator::memoryOnlyNotice());
+        EXPECT_EQ(window.root()->findChild<hqxauthkit::AuthBottomPopup *>(), nullptr);
+        notice->accept();
+        EXPECT_FALSE(app->showAuth());
+        EXPECT_FALSE(app->account().has_value());
+        EXPECT_EQ(server.requests().size(), 0u);
+    }
 }
 
 TEST_F(AuthBridgeTest, TheProgramsStoreKeepsItsFirstConfiguration) {
