@@ -42,6 +42,15 @@ TEST(StartupLoad, TheFirstPaintOfHomeComesWithoutMediaSoundImagePluginsAndCharts
     EXPECT_FALSE(line(QStringLiteral("data on screen")).isEmpty()) << out.toStdString();
 }
 
+// What the program wrote on stderr, less the offscreen platform's own note that it cannot pass
+// size hints on: its windows have a frame of their own, so the main window fits its minimum again
+// once shown, which no desktop platform remarks on.
+QString learnersStderr(const QByteArray &stderrBytes) {
+    QStringList lines = QString::fromUtf8(stderrBytes).split(QLatin1Char('\n'));
+    lines.removeAll(QStringLiteral("This plugin does not support propagateSizeHints()"));
+    return lines.join(QLatin1Char('\n'));
+}
+
 // Each route starts a new learner's program in a home of its own; what the screen already says
 // (nothing to review yet, ...) is not repeated on stderr.
 TEST(StartupLoad, ALearnersRoadsWriteNothingOnStderr) {
@@ -65,7 +74,7 @@ TEST(StartupLoad, ALearnersRoadsWriteNothingOnStderr) {
         ASSERT_TRUE(program.waitForStarted());
         ASSERT_TRUE(program.waitForFinished(120'000));
         EXPECT_EQ(program.exitCode(), 0);
-        EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()).toStdString(), "");
+        EXPECT_EQ(learnersStderr(program.readAllStandardError()).toStdString(), "");
     }
 }
 
