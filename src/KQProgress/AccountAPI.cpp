@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -461,10 +462,36 @@ namespace {
 
 constexpr std::size_t kBodyPadding = 64;
 
+bool hasBlanks(std::string_view text) {
+    for (const char blank : {' ', '\n', '\r', '\t'})
+        if (std::memchr(text.data(), blank, text.size()))
+            return true;
+    return false;
+}
+
+// The valid JSON text `value` without the blanks between its tokens, with room after it: a
+// reader may look that far past its end instead of copying the megabytes first. A text written
+// compactly, as the program writes its own, is only copied.
+std::string compactCopy(std::string_view value) {
+    std::string copy;
+    copy.reserve(value.size() + kBodyPadding);
+    if (!hasBlanks(value)) {
+        copy.assign(value);
+        return copy;
+    }
+    copy.resize(value.size());
+    std::size_t size = 0;
+    if (simdjson::minify(value.data(), value.size(), copy.data(), size))
+        copy.assign(value);
+    else
+        copy.resize(size);
+    return copy;
+}
+
 } // namespace
 
-// The document is most of the answer: its text is handed on as it came, and only the rest is
-// read here.
+// The document is most of the answer: its text is handed on as it came, without the blanks
+// between tokens, and only the rest is read here.
 Result<AccountAPI::Pulled> AccountAPI::pulledFrom(const QByteArray &body) {
     const std::string_view text(body.constData(), std::size_t(body.size()));
     const auto span = topLevelValue(body, "progress");
@@ -481,12 +508,7 @@ Result<AccountAPI::Pulled> AccountAPI::pulledFrom(const QByteArray &body) {
         if (span) {
             const auto value = text.substr(span->begin, span->end - span->begin);
             if (value != "null") {
-                // Room after the text: a reader may look that far past its end instead of
-                // copying the megabytes first.
-                std::string copy;
-                copy.reserve(value.size() + kBodyPadding);
-                copy.assign(value);
-                out.body = std::move(copy);
+                out.body = compactCopy(value);
                 out.parsed = span->parsed;
             }
         } else if (auto p = doc->find("progress"); p != doc->end() && !p->is_null()) {

@@ -54,8 +54,8 @@ public:
     const QUrl &base() const { return base_; }
     QNetworkAccessManager *session() const { return session_; }
 
-    // The server's copy of the progress document: its version and its JSON text, if any (with
-    // room for 64 bytes after it, for a reader that looks past the end).
+    // The server's copy of the progress document: its version and its compact JSON text, if any
+    // (with room for 64 bytes after it, for a reader that looks past the end).
     struct Pulled {
         qint64 version = 0;
         std::optional<std::string> body;

@@ -233,36 +233,43 @@ TEST_F(AccountFixture, LogoutWithoutAConnectionReturnsNormally) {
 TEST_F(AccountFixture, PullReadsVersionAndDocument) {
     using namespace std::string_literals;
     const QString token = account.addUser("an@example.com", "pw");
+    // The progress value is handed on as compact text, whatever the server's spacing.
     struct Case {
         const char *name;
         QByteArray body;
         qint64 version;
-        std::optional<json> progress;
+        std::optional<std::string> progress;
     };
     const std::vector<Case> cases{
         {"null progress", R"({"version": 3, "progress": null})", 3, std::nullopt},
-        {"no version", R"({"progress": {"a": [1, 2]}})", 0, json{{"a", {1, 2}}}},
+        {"no version", R"({"progress": {"a": [1, 2]}})", 0, R"({"a":[1,2]})"},
         {"an array", "[]", 0, std::nullopt},
-        {"version not whole", R"({"version": 2.5, "progress": {}})", 0, json::object()},
+        {"version not whole", R"({"version": 2.5, "progress": {}})", 0, "{}"},
         {"version whole in a real", R"({"version": 9.0})", 9, std::nullopt},
         {"document first, its texts holding brackets and quotes",
          R"({"progress": {"n": "a}\"{", "l": [1, {"b": "]"}]}, "version": 4})", 4,
-         json{{"n", "a}\"{"}, {"l", {1, {{"b", "]"}}}}}},
+         R"({"n":"a}\"{","l":[1,{"b":"]"}]})"},
         {"white space everywhere", " \n{ \"version\" : 6 , \"progress\" : { \"a\" : 1 } } \n", 6,
-         json{{"a", 1}}},
+         R"({"a":1})"},
+        {"spaced tokens", R"({"version":1,"progress": { "a" : 1 , "b" : [ 1 , 2 ] } })", 1,
+         R"({"a":1,"b":[1,2]})"},
+        {"blanks inside texts kept", "{\"version\":1,\"progress\":{\"n\" :\t\" L\\tan ,\\n \"}}", 1,
+         R"({"n":" L\tan ,\n "})"},
+        {"already compact", R"({"version":1,"progress":{"a":[1,{"b":null}]}})", 1,
+         R"({"a":[1,{"b":null}]})"},
         {"the key written with an escape", R"({"version": 5, "progr\u0065ss": {"a": 1}})", 5,
-         json{{"a", 1}}},
+         R"({"a":1})"},
         {"a nested key of the same name",
          R"({"meta": {"progress": {"x": 1}}, "version": 2, "progress": {"a": 1}})", 2,
-         json{{"a", 1}}},
+         R"({"a":1})"},
         // Read by the strict reader where the quick check is not sure.
         {"an integer past 64 bits", R"({"version": 1, "progress": {"n": 18446744073709551616}})", 1,
-         json{{"n", 18446744073709551616.0}}},
+         json{{"n", 18446744073709551616.0}}.dump()},
         {"a surrogate pair", R"({"version": 1, "progress": {"s": "\ud83d\ude00"}})", 1,
-         json{{"s", "\U0001F600"}}},
+         R"({"s":"\ud83d\ude00"})"},
         {"the same key in sibling records",
          R"({"version": 1, "progress": {"m": {"b": {"x": 1, "n": 2}, "a": {"x": 1, "n": 2}}}})", 1,
-         json{{"m", {{"a", {{"x", 1}, {"n", 2}}}, {"b", {{"x", 1}, {"n", 2}}}}}}},
+         R"({"m":{"b":{"x":1,"n":2},"a":{"x":1,"n":2}}})"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,7 +279,7 @@ TEST_F(AccountFixture, PullReadsVersionAndDocument) {
         EXPECT_EQ(r->version, c.version);
         ASSERT_EQ(r->body.has_value(), c.progress.has_value());
         if (c.progress) {
-            EXPECT_EQ(json::parse(*r->body), *c.progress);
+            EXPECT_EQ(*r->body, *c.progress);
         }
     }
     // Long texts whose quotes, escapes and brackets fall at every place within a block of bytes

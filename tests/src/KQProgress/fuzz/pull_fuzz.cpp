@@ -84,6 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         } catch (const nlohmann::json::exception &) {
             broken("the progress handed on does not read", text, *pulled->body);
         }
+        // ... and is compact: no blank between its tokens.
+        std::string compact(pulled->body->size(), '\0');
+        std::size_t compactSize = 0;
+        if (simdjson::minify(pulled->body->data(), pulled->body->size(), compact.data(),
+                             compactSize) ||
+            compact.substr(0, compactSize) != *pulled->body)
+            broken("the progress handed on is not compact", text, *pulled->body);
     }
     if (progress != expected->progress)
         broken("the two read different progress values", shown(progress),
