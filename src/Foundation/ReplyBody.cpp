@@ -9,8 +9,12 @@ namespace foundation::net {
 namespace {
 
 // How far the transfer may run ahead of the reader: the network thread stops reading the socket
-// once this much is waiting, so a reply's bytes arrive only as fast as they are gathered.
-constexpr qint64 kReadAhead = 256 * 1024;
+// once this much is waiting, so a reply's bytes arrive only as fast as they are gathered. Less
+// holds the network thread back: a sender then fills the socket buffers (megabytes, grown by the
+// system) while the reader waits its turn, and a large reply costs a hand-over per little piece.
+constexpr qint64 kReadAhead = 4 * 1024 * 1024;
+// What is read at once when the reply cannot tell how much is waiting.
+constexpr qint64 kPiece = 64 * 1024;
 
 bool announcedTooLong(QNetworkReply *reply, qint64 limit) {
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -34,16 +38,27 @@ void CappedBody::gather(QNetworkReply *reply) {
         refuse(reply);
         return;
     }
-    while (reply->bytesAvailable() > 0) {
-        // One byte more than fits tells a body that passes the cap.
-        const QByteArray chunk = reply->read(limit_ - bytes_.size() + 1);
-        if (chunk.isEmpty())
-            break;
-        bytes_ += chunk;
+    for (qint64 available; (available = reply->bytesAvailable()) > 0;) {
+        // Read straight onto the end of the body, what is there (a compressed reply only tells
+        // that something is: a piece then), and one byte more than fits at most, which tells a
+        // body that passes the cap.
+        const qsizetype at = bytes_.size();
+        const qint64 want = std::min(std::max(available, kPiece), limit_ - at + 1);
+        if (at + want > bytes_.capacity()) {
+            // Room for the announced length at once, else twice as much, within the cap.
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            bytes_.reserve(std::max({qsizetype(at + want), std::min(2 * bytes_.capacity(), limit_),
+                                     length.isValid() ? qsizetype(length.toLongLong()) : 0}));
+        }
+        bytes_.resize(at + want);
+        const qint64 got = reply->read(bytes_.data() + at, want);
+        bytes_.resize(at + std::max<qint64>(got, 0));
         if (bytes_.size() > limit_) {
             refuse(reply);
             return;
         }
+        if (got <= 0)
+            break;
     }
 }
 
