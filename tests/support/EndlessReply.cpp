@@ -2,6 +2,9 @@
 
 #include <QTcpSocket>
 
+#include <algorithm>
+#include <vector>
+
 namespace testsupport {
 
 namespace {
@@ -22,6 +25,19 @@ EndlessReply::EndlessReply(qint64 bodyBytes, bool announce, int status)
 
 bool EndlessReply::start() {
     return server_.listen(QHostAddress::LocalHost, 0);
+}
+
+void EndlessReply::pace(std::function<qint64()> taken, qint64 window) {
+    taken_ = std::move(taken);
+    window_ = window;
+}
+
+void EndlessReply::resume() {
+    std::vector<QTcpSocket *> sockets;
+    for (const auto &entry : clients_)
+        sockets.push_back(entry.first);
+    for (QTcpSocket *socket : sockets)
+        feed(socket);
 }
 
 QUrl EndlessReply::url(const QString &path) const {
@@ -59,7 +75,12 @@ void EndlessReply::feed(QTcpSocket *socket) {
     if (c.sent >= bodyBytes_)
         return;
     while (c.sent < bodyBytes_ && socket->bytesToWrite() < kAhead) {
-        QByteArray piece = filler.first(std::min(kPiece, bodyBytes_ - c.sent));
+        qint64 room = bodyBytes_ - c.sent;
+        if (taken_)
+            room = std::min(room, taken_() + window_ - c.sent);
+        if (room <= 0)
+            return;
+        QByteArray piece = filler.first(std::min(kPiece, room));
         if (c.sent == 0)
             piece[0] = '{';
         const qint64 n = socket->write(piece);

@@ -1,6 +1,10 @@
 // A server on 127.0.0.1 that answers every request with one long body: a status line, the given
 // headers, then filler bytes, written only as fast as the client takes them. It counts what it
 // wrote, so a test can tell whether a client stopped a reply early or read it to the end.
+//
+// What the sockets take is no measure of what the client read: the system grows a connection's
+// buffers to tens of megabytes, and the client's network thread empties them ahead of the reader.
+// Paced by what the client's reply has been handed, the server stays within a window of it.
 #pragma once
 
 #include <QByteArray>
@@ -9,6 +13,7 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <functional>
 #include <map>
 
 namespace testsupport {
@@ -20,6 +25,10 @@ public:
     EndlessReply(qint64 bodyBytes, bool announce, int status = 200);
 
     bool start();
+    // Writes no more than `window` bytes past what `taken()` says the client has been handed;
+    // call `resume()` when that grows.
+    void pace(std::function<qint64()> taken, qint64 window);
+    void resume();
     QUrl url(const QString &path = {}) const;
 
     // Body bytes written to clients so far, over every connection.
@@ -40,6 +49,8 @@ private:
     // Before the server: its sockets, going with it, still find their entries.
     std::map<QTcpSocket *, Client> clients_;
     QTcpServer server_;
+    std::function<qint64()> taken_;
+    qint64 window_ = 0;
     qint64 bodyBytes_;
     bool announce_;
     int status_;

@@ -14,18 +14,30 @@ namespace {
 
 using testsupport::EndlessReply;
 
+constexpr qint64 kWindow = 256 * 1024;
+
 struct Outcome {
+    qint64 handed = 0;
     bool finished = false;
     bool complete = false;
     QByteArray body;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
 };
 
-Outcome fetch(const QUrl &url, qint64 limit) {
+// What `paced`'s client has been handed; the server keeps within its window of it.
+Outcome fetch(const QUrl &url, qint64 limit, EndlessReply *paced = nullptr) {
     static QNetworkAccessManager *nam = new QNetworkAccessManager();
     QNetworkReply *reply = nam->get(QNetworkRequest(url));
-    auto body = foundation::net::capBody(reply, limit);
     Outcome out;
+    if (paced) {
+        // Seen before the capped reader, which takes all there is.
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [&out, reply, paced] {
+            out.handed += reply->bytesAvailable();
+            paced->resume();
+        });
+        paced->pace([&out] { return out.handed; }, kWindow);
+    }
+    auto body = foundation::net::capBody(reply, limit);
     QObject::connect(reply, &QNetworkReply::finished, reply, [&out, reply, body] {
         reply->deleteLater();
         out.finished = true;
@@ -34,6 +46,8 @@ Outcome fetch(const QUrl &url, qint64 limit) {
         out.error = reply->error();
     });
     EXPECT_TRUE(testsupport::waitUntil([&] { return out.finished; }, 20000));
+    if (paced)
+        paced->pace([handed = out.handed] { return handed; }, kWindow);
     return out;
 }
 
@@ -69,8 +83,9 @@ TEST(ReplyBody, KeepsABodyWithinItsCapAndRefusesOneByteMore) {
     }
 }
 
-// A reply far past the cap is stopped while it comes: the sender never gets to write much more
-// than the cap, with or without an announced length.
+// A reply far past the cap is stopped while it comes, with or without an announced length: the
+// client takes little more than the cap. (The server keeps within a window of what the client was
+// handed: the sockets on the way hold megabytes the client never reads.)
 TEST(ReplyBody, StopsAHugeReplyAsSoonAsItPassesTheCap) {
     testsupport::ensureCoreApp();
     const qint64 cap = 1024 * 1024;
@@ -79,13 +94,13 @@ TEST(ReplyBody, StopsAHugeReplyAsSoonAsItPassesTheCap) {
         SCOPED_TRACE(announce ? "announced" : "unannounced");
         EndlessReply server(huge, announce);
         ASSERT_TRUE(server.start());
-        const Outcome out = fetch(server.url("/doc"), cap);
+        const Outcome out = fetch(server.url("/doc"), cap, &server);
         EXPECT_FALSE(out.complete);
         EXPECT_TRUE(out.body.isEmpty());
         testsupport::settle(100);
         EXPECT_EQ(server.completed(), 0);
-        // The cap, the read-ahead and what the sockets buffer on the way; never the gigabyte.
-        EXPECT_LT(server.written(), 32 * cap);
+        EXPECT_LE(out.handed, cap + 2 * kWindow);
+        EXPECT_LT(server.written(), cap + 4 * kWindow);
     }
 }
 

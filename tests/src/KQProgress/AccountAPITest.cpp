@@ -415,10 +415,12 @@ TEST_F(AccountFixture, SendEventsPostsTheBatchAndReadsStats) {
 }
 
 // Replies past their cap fail while they come, with or without an announced length, and are never
-// read whole: the sender is stopped near the cap.
+// read whole: the client stops taking the reply once it passes the cap. The server keeps within
+// a window of what the client's reply was handed, so that what it wrote counts what the client
+// took, not what the sockets held on the way.
 TEST_F(AccountFixture, RepliesPastTheirCapAreCutOff) {
     const qint64 huge = qint64(1) << 30;
-    const qint64 slack = qint64(16) << 20; // socket buffers on the way
+    const qint64 window = qint64(1) << 20;
     struct Case {
         const char *name;
         std::function<APIError(AccountAPI)> run;
@@ -432,13 +434,24 @@ TEST_F(AccountFixture, RepliesPastTheirCapAreCutOff) {
     };
     for (const Case &c : cases) {
         for (const bool announce : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (announce ? ", announced" : ""));
+            SCOPED_TRACE(std::string(c.name) + (announce ? ", announced" : ", unannounced"));
             testsupport::EndlessReply endless(huge, announce);
+            qint64 handed = 0;
+            endless.pace([&] { return handed; }, window);
+            // Seen before the client's own reader, which takes all there is.
+            nam.made = [&](QNetworkReply *reply) {
+                QObject::connect(reply, &QNetworkReply::readyRead, reply, [&, reply] {
+                    handed += reply->bytesAvailable();
+                    endless.resume();
+                });
+            };
             ASSERT_TRUE(endless.start());
             EXPECT_EQ(c.run(AccountAPI(endless.url("/api"), &nam)),
                       (APIError{200, "response_too_large"}));
+            nam.made = nullptr;
             EXPECT_EQ(endless.completed(), 0);
-            EXPECT_LT(endless.written(), c.cap + slack);
+            EXPECT_LE(handed, c.cap + 2 * window);
+            EXPECT_LT(endless.written(), c.cap + 4 * window);
         }
     }
     // A reply of exactly the cap is read as any other (here: the wrong status).

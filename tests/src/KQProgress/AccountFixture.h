@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 
 namespace kqprogress {
@@ -33,7 +34,7 @@ inline quint16 deadPort() {
 }
 
 // Sends its first `failing` requests to a dead port, then lets requests through; keeps every
-// request it was given, with its body.
+// request it was given, with its body, and shows each reply to `made` before the client sees it.
 class FailingFirst : public QNetworkAccessManager {
 public:
     struct Sent {
@@ -42,6 +43,7 @@ public:
     };
     int failing = 0;
     std::vector<Sent> sent;
+    std::function<void(QNetworkReply *)> made;
 
 protected:
     QNetworkReply *createRequest(Operation op, const QNetworkRequest &req,
@@ -54,7 +56,10 @@ protected:
             url.setPort(deadPort());
             out.setUrl(url);
         }
-        return QNetworkAccessManager::createRequest(op, out, data);
+        QNetworkReply *reply = QNetworkAccessManager::createRequest(op, out, data);
+        if (made)
+            made(reply);
+        return reply;
     }
 };
 
