@@ -1,15 +1,24 @@
 // A synchronisation pass of the real coordinator against the local account service (on a thread
-// of its own), over a learner of 20,000 item records of 12 sightings and 2,000 rounds. The
-// service holds what another device pushed: a compacted copy of the same items with rounds of
-// its own, so that the pass changes every record, the heaviest pass there is.
-//   pass_cpu_ms      CPU of the pass, start to end, in every thread but the service's
-//                    (target <= 150 ms)
-//   apply_main_ms    the longest stretch of CPU the main thread spent at once during the pass
-//                    (target <= 16 ms)
+// of its own, answering with text made beforehand), over a learner of 20,000 or 80,000 item records
+// of 12 sightings and 2,000 rounds, on an idle machine and on one loaded by a busy process per
+// core. The service holds what another device pushed: a compacted copy of the same items with
+// rounds of its own, so that the pass changes every record, the heaviest pass there is.
+//   pass_cpu_ms      CPU of the pass (pull, check, merge, apply, push), start to end, in every
+//                    thread but the service's (target at 20,000 items: <= 150 ms)
+//   pass_wall_ms     its wall time
+//   apply_main_ms    the longest stretch of CPU the main thread spent at once during the pass,
+//                    median and largest of the runs (target: < 8 ms at 20,000 items, < 16 ms at
+//                    80,000, loaded or not)
 // Beside them, measured in the same run over the same data: the same work done the plain way,
 // the server's copy read and the merge written through JSON trees on one thread
 // (plain_pass_cpu_ms), and the pushed progress taken whole through `update` on the main thread
 // (plain_apply_ms).
+//
+// Under callgrind (valgrind --tool=callgrind --instr-atstart=no), two passes run and only the
+// second is instrumented: its instructions are callgrind's total, less the service thread's (run
+// with --separate-threads=yes and leave out the thread whose functions are the server's).
+// compare-passes in this folder runs two builds of this benchmark side by side that way and
+// natively.
 #include "App/Coordinator/AppCoordinator.h"
 #include "App/Coordinator/SyncSteps.h"
 #include "Learner/AppTypes/ProgressMerge.h"
@@ -31,9 +40,24 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <ctime>
 #include <memory>
+#include <thread>
 #include <vector>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#define RUNNING_ON_VALGRIND 0
+#endif
 
 namespace {
 
@@ -43,6 +67,10 @@ double cpuMs(clockid_t clock) {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+double wallMs() {
+    return cpuMs(CLOCK_MONOTONIC);
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -50,6 +78,34 @@ double median(std::vector<double> v) {
 
 struct NoLessons : apptypes::LessonLookup {
     std::vector<std::string> lessons(std::string_view) const override { return {}; }
+};
+
+// A busy process per core while it lives: the machine loaded as a learner's may be. The children
+// only spin, and end with the benchmark even when it is killed.
+struct Load {
+    std::vector<pid_t> children;
+    explicit Load(bool on) {
+        const pid_t parent = getpid();
+        for (unsigned i = 0; on && i < std::max(1u, std::thread::hardware_concurrency()); ++i) {
+            const pid_t child = fork();
+            if (child == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (getppid() != parent)
+                    _exit(0);
+                std::atomic<unsigned> spin{0};
+                for (;;)
+                    spin.fetch_add(1, std::memory_order_relaxed);
+            }
+            if (child > 0)
+                children.push_back(child);
+        }
+    }
+    ~Load() {
+        for (const pid_t child : children)
+            kill(child, SIGKILL);
+        for (const pid_t child : children)
+            waitpid(child, nullptr, 0);
+    }
 };
 
 // The account service, living on its own thread so that its work is not the program's.
@@ -90,15 +146,21 @@ struct Service {
     }
 };
 
+// Five passes; under callgrind two, the first to warm up.
+benchmark::IterationCount passes() {
+    return RUNNING_ON_VALGRIND ? 2 : 5;
+}
+
 void SyncPassBesideThePlainWay(benchmark::State &state) {
     testsupport::ensureCoreApp();
+    const int items = int(state.range(0));
     Service service;
     QNetworkAccessManager network;
     QTemporaryDir dir;
     QSettings defaults(dir.filePath("defaults.ini"), QSettings::IniFormat);
     const QString data = dir.filePath("data");
     QDir().mkpath(data);
-    const apptypes::SaveData big = testsupport::largeSaveData(20'000, 12, 2'000);
+    const apptypes::SaveData big = testsupport::largeSaveData(items, 12, 2'000);
     {
         localdb::LocalDB db(QDir(data).filePath("vocab.sqlite").toStdString());
         (void)db.write(nullptr, big);
@@ -119,10 +181,14 @@ void SyncPassBesideThePlainWay(benchmark::State &state) {
     for (auto &a : server.history)
         a.id = "server-" + a.id;
     const std::string serverText = apptypes::progressText(server);
-    const nlohmann::json serverJson = nlohmann::json::parse(serverText);
+    const QByteArray pullAnswer =
+        "{\"version\":7,\"progress\":" + QByteArray::fromStdString(serverText) + "}";
 
-    std::vector<double> pass, apply, plainPass, plainApply;
+    const Load load(state.range(1) != 0);
+    std::vector<double> pass, wall, apply, plainPass, plainApply;
+    const auto runs = state.max_iterations;
     for (auto _ : state) {
+        const bool last = benchmark::IterationCount(pass.size()) + 1 == runs;
         // The plain way: trees for the wire, the whole progress taken through `update`.
         app->update([&](apptypes::SaveData &s) { s.progress = big.progress; });
         app->flush();
@@ -141,7 +207,12 @@ void SyncPassBesideThePlainWay(benchmark::State &state) {
         // The real pass.
         app->update([&](apptypes::SaveData &s) { s.progress = big.progress; });
         app->flush();
-        service.on([&] { service.account->setProgress(serverJson, 7); });
+        // The service answers with text made beforehand, so that it does next to no work.
+        service.on([&] {
+            service.account->answerNext("v1/progress", {200, pullAnswer, "application/json", {}});
+            service.account->answerNext("v1/progress",
+                                        {200, R"({"version":8})", "application/json", {}});
+        });
         // The main thread's CPU between two beats of a 1 ms timer: the longest is the longest
         // stretch of work the main thread did at once (time it waited for a core is not counted).
         double longest = 0;
@@ -155,13 +226,19 @@ void SyncPassBesideThePlainWay(benchmark::State &state) {
             lastBeat = at;
         });
         const double service0 = service.cpu();
+        if (last)
+            CALLGRIND_START_INSTRUMENTATION;
         t0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        const double w0 = wallMs();
         lastBeat = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         heart.start();
         QFuture<void> done = app->sync();
         testsupport::await(done);
         heart.stop();
         const double spent = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - t0 - (service.cpu() - service0);
+        wall.push_back(wallMs() - w0);
+        if (last)
+            CALLGRIND_STOP_INSTRUMENTATION;
         app->flush();
         if (app->syncState() != app::SyncState::ok()) {
             state.SkipWithError("the pass failed");
@@ -171,11 +248,18 @@ void SyncPassBesideThePlainWay(benchmark::State &state) {
         apply.push_back(longest);
         state.SetIterationTime(spent / 1e3);
     }
-    state.counters["pass_cpu_ms"] = median(pass); // target <= 150
+    state.counters["pass_cpu_ms"] = median(pass);
+    state.counters["pass_wall_ms"] = median(wall);
     state.counters["plain_pass_cpu_ms"] = median(plainPass);
-    state.counters["apply_main_ms"] = median(apply); // target <= 16
+    state.counters["apply_main_ms"] = median(apply);
+    state.counters["apply_main_max_ms"] = *std::max_element(apply.begin(), apply.end());
     state.counters["plain_apply_ms"] = median(plainApply);
 }
-BENCHMARK(SyncPassBesideThePlainWay)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(SyncPassBesideThePlainWay)
+    ->ArgNames({"items", "loaded"})
+    ->ArgsProduct({{20'000, 80'000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(passes());
 
 } // namespace
