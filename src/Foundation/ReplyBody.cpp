@@ -9,10 +9,9 @@ namespace foundation::net {
 namespace {
 
 // How far the transfer may run ahead of the reader: the network thread stops reading the socket
-// once this much is waiting, so a reply's bytes arrive only as fast as they are gathered. Less
-// holds the network thread back: a sender then fills the socket buffers (megabytes, grown by the
-// system) while the reader waits its turn, and a large reply costs a hand-over per little piece.
-constexpr qint64 kReadAhead = 4 * 1024 * 1024;
+// once this much is waiting, so a reply's bytes arrive only as fast as they are gathered. Much
+// less costs a large reply a hand-over per little piece; much more, long stretches of copying.
+constexpr qint64 kReadAhead = 1024 * 1024;
 // What is read at once when the reply cannot tell how much is waiting.
 constexpr qint64 kPiece = 64 * 1024;
 
