@@ -138,10 +138,7 @@ AuthBottomPopup::AuthBottomPopup(QWidget *host, AuthSheetStore &store, HQXAuthFl
     layout->setSizeConstraint(QLayout::SetFixedSize);
     setTranslucent(platform::windowsComposite());
     layout->addWidget(content_);
-    double width = kMaxWidth;
-    if (host_)
-        width = std::min(width, std::max(280.0, host_->width() - 32.0));
-    content_->setFixedWidth(static_cast<int>(std::lround(width)));
+    fitWidth();
     QPalette pal = palette();
     pal.setColor(QPalette::Window, look_.surface);
     setPalette(pal);
@@ -424,7 +421,22 @@ void AuthBottomPopup::paintEvent(QPaintEvent *) {
     p.drawPath(outline);
 }
 
+int AuthBottomPopup::cardWidth(double scale, int hostWidth) {
+    // As wide as the interface size makes it, within 16 points of the host's sides.
+    const double width = std::min(kMaxWidth * scale, std::max(280.0, hostWidth - 32.0));
+    return static_cast<int>(std::lround(width));
+}
+
+void AuthBottomPopup::fitWidth() {
+    const int width = host_ ? cardWidth(look_.scale, host_->width())
+                            : static_cast<int>(std::lround(kMaxWidth * look_.scale));
+    if (content_->width() != width || content_->minimumWidth() != width)
+        content_->setFixedWidth(width);
+}
+
 bool AuthBottomPopup::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == host_ && event->type() == QEvent::Resize)
+        fitWidth();
     if (watched == host_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         place();
     if (host_ && isVisible()) {

@@ -1,10 +1,11 @@
-// The sign-in sheet as a dialog over a host window: one frameless card (at most 420 points wide,
-// filled with the appearance's surface in a rounded rectangle of its card radius, outlined in its
-// border colour, under a soft shadow) 20 points above the bottom of the host, with a layer on the
-// host that darkens it (black at 0.32) while the sheet is open. Card and layer enter and leave
-// together: the card slides in from the host's bottom edge and out to it, both fading, unless
-// reduce motion is on. Every opening builds a fresh content. Where the desktop does not composite
-// windows the card is drawn opaque, with its rounded shape and no shadow margin.
+// The sign-in sheet as a dialog over a host window: one frameless card (420 points wide at the
+// interface size, at most the host's width less 16 points on each side, filled with the
+// appearance's surface in a rounded rectangle of its card radius, outlined in its border colour,
+// under a soft shadow) 20 points above the bottom of the host, with a layer on the host that
+// darkens it (black at 0.32) while the sheet is open. Card and layer enter and leave together: the
+// card slides in from the host's bottom edge and out to it, both fading, unless reduce motion is
+// on. Every opening builds a fresh content. Where the desktop does not composite windows the card
+// is drawn opaque, with its rounded shape and no shadow margin.
 //
 // A click on the darkened host closes the sheet while the store is not busy; so does the dialog's
 // own close request (title bar, window manager). The host's keys stay with the sheet while it is
@@ -53,7 +54,7 @@ class AuthBottomPopup : public QDialog {
     Q_OBJECT
 
 public:
-    static constexpr double kMaxWidth = 420;
+    static constexpr double kMaxWidth = 420; // points, times the interface size
     // The card's shadow: black at this opacity, blurred over this radius, moved this far down.
     static constexpr double kShadowOpacity = 0.22;
     static constexpr int kShadowRadius = 24;
@@ -90,6 +91,8 @@ public:
     QVariantAnimation *entrance() const { return entrance_; }
     // The card's spring: progress (0 to 1, overshooting a little) `seconds` after the start.
     static double springProgress(double seconds);
+    // The card's width at interface size `scale` over a host `hostWidth` wide.
+    static int cardWidth(double scale, int hostWidth);
 
 signals:
     void authenticated(const hqxauthkit::HQXAuthSession &session);
@@ -105,6 +108,7 @@ protected:
 
 private:
     void place();
+    void fitWidth();
     void removeBackdrop();
     void startEntrance();
     void startExit();

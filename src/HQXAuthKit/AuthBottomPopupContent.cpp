@@ -367,9 +367,10 @@ AuthWideButton *AuthBottomPopupContent::primaryButton(const QString &title, QWid
     return b;
 }
 
-QWidget *AuthBottomPopupContent::linkButton(const QString &title, const QColor &color, double size,
-                                            QFont::Weight weight, const QString &name,
-                                            QWidget *parent, std::function<void()> action) {
+AuthLinkButton *AuthBottomPopupContent::linkButton(const QString &title, const QColor &color,
+                                                   double size, QFont::Weight weight,
+                                                   const QString &name, QWidget *parent,
+                                                   std::function<void()> action) {
     auto *b = new AuthLinkButton(title, color, look_.font(size, weight), {}, parent);
     b->setObjectName(name);
     connect(b, &QAbstractButton::clicked, this, std::move(action));
@@ -419,9 +420,12 @@ QWidget *AuthBottomPopupContent::passwordPage(bool isRegister) {
                                     QStringLiteral("forgotLink"), page,
                                     [this] { goTo(StepKind::forgotPassword, false); }));
         links->addStretch();
-        links->addWidget(linkButton(tr("Chưa có tài khoản? Đăng ký"), look_.accent, 12,
-                                    QFont::Normal, QStringLiteral("registerLink"), page,
-                                    [this] { goTo(StepKind::passwordRegister, false); }));
+        auto *toRegister = linkButton(tr("Chưa có tài khoản? Đăng ký"), look_.accent, 12,
+                                      QFont::Normal, QStringLiteral("registerLink"), page,
+                                      [this] { goTo(StepKind::passwordRegister, false); });
+        // At the trailing edge, wrapped lines too.
+        toRegister->setAlignment(Qt::AlignRight);
+        links->addWidget(toRegister);
     }
     column->addLayout(links);
     return page;

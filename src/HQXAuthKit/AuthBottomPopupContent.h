@@ -21,6 +21,7 @@ class QVBoxLayout;
 
 namespace hqxauthkit {
 
+class AuthLinkButton;
 class AuthMessageLine;
 class AuthRoundButton;
 class AuthWideButton;
@@ -71,9 +72,9 @@ private:
     QWidget *passwordField(const QString &placeholder, QWidget *parent);
     AuthWideButton *primaryButton(const QString &title, QWidget *parent,
                                   std::function<void()> action);
-    QWidget *linkButton(const QString &title, const QColor &color, double size,
-                        QFont::Weight weight, const QString &name, QWidget *parent,
-                        std::function<void()> action);
+    AuthLinkButton *linkButton(const QString &title, const QColor &color, double size,
+                               QFont::Weight weight, const QString &name, QWidget *parent,
+                               std::function<void()> action);
 
     // Store calls and hand-over.
     void sendOTP();

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace hqxauthkit {
@@ -155,7 +156,9 @@ AuthWideButton::AuthWideButton(const QString &title, Style style, const AuthAppe
     setText(title);
     setCursor(Qt::PointingHandCursor);
     setFont(look_.font(style_.fontSize, QFont::DemiBold));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void AuthWideButton::setBusy(bool busy) {
@@ -173,6 +176,25 @@ QSize AuthWideButton::minimumSizeHint() const {
     return {pt(120, look_), pt(style_.height, look_)};
 }
 
+double AuthWideButton::iconSide() const {
+    return style_.googleBadge ? 22 * look_.scale
+           : style_.glyph     ? 16 * look_.scale
+           : busy_            ? 14 * look_.scale
+                              : 0;
+}
+
+int AuthWideButton::textRoom(int width) const {
+    const double icon = iconSide();
+    return std::max(1,
+                    width - pt(32, look_) - int(std::ceil(icon > 0 ? icon + 8 * look_.scale : 0)));
+}
+
+int AuthWideButton::heightForWidth(int width) const {
+    const QRect lines = fontMetrics().boundingRect(QRect(0, 0, textRoom(width), 100000),
+                                                   Qt::TextWordWrap | Qt::AlignCenter, text());
+    return std::max(pt(style_.height, look_), lines.height() + pt(20, look_));
+}
+
 void AuthWideButton::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -184,14 +206,20 @@ void AuthWideButton::paintEvent(QPaintEvent *) {
     p.fillPath(shape, fill);
     if (style_.outline)
         p.strokePath(shape, QPen(*style_.outline, 1));
+    if (hasFocus()) {
+        // The keyboard's place: a ring inside the edge, in the content's colour.
+        p.strokePath(rounded(r.adjusted(2.5, 2.5, -2.5, -2.5),
+                             std::max(0.0, look_.controlRadius * look_.scale - 2.5)),
+                     QPen(style_.content, 1.5, Qt::DotLine));
+    }
 
-    // Icon, gap of 8 points, title: centred as one row.
+    // Icon, gap of 8 points, title: centred as one block; a title too wide for one line wraps.
     const double gap = 8 * look_.scale;
-    const double iconSide = style_.googleBadge ? 22 * look_.scale
-                            : style_.glyph     ? 16 * look_.scale
-                            : busy_            ? 14 * look_.scale
-                                               : 0;
-    const double textWidth = fontMetrics().horizontalAdvance(text());
+    const double iconSide = this->iconSide();
+    const int flags = Qt::TextWordWrap | Qt::AlignCenter;
+    const QRectF textBox =
+        fontMetrics().boundingRect(QRect(0, 0, textRoom(width()), 100000), flags, text());
+    const double textWidth = textBox.width();
     const double total = iconSide + (iconSide > 0 ? gap : 0) + textWidth;
     double x = r.center().x() - total / 2;
     const double cy = r.center().y();
@@ -217,7 +245,7 @@ void AuthWideButton::paintEvent(QPaintEvent *) {
         x += iconSide + gap;
     p.setFont(font());
     p.setPen(style_.content);
-    p.drawText(QRectF(x, r.top(), textWidth + 2, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
+    p.drawText(QRectF(x, cy - textBox.height() / 2, textWidth + 2, textBox.height()), flags,
                text());
 }
 
@@ -229,6 +257,9 @@ AuthLinkButton::AuthLinkButton(const QString &title, const QColor &color, const 
     setText(title);
     setFont(font);
     setCursor(Qt::PointingHandCursor);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void AuthLinkButton::setColor(const QColor &color) {
@@ -238,10 +269,28 @@ void AuthLinkButton::setColor(const QColor &color) {
     update();
 }
 
+int AuthLinkButton::iconRoom() const {
+    return glyph_ ? fontMetrics().height() + 4 : 0;
+}
+
 QSize AuthLinkButton::sizeHint() const {
     const QFontMetrics fm = fontMetrics();
-    const int icon = glyph_ ? fm.height() + 4 : 0;
-    return {fm.horizontalAdvance(text()) + icon + 2, fm.height() + 4};
+    return {fm.horizontalAdvance(text()) + iconRoom() + 2, fm.height() + 4};
+}
+
+QSize AuthLinkButton::minimumSizeHint() const {
+    // Its longest word: the rest wraps.
+    const QFontMetrics fm = fontMetrics();
+    int word = 0;
+    for (const QString &w : text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        word = std::max(word, fm.horizontalAdvance(w));
+    return {word + iconRoom() + 2, fm.height() + 4};
+}
+
+int AuthLinkButton::heightForWidth(int width) const {
+    const QRect lines = fontMetrics().boundingRect(
+        QRect(0, 0, std::max(1, width - iconRoom() - 2), 100000), Qt::TextWordWrap, text());
+    return std::max(lines.height(), fontMetrics().height()) + 4;
 }
 
 void AuthLinkButton::paintEvent(QPaintEvent *) {
@@ -252,11 +301,17 @@ void AuthLinkButton::paintEvent(QPaintEvent *) {
     if (glyph_) {
         const double side = fontMetrics().height() * 0.9;
         paintGlyph(p, QRectF(r.left(), r.center().y() - side / 2, side, side), *glyph_, color_);
-        r.setLeft(r.left() + side + 4);
+        r.setLeft(r.left() + iconRoom());
     }
     p.setFont(font());
     p.setPen(color_);
-    p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft, text());
+    p.drawText(r, Qt::AlignVCenter | alignment_ | Qt::TextWordWrap, text());
+    if (hasFocus()) {
+        // The keyboard's place: the text underlined.
+        const QRectF used =
+            p.boundingRect(r, Qt::AlignVCenter | alignment_ | Qt::TextWordWrap, text());
+        p.drawLine(QPointF(used.left(), used.bottom()), QPointF(used.right(), used.bottom()));
+    }
 }
 
 // ---- AuthField

@@ -47,7 +47,8 @@ private:
 };
 
 // A full-width button on a rounded fill: the pages' primary button (with a spinner while
-// busy) and the methods page's wide buttons.
+// busy) and the methods page's wide buttons. A title wider than the button wraps, and the button
+// grows to hold its lines.
 class AuthWideButton : public QAbstractButton {
 public:
     struct Style {
@@ -66,30 +67,42 @@ public:
     bool busy() const { return busy_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    double iconSide() const;
+    // The title's room in a button `width` wide: the width less the icon and the side padding.
+    int textRoom(int width) const;
+
     Style style_;
     AuthAppearance look_;
     bool busy_ = false;
 };
 
-// A plain text button in one colour.
+// A plain text button in one colour. Given less than its line, the text wraps at word breaks
+// (aligned as `setAlignment` says) and the button grows in height.
 class AuthLinkButton : public QAbstractButton {
 public:
     AuthLinkButton(const QString &title, const QColor &color, const QFont &font,
                    std::optional<AuthGlyph> glyph = std::nullopt, QWidget *parent = nullptr);
     void setColor(const QColor &color);
+    void setAlignment(Qt::Alignment horizontal) { alignment_ = horizontal; }
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    int iconRoom() const;
+
     QColor color_;
     std::optional<AuthGlyph> glyph_;
+    Qt::Alignment alignment_ = Qt::AlignLeft;
 };
 
 // A rounded input: `surfaceAlt` fill, `border` outline, 12 points of inset, holding a line

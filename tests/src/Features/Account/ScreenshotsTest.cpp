@@ -13,6 +13,7 @@
 #include "HQXAuthKit/AuthBottomPopup.h"
 #include "HQXAuthKit/AuthLocalization.h"
 #include "HQXThemeKit/ThemeContext.h"
+#include "support/AuthSheetPicture.h"
 
 namespace features::account {
 namespace {
@@ -100,11 +101,7 @@ TEST_F(Screenshots, SheetsLightAndDark) {
             }
             if (kind == Kind::passwordSignIn)
                 store->setErrorMessage(QString("Email hoặc mật khẩu không đúng."));
-            QCoreApplication::processEvents();
-            QImage shot = host.grab().toImage();
-            QPainter p(&shot);
-            p.drawPixmap(popup.geometry().topLeft() - host.geometry().topLeft(), popup.grab());
-            p.end();
+            const QImage shot = testsupport::authSheetPicture(host, popup);
             EXPECT_TRUE(shot.save(QDir(out).filePath(QString("auth-%1%2.png").arg(name, suffix))));
             store->setErrorMessage(std::nullopt);
             store->setInfoMessage(std::nullopt);

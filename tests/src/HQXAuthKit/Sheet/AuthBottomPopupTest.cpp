@@ -4,6 +4,7 @@
 #include "HQXAuthKit/HQXAuthStore.h"
 #include "HQXAuthKit/HTTPAuthTransport.h"
 #include "support/AuthServer.h"
+#include "support/AuthSheetPicture.h"
 #include "support/EventLoop.h"
 #include "support/FakeAuthCoordinator.h"
 #include "support/ManualTimers.h"
@@ -360,6 +361,111 @@ TEST_F(AuthBottomPopupTest, TheCardRisesIntoPlaceUnlessMotionIsReduced) {
     EXPECT_EQ(popup->y(), restingTop);
 }
 
+// Every text of every page is whole at each interface size in the default window: the card grows
+// with the size (up to the host's width less 16 points a side), and a text given less than its
+// line, over a narrow host, wraps and the button grows to hold its lines.
+TEST_F(AuthBottomPopupTest, EveryTextIsWholeAtEveryInterfaceSize) {
+    coordinator->passkeys = true; // the passkey row and the save page, with the longest titles
+    const std::pair<HQXAuthFlowStep, const char *> pages[] = {
+        {HQXAuthFlowStep::of(Kind::methods), "methods"},
+        {HQXAuthFlowStep::of(Kind::emailEntry), "e-mail"},
+        {HQXAuthFlowStep::of(Kind::emailCode), "code"},
+        {HQXAuthFlowStep::of(Kind::passwordSignIn), "password sign-in"},
+        {HQXAuthFlowStep::of(Kind::passwordRegister), "registration"},
+        {HQXAuthFlowStep::of(Kind::forgotPassword), "forgot password"},
+        {HQXAuthFlowStep::of(Kind::resetPassword), "reset"},
+        {HQXAuthFlowStep::passkeySavePrompt({"tok", {"u1", "lan@vi.du"}}), "passkey save"},
+    };
+    // What a button's text needs beside its icon and padding, in points.
+    const auto beside = [](const QAbstractButton *b) -> double {
+        const QString name = b->objectName();
+        if (name == QLatin1String("googleButton"))
+            return 32 + 30;
+        if (name == QLatin1String("emailButton") || name == QLatin1String("appleButton"))
+            return 32 + 24;
+        if (name == QLatin1String("primaryButton"))
+            return 32;
+        return 0;
+    };
+    for (const auto &[hostSize, oneLine] :
+         {std::pair{QSize(1200, 760), true}, std::pair{QSize(420, 760), false}})
+        for (const double scale : {1.0, 1.35, 1.5})
+            for (const bool dark : {false, true})
+                for (const auto &[step, name] : pages) {
+                    host.resize(hostSize);
+                    AuthAppearance look = AuthAppearance::defaultPalette();
+                    look.scale = scale;
+                    look.isDark = dark;
+                    delete popup;
+                    popup = new AuthBottomPopup(
+                        &host, *store, step, std::nullopt, look, [this] { return timers.nowMs; },
+                        timers.scheduler());
+                    popup->setReduceMotion(true);
+                    popup->open();
+                    testsupport::settleLayouts();
+                    const std::string where =
+                        std::string(name) + " at " + std::to_string(int(scale * 100)) + " % over " +
+                        std::to_string(hostSize.width()) + " px" + (dark ? ", dark" : ", light");
+                    const int width = content().width();
+                    EXPECT_EQ(width, std::min(int(std::lround(420 * scale)), hostSize.width() - 32))
+                        << where;
+                    const QRect card = content().rect();
+                    for (QAbstractButton *b : content().findChildren<QAbstractButton *>()) {
+                        if (!b->isVisibleTo(popup) || b->text().isEmpty())
+                            continue;
+                        const QFontMetrics fm(b->font());
+                        const QString text = b->text();
+                        const int room =
+                            b->width() - int(std::ceil(beside(b) * scale)) -
+                            (b->objectName() == "quickPasskeyButton" ? fm.height() + 4 : 0);
+                        const QRect need =
+                            fm.boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, text);
+                        const QRect at(b->mapTo(&content(), QPoint()), b->size());
+                        EXPECT_TRUE(card.contains(at))
+                            << where << ": \"" << text.toStdString() << "\" lies outside the card";
+                        if (oneLine)
+                            EXPECT_LE(fm.horizontalAdvance(text), room)
+                                << where << ": \"" << text.toStdString() << "\" is cut";
+                        EXPECT_LE(need.height(), b->height())
+                            << where << ": \"" << text.toStdString() << "\" loses a line";
+                        for (const QString &word : text.split(' ', Qt::SkipEmptyParts))
+                            EXPECT_LE(fm.horizontalAdvance(word), room)
+                                << where << ": \"" << word.toStdString() << "\" is cut";
+                    }
+                }
+}
+
+// The picture for looking at shows what a learner sees: the card risen and settled (the sheet
+// opened with motion on), over a host darkened once, even right after another sheet has left.
+TEST_F(AuthBottomPopupTest, ThePictureForLookingShowsTheSettledCardOverOneBackdrop) {
+    AuthAppearance look = AuthAppearance::defaultPalette();
+    look.surface = QColor(250, 240, 230);
+    QPalette hostPalette = host.palette();
+    hostPalette.setColor(QPalette::Window, QColor(200, 220, 240));
+    host.setPalette(hostPalette);
+    host.setAutoFillBackground(true);
+    const QColor bare = host.grab().toImage().pixelColor(4, 4);
+    for (const bool translucent : {true, false}) {
+        for (int opening = 0; opening < 2; ++opening) {
+            if (popup)
+                popup->reject(); // its backdrop fades out with the card, after it is gone
+            delete popup;
+            popup = new AuthBottomPopup(
+                &host, *store, HQXAuthFlowStep::of(Kind::methods), std::nullopt, look,
+                [this] { return timers.nowMs; }, timers.scheduler());
+            popup->setTranslucent(translucent);
+            popup->open();
+        }
+        const QImage shot = testsupport::authSheetPicture(host, *popup);
+        const QRect card = popup->cardRect().translated(popup->pos() - host.mapToGlobal(QPoint()));
+        EXPECT_EQ(shot.pixelColor(card.left() + 8, card.center().y()).rgb(), look.surface.rgb())
+            << (translucent ? "translucent" : "opaque") << ": the card is not in the picture";
+        const QColor veiled = shot.pixelColor(4, 4);
+        EXPECT_NEAR(veiled.red(), bare.red() * (1 - AuthBackdropLayer::kOpacity), 2);
+        EXPECT_NEAR(veiled.blue(), bare.blue() * (1 - AuthBackdropLayer::kOpacity), 2);
+    }
+}
+
 // The host with the sheet open, light and dark, to look at. Runs only when QW_SCREENSHOT_DIR names
 // a folder.
 TEST_F(AuthBottomPopupTest, Screenshots) {
@@ -368,7 +474,7 @@ TEST_F(AuthBottomPopupTest, Screenshots) {
         GTEST_SKIP() << "QW_SCREENSHOT_DIR is not set";
     QDir().mkpath(out);
     for (const bool dark : {false, true})
-        for (const double scale : {1.0, 1.5})
+        for (const double scale : {1.0, 1.35, 1.5})
             for (const bool translucent : {true, false}) {
                 AuthAppearance look = AuthAppearance::defaultPalette();
                 look.background = dark ? QColor("#1C1917") : QColor("#FBF7F2");
@@ -392,13 +498,7 @@ TEST_F(AuthBottomPopupTest, Screenshots) {
                 popup->setReduceMotion(true);
                 popup->setTranslucent(translucent);
                 popup->open();
-                QCoreApplication::processEvents();
-                QImage shot = host.grab().toImage();
-                QPainter p(&shot);
-                if (!translucent) // as the window system shows a masked window
-                    p.setClipRegion(popup->mask().translated(popup->pos() - host.pos()));
-                p.drawImage(popup->pos() - host.pos(), popup->grab().toImage());
-                p.end();
+                const QImage shot = testsupport::authSheetPicture(host, *popup);
                 shot.save(QDir(out).filePath(QStringLiteral("sign-in-sheet-%1-%2%3.png")
                                                  .arg(dark ? "dark" : "light")
                                                  .arg(int(scale * 100))
