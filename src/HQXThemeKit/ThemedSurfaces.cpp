@@ -396,6 +396,10 @@ AdaptiveScrollContainer::AdaptiveScrollContainer(double maxWidth, QWidget *conte
     setWidget(m_page);
     viewport()->setAutoFillBackground(false);
     m_page->setAutoFillBackground(false);
+    // No focus stop of its own, which a screen reader could not name: the keyboard given to the
+    // page goes to its content, and keys the content leaves (Page Down, arrows) scroll it.
+    setFocusPolicy(Qt::NoFocus);
+    setFocusProxy(content);
     m_tracker = new ThemeContextTracker(this, [this](ThemeContext *) { relayout(); });
 }
 

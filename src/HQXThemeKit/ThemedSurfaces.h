@@ -169,7 +169,7 @@ private:
 };
 
 // A vertically scrolling page: the content limited to maxWidth × UI scale, padded 24 × UI scale,
-// centred, over the themed background.
+// centred, over the themed background. It is no focus stop itself: its focus goes to the content.
 class AdaptiveScrollContainer : public QScrollArea {
     Q_OBJECT
 

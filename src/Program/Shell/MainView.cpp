@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -84,8 +85,23 @@ MainView::MainView(ShellContext &context, QWidget *parent)
     connect(sidebar_, &Sidebar::feedbackRequested, context_.app.get(),
             [app = context_.app.get()] { app->setShowFeedback(true); });
     connect(context_.app.get(), &app::AppCoordinator::sectionChanged, this, &MainView::follow);
+    // F6 and Shift+F6 take the keyboard from the sidebar to the pane and back.
+    for (const QKeySequence keys :
+         {QKeySequence(Qt::Key_F6), QKeySequence(Qt::SHIFT | Qt::Key_F6)}) {
+        auto *shortcut = new QShortcut(keys, this, this, &MainView::switchRegion);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    }
     new hqxthemekit::ThemeContextTracker(this, [this](ThemeContext *) { restyle(); });
     follow();
+}
+
+void MainView::switchRegion() {
+    if (sidebarBox_->isAncestorOf(QApplication::focusWidget())) {
+        if (pane_)
+            pane_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    sidebar_->keyboardEntry()->setFocus(Qt::OtherFocusReason);
 }
 
 MainView::~MainView() {

@@ -1,6 +1,8 @@
 #pragma once
 // What the main window shows on the main screen: the sidebar on the left and, beside it, the pane
 // that the coordinator's `section` selects (a skill's pane is rebuilt when the skill changes).
+// Tab runs through the sidebar's rows, the account chip and the pane; F6 and Shift+F6 move the
+// keyboard between the sidebar and the pane.
 
 #include <QPointer>
 #include <QWidget>
@@ -38,6 +40,8 @@ signals:
 private:
     void follow();
     void restyle();
+    // From the sidebar to the pane, or from anywhere else to the sidebar's current row.
+    void switchRegion();
 
     ShellContext &context_;
     QWidget *sidebarBox_;

@@ -1,5 +1,6 @@
 #include "Program/Shell/NavRow.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -42,12 +43,23 @@ NavRow::NavRow(const QString &title, std::string icon, QWidget *parent)
     : QAbstractButton(parent), title_(title), icon_(std::move(icon)) {
     setAccessibleName(title);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab and F6; a click leaves the keyboard where it is (the pane it opens takes it).
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     new hqxthemekit::ThemeContextTracker(this, [this](ThemeContext *) {
         updateGeometry();
         update();
     });
+}
+
+void NavRow::keyPressEvent(QKeyEvent *event) {
+    // Return opens the row's pane, as Space does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !(event->modifiers() & ~Qt::KeypadModifier)) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 double NavRow::scale() const {
@@ -114,6 +126,15 @@ void NavRow::paintEvent(QPaintEvent *) {
                                                            s.textColor, devicePixelRatioF());
     if (!icon.isNull())
         p.drawPixmap(QPointF(x, (r.height() - iconSize) / 2), icon);
+    if (hasFocus()) {
+        // The keyboard's place: a ring inside the row, in the accent (its text colour on one
+        // filled with the accent).
+        p.setBrush(Qt::NoBrush);
+        p.setPen(
+            QPen(s.solid ? s.textColor : c->theme().color.accentColor(), std::max(1.5, 1.5 * k)));
+        const double inset = std::max(1.5, 1.5 * k);
+        p.drawRoundedRect(r.adjusted(inset, inset, -inset, -inset), 8 * k, 8 * k);
+    }
     p.setPen(s.textColor);
     const QRectF textRect(x + iconSize + 8 * k, 0, r.width() - x - iconSize - 20 * k, r.height());
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,

@@ -1,7 +1,8 @@
 #pragma once
 // One row of the sidebar: an icon and a title, drawn selected in the theme's tab style ("pill":
 // an accent capsule, "square": an accent rounded rectangle, "underline": a pale accent background
-// with a bar at the leading edge, anything else: the pale background alone).
+// with a bar at the leading edge, anything else: the pale background alone). Tab reaches it; Space
+// and Return press it.
 
 #include <QAbstractButton>
 
@@ -46,6 +47,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     double scale() const;

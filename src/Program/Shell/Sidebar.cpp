@@ -3,10 +3,13 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -30,10 +33,14 @@ using hqxthemekit::ThemeFontRole;
 
 namespace {
 
-// The account chip: a rounded, outlined button-like box.
+// The account chip: a rounded, outlined button-like box. Tab reaches it; Space and Return press
+// it.
 class Chip : public QWidget {
 public:
-    explicit Chip(QWidget *parent) : QWidget(parent) { setCursor(Qt::PointingHandCursor); }
+    explicit Chip(QWidget *parent) : QWidget(parent) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+    }
     std::function<void()> onClick;
     bool selected = false;
 
@@ -41,6 +48,23 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override {
         if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onClick)
             onClick();
+    }
+    void keyPressEvent(QKeyEvent *e) override {
+        const bool press =
+            e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        if (press && !(e->modifiers() & ~Qt::KeypadModifier) && onClick) {
+            onClick();
+            return;
+        }
+        QWidget::keyPressEvent(e);
+    }
+    void focusInEvent(QFocusEvent *e) override {
+        QWidget::focusInEvent(e);
+        update();
+    }
+    void focusOutEvent(QFocusEvent *e) override {
+        QWidget::focusOutEvent(e);
+        update();
     }
     void paintEvent(QPaintEvent *) override {
         const ThemeContext *c = ThemeContext::of(this);
@@ -56,7 +80,43 @@ protected:
         pen.setJoinStyle(Qt::MiterJoin);
         p.setPen(pen);
         p.drawRoundedRect(QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2), r, r);
+        if (hasFocus()) {
+            // The keyboard's place: a ring inside the outline.
+            const double ring = std::max(1.5, 1.5 * k);
+            const double inset = line + ring;
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(selected ? t.color.onAccentColor() : t.color.accentColor(), ring));
+            p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset),
+                              std::max(0.0, r - inset), std::max(0.0, r - inset));
+        }
     }
+};
+
+// A fade over one edge of the rows' area, into the sidebar's own colour: more rows lie beyond
+// that edge. It takes no clicks.
+class EdgeFade : public QWidget {
+public:
+    EdgeFade(Qt::Edge edge, QWidget *parent) : QWidget(parent), edge_(edge) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        const auto &t = ThemeContext::of(this)->theme();
+        QColor solid = t.color.surfaceColor();
+        solid.setAlphaF(solid.alphaF() * (t.deco.usesBlur ? 0.72 : 0.92));
+        QColor clear = solid;
+        clear.setAlphaF(0);
+        const bool bottom = edge_ == Qt::BottomEdge;
+        QLinearGradient g(0, bottom ? 0 : height(), 0, bottom ? height() : 0);
+        g.setColorAt(0, clear);
+        g.setColorAt(1, solid);
+        QPainter(this).fillRect(rect(), g);
+    }
+
+private:
+    Qt::Edge edge_;
 };
 
 } // namespace
@@ -127,8 +187,15 @@ Sidebar::Sidebar(ShellContext &context, QWidget *parent) : QWidget(parent), cont
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The keyboard belongs to the pane beside it: the rows are clicked, not tabbed to.
+    // Tab stops at the rows themselves, not at the area around them.
     scroll->setFocusPolicy(Qt::NoFocus);
+    topFade_ = new EdgeFade(Qt::TopEdge, scroll->viewport());
+    bottomFade_ = new EdgeFade(Qt::BottomEdge, scroll->viewport());
+    topFade_->setObjectName(QStringLiteral("TopFade"));
+    bottomFade_->setObjectName(QStringLiteral("BottomFade"));
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &Sidebar::placeFades);
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &Sidebar::placeFades);
+    scroll->viewport()->installEventFilter(this);
     scroll->viewport()->setAutoFillBackground(false);
     listHost->setAutoFillBackground(false);
     // The header and the heading change size with the theme after this sidebar restyles.
@@ -209,6 +276,8 @@ NavRow *Sidebar::addEntry(QVBoxLayout *list, const QString &title, const char *i
     auto *row = new NavRow(title, icon, list->parentWidget());
     list->addWidget(row);
     rows_.push_back(row);
+    // A row the keyboard reaches scrolls into view.
+    row->installEventFilter(this);
     if (pane) {
         entries_.push_back({row, *pane});
         connect(row, &NavRow::clicked, this, [this, p = *pane, tab] {
@@ -218,6 +287,15 @@ NavRow *Sidebar::addEntry(QVBoxLayout *list, const QString &title, const char *i
         });
     }
     return row;
+}
+
+QWidget *Sidebar::keyboardEntry() const {
+    if (context_.app->section().kind == Pane::Kind::account)
+        return chip_;
+    for (const Entry &e : entries_)
+        if (e.row->isSelected())
+            return e.row;
+    return rows_.front();
 }
 
 NavRow *Sidebar::row(const Pane &pane) const {
@@ -289,6 +367,8 @@ void Sidebar::restyle() {
     chip_->layout()->setSpacing(qRound(10 * k));
     followAccount();
     fitRows();
+    topFade_->update();
+    bottomFade_->update();
 }
 
 int Sidebar::listHeight(double rowPoints, int spacing) const {
@@ -343,7 +423,25 @@ bool Sidebar::event(QEvent *event) {
 bool Sidebar::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::LayoutRequest && watched == scroll_->widget())
         fitRows();
+    if (event->type() == QEvent::Resize && watched == scroll_->viewport())
+        placeFades();
+    if (event->type() == QEvent::FocusIn)
+        if (auto *row = qobject_cast<NavRow *>(watched))
+            scroll_->ensureWidgetVisible(row, 0, 0);
     return QWidget::eventFilter(watched, event);
+}
+
+void Sidebar::placeFades() {
+    const QScrollBar *bar = scroll_->verticalScrollBar();
+    const QWidget *viewport = scroll_->viewport();
+    const int height =
+        std::min(qRound(24 * ThemeContext::of(this)->uiScale()), viewport->height() / 3);
+    topFade_->setGeometry(0, 0, viewport->width(), height);
+    bottomFade_->setGeometry(0, viewport->height() - height, viewport->width(), height);
+    topFade_->setVisible(bar->value() > bar->minimum());
+    bottomFade_->setVisible(bar->value() < bar->maximum());
+    topFade_->raise();
+    bottomFade_->raise();
 }
 
 } // namespace shell

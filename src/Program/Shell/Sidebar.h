@@ -2,7 +2,8 @@
 // The main window's sidebar: the brand header, "Học tiếp", the skills, the garden, rooms,
 // statistics, themes and settings, the feedback entry and the account chip. It holds no state: a
 // click sets the coordinator's `section`, and the highlight follows `section` and `statsTab`
-// wherever they change. A window too short for its rows gets the compact rows, which scroll.
+// wherever they change. A window too short for its rows gets the compact rows, which scroll, with
+// a fade over the edge beyond which more rows lie. Tab reaches every row and the account chip.
 // Ctrl+1 to Ctrl+4 select home, rooms, statistics and themes.
 
 #include <QWidget>
@@ -52,6 +53,12 @@ public:
     QWidget *accountChip() const { return chip_; }
     // The compact layout: 28-point rows, for a window too short for the 38-point ones.
     bool compact() const { return compact_; }
+    // The fades over the top and bottom edges of the rows' area, shown while rows lie beyond.
+    QWidget *topFade() const { return topFade_; }
+    QWidget *bottomFade() const { return bottomFade_; }
+    // The row the keyboard goes to from the page (F6): the selected one, else the account chip
+    // when the account pane is shown, else the first row.
+    QWidget *keyboardEntry() const;
 
 signals:
     void feedbackRequested();
@@ -80,6 +87,7 @@ private:
     // Shows the first layout that fits: 38-point rows, else the compact 28-point ones, which
     // scroll when even they do not fit. Chosen again whenever a height or the scale changes.
     void fitRows();
+    void placeFades();
 
     ShellContext &context_;
     QVBoxLayout *list_ = nullptr;
@@ -92,6 +100,8 @@ private:
     QWidget *ruleHost_ = nullptr;
     QFrame *rule_ = nullptr;
     QWidget *chip_ = nullptr;
+    QWidget *topFade_ = nullptr;
+    QWidget *bottomFade_ = nullptr;
     QLabel *chipIcon_ = nullptr;
     QLabel *chipName_ = nullptr;
     QLabel *chipStatus_ = nullptr;

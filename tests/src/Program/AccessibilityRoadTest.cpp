@@ -9,20 +9,26 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "App/Coordinator/AppCoordinator.h"
 #include "Features/Settings/SettingsView.h"
 #include "Features/Settings/SettingsWindow.h"
 #include "Features/Study/TypingView.h"
+#include "HQXAuthKit/AuthBottomPopup.h"
 #include "Program/Program.h"
+#include "Program/Shell/MainView.h"
 #include "Program/Shell/MainWindow.h"
+#include "Program/Shell/NavRow.h"
 #include "Program/Shell/QuitGuard.h"
 #include "Program/Shell/RootView.h"
 #include "Program/Shell/SettingsEntry.h"
+#include "Program/Shell/Sidebar.h"
 #include "ProgramRoad.h"
 #include "support/AccessibilityWalk.h"
 #include "support/EventLoop.h"
@@ -77,6 +83,38 @@ TEST(AccessibilityRoad, EveryScreenNamesEveryInteractiveControl) {
         expectNamed("statistics, word garden");
         app.setStatsTab(app::StatsTab::overview);
         app.setSection(app::Pane{Kind::home});
+
+        // The keyboard alone, from home with the page holding the keyboard: Tab reaches every row
+        // of the sidebar and the account chip, and every stop on the way has a name to read.
+        flush();
+        auto *main = qobject_cast<shell::MainView *>(p.mainWindow()->root()->page());
+        ASSERT_NE(main, nullptr);
+        p.mainWindow()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(p.mainWindow()));
+        main->focusPane();
+        QWidget *start = QApplication::focusWidget();
+        EXPECT_TRUE(start && (start == main->pane() || main->pane()->isAncestorOf(start)));
+        std::set<QWidget *> reached;
+        QStringList unnamedStops;
+        for (int stop = 0; stop < 400; ++stop) {
+            QWidget *focus = QApplication::focusWidget();
+            if (!focus || (stop > 0 && focus == start))
+                break;
+            reached.insert(focus);
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(focus);
+            if (!iface || iface->text(QAccessible::Name).trimmed().isEmpty())
+                unnamedStops << QString::fromLatin1(focus->metaObject()->className()) +
+                                    QStringLiteral(" \"") + focus->objectName() +
+                                    QStringLiteral("\"");
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        EXPECT_TRUE(unnamedStops.isEmpty())
+            << "unnamed focus stops:\n  "
+            << unnamedStops.join(QStringLiteral("\n  ")).toStdString();
+        for (shell::NavRow *row : main->sidebar()->rows())
+            EXPECT_TRUE(reached.count(row))
+                << row->title().toStdString() << " is not reached by Tab";
+        EXPECT_TRUE(reached.count(main->sidebar()->accountChip()));
 
         shell::openSettingsWindow(p.context());
         settings::SettingsWindow *settingsWindow = settings::SettingsWindow::current();

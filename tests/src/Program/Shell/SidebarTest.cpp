@@ -2,6 +2,7 @@
 // ones, which scroll; every row can be reached at every size and scale. And the statistics rows
 // choose their tab before they open the pane.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include "Program/Shell/RootView.h"
 #include "Program/Shell/Sidebar.h"
 #include "ShellFixture.h"
+#include "support/EventLoop.h"
 
 namespace {
 
@@ -124,6 +126,94 @@ TEST_F(SidebarTest, AWindowOpenedAtItsScaleShowsTheRowsThatFitFromTheStart) {
         if (!sidebar->compact())
             expectNoScrolling(sidebar);
     }
+}
+
+// At each offered size in the default window, light and dark: while rows lie beyond an edge of
+// the rows' area, a fade over that edge says so; Tab brings each row in turn fully into view, and
+// at the last one the fade has moved to the top.
+TEST_F(SidebarTest, RowsBeyondTheAreaShowAFadeAndTabBringsEachIntoView) {
+    context.systemBodySize = [] { return 13.0; };
+    app->setScreen(app::Screen::main());
+    shell::QuitGuard guard(app);
+    shell::MainWindow window(context, guard);
+    window.resize(1200, 760);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *main = qobject_cast<shell::MainView *>(window.root()->page());
+    ASSERT_NE(main, nullptr);
+    shell::Sidebar *sidebar = main->sidebar();
+    QScrollArea *scroll = navArea(sidebar);
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    const QWidget *viewport = scroll->viewport();
+    for (const int percent : {100, 135, 150})
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(std::to_string(percent) + (dark ? " %, dark" : " %, light"));
+            app->update([percent](apptypes::SaveData &s) { s.prefs.scale = percent; });
+            theme->setAppearanceMode(dark ? hqxthemekit::ThemeAppearanceMode::dark
+                                          : hqxthemekit::ThemeAppearanceMode::light);
+            bar->setValue(0);
+            testsupport::settleLayouts();
+            const bool more = bar->maximum() > 0;
+            if (percent == 150)
+                EXPECT_TRUE(more) << "the default window at 150 % holds fewer rows than there are";
+            EXPECT_EQ(sidebar->bottomFade()->isVisible(), more);
+            EXPECT_FALSE(sidebar->topFade()->isVisible());
+            if (more)
+                EXPECT_EQ(sidebar->bottomFade()->geometry().bottom(), viewport->rect().bottom());
+
+            sidebar->rows().front()->setFocus(Qt::TabFocusReason);
+            for (shell::NavRow *row : sidebar->rows()) {
+                ASSERT_EQ(QApplication::focusWidget(), row) << row->title().toStdString();
+                const QRect shown(row->mapTo(viewport, QPoint()), row->size());
+                EXPECT_TRUE(viewport->rect().contains(shown))
+                    << row->title().toStdString() << " at " << shown.y() << "+" << shown.height()
+                    << " in " << viewport->height();
+                QTest::keyClick(row, Qt::Key_Tab);
+            }
+            EXPECT_EQ(QApplication::focusWidget(), sidebar->accountChip());
+            EXPECT_FALSE(sidebar->bottomFade()->isVisible());
+            EXPECT_EQ(sidebar->topFade()->isVisible(), more);
+        }
+}
+
+// F6 and Shift+F6 move the keyboard between the page and the sidebar's current row (the account
+// chip on the account pane); Return on a row opens its pane, which takes the keyboard, and Space
+// on the chip opens the account pane.
+TEST_F(SidebarTest, F6MovesBetweenTheSidebarAndThePaneAndTheRowsAnswerTheirKeys) {
+    app->setScreen(app::Screen::main());
+    shell::MainView view(context);
+    view.resize(1200, 800);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.activateWindow();
+    shell::Sidebar *sidebar = view.sidebar();
+    const auto inPane = [&] {
+        QWidget *f = QApplication::focusWidget();
+        return f && (f == view.pane() || view.pane()->isAncestorOf(f));
+    };
+    view.focusPane();
+    ASSERT_TRUE(inPane());
+    const Pane home{Pane::Kind::home};
+    for (const Qt::KeyboardModifiers mods : {Qt::NoModifier, Qt::ShiftModifier}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, mods);
+        EXPECT_EQ(QApplication::focusWidget(), sidebar->row(home));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, mods);
+        EXPECT_TRUE(inPane());
+    }
+
+    shell::NavRow *compete = sidebar->row(Pane{Pane::Kind::compete});
+    compete->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(compete, Qt::Key_Return);
+    EXPECT_EQ(app->section().kind, Pane::Kind::compete);
+    EXPECT_TRUE(inPane());
+
+    sidebar->accountChip()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sidebar->accountChip(), Qt::Key_Space);
+    EXPECT_EQ(app->section().kind, Pane::Kind::account);
+    EXPECT_TRUE(inPane());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    EXPECT_EQ(QApplication::focusWidget(), sidebar->accountChip());
 }
 
 TEST_F(SidebarTest, ASidebarShownAtItsSizeHasTheRightRowsAtOnce) {
