@@ -343,6 +343,8 @@ QWidget *AuthBottomPopupContent::passwordField(const QString &placeholder, QWidg
     });
     QAbstractButton *eye = field->addEyeButton(controller_.showPassword());
     eye->setObjectName(QStringLiteral("eyeButton"));
+    eye->setAccessibleName(controller_.showPassword() ? tr("Ẩn mật khẩu") : tr("Hiện mật khẩu"));
+    eye->setToolTip(eye->accessibleName());
     connect(eye, &QAbstractButton::clicked, this, [this] {
         controller_.toggleShowPassword();
         rebuildPage();

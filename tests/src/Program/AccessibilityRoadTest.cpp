@@ -133,6 +133,19 @@ TEST(AccessibilityRoad, EveryScreenNamesEveryInteractiveControl) {
             return sheet && sheet->isVisible();
         }));
         expectNamed("sign-in sheet");
+        // The password page, its password shown and hidden.
+        auto *signInSheet =
+            qobject_cast<hqxauthkit::AuthBottomPopup *>(p.mainWindow()->root()->sheet());
+        ASSERT_NE(signInSheet, nullptr);
+        for (const char *part : {"emailButton", "passwordLink"}) {
+            auto *button = signInSheet->content()->part<QAbstractButton>(QString::fromLatin1(part));
+            ASSERT_NE(button, nullptr) << part;
+            button->click();
+        }
+        ASSERT_NE(signInSheet->content()->part("passwordField"), nullptr);
+        expectNamed("sign-in sheet, password page");
+        signInSheet->content()->part<QAbstractButton>("eyeButton")->click();
+        expectNamed("sign-in sheet, password page with the password shown");
         p.mainWindow()->root()->sheet()->reject();
         ASSERT_TRUE(testsupport::waitUntil([&] { return !app.showAuth(); }));
 
