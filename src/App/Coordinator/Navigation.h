@@ -2,10 +2,12 @@
 // The coordinator's navigation values: the top-level screen, the main window's pane, and the
 // requests that present the start and review sheets. Values compared field by field.
 
+#include <array>
+#include <optional>
 #include <string>
 
-#include "Learner/AppTypes/Skill.h"
 #include "App/Coordinator/AuthPage.h"
+#include "Learner/AppTypes/Skill.h"
 
 namespace app {
 
@@ -48,6 +50,24 @@ struct Pane {
 };
 
 enum class StatsTab { overview, garden };
+
+// The sidebar's shortcuts, Ctrl with a digit, wherever they work: the pane each opens, and the
+// tab the statistics pane opens on.
+struct PaneShortcut {
+    int digit;
+    Pane pane;
+    std::optional<StatsTab> tab;
+};
+
+inline const std::array<PaneShortcut, 4> &paneShortcuts() {
+    static const std::array<PaneShortcut, 4> keys{{
+        {1, Pane{Pane::Kind::home}, std::nullopt},
+        {2, Pane{Pane::Kind::compete}, std::nullopt},
+        {3, Pane{Pane::Kind::stats}, StatsTab::overview},
+        {4, Pane{Pane::Kind::theme}, std::nullopt},
+    }};
+    return keys;
+}
 
 struct StartRequest {
     std::string unit;

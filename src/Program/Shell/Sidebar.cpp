@@ -205,7 +205,7 @@ Sidebar::Sidebar(ShellContext &context, QWidget *parent) : QWidget(parent), cont
     auto *header = new SidebarBrandHeader(listHost);
     list->addWidget(header);
 
-    NavRow *home = addEntry(list, l10n::qtr("Học tiếp"), "house", Pane{Pane::Kind::home});
+    addEntry(list, l10n::qtr("Học tiếp"), "house", Pane{Pane::Kind::home});
     skillsHeading_ = new QLabel(listHost);
     list->addWidget(skillsHeading_);
     for (Skill s : Skill::allCases)
@@ -222,11 +222,10 @@ Sidebar::Sidebar(ShellContext &context, QWidget *parent) : QWidget(parent), cont
     // pane opens on it.
     garden_ = addEntry(list, l10n::qtr("Vườn từ"), "leaf", Pane{Pane::Kind::stats},
                        app::StatsTab::garden);
-    NavRow *compete =
-        addEntry(list, l10n::qtr("Thi đấu"), "flag.checkered", Pane{Pane::Kind::compete});
-    NavRow *stats = addEntry(list, l10n::qtr("Thống kê"), "chart.bar", Pane{Pane::Kind::stats},
-                             app::StatsTab::overview);
-    NavRow *theme = addEntry(list, l10n::qtr("Chủ đề"), "paintpalette", Pane{Pane::Kind::theme});
+    addEntry(list, l10n::qtr("Thi đấu"), "flag.checkered", Pane{Pane::Kind::compete});
+    addEntry(list, l10n::qtr("Thống kê"), "chart.bar", Pane{Pane::Kind::stats},
+             app::StatsTab::overview);
+    addEntry(list, l10n::qtr("Chủ đề"), "paintpalette", Pane{Pane::Kind::theme});
     addEntry(list, l10n::qtr("Cài đặt"), "gearshape", Pane{Pane::Kind::settings});
     NavRow *feedback = addEntry(list, l10n::qtr("Góp ý & Báo lỗi"), "text.bubble", std::nullopt);
     feedback->setNeverSelected(true);
@@ -234,12 +233,10 @@ Sidebar::Sidebar(ShellContext &context, QWidget *parent) : QWidget(parent), cont
     connect(feedback, &NavRow::clicked, this, &Sidebar::feedbackRequested);
 
     // The sidebar's own shortcuts: Ctrl stands for the Command key.
-    const std::pair<NavRow *, int> keys[] = {
-        {home, Qt::Key_1}, {compete, Qt::Key_2}, {stats, Qt::Key_3}, {theme, Qt::Key_4}};
-    for (auto [row, key] : keys) {
-        auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | key), this);
+    for (const app::PaneShortcut &key : app::paneShortcuts()) {
+        auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | (Qt::Key_0 + key.digit)), this);
         shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, row, &NavRow::click);
+        connect(shortcut, &QShortcut::activated, row(key.pane), &NavRow::click);
     }
 
     // Account chip.

@@ -18,17 +18,17 @@
 #include <set>
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "App/StudyHost/StudyHost.h"
 #include "Features/Study/Results/ResultView.h"
 #include "Features/Study/Results/SpeedChart.h"
 #include "Features/Study/TypingView.h"
 #include "KQContent/SampleDataset.h"
 #include "Learner/LocalDB/LocalDB.h"
 #include "Program/Program.h"
-#include "ProgramRoad.h"
 #include "Program/Shell/MainWindow.h"
 #include "Program/Shell/QuitGuard.h"
 #include "Program/Shell/RootView.h"
-#include "App/StudyHost/StudyHost.h"
+#include "ProgramRoad.h"
 #include "support/EventLoop.h"
 #include "support/ScriptedLearner.h"
 
@@ -113,6 +113,7 @@ TEST(LessonRoad, HomeToFirstUnitTypedToTheResultScreenQuitAndStored) {
     qsizetype chartPoints = 0;
     size_t seriesSize = 0;
     bool quit = false;
+    app::Pane leftTo{app::Pane::Kind::home};
     const int code = runProgram([&](program::Program &p) {
         auto app = p.context().app;
         shell::RootView *root = p.mainWindow()->root();
@@ -154,6 +155,12 @@ TEST(LessonRoad, HomeToFirstUnitTypedToTheResultScreenQuitAndStored) {
                 kpis.push_back(value->text().toStdString());
             if (auto *chart = result->findChild<studyresults::SpeedChart *>("speedChart"))
                 chartPoints = chart->linePoints().size();
+            // The keyboard's way out, beside the window's menus (whose Ctrl+1 to Ctrl+3 pick the
+            // hint level while typing): Ctrl+2 opens the rooms on the main window.
+            result->setFocus();
+            QTest::keyClick(result, Qt::Key_2, Qt::ControlModifier);
+            testsupport::waitUntil([&] { return root->identity() == "main"; });
+            leftTo = app->section();
         }
         finish();
     });
@@ -163,6 +170,7 @@ TEST(LessonRoad, HomeToFirstUnitTypedToTheResultScreenQuitAndStored) {
     EXPECT_EQ(opened, kqcontent::SampleDatasetV2::vocabUnitID);
     ASSERT_TRUE(typed);
     EXPECT_EQ(resultPage, "result:vocab:" + opened);
+    EXPECT_EQ(leftTo.kind, app::Pane::Kind::compete);
 
     // The result screen showed this round's numbers and its chunks' speeds.
     ASSERT_EQ(kpis.size(), 4u);

@@ -141,6 +141,20 @@ ResultView::ResultView(std::shared_ptr<app::AppCoordinator> app, std::string uni
         auto *shortcut = new QShortcut(QKeySequence(key), this, primary);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
     }
+    // Escape leaves for the main window; the sidebar's shortcuts open their panes from here too.
+    auto *leave =
+        new QShortcut(QKeySequence(Qt::Key_Escape), this, [this] { run(Action::goHome); });
+    leave->setContext(Qt::WidgetWithChildrenShortcut);
+    for (const app::PaneShortcut &key : app::paneShortcuts()) {
+        auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | (Qt::Key_0 + key.digit)), this,
+                                       [app = app_, key] {
+                                           if (key.tab)
+                                               app->setStatsTab(*key.tab);
+                                           app->setSection(key.pane);
+                                           app->setScreen(app::Screen::main());
+                                       });
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    }
 
     rating_->setSingleShot(true);
     connect(rating_, &QTimer::timeout, this, &ResultView::rate);

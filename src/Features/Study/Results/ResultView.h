@@ -2,7 +2,8 @@
 // The full-window screen after a finished round: headline, figure cards, mastery changes beside
 // the summary column, the outcome lines, the next actions (Return on the primary one) and, for a
 // guest, the sign-up invitation. Everything shown is read from the coordinator on each refresh;
-// the only state of its own is the selected row. Alt+1..5 sets the selected item's level.
+// the only state of its own is the selected row. Alt+1..5 sets the selected item's level; Escape
+// goes back to the main window, and Ctrl+1..4 open the sidebar's panes as they do there.
 // About 1.2 s after it is shown it consults the review prompt policy once per result and raises
 // `reviewPromptRequested` when the policy says yes (the desktop has no rating prompt; the signal
 // is the hook).

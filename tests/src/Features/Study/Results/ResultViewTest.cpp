@@ -422,6 +422,38 @@ TEST_F(ResultViewTest, ReturnRunsThePrimaryActionAndTheOtherActionsMoveTheCoordi
     EXPECT_EQ(app->screen(), app::Screen::typing("U03-v-u1", Skill::vocab));
 }
 
+// The keyboard's ways out: Escape goes back to the main window where it was, and Ctrl+1 to Ctrl+4
+// open the sidebar's panes, as they do beside the sidebar (Ctrl+3 on the statistics' overview).
+TEST_F(ResultViewTest, EscapeAndTheSidebarShortcutsLeaveTheScreen) {
+    typeLesson("U03-v-u1");
+    ResultView *view = show("U03-v-u1");
+    using Kind = app::Pane::Kind;
+    const struct {
+        const char *keys;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        Kind pane;
+    } cases[] = {
+        {"Escape", Qt::Key_Escape, Qt::NoModifier, Kind::settings},
+        {"Ctrl+1", Qt::Key_1, Qt::ControlModifier, Kind::home},
+        {"Ctrl+2", Qt::Key_2, Qt::ControlModifier, Kind::compete},
+        {"Ctrl+3", Qt::Key_3, Qt::ControlModifier, Kind::stats},
+        {"Ctrl+4", Qt::Key_4, Qt::ControlModifier, Kind::theme},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keys);
+        app->setSection(app::Pane{Kind::settings});
+        app->setStatsTab(app::StatsTab::garden);
+        app->setScreen(app::Screen::result("U03-v-u1", Skill::vocab));
+        view->setFocus();
+        QTest::keyClick(view, c.key, c.modifiers);
+        EXPECT_EQ(app->screen(), app::Screen::main());
+        EXPECT_EQ(app->section().kind, c.pane);
+        if (c.pane == Kind::stats)
+            EXPECT_EQ(app->statsTab(), app::StatsTab::overview);
+    }
+}
+
 TEST_F(ResultViewTest, TheRatingStepAsksOncePerResultWhenThePolicySaysYes) {
     // Three completed rounds on three days in a row before this one.
     app->update([this](apptypes::SaveData &s) {
