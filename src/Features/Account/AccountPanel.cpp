@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "DesignSystem/AccessibleRole.h"
 #include "DesignSystem/BigButton.h"
 #include "DesignSystem/ThemedText.h"
 #include "Features/Account/AccountPanelSignOut.h"
@@ -48,6 +49,10 @@ QVBoxLayout *cardColumn(hqxthemekit::ThemedCard *card) {
 
 AccountPanel::AccountPanel(std::shared_ptr<app::AppCoordinator> app, QWidget *parent)
     : QWidget(parent), app_(std::move(app)) {
+    // Where the keyboard rests when the part it was in goes away (a sign-in, a sign-out): the
+    // panel, heard as the account page, not the next field of the chain.
+    designsystem::setAccessibleRole(this, QAccessible::Pane);
+    setAccessibleName(l10n::qtr("Tài khoản"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
@@ -253,6 +258,10 @@ void AccountPanel::refresh() {
 
 void AccountPanel::present(const AccountPanelModel &m) {
     using Middle = AccountPanelModel::Middle;
+    // The window's focus, even while a sheet over it is active.
+    QWidget *leaving = m.signedIn ? guest_ : signedIn_;
+    if (leaving->isVisibleTo(this) && leaving->isAncestorOf(window()->focusWidget()))
+        setFocus(Qt::OtherFocusReason);
     signedIn_->setVisible(m.signedIn);
     guest_->setVisible(!m.signedIn);
     accountLine_->setText(m.accountLine);

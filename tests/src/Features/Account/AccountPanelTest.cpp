@@ -2,6 +2,8 @@
 // with a local account service (nickname, export, sign-out with and without the reset).
 #include "Features/Account/AccountPanel.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -219,6 +222,40 @@ TEST_F(AccountPanelTest, TheNicknameFieldHoldsOnlyTheNameFromTheLearnersRecord) 
     app->setNickname("Na 7000");
     EXPECT_EQ(field->text(), QString::fromUtf8("Bé Na"));
     EXPECT_TRUE(panel.saveNicknameButton()->isEnabled());
+}
+
+// A sign-in swaps the guest card, where the learner pressed "Đăng nhập", for the signed-in one:
+// the keyboard stays on the account page, not in the nickname field with its text selected; the
+// same for a sign-out from the signed-in card.
+TEST_F(AccountPanelTest, TheKeyboardStaysOnThePageWhenItsCardIsSwapped) {
+    open(false);
+    QWidget window;
+    auto *box = new QVBoxLayout(&window);
+    auto *panel = new account::AccountPanel(app);
+    box->addWidget(panel);
+    window.resize(720, 720);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QAbstractButton *signIn = nullptr;
+    for (auto *b : panel->guestPart()->findChildren<QAbstractButton *>())
+        if (b->text() == QString::fromUtf8("Đăng nhập"))
+            signIn = b;
+    ASSERT_NE(signIn, nullptr);
+    signIn->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), signIn);
+
+    app->signIn({token, {service->userByEmail("lan@example.com")->id, "lan@example.com"}});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return panel->signedInPart()->isVisibleTo(panel); }));
+    EXPECT_EQ(QApplication::focusWidget(), panel);
+    EXPECT_FALSE(panel->nicknameField()->hasSelectedText());
+
+    QAbstractButton *syncNow = panel->signedInPart()->findChild<QPushButton *>();
+    ASSERT_NE(syncNow, nullptr);
+    syncNow->setFocus(Qt::MouseFocusReason);
+    app->signOut(false);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return panel->guestPart()->isVisibleTo(panel); }));
+    EXPECT_EQ(QApplication::focusWidget(), panel);
 }
 
 TEST_F(AccountPanelTest, TheExportReadsBackAsTheProgressAndAFailedWriteSaysSo) {
