@@ -108,6 +108,9 @@ void HomePage::followLoaded() {
     // The page's keyboard, given while the view was hidden for the load, reached nothing.
     const QWidget *focus = window()->focusWidget();
     const bool hadFocus = !focus || focus == view_ || isAncestorOf(focus);
+    // While it loads, the keyboard given to the page waits on the loading note, which is shown
+    // and named, and moves on to the view with the state.
+    setFocusProxy(loaded ? view_ : loading_);
     loading_->setVisible(!loaded);
     view_->setVisible(loaded);
     if (loaded) {

@@ -128,8 +128,8 @@ void MainView::follow() {
     pane_->show();
     if (auto *p = dynamic_cast<appviews::Page *>(pane_.data()))
         p->activate();
-    if (isVisible())
-        focusPane();
+    // Also before the window shows (a pane chosen at launch): it takes the keyboard once shown.
+    focusPane();
 }
 
 void MainView::focusPane() {

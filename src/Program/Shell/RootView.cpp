@@ -132,6 +132,13 @@ void RootView::placeLoading() {
         QRect(QPoint((width() - hint.width()) / 2, (height() - hint.height()) / 2), hint));
 }
 
+void RootView::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    // The focus given before this view was in its window went with the window it was in then.
+    if (auto *main = qobject_cast<MainView *>(page_.data()))
+        main->focusPane();
+}
+
 void RootView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     placeLoading();

@@ -216,6 +216,24 @@ TEST_F(SidebarTest, F6MovesBetweenTheSidebarAndThePaneAndTheRowsAnswerTheirKeys)
     EXPECT_EQ(QApplication::focusWidget(), sidebar->accountChip());
 }
 
+// A pane chosen before the window shows (at launch) holds the keyboard once it is shown, not the
+// first row of the sidebar.
+TEST_F(SidebarTest, APaneChosenBeforeTheWindowShowsTakesTheKeyboard) {
+    app->setScreen(app::Screen::main());
+    app->setSection(Pane{Pane::Kind::account});
+    shell::QuitGuard guard(app);
+    shell::MainWindow window(context, guard);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *main = qobject_cast<shell::MainView *>(window.root()->page());
+    ASSERT_NE(main, nullptr);
+    QWidget *focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && main->pane()->isAncestorOf(focus))
+        << (focus ? focus->metaObject()->className() : "no focus");
+}
+
 TEST_F(SidebarTest, ASidebarShownAtItsSizeHasTheRightRowsAtOnce) {
     shell::Sidebar sidebar(context);
     sidebar.resize(260, 900);
