@@ -81,31 +81,35 @@ TEST_F(Screenshots, SheetsLightAndDark) {
             {Kind::resetPassword, "reset-password"},
             {Kind::passkeySavePrompt, "passkey-save"},
         };
-        for (const auto &[kind, name] : steps) {
-            Backdrop host(theme.color.bgColor());
-            host.resize(960, 720);
-            host.show();
-            platform->passkeys = kind == Kind::passkeySavePrompt;
-            const auto first =
-                kind == Kind::passkeySavePrompt
-                    ? hqxauthkit::HQXAuthFlowStep::passkeySavePrompt({"tok", {"u1", "lan@vi.du"}})
-                    : hqxauthkit::HQXAuthFlowStep::of(kind);
-            hqxauthkit::AuthBottomPopup popup(&host, *store, first, std::nullopt,
-                                              appearanceOf(theme), clock(), timers.scheduler());
-            popup.show();
-            if (auto *email = popup.content()->part<QLineEdit>("emailField"))
-                email->setText("lan@vi.du");
-            if (kind == Kind::emailCode) {
-                store->setInfoMessage(QString("Đã gửi mã. Kiểm tra hộp thư đến hoặc thư rác."));
-                popup.content()->part<QLineEdit>("codeField")->setText("1234");
+        for (const double scale : {1.0, 1.35, 1.5})
+            for (const auto &[kind, name] : steps) {
+                Backdrop host(theme.color.bgColor());
+                host.resize(1200, 760); // the default window
+                host.show();
+                platform->passkeys = kind == Kind::passkeySavePrompt;
+                const auto first = kind == Kind::passkeySavePrompt
+                                       ? hqxauthkit::HQXAuthFlowStep::passkeySavePrompt(
+                                             {"tok", {"u1", "lan@vi.du"}})
+                                       : hqxauthkit::HQXAuthFlowStep::of(kind);
+                hqxauthkit::AuthAppearance look = appearanceOf(theme);
+                look.scale = scale;
+                hqxauthkit::AuthBottomPopup popup(&host, *store, first, std::nullopt, look, clock(),
+                                                  timers.scheduler());
+                popup.show();
+                if (auto *email = popup.content()->part<QLineEdit>("emailField"))
+                    email->setText("lan@vi.du");
+                if (kind == Kind::emailCode) {
+                    store->setInfoMessage(QString("Đã gửi mã. Kiểm tra hộp thư đến hoặc thư rác."));
+                    popup.content()->part<QLineEdit>("codeField")->setText("1234");
+                }
+                if (kind == Kind::passwordSignIn)
+                    store->setErrorMessage(QString("Email hoặc mật khẩu không đúng."));
+                const QImage shot = testsupport::authSheetPicture(host, popup);
+                EXPECT_TRUE(shot.save(QDir(out).filePath(
+                    QString("auth-%1-%2%3.png").arg(name).arg(int(scale * 100)).arg(suffix))));
+                store->setErrorMessage(std::nullopt);
+                store->setInfoMessage(std::nullopt);
             }
-            if (kind == Kind::passwordSignIn)
-                store->setErrorMessage(QString("Email hoặc mật khẩu không đúng."));
-            const QImage shot = testsupport::authSheetPicture(host, popup);
-            EXPECT_TRUE(shot.save(QDir(out).filePath(QString("auth-%1%2.png").arg(name, suffix))));
-            store->setErrorMessage(std::nullopt);
-            store->setInfoMessage(std::nullopt);
-        }
 
         // The application's account sheets.
         app->signIn({"tok", {"u1", "lan@vi.du"}});
