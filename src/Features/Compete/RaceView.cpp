@@ -3,6 +3,7 @@
 #include "App/Compete/RoomModel.h"
 #include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/BigButton.h"
+#include "DesignSystem/ThemedText.h"
 #include "Features/Compete/ChunkLine.h"
 #include "Features/Compete/PlayerChips.h"
 #include "Features/Compete/ProjectorWindow.h"
@@ -105,9 +106,13 @@ RaceView::RaceView(std::shared_ptr<app::AppCoordinator> app,
     auto *h = new QHBoxLayout(header);
     h->setContentsMargins(14, 14, 14, 14);
     h->setSpacing(16);
-    title_ = centredLabel(16, QFont::DemiBold, &ThemeColorTokens::textColor);
-    title_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    title_->setWordWrap(false);
+    title_ = new designsystem::IconLabel(
+        QStringLiteral("flag.checkered"), qtr("Phòng thi"),
+        {16, QFont::DemiBold, ThemeFontRole::body, designsystem::Token::text});
+    title_->setObjectName(QStringLiteral("roomTitle"));
+    // As wide as its text: the code follows it, the free width goes to the stretch.
+    title_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    title_->label()->setWordWrap(false);
     code_ = centredLabel(15, QFont::DemiBold, &ThemeColorTokens::textSecondaryColor,
                          ThemeFontDesign::monospaced);
     code_->setWordWrap(false);
@@ -367,7 +372,9 @@ void RaceView::refresh() {
     top_->setCurrentWidget(main_);
     const auto &state = room_->state();
     const std::optional<std::string> me = room_->pid().toStdString();
-    title_->showText(state ? QString::fromStdString(state->title) : qtr("Phòng thi"));
+    const QString title = state ? QString::fromStdString(state->title) : qtr("Phòng thi");
+    if (title_->label()->text() != title)
+        title_->label()->setText(title);
     code_->showText(qtr("Mã ") + room_->code());
     setShown(projector_, isHost());
     if (room_->error()) {

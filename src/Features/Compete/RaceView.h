@@ -22,7 +22,8 @@ class AppCoordinator;
 }
 namespace designsystem {
 class BigButton;
-}
+class IconLabel;
+} // namespace designsystem
 
 namespace features::compete {
 
@@ -74,7 +75,7 @@ private:
     QStackedWidget *top_;
     QWidget *none_;
     QWidget *main_;
-    ThemedLabel *title_;
+    designsystem::IconLabel *title_;
     ThemedLabel *code_;
     QPushButton *projector_;
     QStackedWidget *content_;

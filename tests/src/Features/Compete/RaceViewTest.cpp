@@ -1,6 +1,8 @@
 #include "Features/Compete/RaceView.h"
 
 #include "DesignSystem/BigButton.h"
+#include "DesignSystem/SystemIcons.h"
+#include "DesignSystem/ThemedText.h"
 #include "Features/Compete/ChunkLine.h"
 #include "RoomScreenFixture.h"
 
@@ -104,6 +106,33 @@ TEST_F(RaceViewTest, APlayerWhoIsNotTheHostStartsNothing) {
     settle(100);
     EXPECT_EQ(framesOfType("start"), 0);
     EXPECT_TRUE(speaker->log.empty());
+}
+
+// The header's title carries the checkered flag, before the first state and with the room's title,
+// and the room code stands right after it.
+TEST_F(RaceViewTest, TheRoomTitleCarriesTheFlag) {
+    const QString code = server.addRoom("Lớp 5A", "", {"abc"});
+    app->enterRoom(code, "");
+    RaceView view(app, speaker);
+    view.resize(1100, 760);
+    view.show();
+    auto *title = view.findChild<designsystem::IconLabel *>("roomTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->iconName(), "flag.checkered");
+    EXPECT_TRUE(designsystem::SystemIcons::has(title->iconName()));
+    EXPECT_EQ(title->label()->text(), "Phòng thi");
+    ASSERT_TRUE(waitUntil([&] { return view.page() == "lobby"; }));
+    EXPECT_EQ(title->label()->text(), "Lớp 5A");
+    // The room code follows the title at the header's spacing; the free width lies after it.
+    QCoreApplication::processEvents();
+    const QLabel *codeLabel = nullptr;
+    for (const QLabel *l : view.findChildren<QLabel *>())
+        if (l->text() == "Mã " + code)
+            codeLabel = l;
+    ASSERT_NE(codeLabel, nullptr);
+    EXPECT_EQ(codeLabel->parentWidget(), title->parentWidget());
+    EXPECT_LE(title->width(), title->sizeHint().width());
+    EXPECT_LE(codeLabel->x() - (title->x() + title->width()), 16);
 }
 
 TEST_F(RaceViewTest, RefusalsShowTheErrorView) {
