@@ -128,12 +128,12 @@ QWidget *StatsOverview::tiles(double k) {
         box->addWidget(new ThemedLabel(qs(tile.value), title(22, QFont::Bold)));
         cards.push_back(c);
     }
-    // Four in a row when each gets at least 130 points and its texts, else two columns.
-    const double least = std::max(130 * k, widest(cards));
+    // Four in a row when each gets at least 130 points and its texts, else two columns. The
+    // texts are measured when laid out, in the fonts of the context the tiles stand in.
     const double gap = 14 * k;
     auto *grid = new designsystem::AdaptiveGridLayout(
         [=](double w) {
-            return designsystem::firstFitColumns(w, least, gap, {4, 2});
+            return designsystem::firstFitColumns(w, std::max(130 * k, widest(cards)), gap, {4, 2});
         },
         px(14, k), px(14, k), host);
     grid->setContentsMargins(0, 0, 0, 0);

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGraphicsView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -80,6 +81,35 @@ TEST_F(StatsPageTest, NarrowPaneOffersTheSkillMenu) {
     page->skillMenu()->setCurrentIndex(2);
     emit page->skillMenu()->activated(2);
     EXPECT_EQ(page->skill(), Skill::grammar);
+}
+
+// At every interface size each tile shows its title and value whole: four in a row when they fit,
+// else two rows of two.
+TEST_F(StatsPageTest, TilesKeepTheirTextsWholeAtEveryScale) {
+    app->update([&](apptypes::SaveData &s) {
+        s.progress.history = statstest::yearOfHistory(now - 3 * 3'600'000.0);
+    });
+    for (const double scale : {1.0, 1.35, 1.5}) {
+        for (const int width : {1200, 900, 640}) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << ", width " << width);
+            context->setUiScale(scale);
+            if (!page)
+                open({width, 900});
+            page->setRange(30);
+            root->resize(width, 900);
+            settle();
+            auto *tiles = page->overview()->findChild<QWidget *>("statsTiles");
+            ASSERT_NE(tiles, nullptr);
+            const auto labels = tiles->findChildren<QLabel *>();
+            ASSERT_EQ(labels.size(), 8);
+            for (const QLabel *label : labels) {
+                SCOPED_TRACE(label->text().toStdString());
+                EXPECT_GE(label->width(), label->sizeHint().width());
+                const QRect shown(label->mapTo(tiles, QPoint()), label->size());
+                EXPECT_TRUE(tiles->rect().contains(shown));
+            }
+        }
+    }
 }
 
 TEST_F(StatsPageTest, OverviewModelIsKeptUntilTheSavedStateChanges) {
