@@ -15,7 +15,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
-#include <QTimer>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace hqxfeedbackkit {
@@ -154,6 +154,7 @@ void FeedbackView::build() {
     attachmentBox->addWidget(attachments_);
     connect(attachments_, &FeedbackAttachmentSection::attachmentsEdited, this,
             [this](const std::vector<FeedbackAttachment> &list) {
+                stopRevealing();
                 state_.attachments = list;
                 refresh();
             });
@@ -506,11 +507,13 @@ void FeedbackView::refresh() {
 }
 
 void FeedbackView::selectCategory(const QString &id) {
+    stopRevealing();
     state_.selectedCategory = id;
     refresh();
 }
 
 void FeedbackView::pressStar(int value) {
+    stopRevealing();
     state_.rating = hqxfeedbackkit::pressStar(state_.rating, value);
     refresh();
 }
@@ -518,21 +521,25 @@ void FeedbackView::pressStar(int value) {
 void FeedbackView::setMessage(const QString &message) {
     if (message == state_.message)
         return;
+    stopRevealing();
     state_.message = message;
     refresh();
 }
 
 void FeedbackView::setContactEmail(const QString &email) {
+    stopRevealing();
     state_.contactEmail = email;
     refresh();
 }
 
 void FeedbackView::setIncludeDiagnostics(bool on) {
+    stopRevealing();
     state_.includeDiagnostics = on;
     refresh();
 }
 
 void FeedbackView::togglePreview() {
+    stopRevealing();
     state_.showDiagnosticsPreview = !state_.showDiagnosticsPreview;
     refresh();
 }
@@ -541,6 +548,7 @@ void FeedbackView::submit() {
     if (!store_ || !canSubmit(state_.message) || store_->isSubmitting())
         return;
     state_.errorText.reset();
+    stopRevealing();
     refresh();
     const std::optional<std::int64_t> rating =
         state_.rating > 0 ? std::optional<std::int64_t>(state_.rating) : std::nullopt;
@@ -555,10 +563,32 @@ void FeedbackView::submit() {
         } else {
             state_.errorText = failureText(result.error(), store_->configuration());
             refresh();
-            // Once laid out: the line stands by the button, where the sheet may not be scrolled.
-            QTimer::singleShot(0, this, &FeedbackView::revealError);
+            followError();
         }
     });
+}
+
+void FeedbackView::followError() {
+    stopRevealing();
+    // The line stands by the button, where the sheet may not be scrolled; it takes its height
+    // over the next layout passes (a wrapped reason settles one pass later), and every pass that
+    // changes a scroll range brings it and the button back in view, until the learner scrolls or
+    // changes the form.
+    for (QWidget *w = errorLine_->parentWidget(); w; w = w->parentWidget())
+        if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+            QScrollBar *bar = scroll->verticalScrollBar();
+            revealing_.push_back(
+                connect(bar, &QScrollBar::rangeChanged, this, &FeedbackView::revealError));
+            revealing_.push_back(
+                connect(bar, &QScrollBar::actionTriggered, this, &FeedbackView::stopRevealing));
+        }
+    revealError();
+}
+
+void FeedbackView::stopRevealing() {
+    for (const QMetaObject::Connection &c : revealing_)
+        disconnect(c);
+    revealing_.clear();
 }
 
 void FeedbackView::revealError() {
@@ -573,6 +603,7 @@ void FeedbackView::revealError() {
 }
 
 void FeedbackView::sendAnother() {
+    stopRevealing();
     hqxfeedbackkit::sendAnother(state_);
     refresh();
 }

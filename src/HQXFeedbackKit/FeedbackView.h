@@ -13,6 +13,7 @@
 
 #include <map>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QDialog;
@@ -71,6 +72,10 @@ private:
     // Scrolls every scroll area around the form so that the error line and the send button
     // under it are in view.
     void revealError();
+    // Reveals the error now and again whenever a scroll area around the form changes its range,
+    // until stopRevealing (the learner scrolls, changes the form or sends again).
+    void followError();
+    void stopRevealing();
     void restyle();
     void rebuildChips();
     void rebuildPreview();
@@ -121,6 +126,7 @@ private:
     FeedbackText *receipt_ = nullptr;
     FeedbackButton *sendAnother_ = nullptr;
     FeedbackButton *done_ = nullptr;
+    std::vector<QMetaObject::Connection> revealing_;
 };
 
 } // namespace hqxfeedbackkit

@@ -260,39 +260,62 @@ TEST_F(FeedbackFormTest, AFailedSendKeepsEverythingAndTheNextPressClearsTheError
     EXPECT_FALSE(find<FeedbackButton>(&form, "DoneButton")->isVisible()) << "embedded";
 }
 
-// The learner scrolls down to "Gửi phản hồi" and presses it; the service refuses the report, and
-// its reason stands in view by the button, though the pressed button gave its focus away while
-// the send ran.
+// The learner scrolls down to "Gửi phản hồi" and presses it; the service refuses the report, or
+// no service is set. The reason and the whole button under it stand in view, at every interface
+// size, though the pressed button gave its focus away while the send ran and the longer reason
+// wraps to more lines one layout pass after it appears.
 TEST_F(FeedbackFormTest, AFailedSendShowsItsReasonInView) {
-    configure();
-    feedback.force("v1/feedback", 429, R"({"error":"rate_limited"})");
-    QMainWindow main;
-    main.resize(900, 700);
-    main.show();
-    QDialog *sheet = FeedbackView::presentSheet(&main, store.get());
-    sheet->open();
-    sheet->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
-    auto *form = sheet->findChild<FeedbackView *>();
-    ASSERT_NE(form, nullptr);
-    form->setMessage("Không gửi được");
-    testsupport::settleLayouts();
-    auto *scroll = sheet->findChild<QScrollArea *>();
-    ASSERT_NE(scroll, nullptr);
-    auto *send = find<FeedbackButton>(sheet, "SendButton");
-    scroll->ensureWidgetVisible(send);
-    ASSERT_GT(scroll->verticalScrollBar()->value(), 0) << "the sheet is taller than its window";
-    click(send);
-    EXPECT_TRUE(store->isSubmitting());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return form->state().errorText.has_value(); }));
-    testsupport::settleLayouts();
-    auto *error = find<QWidget>(sheet, "ErrorLine");
-    ASSERT_TRUE(error->isVisible());
-    const QRect shown(error->mapTo(scroll->viewport(), QPoint()), error->size());
-    EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
-        << "the error at " << shown.top() << ".." << shown.bottom() << " of a viewport "
-        << scroll->viewport()->height() << " high";
-    sheet->close();
+    struct Case {
+        double scale;
+        bool serviceSet;
+    };
+    for (const Case c : {Case{1.0, true}, Case{1.0, false}, Case{1.35, false}, Case{1.5, false}}) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", service " << c.serviceSet);
+        base = c.serviceSet ? QUrl() : QUrl(FeedbackConfiguration::unsetURL);
+        configure();
+        feedback.force("v1/feedback", 429, R"({"error":"rate_limited"})");
+        QMainWindow main;
+        FeedbackAppearanceContext context;
+        FeedbackAppearance look = FeedbackAppearance::defaultAppearance();
+        look.scale = c.scale;
+        context.setAppearance(look);
+        context.attach(&main);
+        main.resize(1200, 760);
+        main.show();
+        QDialog *sheet = FeedbackView::presentSheet(&main, store.get());
+        sheet->open();
+        sheet->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        auto *form = sheet->findChild<FeedbackView *>();
+        ASSERT_NE(form, nullptr);
+        form->setMessage("Không gửi được");
+        testsupport::settleLayouts();
+        auto *scroll = sheet->findChild<QScrollArea *>();
+        ASSERT_NE(scroll, nullptr);
+        auto *send = find<FeedbackButton>(sheet, "SendButton");
+        scroll->ensureWidgetVisible(send);
+        ASSERT_GT(scroll->verticalScrollBar()->value(), 0) << "the sheet is taller than its window";
+        click(send);
+        // Without a service the send may fail before the click returns.
+        if (c.serviceSet)
+            EXPECT_TRUE(store->isSubmitting());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return form->state().errorText.has_value(); }));
+        testsupport::settleLayouts();
+        auto *error = find<QWidget>(sheet, "ErrorLine");
+        ASSERT_TRUE(error->isVisible());
+        for (QWidget *w : {error, static_cast<QWidget *>(send)}) {
+            const QRect shown(w->mapTo(scroll->viewport(), QPoint()), w->size());
+            EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
+                << w->objectName().toStdString() << " at " << shown.top() << ".." << shown.bottom()
+                << " of a viewport " << scroll->viewport()->height() << " high";
+        }
+        // Once the learner scrolls, the form stays where they put it, though its range changes.
+        scroll->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        sheet->resize(sheet->width(), sheet->height() - 40);
+        testsupport::settleLayouts();
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+        sheet->close();
+    }
 }
 
 TEST_F(FeedbackFormTest, ClosingDuringASendTouchesNoWidget) {
