@@ -1,9 +1,10 @@
 #pragma once
 // One running copy per data folder: a lock file in the folder, held for the whole run, so two
 // copies never write one store. A lock left by a process that no longer runs is taken over.
-// When the folder cannot hold the lock (it cannot be written), the lock goes to the user's
-// runtime folder under a name made from the data folder's path. Beside the lock is the local
-// socket on which the running copy takes the arguments of a later one.
+// When the folder cannot hold the lock (it cannot be written, also when a crash left a lock there
+// that no running copy holds), the lock goes to the user's runtime folder under a name made from
+// the data folder's path. Beside the lock is the local socket on which the running copy takes the
+// arguments of a later one.
 
 #include <QLockFile>
 #include <QString>

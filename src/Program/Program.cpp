@@ -384,9 +384,15 @@ int run(int &argc, char **argv) {
     }
     if (!model) {
         std::fprintf(stderr, "Quenwick Grove: %s\n", model.error().describe().c_str());
-        if (model.error().kind == foundation::ErrorKind::Closed)
-            QMessageBox::warning(nullptr, QStringLiteral("Quenwick Grove"),
-                                 QString::fromStdString(l10n::tr(kAnotherCopyNotAnswering)));
+        if (model.error().kind == foundation::ErrorKind::Closed) {
+            QMessageBox box(QMessageBox::Warning, QStringLiteral("Quenwick Grove"),
+                            QString::fromStdString(l10n::tr(kAnotherCopyNotAnswering)),
+                            QMessageBox::Ok);
+            // The end of the session (SIGTERM) closes it as a click would.
+            TerminationSignals ending;
+            QObject::connect(&ending, &TerminationSignals::terminate, &box, &QMessageBox::reject);
+            box.exec();
+        }
         return 1;
     }
     int code = 0;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLockFile>
 #include <QProcess>
 #include <QTest>
 #include <QToolButton>
@@ -19,7 +20,9 @@
 #include <linux/capability.h>
 #include <sqlite3.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "App/Coordinator/AppCoordinator.h"
@@ -321,6 +324,55 @@ TEST(SaveRoad, AReadOnlyDataFolderStartsWithTheStateAndSaysItIsNotSaved) {
     EXPECT_EQ(readBytes(storePath()), before);
 }
 
+// A crash left the lock and the journal's side files in the data folder, and the folder then
+// turned read-only (a read-only mount, as a failing disk does): no copy runs, so the program
+// starts with the learner's state and says that progress is not saved, as in a read-only folder
+// without them.
+TEST(SaveRoad, AStaleLockInAFolderThatTurnedReadOnlyStartsWithTheReadOnlyNotice) {
+    clearFolder();
+    const std::string at = dataFolder().toStdString();
+    if (::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=4m,mode=0700") != 0)
+        GTEST_SKIP() << "no right to mount a tmpfs here";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{at};
+    writeStore();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        QLockFile lock(QDir(dataFolder()).filePath("quenwick.lock"));
+        if (!lock.tryLock(0))
+            _exit(1);
+        apptypes::SaveData s;
+        s.onboarded = true;
+        s.progress.nickname = "Mai";
+        localdb::LocalDB db(storePath().toStdString());
+        _exit(db.write(nullptr, s) ? 0 : 1); // no close, no unlock
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    for (const char *left : {"quenwick.lock", "vocab.sqlite-wal", "vocab.sqlite-shm"})
+        ASSERT_TRUE(QFileInfo::exists(QDir(dataFolder()).filePath(left))) << left;
+    ASSERT_EQ(::mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+
+    std::optional<SaveProblem> problem;
+    std::optional<std::string> nickname;
+    bool visible = false;
+    const int code = runProgram([&](program::Program &p) {
+        problem = p.context().app->saveProblem();
+        nickname = p.context().app->save().progress.nickname;
+        visible = shown(p).problemVisible;
+        p.quitGuard().quit(shell::QuitGuard::Reason::user);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(nickname, "Mai");
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem->kind, SaveProblem::Kind::readOnlyAtStart);
+    EXPECT_TRUE(visible);
+}
+
 // Saved settings that do not read: the learner is told, once per start, and the unreadable text
 // is kept aside once however often the program starts.
 TEST(SaveRoad, UnreadableSettingsAreToldAndKeptAsideOnce) {
@@ -421,6 +473,36 @@ TEST(SaveRoad, ASigtermWhileTheStoreOpensEndsTheRunThroughTheGuard) {
     EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(copy.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(QDir(dataFolder()).filePath("quenwick.lock")));
+}
+
+// Another copy holds the data folder's lock but does not take the launch: the program says so in
+// a box, and a SIGTERM (the session ending) ends it while the box is up.
+TEST(SaveRoad, TheBoxAboutACopyThatDoesNotAnswerEndsOnASigterm) {
+    clearFolder();
+    writeStore();
+    auto held = program::InstanceLock::acquire(dataFolder()); // no one listens on its socket
+    ASSERT_TRUE(held);
+    QProcess copy;
+    copy.start(QStringLiteral(QW_PROGRAM), QStringList{});
+    ASSERT_TRUE(copy.waitForStarted());
+    // The box comes once the hand-over was tried for a few seconds, just after this line.
+    QByteArray said;
+    const bool told = testsupport::waitUntil(
+        [&] {
+            said += copy.readAllStandardError();
+            return said.contains("another copy of the program uses") ||
+                   copy.state() == QProcess::NotRunning;
+        },
+        60'000);
+    ASSERT_TRUE(told);
+    ASSERT_EQ(copy.state(), QProcess::Running) << said.toStdString();
+    ::kill(pid_t(copy.processId()), SIGTERM);
+    const bool ended = copy.waitForFinished(30'000);
+    if (!ended)
+        copy.kill();
+    EXPECT_TRUE(ended) << "the box held the program through a SIGTERM";
+    EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(copy.exitCode(), 1);
 }
 
 } // namespace
