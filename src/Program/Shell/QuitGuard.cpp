@@ -118,8 +118,9 @@ bool QuitGuard::quit(Reason reason) {
         // The round may have ended while the alert was up.
         runSave(*app);
     }
+    // The event loop ends at once, and the window with it: the last writes, and the side file for
+    // what the store still refuses, follow when the store closes.
     quitting_ = true;
-    flushed_ = app ? app->flush() : true;
     emit quitRequested(reason);
     QCoreApplication::exit(0);
     return true;

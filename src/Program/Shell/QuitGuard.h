@@ -1,10 +1,11 @@
 #pragma once
 // The one way the program ends normally. Every quit (Ctrl+Q, the tray's "Thoát", the last window
 // closed, the language relaunch, the end of the desktop session, SIGTERM) comes here: a half-done
-// round is saved (after asking the learner, except at the session's end and on a signal), the
-// coordinator's writes are flushed, and only then does the event loop end. While the store
-// refuses writes, a quit the learner asks for asks first; what is still unwritten at the end is
-// kept in a side file by the coordinator (see `AppCoordinator::closeStore`). The close guard of the
+// round is saved (after asking the learner, except at the session's end and on a signal), and the
+// event loop ends at once, never waiting for the store: the coordinator's last writes follow once
+// the window is gone (`AppCoordinator::closeStore`, before the lock is let go), and what the store
+// still refuses then is kept in a side file. While the store refuses writes, a quit the learner
+// asks for asks first. The close guard of the
 // main window asks the same way before the window closes.
 
 #include <QObject>
@@ -39,8 +40,6 @@ public:
     bool confirmClose();
     // A quit is under way (the event loop is ending).
     bool quitting() const { return quitting_; }
-    // What the last flush reported (true when nothing was left unwritten).
-    bool flushed() const { return flushed_; }
 
     // Shows the alert for progress the store does not take now, with its title and text; true
     // when the learner chose to quit anyway.
@@ -59,7 +58,7 @@ public:
     static QString warning(const appservices::Pending &pending);
 
 signals:
-    // The flush is done and the event loop was asked to end.
+    // The event loop was asked to end.
     void quitRequested(Reason reason);
 
 private:
@@ -68,7 +67,6 @@ private:
     ConfirmUnsaved confirmUnsaved_ = &QuitGuard::alertUnsaved;
     bool quitting_ = false;
     bool asking_ = false;
-    bool flushed_ = false;
 };
 
 } // namespace shell
