@@ -112,6 +112,8 @@ foundation::Result<Model> makeModel(const ModelInputs &in) {
     options.loadLater = true;
     options.holdLoaded = true;
     options.warmUpLater = true; // sound and the keyring follow the first paint
+    // Room on the home disk for what a full disk refuses at the session's end.
+    options.keepRoom = !testHost;
 
     // 5.
     std::shared_ptr<app::AppCoordinator> app = app::AppCoordinator::create(std::move(options));

@@ -109,6 +109,9 @@ void AppCoordinator::start(Options &options) {
                                         ? folder
                                         : QDir(folder).filePath(QStringLiteral("Quenwick/unsaved")))
                                        .toStdString());
+    if (options.keepRoom && !sideFolders_.empty())
+        roomFolder_ = sideFolders_.back(); // the config folder's: cleaners leave it alone
+    roomBytes_ = options.roomBytes;
 
     dataDir_ = options.dir
                    ? *options.dir
@@ -407,6 +410,8 @@ void AppCoordinator::finishLoading() {
         writing.retryMs = writeRetryMs_;
         writing.storePath = storePath.toStdString();
         writing.sideFolders = sideFolders_;
+        writing.roomFolder = roomFolder_;
+        writing.roomBytes = roomBytes_;
         if (read.diskCode) {
             writing.startCode = read.diskCode;
             writing.reopen = [path = storePath.toStdString(),

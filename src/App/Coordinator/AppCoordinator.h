@@ -150,6 +150,10 @@ public:
         // Where what the store never took is kept at the end of a run, in this order; none: the
         // runtime folder, the cache folder and the config folder. Read at the next start.
         std::optional<QStringList> sideFolders;
+        // Room for the side file is kept from the start in the last of them (the config
+        // folder's), on the disk that outlives the session (`SaveWriter::Options::roomFolder`).
+        bool keepRoom = false;
+        std::size_t roomBytes = std::size_t(4) << 20;
         // A sync pass makes its copy to send on the main thread in stretches of about this long,
         // at least one piece of records each, the event loop turning between them.
         double syncCopySliceMs = 1.5;
@@ -641,6 +645,8 @@ private:
     int writeRetryMs_ = 1000;
     int storeBusyTimeoutMs_ = 3000;
     std::vector<std::string> sideFolders_;
+    std::string roomFolder_;
+    std::size_t roomBytes_ = 0;
     bool savingRound_ = false;
     std::unique_ptr<SaveWriter> writer_;
     PatchMaker patches_;

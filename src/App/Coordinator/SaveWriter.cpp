@@ -95,13 +95,35 @@ nlohmann::json readLine(std::string_view text) {
     return j;
 }
 
-// The start of the names of a store's side files: one store's are told from another's by a
-// digest of its path.
-QString sidePrefix(const std::string &storePath) {
+// One store's files are told from another's by a digest of its path.
+QString storeDigest(const std::string &storePath) {
     const QByteArray digest =
         QCryptographicHash::hash(QByteArray::fromStdString(storePath), QCryptographicHash::Sha1);
-    return QStringLiteral("unsaved-") + QString::fromLatin1(digest.toHex().left(16)) +
-           QLatin1Char('-');
+    return QString::fromLatin1(digest.toHex().left(16));
+}
+
+// The start of the names of a store's side files.
+QString sidePrefix(const std::string &storePath) {
+    return QStringLiteral("unsaved-") + storeDigest(storePath) + QLatin1Char('-');
+}
+
+// Writes `text` whole into a new file at `path` (through a part file renamed at the end).
+bool writeNew(const QString &path, const std::string &text) {
+    const QString part = path + QStringLiteral(".part");
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !foundation::makePrivate(file) ||
+        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush() ||
+        ::fsync(file.handle()) != 0) {
+        file.close();
+        file.remove();
+        return false;
+    }
+    file.close();
+    if (!QFile::rename(part, path)) {
+        QFile::remove(part);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -175,6 +197,86 @@ std::size_t SaveWriter::unsavedTurns() const {
     return waiting_.turns.size() + inFlightTurns_;
 }
 
+QString SaveWriter::roomPath() const {
+    return QDir(QString::fromStdString(options_.roomFolder))
+        .filePath(QStringLiteral("room-") + storeDigest(options_.storePath));
+}
+
+// Keeps the room of `Options::roomFolder`: a file of `roomBytes` written out, so that writing
+// over it later needs no new block of the disk.
+void SaveWriter::keepRoom() {
+    if (roomKept_ || options_.roomFolder.empty() ||
+        !foundation::makePrivateFolder(QString::fromStdString(options_.roomFolder)))
+        return;
+    const QByteArray path = QFile::encodeName(roomPath());
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && std::size_t(st.st_size) < options_.roomBytes) {
+        const std::string blank(std::size_t(64) << 10, ' ');
+        for (std::size_t done = 0; ok && done < options_.roomBytes;) {
+            const ssize_t n = ::pwrite(
+                fd, blank.data(), std::min(blank.size(), options_.roomBytes - done), off_t(done));
+            ok = n > 0;
+            done += ok ? std::size_t(n) : 0;
+        }
+        ok = ok && ::fsync(fd) == 0;
+    }
+    ::close(fd);
+    if (!ok) {
+        ::unlink(path.constData()); // tried again once a write succeeds
+        return;
+    }
+    roomKept_ = true;
+}
+
+// Writes `text` over the room in place, never growing it, and gives the room the side file's
+// name `path`; false when it does not fit.
+bool SaveWriter::intoRoom(const QString &path, const std::string &text) {
+    if (!roomKept_ || text.size() > options_.roomBytes)
+        return false;
+    const QByteArray room = QFile::encodeName(roomPath());
+    const int fd = ::open(room.constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, off_t(done));
+        if (n <= 0)
+            break;
+        done += std::size_t(n);
+    }
+    const bool ok =
+        done == text.size() && ::ftruncate(fd, off_t(text.size())) == 0 && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok || ::rename(room.constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    roomKept_ = false; // the next start keeps it again
+    return true;
+}
+
+// The side file of the waiting batch: its header, its `parts` and the first `kept` of its
+// `turns` (lines each); the header says how many turns it holds and how many it leaves out.
+std::string SaveWriter::sideText(const QString &id, const std::vector<std::string> &parts,
+                                 const std::vector<std::string> &turns, std::size_t kept) const {
+    nlohmann::ordered_json header{{"id", id.toStdString()},
+                                  {"store", options_.storePath},
+                                  {"at", QDateTime::currentMSecsSinceEpoch()},
+                                  {"carries", waiting_.ids},
+                                  {"parts", parts.size()},
+                                  {"turns", kept}};
+    if (kept < turns.size())
+        header["lost"] = turns.size() - kept;
+    std::string text = line(header) + '\n';
+    for (const std::string &part : parts)
+        text += part;
+    for (std::size_t i = 0; i < kept; ++i)
+        text += turns[i];
+    return text;
+}
+
 // The waiting batch in a new side file, written whole before it takes the place of the files of
 // the batches it carries: a header, the patch part by part, then the turns, a line each. A part
 // that would not read back (a number that is not finite) is set aside instead.
@@ -185,50 +287,54 @@ std::string SaveWriter::spill() {
         std::string text = line(nlohmann::ordered_json{{"part", part.json()}});
         try {
             localdb::SavePatch::fromJson(readLine(text).at("part"));
-            parts.push_back(std::move(text));
+            parts.push_back(std::move(text) + '\n');
         } catch (const std::exception &e) {
             keepAside("change", part.json(), e.what());
         }
     }
-    std::string text = line(nlohmann::ordered_json{{"id", id.toStdString()},
-                                                   {"store", options_.storePath},
-                                                   {"at", QDateTime::currentMSecsSinceEpoch()},
-                                                   {"carries", waiting_.ids},
-                                                   {"parts", parts.size()},
-                                                   {"turns", waiting_.turns.size()}}) +
-                       '\n';
-    for (const std::string &part : parts)
-        text += part + '\n';
+    std::vector<std::string> turns;
     for (const auto &t : waiting_.turns)
-        text += line(nlohmann::ordered_json{{"turn", turnJson(t)}}) + '\n';
+        turns.push_back(line(nlohmann::ordered_json{{"turn", turnJson(t)}}) + '\n');
+    const std::string text = sideText(id, parts, turns, turns.size());
     const QString name = sidePrefix(options_.storePath) + id + QStringLiteral(".json");
     // A copy in every folder that takes it: the runtime folder has room when the disk is full
-    // but is gone after the session, the others last but may share the failing disk. The copies
-    // share the id, so that only one is ever written.
+    // but is gone after the session, the others last but may share the failing disk, where the
+    // room kept for it takes it. The copies share the id, so that only one is ever written.
     std::string first;
     for (const std::string &folder : options_.sideFolders) {
         const QString dir = QString::fromStdString(folder);
         if (dir.isEmpty() || !foundation::makePrivateFolder(dir))
             continue;
         const QString path = QDir(dir).filePath(name);
-        const QString part = path + QStringLiteral(".part");
-        QFile file(part);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-            !foundation::makePrivate(file) ||
-            file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush() ||
-            ::fsync(file.handle()) != 0) {
-            file.close();
-            file.remove();
-            continue;
-        }
-        file.close();
-        if (!QFile::rename(part, path)) {
-            QFile::remove(part);
-            continue;
+        const bool room = folder == options_.roomFolder;
+        std::size_t kept = waiting_.turns.size();
+        if (!(room && intoRoom(path, text)) && !writeNew(path, text)) {
+            if (!room || !roomKept_)
+                continue;
+            // No more room than the room: what fits of the batch, in order, and how many turns
+            // it leaves out. A copy elsewhere that outlives it is read instead.
+            const auto fits = [&](std::size_t n) {
+                return sideText(id, parts, turns, n).size() <= options_.roomBytes;
+            };
+            std::size_t lo = 0, hi = turns.size();
+            while (lo < hi) {
+                const std::size_t mid = (lo + hi + 1) / 2;
+                if (fits(mid))
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
+            kept = lo;
+            const std::int64_t lost = std::int64_t(turns.size() - kept);
+            if (!intoRoom(path, sideText(id, parts, turns, kept)))
+                continue;
+            qWarning("SaveWriter: the room for the side file takes %zu of %zu turns; %lld are "
+                     "lost unless another copy outlives this session",
+                     kept, waiting_.turns.size(), static_cast<long long>(lost));
         }
         qWarning("SaveWriter: %zu turns and the changes the store did not take are kept in "
                  "\"%s\" for the next start",
-                 waiting_.turns.size(), path.toLocal8Bit().constData());
+                 kept, path.toLocal8Bit().constData());
         if (first.empty())
             first = path.toStdString();
     }
@@ -606,6 +712,7 @@ std::int64_t SaveWriter::setAside() const {
 }
 
 void SaveWriter::run() {
+    keepRoom();
     std::unique_lock lock(mutex_);
     const auto due = [&] { return stop_ || (pending() && (!failing_ || flushWanted_)); };
     while (true) {
@@ -679,6 +786,7 @@ bool SaveWriter::write(Batch &batch, int &code) {
         moveAside(batch.aside);
         batch = Batch{};
         replaceAll_ = false;
+        keepRoom(); // the disk has room now
         return true;
     }
     code = db_->lastCode();

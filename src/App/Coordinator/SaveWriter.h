@@ -11,8 +11,13 @@
 // file, outside the store's folder, private to the user; the next start carries it to the store,
 // in a write that records the batch's id in the same transaction: a batch is never written twice.
 // A side file is one JSON object a line (a header, the patch part by part, the turns one by one),
-// so that a damaged line loses only itself; everything in it reads back. A writer may start without
-// a store (the disk refused it at start) and open it again once the disk allows.
+// so that a damaged line loses only itself; everything in it reads back. Room for that file is
+// kept from the start on a disk that outlives the session, so that a full disk still takes it; a
+// batch larger than that room keeps there what fits and says how many turns it had to leave out. A
+// writer may start without a store (the disk refused it at start) and open it again once the disk
+// allows.
+
+#include <QString>
 
 #include <QtGlobal>
 
@@ -63,6 +68,7 @@ class SaveWriter {
 public:
     static constexpr int kRetryMs = 1000;
     static constexpr const char *kSetAsideFile = "set-aside.jsonl";
+    static constexpr std::size_t kRoomBytes = std::size_t(4) << 20; // some 16,000 turns
 
     struct Options {
         int retryMs = kRetryMs;
@@ -77,6 +83,11 @@ public:
         // Where what is unwritten at the close is kept: a copy in each folder that takes it.
         std::vector<std::string> sideFolders;
         std::string storePath; // names the side files of this store
+        // One of `sideFolders`, on a disk that outlives the session, where a file of `roomBytes`
+        // is kept from the start (and made again once the disk has room); the side file of that
+        // folder is written over it in place, so that a full disk still takes it. Empty: none.
+        std::string roomFolder;
+        std::size_t roomBytes = kRoomBytes;
     };
 
     using Carried = SideBatch;
@@ -169,12 +180,18 @@ private:
     bool writePart(localdb::SavePatch &part);
     void keepAside(const char *kind, nlohmann::ordered_json value, const std::string &reason = {});
     bool pending() const; // under the lock
+    QString roomPath() const;
+    void keepRoom();
+    bool intoRoom(const QString &path, const std::string &text);
+    std::string sideText(const QString &id, const std::vector<std::string> &parts,
+                         const std::vector<std::string> &turns, std::size_t kept) const;
 
     std::unique_ptr<localdb::LocalDB> db_;
     localdb::WrittenState written_; // the writer thread's own
     bool replaceAll_ = false;       // the next write replaces the whole store
     const Options options_;
     std::set<std::string> keptAside_; // lines written to the set-aside file (writer's thread)
+    bool roomKept_ = false;           // writer's thread, then the closing one
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;

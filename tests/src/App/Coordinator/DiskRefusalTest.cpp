@@ -29,9 +29,10 @@ struct Tmpfs {
     std::string filler;
     bool mounted = false;
 
-    explicit Tmpfs(const QString &folder)
+    explicit Tmpfs(const QString &folder, const char *size = "512k")
         : at(folder.toStdString()), filler(at + "/filler"),
-          mounted(::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=512k,mode=0700") == 0) {}
+          mounted(::mount("tmpfs", at.c_str(), "tmpfs", 0,
+                          (std::string("size=") + size + ",mode=0700").c_str()) == 0) {}
     ~Tmpfs() {
         if (mounted)
             ::umount2(at.c_str(), MNT_DETACH);
@@ -231,6 +232,89 @@ TEST_F(DiskRefusal, WhatARealFullDiskRefusedAtTheEndIsStoredOnceAtTheNextStart) 
     if (!real())
         GTEST_SKIP() << "no right to mount a tmpfs here";
     quitWhileTheDiskRefuses(Kind::diskFull);
+}
+
+// A normal home: the store, the cache and the config on one disk (a real tmpfs), the runtime
+// folder apart. The disk fills and the session ends; logout removes the runtime folder. The room
+// kept on the home disk from the start holds every turn, or, where the batch is larger than the
+// room, what fits and how many turns are lost, which the next start says once.
+TEST_F(DiskRefusal, AtTheSessionsEndAFullHomeDiskKeepsTheBatchInTheRoomKeptForIt) {
+    const struct {
+        const char *name;
+        std::size_t roomBytes;
+        bool whole;
+    } cases[] = {{"room enough", std::size_t(1) << 20, true}, {"room for some", 2500, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Tmpfs home(dataDir(), "8m");
+        if (!home.mounted)
+            GTEST_SKIP() << "no right to mount a tmpfs here";
+        const QString run = dir.filePath("run");
+        const QStringList folders{run, dataFile("cache"), dataFile("config")};
+        const auto begin = [&] {
+            auto o = options();
+            o.sideFolders = folders;
+            o.keepRoom = true;
+            o.roomBytes = c.roomBytes;
+            o.writeRetryMs = 20;
+            return app::AppCoordinator::create(std::move(o));
+        };
+        const auto sideFiles = [&] {
+            QStringList out;
+            for (const QString &folder : folders)
+                for (QDirIterator it(folder, {"*.json"}, QDir::Files); it.hasNext();)
+                    out << it.next();
+            return out;
+        };
+        {
+            auto app = begin();
+            app->update([](apptypes::SaveData &s) { s.onboarded = true; });
+            for (int i = 0; i < 3; ++i)
+                app->appendTurn(turn("before" + std::to_string(i)));
+            ASSERT_TRUE(app->flush());
+            home.setFull(true);
+            for (int i = 0; i < 24; ++i)
+                app->appendTurn(turn("t" + std::to_string(i)));
+            EXPECT_FALSE(app->flush());
+            EXPECT_FALSE(app->closeStore().empty()); // the session ends (SIGTERM)
+        }
+        QDir(run).removeRecursively(); // logout
+        home.setFull(false);
+        ASSERT_EQ(sideFiles().size(), 1) << sideFiles().join(' ').toStdString();
+        EXPECT_TRUE(sideFiles().front().startsWith(dataFile("config") + "/"));
+
+        std::size_t kept = 0;
+        {
+            auto app = begin();
+            ASSERT_TRUE(testsupport::waitUntil([&] { return app->sideFilesRead(); }));
+            EXPECT_TRUE(app->flush());
+            kept = storedTurns() - 3;
+            const std::size_t lost = app->lostTurns() ? app->lostTurns()->turns : 0;
+            EXPECT_EQ(kept + lost, 24u);
+            if (c.whole) {
+                EXPECT_EQ(kept, 24u);
+                EXPECT_FALSE(app->lostTurns());
+            } else {
+                EXPECT_GT(kept, 0u);
+                EXPECT_GT(lost, 0u);
+                EXPECT_EQ(app->lostTurns()->keptIn, ""); // the file held all it says
+            }
+        }
+        EXPECT_TRUE(sideFiles().isEmpty()) << sideFiles().join(' ').toStdString();
+        {
+            auto app = begin(); // told once
+            ASSERT_TRUE(testsupport::waitUntil([&] { return app->sideFilesRead(); }));
+            EXPECT_FALSE(app->lostTurns());
+            EXPECT_TRUE(app->flush());
+        }
+        EXPECT_EQ(storedTurns(), 3 + kept);
+        // The next run keeps its room again.
+        EXPECT_EQ(QDir(dataFile("config")).entryList({"room-*"}, QDir::Files).size(), 1);
+        home.setFull(false);
+        ::umount2(home.at.c_str(), MNT_DETACH);
+        home.mounted = false;
+        QDir(run).removeRecursively();
+    }
 }
 
 TEST_F(DiskRefusal, AnIntactStoreOnADiskThatFailsAtStartKeepsTheLearner) {
