@@ -16,8 +16,8 @@
 #include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/BigButton.h"
 #include "HQXThemeKit/Segmented.h"
-#include "HQXThemeKit/ThemeContext.h"
 #include "support/EventLoop.h"
+#include "support/InterfaceSizes.h"
 
 namespace {
 
@@ -111,13 +111,7 @@ TEST_F(WelcomeViewTest, NewProfileOpensOnWelcomeAndReturnStartsTheTryOut) {
 // stands on its neighbour; what does not fit scrolls.
 TEST_F(WelcomeViewTest, TheScreenHoldsTogetherAtEveryScale) {
     show();
-    auto *context = new hqxthemekit::ThemeContext(view.get());
-    context->attach(view.get());
-    view->setFixedSize(1200, 735);
-    for (const double scale : {1.0, 1.15, 1.35, 1.5}) {
-        SCOPED_TRACE(scale);
-        context->setUiScale(scale);
-        testsupport::settleLayouts();
+    testsupport::atEveryInterfaceSize(view.get(), [this](double scale) {
         const auto top = [this](QWidget *w) { return w->mapTo(view.get(), QPoint()).y(); };
         int below = std::numeric_limits<int>::min();
         for (QLabel *detail : view->benefitDetails()) {
@@ -133,7 +127,7 @@ TEST_F(WelcomeViewTest, TheScreenHoldsTogetherAtEveryScale) {
         auto *picker = view->languagePicker();
         EXPECT_EQ(picker->size(), picker->sizeHint());
         EXPECT_EQ(picker->geometry().right(), view->width() - qRound(20 * scale) - 1);
-    }
+    });
 }
 
 TEST_F(WelcomeViewTest, LanguagePickerStoresAndRestartsOnlyForAnotherLanguage) {

@@ -29,6 +29,7 @@
 #include "Study/Views/Pad/StudyPadView.h"
 #include "Study/Views/Pad/TypedLine.h"
 #include "support/EventLoop.h"
+#include "support/InterfaceSizes.h"
 #include "support/ManualTimers.h"
 #include "support/ScriptedLearner.h"
 
@@ -489,13 +490,7 @@ bool reachWrongKeyInGlosses(TypingViewTest &t) {
 TEST_F(TypingViewTest, TheSidePanelAndTheKeyboardHoldTogetherAtEveryScale) {
     open("U03-v-u1");
     ASSERT_TRUE(stepUntil(qwcore::StepKind::typeEn));
-    auto *context = new hqxthemekit::ThemeContext(view.get());
-    context->attach(view.get());
-    view->setFixedSize(1200, 735);
-    for (const double scale : {1.0, 1.15, 1.35, 1.5}) {
-        SCOPED_TRACE(scale);
-        context->setUiScale(scale);
-        testsupport::settleLayouts();
+    testsupport::atEveryInterfaceSize(view.get(), [this](double) {
         auto *side = view->findChild<studyscreen::StudySide *>();
         ASSERT_NE(side, nullptr);
         QWidget *box = side->visualView();
@@ -514,7 +509,7 @@ TEST_F(TypingViewTest, TheSidePanelAndTheKeyboardHoldTogetherAtEveryScale) {
         EXPECT_GE(top(keyboard),
                   std::min(top(side) + side->height(), top(stepView) + stepView->height()));
         EXPECT_EQ(keyboard->height(), keyboard->sizeHint().height()) << "the keyboard is whole";
-    }
+    });
 }
 
 // In the default window at every interface size the typed line and the whole keyboard, with the
@@ -536,14 +531,7 @@ TEST_F(TypingViewTest, TheTypedLineAndTheWholeKeyboardStayInViewAtEveryScale) {
         SCOPED_TRACE(c.name);
         open(c.unit, c.skill);
         ASSERT_TRUE(stepUntil(c.kind));
-        auto *context = new hqxthemekit::ThemeContext(view.get());
-        context->attach(view.get());
-        // The default window less its menu bar.
-        view->setFixedSize(1200, 735);
-        for (const double scale : {1.0, 1.15, 1.35, 1.5}) {
-            SCOPED_TRACE(scale);
-            context->setUiScale(scale);
-            testsupport::settleLayouts();
+        testsupport::atEveryInterfaceSize(view.get(), [&](double) {
             studyviews::StudyPadView *pad = view->pad();
             QScrollArea *scroll = pad->stepScroll();
             QWidget *line = c.kind == qwcore::StepKind::typeBilingual
@@ -574,7 +562,7 @@ TEST_F(TypingViewTest, TheTypedLineAndTheWholeKeyboardStayInViewAtEveryScale) {
             EXPECT_TRUE(QRectF(keyboard->rect()).contains(cap)) << "the next key is drawn whole";
             EXPECT_GE(keyboard->height(), keyboard->sizeHint().height()) << "the keyboard is whole";
             EXPECT_GE(keyboard->keyScale(), 1.0) << "keys no smaller than at 100 %";
-        }
+        });
         view->deactivate();
         view.reset();
     }
