@@ -40,6 +40,14 @@ void EndlessReply::resume() {
         feed(socket);
 }
 
+void EndlessReply::paceBy(QNetworkReply *reply, qint64 window) {
+    pace([this] { return handed_; }, window);
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        handed_ += reply->bytesAvailable();
+        resume();
+    });
+}
+
 QUrl EndlessReply::url(const QString &path) const {
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
 }

@@ -9,6 +9,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QObject>
 #include <QTcpServer>
 #include <QUrl>
@@ -29,6 +31,10 @@ public:
     // call `resume()` when that grows.
     void pace(std::function<qint64()> taken, qint64 window);
     void resume();
+    // Paces the server by what `reply` is handed, counted in `handed()`. Call it as the reply is
+    // made, before the client's own reader (which takes all there is) sees it.
+    void paceBy(QNetworkReply *reply, qint64 window);
+    qint64 handed() const { return handed_; }
     QUrl url(const QString &path = {}) const;
 
     // Body bytes written to clients so far, over every connection.
@@ -51,12 +57,28 @@ private:
     QTcpServer server_;
     std::function<qint64()> taken_;
     qint64 window_ = 0;
+    qint64 handed_ = 0;
     qint64 bodyBytes_;
     bool announce_;
     int status_;
     qint64 written_ = 0;
     int completed_ = 0;
     int connections_ = 0;
+};
+
+// A network access manager that shows each reply to `made` before the client sees it.
+class ShowingAccess : public QNetworkAccessManager {
+public:
+    std::function<void(QNetworkReply *)> made;
+
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &req,
+                                 QIODevice *data) override {
+        QNetworkReply *reply = QNetworkAccessManager::createRequest(op, req, data);
+        if (made)
+            made(reply);
+        return reply;
+    }
 };
 
 } // namespace testsupport

@@ -3,6 +3,7 @@
 
 #include "HQXAuthKit/HTTPAuthTransport.h"
 #include "support/AuthServer.h"
+#include "support/EndlessReply.h"
 #include "support/EventLoop.h"
 #include "support/TestServer.h"
 
@@ -62,7 +63,7 @@ protected:
 
     testsupport::TestServer server;
     testsupport::AuthServer auth{server};
-    QNetworkAccessManager nam;
+    testsupport::ShowingAccess nam;
 };
 
 } // namespace hqxauthkit::testing

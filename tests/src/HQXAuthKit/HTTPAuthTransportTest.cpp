@@ -253,15 +253,19 @@ TEST_F(HTTPAuthSessionTest, SessionRepliesWithoutTokenOrUserFail) {
 
 TEST_F(HTTPAuthSessionTest, RepliesPastTheCapAreCutOff) {
     const qint64 huge = qint64(1) << 30;
-    const qint64 slack = qint64(16) << 20; // socket buffers on the way
+    const qint64 window = qint64(1) << 20;
     for (const bool announce : {false, true}) {
         SCOPED_TRACE(announce ? "announced" : "unannounced");
         testsupport::EndlessReply endless(huge, announce);
+        // Seen before the client's own reader, which takes all there is.
+        nam.made = [&](QNetworkReply *reply) { endless.paceBy(reply, window); };
         ASSERT_TRUE(endless.start());
         EXPECT_EQ(errorOf(run(transport().loginPassword(endless.url("/auth"), {}))),
                   (HQXAuthError{200, "response_too_large"}));
+        nam.made = nullptr;
         EXPECT_EQ(endless.completed(), 0);
-        EXPECT_LT(endless.written(), HTTPAuthTransport::kMaxReplyBytes + slack);
+        EXPECT_LE(endless.handed(), HTTPAuthTransport::kMaxReplyBytes + 2 * window);
+        EXPECT_LT(endless.written(), HTTPAuthTransport::kMaxReplyBytes + 4 * window);
     }
 }
 

@@ -42,7 +42,7 @@ protected:
 
     testsupport::TestServer server;
     testsupport::FeedbackServer feedback{server, fixtureFeed()};
-    QNetworkAccessManager nam;
+    testsupport::ShowingAccess nam;
     HTTPFeedbackTransport transport{&nam};
     const json payload{{"app_id", "com.q"}, {"message", "Xin chào"}};
 };
@@ -120,15 +120,19 @@ TEST_F(HTTPFeedbackTransportTest, FailedAnswersGiveStatusAndCode) {
 
 TEST_F(HTTPFeedbackTransportTest, AnswersPastTheCapAreCutOff) {
     const qint64 huge = qint64(1) << 30;
-    const qint64 slack = qint64(16) << 20; // socket buffers on the way
+    const qint64 window = qint64(1) << 20;
     for (const bool announce : {false, true}) {
         SCOPED_TRACE(announce ? "announced" : "unannounced");
         testsupport::EndlessReply endless(huge, announce, 201);
+        // Seen before the client's own reader, which takes all there is.
+        nam.made = [&](QNetworkReply *reply) { endless.paceBy(reply, window); };
         ASSERT_TRUE(endless.start());
         EXPECT_EQ(apiError(await(transport.submitFeedback(endless.url("/fb"), payload))),
                   FeedbackAPIError(201, "response_too_large"));
+        nam.made = nullptr;
         EXPECT_EQ(endless.completed(), 0);
-        EXPECT_LT(endless.written(), HTTPFeedbackTransport::kMaxReplyBytes + slack);
+        EXPECT_LE(endless.handed(), HTTPFeedbackTransport::kMaxReplyBytes + 2 * window);
+        EXPECT_LT(endless.written(), HTTPFeedbackTransport::kMaxReplyBytes + 4 * window);
     }
 }
 

@@ -47,7 +47,7 @@ protected:
     RoomAPI api() { return RoomAPI(server.url(), &session); }
 
     RoomServer server;
-    QNetworkAccessManager session;
+    testsupport::ShowingAccess session;
 };
 
 } // namespace
@@ -202,15 +202,19 @@ TEST_F(RoomAPITest, Board) {
 
 TEST_F(RoomAPITest, AnswersPastTheCapAreCutOffWhileTheyCome) {
     const qint64 huge = qint64(1) << 30;
-    const qint64 slack = qint64(16) << 20; // socket buffers on the way
+    const qint64 window = qint64(1) << 20;
     for (const bool announce : {false, true}) {
         SCOPED_TRACE(announce ? "announced" : "unannounced");
         testsupport::EndlessReply endless(huge, announce);
+        // Seen before the client's own reader, which takes all there is.
+        session.made = [&](QNetworkReply *reply) { endless.paceBy(reply, window); };
         ASSERT_TRUE(endless.start());
         const RoomAPI direct(endless.url(), &session);
         EXPECT_EQ(failureOf(direct.board(std::nullopt)), RoomAPIError::Kind::TooLarge);
+        session.made = nullptr;
         EXPECT_EQ(endless.completed(), 0);
-        EXPECT_LT(endless.written(), RoomAPI::maxBodyBytes + slack);
+        EXPECT_LE(endless.handed(), RoomAPI::maxBodyBytes + 2 * window);
+        EXPECT_LT(endless.written(), RoomAPI::maxBodyBytes + 4 * window);
     }
 }
 

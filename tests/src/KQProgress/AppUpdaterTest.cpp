@@ -79,7 +79,7 @@ protected:
     QTemporaryDir lockDir;
     ReleaseServer release;
     testsupport::ReleaseKey key;
-    QNetworkAccessManager nam;
+    testsupport::ShowingAccess nam;
     std::vector<State> states;
     int terminated = 0;
     QString program; // empty: the one of `install`
@@ -523,10 +523,12 @@ TEST_F(AppUpdaterTest, ATransferCutShortFailsWithTheTransportsWords) {
 
 TEST_F(AppUpdaterTest, AManifestPastItsCapIsCutOffAndSaysSo) {
     const qint64 huge = qint64(1) << 30;
-    const qint64 slack = qint64(16) << 20; // socket buffers on the way
+    const qint64 window = qint64(1) << 20;
     for (const bool silent : {false, true}) {
         SCOPED_TRACE(silent ? "silent" : "asked for");
         testsupport::EndlessReply endless(huge, false);
+        // Seen before the client's own reader, which takes all there is.
+        nam.made = [&](QNetworkReply *reply) { endless.paceBy(reply, window); };
         ASSERT_TRUE(endless.start());
         AppUpdater::Options o;
         o.currentVersion = "1.0.0";
@@ -541,8 +543,10 @@ TEST_F(AppUpdaterTest, AManifestPastItsCapIsCutOffAndSaysSo) {
                   silent ? State::idle()
                          : State::failed("Cập nhật không thành công: tệp mô tả bản cập nhật lớn "
                                          "quá mức cho phép."));
+        nam.made = nullptr;
         EXPECT_EQ(endless.completed(), 0);
-        EXPECT_LT(endless.written(), AppUpdater::kMaxManifestBytes + slack);
+        EXPECT_LE(endless.handed(), AppUpdater::kMaxManifestBytes + 2 * window);
+        EXPECT_LT(endless.written(), AppUpdater::kMaxManifestBytes + 4 * window);
     }
 }
 

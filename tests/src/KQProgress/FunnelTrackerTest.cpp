@@ -178,15 +178,19 @@ TEST_F(FunnelTrackerTest, NothingIsPostedUnderTheTestHostOrWithoutAnAddress) {
 
 TEST_F(FunnelTrackerTest, AnAnswerPastItsCapIsCutOffAndTheBatchStays) {
     const qint64 huge = qint64(1) << 30;
-    const qint64 slack = qint64(16) << 20; // socket buffers on the way
+    const qint64 window = qint64(1) << 20;
     testsupport::EndlessReply endless(huge, false);
+    // Seen before the client's own reader, which takes all there is.
+    nam.made = [&](QNetworkReply *reply) { endless.paceBy(reply, window); };
     ASSERT_TRUE(endless.start());
     auto t = tracker(false, endless.url("/v1/funnel"));
     fill(*t, 3);
     EXPECT_FALSE(run(t->flush()));
     EXPECT_EQ(t->queue().size(), 3u);
+    nam.made = nullptr;
     EXPECT_EQ(endless.completed(), 0);
-    EXPECT_LT(endless.written(), FunnelTracker::kMaxReplyBytes + slack);
+    EXPECT_LE(endless.handed(), FunnelTracker::kMaxReplyBytes + 2 * window);
+    EXPECT_LT(endless.written(), FunnelTracker::kMaxReplyBytes + 4 * window);
 }
 
 } // namespace

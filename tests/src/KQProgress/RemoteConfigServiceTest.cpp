@@ -112,7 +112,7 @@ TEST_F(RemoteConfigTest, ARejectedOrFailedRefreshChangesNothing) {
 
 TEST_F(RemoteConfigTest, ADocumentPastItsCapIsCutOffAndChangesNothing) {
     const qint64 huge = qint64(1) << 30;
-    const qint64 slack = qint64(16) << 20; // socket buffers on the way
+    const qint64 window = qint64(1) << 20;
     RemoteConfigService s(dir.path());
     config.serve(document("good", control("0.4.0", "", json::object())), "\"g\"");
     refresh(s);
@@ -120,11 +120,15 @@ TEST_F(RemoteConfigTest, ADocumentPastItsCapIsCutOffAndChangesNothing) {
     for (const bool announce : {false, true}) {
         SCOPED_TRACE(announce ? "announced" : "unannounced");
         testsupport::EndlessReply endless(huge, announce);
+        // Seen before the client's own reader, which takes all there is.
+        nam.made = [&](QNetworkReply *reply) { endless.paceBy(reply, window); };
         ASSERT_TRUE(endless.start());
         testsupport::await(s.refresh(endless.url("/config/"), &nam));
         EXPECT_EQ(s.remoteJSON(), before);
+        nam.made = nullptr;
         EXPECT_EQ(endless.completed(), 0);
-        EXPECT_LT(endless.written(), RemoteConfigService::kMaxDocumentBytes + slack);
+        EXPECT_LE(endless.handed(), RemoteConfigService::kMaxDocumentBytes + 2 * window);
+        EXPECT_LT(endless.written(), RemoteConfigService::kMaxDocumentBytes + 4 * window);
     }
 }
 
