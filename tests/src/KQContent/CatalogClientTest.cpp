@@ -68,7 +68,7 @@ protected:
     QTemporaryDir tmp;
     testsupport::TestServer server;
     testsupport::ContentServer content{server, tmp.filePath("server")};
-    QNetworkAccessManager nam;
+    testsupport::ShowingAccess nam;
     PackStore store{tmp.filePath("packs"), key()};
 };
 
@@ -300,7 +300,7 @@ TEST_F(CatalogClientTest, OversizedAnswersAreAbandoned) {
 // comes.
 TEST_F(CatalogClientTest, AnswersPastTheirCapAreCutOffWhileTheyCome) {
     const qint64 huge = qint64(1) << 30;
-    const qint64 slack = qint64(16) << 20; // socket buffers on the way
+    const qint64 window = qint64(1) << 20;
     struct Case {
         const char *path;
         qint64 cap;
@@ -308,12 +308,16 @@ TEST_F(CatalogClientTest, AnswersPastTheirCapAreCutOffWhileTheyCome) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
         testsupport::EndlessReply endless(huge, false);
+        // Seen before the client's own reader, which takes all there is.
+        nam.made = [&](QNetworkReply *reply) { endless.paceBy(reply, window); };
         ASSERT_TRUE(endless.start());
         CatalogClient direct(endless.url("/api/app"), &nam, std::nullopt);
         direct.setMaxBodyBytes(2 << 20);
         EXPECT_EQ(errorOf([&] { await(direct.get(c.path)); }).kind(), ContentError::Kind::TooLarge);
+        nam.made = nullptr;
         EXPECT_EQ(endless.completed(), 0);
-        EXPECT_LT(endless.written(), c.cap + slack);
+        EXPECT_LE(endless.handed(), c.cap + 2 * window);
+        EXPECT_LT(endless.written(), c.cap + 4 * window);
     }
 }
 
