@@ -161,7 +161,8 @@ std::shared_ptr<simdjson::dom::document> spareDocument() {
 // The JSON text at `data` (followed by simdjson's padding) read into a document of its own, when
 // it is one the strict reader takes, where simdjson is sure; none when it is not, or not surely (a
 // number simdjson does not take, nesting past its depth): the strict reader then decides.
-std::shared_ptr<const simdjson::dom::document> surelyValid(const char *data, std::size_t size) {
+std::shared_ptr<const simdjson::dom::document> surelyValid(const char *data, std::size_t size,
+                                                          AccountAPI::PullCheck check) {
     // Kept by the sync worker's thread like the on-demand one; its buffers are as large as the
     // text, but only what a text fills is ever touched.
     thread_local simdjson::dom::parser parser;
@@ -173,7 +174,8 @@ std::shared_ptr<const simdjson::dom::document> surelyValid(const char *data, std
             .get(root))
         return nullptr;
     const bool escapes = std::string_view(data, size).find("\\u") != std::string_view::npos;
-    if (!Leftovers(escapes).none(root))
+    // Repeated keys may be left to the reader; a text with escapes is looked at whole here.
+    if ((check == AccountAPI::PullCheck::whole || escapes) && !Leftovers(escapes).none(root))
         return nullptr;
     return document;
 }
@@ -187,7 +189,8 @@ struct Located {
     std::shared_ptr<const simdjson::dom::document> parsed;
 };
 
-std::optional<Located> topLevelValue(const QByteArray &body, std::string_view key) {
+std::optional<Located> topLevelValue(const QByteArray &body, std::string_view key,
+                                     AccountAPI::PullCheck check) {
     namespace od = simdjson::ondemand;
     // Kept by the sync worker's thread, so that passes close together reuse its index (the
     // worker ends its idle thread, and the parser with it, after a minute).
@@ -236,7 +239,7 @@ std::optional<Located> topLevelValue(const QByteArray &body, std::string_view ke
             raw.remove_suffix(1);
         // The on-demand reader only followed the structure: the value is read whole here, in
         // place (the body's padding lies after it).
-        auto parsed = surelyValid(raw.data(), raw.size());
+        auto parsed = surelyValid(raw.data(), raw.size(), check);
         if (!parsed)
             return std::nullopt;
         const auto start = std::size_t(raw.data() - text.data());
@@ -492,9 +495,9 @@ std::string compactCopy(std::string_view value) {
 
 // The document is most of the answer: its text is handed on as it came, without the blanks
 // between tokens, and only the rest is read here.
-Result<AccountAPI::Pulled> AccountAPI::pulledFrom(const QByteArray &body) {
+Result<AccountAPI::Pulled> AccountAPI::pulledFrom(const QByteArray &body, PullCheck check) {
     const std::string_view text(body.constData(), std::size_t(body.size()));
-    const auto span = topLevelValue(body, "progress");
+    const auto span = topLevelValue(body, "progress", check);
     QByteArray rest = body;
     if (span)
         rest = body.left(qsizetype(span->begin)) + "null" + body.mid(qsizetype(span->end));
@@ -518,18 +521,19 @@ Result<AccountAPI::Pulled> AccountAPI::pulledFrom(const QByteArray &body) {
     return out;
 }
 
-APIFuture<AccountAPI::Pulled> AccountAPI::pull(const QString &token) const {
+APIFuture<AccountAPI::Pulled> AccountAPI::pull(const QString &token, PullCheck check) const {
     auto op = start<Pulled>();
     Outgoing out = outgoing("GET", QStringLiteral("v1/progress"), std::nullopt, token);
     out.maxReplyBytes = kMaxPullReplyBytes;
-    call(out, op.link, [op](Result<Reply> r) {
+    call(out, op.link, [op, check](Result<Reply> r) {
         if (!r)
             return op.finish(tl::unexpected(r.error()));
         if (r->status != 200)
             return op.finish(failure(APIError::fail(r->status, r->body)));
         // A large learner's answer takes a while to take apart: not on the session's
         // thread, but on the one that reads and merges the documents of a pass.
-        syncWorker().start([op, body = std::move(r->body)] { op.finish(pulledFrom(body)); });
+        syncWorker().start(
+            [op, check, body = std::move(r->body)] { op.finish(pulledFrom(body, check)); });
     });
     return op.promise->future();
 }

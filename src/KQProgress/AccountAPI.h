@@ -63,6 +63,15 @@ public:
         // here rather than read the text again.
         std::shared_ptr<const simdjson::dom::document> parsed;
     };
+    // How much of the progress document the pull checks itself before handing it on.
+    enum class PullCheck {
+        // All the strict reader checks: a document it refuses fails the pull with its error.
+        whole,
+        // The same, but a key repeated inside an object of a document handed on with `parsed`
+        // is left to the reader of `parsed`, which must refuse it as the strict reader does. A
+        // reader that walks the whole document anyway then does it in the same walk.
+        repeatedKeysByReader,
+    };
 
     // POST "v1/auth/register", idempotent; 201. (`register` is a C++ keyword.)
     APIFuture<AuthResult> registerAccount(const QString &email, const QString &password) const;
@@ -78,9 +87,10 @@ public:
     // DELETE "v1/account" with {"password"}, idempotent; 204.
     APIFuture<void> deleteAccount(const QString &token, const QString &password) const;
     // GET "v1/progress"; 200.
-    APIFuture<Pulled> pull(const QString &token) const;
+    APIFuture<Pulled> pull(const QString &token, PullCheck check = PullCheck::whole) const;
     // The answer of a pull, taken apart as `pull` does it.
-    static foundation::Result<Pulled> pulledFrom(const QByteArray &body);
+    static foundation::Result<Pulled> pulledFrom(const QByteArray &body,
+                                                 PullCheck check = PullCheck::whole);
     // PUT "v1/progress" with "if-match" on `version`; 200; the new version.
     APIFuture<qint64> push(const QString &token, qint64 version, const QByteArray &body) const;
 

@@ -33,6 +33,9 @@ template <class Doc> struct DocumentCoding {
     // The server's text, and that text already read by the pull where it was.
     std::function<foundation::Result<Doc>(const std::string &, const simdjson::dom::document *)>
         decode;
+    // True when `decode` refuses a key repeated inside any object of the reading it is handed,
+    // as the strict reader does: the pull then leaves that check to it.
+    bool decodeRefusesRepeatedKeys = false;
 };
 
 class ProgressSync {
@@ -68,7 +71,9 @@ template <class Doc> struct ProgressSync::Run : std::enable_shared_from_this<Run
     void pull() {
         if (cancelled)
             return finish(tl::unexpected(APIError::network().toError()));
-        auto future = api.pull(token);
+        auto future = api.pull(token, coding.decodeRefusesRepeatedKeys
+                                          ? AccountAPI::PullCheck::repeatedKeysByReader
+                                          : AccountAPI::PullCheck::whole);
         current = QFuture<void>(future);
         auto self = this->shared_from_this();
         // The server's copy is megabytes for a large learner: moved on, never copied.

@@ -67,6 +67,8 @@ kqprogress::DocumentCoding<SharedProgress> progressCoding() {
                                     std::string("server progress: ") + e.what());
         }
     };
+    // The progress reader walks every object of the reading and refuses a repeated key there.
+    coding.decodeRefusesRepeatedKeys = true;
     return coding;
 }
 

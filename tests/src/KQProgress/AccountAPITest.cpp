@@ -311,6 +311,7 @@ TEST_F(AccountFixture, PullReadsVersionAndDocument) {
     for (int i = 40; i > 0; --i)
         manyKeys += "\"item-" + QByteArray::number(i) + "\": {\"n\": 1}, ";
     manyKeys += R"("item-17": {"n": 2}}}})";
+    const QByteArray repeatedInside = R"({"version":3,"progress":{"a":1,"b":{"c":1,"c":2}}})";
     for (const QByteArray &body :
          {QByteArray("not json"), QByteArray(R"({"progress": {"a": 1}, "version": })"),
           QByteArray(R"({"progress": {"a": 1}, "progress": null})"),
@@ -322,16 +323,30 @@ TEST_F(AccountFixture, PullReadsVersionAndDocument) {
           QByteArray(R"({"version":3,"progress":{"a":"\x"}})"),
           QByteArray(R"({"version":3,"progress":{"a":"\udc00"}})"),
           QByteArray(R"({"version":3,"progress":{"a":1e400}})"),
-          QByteArray(R"({"version":3,"progress":{"a":1,"b":{"c":1,"c":2}}})"), manyKeys,
+          repeatedInside, manyKeys,
           QByteArray::fromStdString("{\"version\":3,\"progress\":{\"a\":1\0}}"s),
           QByteArray::fromStdString("{\"version\":3,\"progress\":{\"a\":1}}\0{}"s),
-          QByteArray::fromStdString("{\"version\":3,\"progress\":{\"a\":\"x\0\"}}"s)}) {
+          QByteArray::fromStdString("{\"version\":3,\"progress\":{\"a\":\"x\0\"}}"s),
+          // With escapes in the text, a repeated key is refused here whatever the reader does.
+          QByteArray(R"({"version":3,"progress":{"a":"\u0041","b":{"c":1,"c":2}}})")}) {
         SCOPED_TRACE(::testing::PrintToString(body.toStdString()));
         account.answerNext("v1/progress", jsonReply(200, body));
         const auto bad = run(api().pull(token));
         ASSERT_FALSE(bad);
         EXPECT_FALSE(APIError::of(bad.error()));
         EXPECT_EQ(bad.error().kind, foundation::ErrorKind::Invalid);
+        // A pull that leaves repeated keys inside the document to its reader refuses the rest
+        // just the same; the document with one is handed on with its reading, for the reader to
+        // refuse.
+        const auto byReader =
+            AccountAPI::pulledFrom(body, AccountAPI::PullCheck::repeatedKeysByReader);
+        if (body == repeatedInside || body == manyKeys) {
+            ASSERT_TRUE(byReader);
+            ASSERT_TRUE(byReader->body && byReader->parsed);
+            EXPECT_EQ(simdjson::to_string(byReader->parsed->root()), *byReader->body);
+        } else {
+            EXPECT_FALSE(byReader);
+        }
     }
 }
 

@@ -154,6 +154,37 @@ TEST_F(AccountSync, AVersionConflictPullsAndPushesAgain) {
     EXPECT_EQ(historyIDs(app->save().progress.history), all);
 }
 
+TEST_F(AccountSync, AServerCopyWithARepeatedKeyIsNeitherTakenNorPushedOver) {
+    signedIn();
+    app->add(round("local-2", 300));
+    app->flush();
+    const auto saved = app->save().progress;
+    const std::string record = R"({"n":2,"m":1,"d":1,"h":[{"at":1,"hint":0,"errs":0,"skipped":false}]})";
+    const auto copy = [&](const std::string &memory, const std::string &history = "[]") {
+        return QByteArray::fromStdString(R"({"version":5,"progress":{"history":)" + history +
+                                         R"(,"memory":{"a":)" + record + memory +
+                                         R"(},"baselineCpm":180,"keyConfusions":{}}})");
+    };
+    const std::string attempt =
+        R"({"id":"x","unit":"U01","skill":"vocab","wpm":1,"acc":1,"seconds":1,"at":1,"done":true)";
+    const QByteArray cases[] = {
+        copy(R"(,"b":{"n":2,"m":1,"d":1,"h":[{"at":1,"at":2,"hint":0,"errs":0,"skipped":false}]})"),
+        copy(R"(,"b":)" + record + R"(,"a":)" + record),
+        copy(R"(,"b":{"n":2,"m":1,"d":1,"h":[],"extra":{"k":1,"k":2}})"),
+        copy("", "[" + attempt + R"(,"done":false}])"),
+    };
+    for (const QByteArray &text : cases) {
+        SCOPED_TRACE(text.toStdString());
+        server.clearRequests();
+        account->answerNext("v1/progress", {200, text, "application/json", {}});
+        await(app->sync());
+        EXPECT_EQ(app->syncState(), app::SyncState::failed(kFailed));
+        // Pulled, refused, and nothing pushed over the server's copy.
+        EXPECT_EQ(server.count(account->base().path() + "/v1/progress"), 1);
+        EXPECT_EQ(app->save().progress, saved);
+    }
+}
+
 TEST_F(AccountSync, RoundsSavedDuringAPassAreKeptAndStayDirty) {
     signedIn();
     account->beforeAnswer("v1/progress", [&](const testsupport::Request &r) {
