@@ -100,10 +100,24 @@ public:
         push_back(':');
     }
 
-    template <class T> void optionalMember(std::string_view k, const std::optional<T> &v) {
+    // A member name of the records' own, plain ASCII: written with its punctuation at once, with
+    // no escapes to look for.
+    template <std::size_t N> void name(const char (&k)[N], bool first) {
+        reserve(N + 3);
+        if (!first)
+            *at_++ = ',';
+        *at_++ = '"';
+        std::memcpy(at_, k, N - 1);
+        at_ += N - 1;
+        *at_++ = '"';
+        *at_++ = ':';
+    }
+
+    template <std::size_t N, class T>
+    void optionalMember(const char (&k)[N], const std::optional<T> &v) {
         if (!v)
             return;
-        key(k, false);
+        name(k, false);
         if constexpr (std::same_as<T, double>)
             number(*v);
         else if constexpr (std::same_as<T, std::string>)
@@ -113,13 +127,13 @@ public:
     }
 
     void seen(const Seen &s) {
-        key("at", true);
+        name("at", true);
         number(s.at);
-        key("hint", false);
+        name("hint", false);
         integer(s.hint);
-        key("errs", false);
+        name("errs", false);
         integer(s.errs);
-        key("skipped", false);
+        name("skipped", false);
         boolean(s.skipped);
         optionalMember("ms", s.ms());
         optionalMember("firstMs", s.firstMs());
@@ -127,11 +141,11 @@ public:
     }
 
     void stat(const Stat &s) {
-        key("n", true);
+        name("n", true);
         integer(s.n);
-        key("m", false);
+        name("m", false);
         integer(s.m);
-        key("d", false);
+        name("d", false);
         number(s.d);
         optionalMember("low", s.low);
         optionalMember("fluency", s.fluency);
@@ -139,7 +153,7 @@ public:
         optionalMember("nextAt", s.nextAt);
         optionalMember("intervalDays", s.intervalDays);
         optionalMember("lastGrade", s.lastGrade);
-        key("h", false);
+        name("h", false);
         push_back('[');
         for (std::size_t i = 0; i < s.h.size(); ++i) {
             if (i)
@@ -152,21 +166,21 @@ public:
     }
 
     void attempt(const Attempt &a) {
-        key("id", true);
+        name("id", true);
         text(a.id);
-        key("unit", false);
+        name("unit", false);
         text(a.unit);
-        key("skill", false);
+        name("skill", false);
         text(a.skill.rawValue());
-        key("wpm", false);
+        name("wpm", false);
         integer(a.wpm);
-        key("acc", false);
+        name("acc", false);
         integer(a.acc);
-        key("seconds", false);
+        name("seconds", false);
         integer(a.seconds);
-        key("at", false);
+        name("at", false);
         number(std::isfinite(a.at.sinceReference) ? a.at.sinceReference : 0.0);
-        key("done", false);
+        name("done", false);
         boolean(a.done);
     }
 
@@ -197,7 +211,7 @@ template <class Out> Out progressOut(const Progress &p) {
         size += ref.size() + 160 + stat.h.size() * 96;
     w.reserve(size);
     w.raw("{");
-    w.key("history", true);
+    w.name("history", true);
     w.raw("[");
     for (std::size_t i = 0; i < p.history.size(); ++i) {
         if (i)
@@ -207,7 +221,7 @@ template <class Out> Out progressOut(const Progress &p) {
         w.raw("}");
     }
     w.raw("]");
-    w.key("memory", false);
+    w.name("memory", false);
     w.raw("{");
     bool first = true;
     for (const auto &[ref, stat] : p.memory) {
@@ -225,16 +239,16 @@ template <class Out> Out progressOut(const Progress &p) {
     }
     w.raw("}");
     if (p.nickname) {
-        w.key("nickname", false);
+        w.name("nickname", false);
         w.text(*p.nickname);
     }
     if (p.startLevel) {
-        w.key("startLevel", false);
+        w.name("startLevel", false);
         w.text(*p.startLevel);
     }
-    w.key("baselineCpm", false);
+    w.name("baselineCpm", false);
     w.number(std::isfinite(p.baselineCpm) ? p.baselineCpm : Progress::kUnmeasuredCpm);
-    w.key("keyConfusions", false);
+    w.name("keyConfusions", false);
     w.raw("{");
     first = true;
     for (const auto &[pair, count] : p.keyConfusions) {
