@@ -15,8 +15,10 @@
 // (plain_apply_ms).
 //
 // Under callgrind (valgrind --tool=callgrind --instr-atstart=no), two passes run and only the
-// second is instrumented: its instructions are callgrind's total, less the service thread's (run
-// with --separate-threads=yes and leave out the thread whose functions are the server's).
+// second is instrumented, up to the end of the store's write of what it applied (which may
+// otherwise fall either side of the pass's end), and without the 1 ms beat (whose count follows
+// the wall time): its instructions are callgrind's total, less the service thread's (run with
+// --separate-threads=yes and leave out the thread whose functions are the server's).
 // compare-passes in this folder runs two builds of this benchmark side by side that way and
 // natively.
 #include "App/Coordinator/AppCoordinator.h"
@@ -231,15 +233,16 @@ void SyncPassBesideThePlainWay(benchmark::State &state) {
         t0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         const double w0 = wallMs();
         lastBeat = cpuMs(CLOCK_THREAD_CPUTIME_ID);
-        heart.start();
+        if (!RUNNING_ON_VALGRIND)
+            heart.start();
         QFuture<void> done = app->sync();
         testsupport::await(done);
         heart.stop();
         const double spent = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - t0 - (service.cpu() - service0);
         wall.push_back(wallMs() - w0);
+        app->flush();
         if (last)
             CALLGRIND_STOP_INSTRUMENTATION;
-        app->flush();
         if (app->syncState() != app::SyncState::ok()) {
             state.SkipWithError("the pass failed");
             return;
