@@ -4,7 +4,11 @@
 // core. The service holds what another device pushed: a compacted copy of the same items with
 // rounds of its own, so that the pass changes every record, the heaviest pass there is.
 //   pass_cpu_ms      CPU of the pass (pull, check, merge, apply, push), start to end, in every
-//                    thread but the service's (target at 20,000 items: <= 150 ms)
+//                    thread but the service's and the store writer's (target at 20,000 items:
+//                    <= 150 ms)
+//   store_write_cpu_ms  CPU of the store's writer from the start of the pass to the end of its
+//                    write of what the pass applied (it starts before the pass ends, and how much
+//                    of it falls inside the pass follows the machine's load)
 //   pass_wall_ms     its wall time
 //   apply_main_ms    the longest stretch of CPU the main thread spent at once during the pass,
 //                    median and largest of the runs (target: < 8 ms at 20,000 items, < 16 ms at
@@ -22,6 +26,7 @@
 // compare-passes in this folder runs two builds of this benchmark side by side that way and
 // natively.
 #include "App/Coordinator/AppCoordinator.h"
+#include "App/Coordinator/SaveWriter.h"
 #include "App/Coordinator/SyncSteps.h"
 #include "Learner/AppTypes/ProgressMerge.h"
 #include "Learner/AppTypes/ProgressWire.h"
@@ -45,6 +50,7 @@
 #include <atomic>
 #include <csignal>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -67,6 +73,24 @@ double cpuMs(clockid_t clock) {
     timespec t{};
     clock_gettime(clock, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The CPU of this process's threads called `name`, from the scheduler's count in nanoseconds.
+double threadCpuMs(const char *name) {
+    double ms = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        std::ifstream comm(tasks.filePath(task + "/comm").toStdString());
+        std::string thread;
+        std::getline(comm, thread);
+        if (thread != name)
+            continue;
+        std::ifstream schedstat(tasks.filePath(task + "/schedstat").toStdString());
+        double ns = 0;
+        schedstat >> ns;
+        ms += ns / 1e6;
+    }
+    return ms;
 }
 
 double wallMs() {
@@ -173,6 +197,8 @@ void SyncPassBesideThePlainWay(benchmark::State &state) {
     o.network = &network;
     o.api.emplace(service.base, &network);
     o.account = app::AccountSession{service.token, {"u", "lan@example.com"}};
+    // The sound's warm-up (loading the sound server's library) is the start's work, not a pass's.
+    o.warmUpLater = true;
     // The pass the start-up schedules never runs: it would race the measured ones.
     testsupport::ManualTimers timers;
     o.scheduler = timers.scheduler();
@@ -187,7 +213,7 @@ void SyncPassBesideThePlainWay(benchmark::State &state) {
         "{\"version\":7,\"progress\":" + QByteArray::fromStdString(serverText) + "}";
 
     const Load load(state.range(1) != 0);
-    std::vector<double> pass, wall, apply, plainPass, plainApply;
+    std::vector<double> pass, wall, apply, plainPass, plainApply, storeWrite;
     const auto runs = state.max_iterations;
     for (auto _ : state) {
         const bool last = benchmark::IterationCount(pass.size()) + 1 == runs;
@@ -228,6 +254,7 @@ void SyncPassBesideThePlainWay(benchmark::State &state) {
             lastBeat = at;
         });
         const double service0 = service.cpu();
+        const double writer0 = threadCpuMs(app::SaveWriter::kThreadName);
         if (last)
             CALLGRIND_START_INSTRUMENTATION;
         t0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
@@ -238,11 +265,13 @@ void SyncPassBesideThePlainWay(benchmark::State &state) {
         QFuture<void> done = app->sync();
         testsupport::await(done);
         heart.stop();
-        const double spent = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - t0 - (service.cpu() - service0);
+        const double spent = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - t0 - (service.cpu() - service0) -
+                             (threadCpuMs(app::SaveWriter::kThreadName) - writer0);
         wall.push_back(wallMs() - w0);
         app->flush();
         if (last)
             CALLGRIND_STOP_INSTRUMENTATION;
+        storeWrite.push_back(threadCpuMs(app::SaveWriter::kThreadName) - writer0);
         if (app->syncState() != app::SyncState::ok()) {
             state.SkipWithError("the pass failed");
             return;
@@ -257,6 +286,7 @@ void SyncPassBesideThePlainWay(benchmark::State &state) {
     state.counters["apply_main_ms"] = median(apply);
     state.counters["apply_main_max_ms"] = *std::max_element(apply.begin(), apply.end());
     state.counters["plain_apply_ms"] = median(plainApply);
+    state.counters["store_write_cpu_ms"] = median(storeWrite);
 }
 BENCHMARK(SyncPassBesideThePlainWay)
     ->ArgNames({"items", "loaded"})

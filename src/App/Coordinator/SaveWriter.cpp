@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -712,6 +713,8 @@ std::int64_t SaveWriter::setAside() const {
 }
 
 void SaveWriter::run() {
+    // Named, so that a profile or `top -H` tells the store's writes from the rest.
+    pthread_setname_np(pthread_self(), kThreadName);
     keepRoom();
     std::unique_lock lock(mutex_);
     const auto due = [&] { return stop_ || (pending() && (!failing_ || flushWanted_)); };

@@ -69,6 +69,8 @@ public:
     static constexpr int kRetryMs = 1000;
     static constexpr const char *kSetAsideFile = "set-aside.jsonl";
     static constexpr std::size_t kRoomBytes = std::size_t(4) << 20; // some 16,000 turns
+    // The writer thread's name (at most 15 bytes, as the system keeps them).
+    static constexpr const char *kThreadName = "qw-save-writer";
 
     struct Options {
         int retryMs = kRetryMs;
