@@ -59,8 +59,8 @@ public:
     struct Pulled {
         qint64 version = 0;
         std::optional<std::string> body;
-        // `body` as read when it was checked, where it was: a reader may take its values from
-        // here rather than read the text again.
+        // `body` as read when it was checked (as far as the pull's `PullCheck` says), where it
+        // was: a reader may take its values from here rather than read the text again.
         std::shared_ptr<const simdjson::dom::document> parsed;
     };
     // How much of the progress document the pull checks itself before handing it on.
