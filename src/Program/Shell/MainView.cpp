@@ -86,7 +86,7 @@ MainView::MainView(ShellContext &context, QWidget *parent)
             [app = context_.app.get()] { app->setShowFeedback(true); });
     connect(context_.app.get(), &app::AppCoordinator::sectionChanged, this, &MainView::follow);
     // F6 and Shift+F6 take the keyboard from the sidebar to the pane and back.
-    for (const QKeySequence keys :
+    for (const QKeySequence &keys :
          {QKeySequence(Qt::Key_F6), QKeySequence(Qt::SHIFT | Qt::Key_F6)}) {
         auto *shortcut = new QShortcut(keys, this, this, &MainView::switchRegion);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);

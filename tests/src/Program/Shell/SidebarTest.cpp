@@ -155,12 +155,14 @@ TEST_F(SidebarTest, RowsBeyondTheAreaShowAFadeAndTabBringsEachIntoView) {
             bar->setValue(0);
             testsupport::settleLayouts();
             const bool more = bar->maximum() > 0;
-            if (percent == 150)
+            if (percent == 150) {
                 EXPECT_TRUE(more) << "the default window at 150 % holds fewer rows than there are";
+            }
             EXPECT_EQ(sidebar->bottomFade()->isVisible(), more);
             EXPECT_FALSE(sidebar->topFade()->isVisible());
-            if (more)
+            if (more) {
                 EXPECT_EQ(sidebar->bottomFade()->geometry().bottom(), viewport->rect().bottom());
+            }
 
             sidebar->rows().front()->setFocus(Qt::TabFocusReason);
             for (shell::NavRow *row : sidebar->rows()) {

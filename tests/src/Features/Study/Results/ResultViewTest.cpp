@@ -449,8 +449,9 @@ TEST_F(ResultViewTest, EscapeAndTheSidebarShortcutsLeaveTheScreen) {
         QTest::keyClick(view, c.key, c.modifiers);
         EXPECT_EQ(app->screen(), app::Screen::main());
         EXPECT_EQ(app->section().kind, c.pane);
-        if (c.pane == Kind::stats)
+        if (c.pane == Kind::stats) {
             EXPECT_EQ(app->statsTab(), app::StatsTab::overview);
+        }
     }
 }
 
