@@ -1,13 +1,16 @@
 #include "Features/SkillPage/SkillView.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "DesignSystem/AccessibleRole.h"
 #include "DesignSystem/BigButton.h"
+#include "DesignSystem/FirstFit.h"
 #include "DesignSystem/FlowLayout.h"
 #include "DesignSystem/Pill.h"
 #include "DesignSystem/ThemedText.h"
@@ -57,6 +60,37 @@ SkillViewModel shapeOf(SkillViewModel m) {
         }
     return m;
 }
+
+// A wrapping label that asks, as its least width, for the width that keeps it within `maxLines`
+// lines (0: any number).
+class LineLimitLabel : public ThemedLabel {
+public:
+    LineLimitLabel(const QString &text, TextStyle style, int maxLines)
+        : ThemedLabel(text, style), maxLines_(maxLines) {
+        setWordWrap(true);
+    }
+
+    QSize minimumSizeHint() const override {
+        const QSize least = ThemedLabel::minimumSizeHint();
+        if (maxLines_ <= 0)
+            return least;
+        // The narrowest width whose height stays within the lines allowed.
+        int high = std::max(1, fontMetrics().horizontalAdvance(text()) + 2 * margin() + 2);
+        const int most = heightForWidth(high) + (maxLines_ - 1) * fontMetrics().lineSpacing();
+        int low = std::max(1, least.width());
+        while (low < high) {
+            const int mid = (low + high) / 2;
+            if (heightForWidth(mid) <= most)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        return {high, heightForWidth(high)};
+    }
+
+private:
+    int maxLines_;
+};
 
 } // namespace
 
@@ -134,24 +168,52 @@ void SkillView::rebuild() {
 
 void SkillView::addHeader(double k) {
     auto *box = static_cast<QVBoxLayout *>(content_->layout());
-    auto *row = new QHBoxLayout;
-    row->setSpacing(px(10, k));
-    row->addWidget(new IconLabel(qs(model_.icon), qs(model_.title),
-                                 ts(30, QFont::Bold, Token::text, ThemeFontRole::title)));
-    row->addStretch(1);
-    if (model_.reviewButton) {
-        auto *button = new designsystem::BigButton(qs(*model_.reviewButton), false);
-        button->setObjectName("reviewButton");
-        connect(button, &QAbstractButton::clicked, this, [this] { emit dueReviewRequested(15); });
-        row->addWidget(button);
+    // The title with the start buttons beside it, else the buttons below it.
+    auto *fit = new designsystem::FirstFit;
+    fit->setObjectName("titleRow");
+    for (bool row : {true, false}) {
+        auto *arrangement = new QWidget;
+        auto *title = new IconLabel(qs(model_.icon), qs(model_.title),
+                                    ts(30, QFont::Bold, Token::text, ThemeFontRole::title));
+        std::vector<QWidget *> buttons;
+        if (model_.reviewButton) {
+            auto *button = new designsystem::BigButton(qs(*model_.reviewButton), false);
+            button->setObjectName("reviewButton");
+            connect(button, &QAbstractButton::clicked, this,
+                    [this] { emit dueReviewRequested(15); });
+            buttons.push_back(button);
+        }
+        if (model_.startButton) {
+            auto *button = new designsystem::BigButton(qs(model_.startButton->title), true);
+            button->setObjectName("startButton");
+            connect(button, &QAbstractButton::clicked, this, [this] { startFromKeyboard(); });
+            buttons.push_back(button);
+        }
+        if (row) {
+            auto *h = new QHBoxLayout(arrangement);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->setSpacing(px(10, k));
+            h->addWidget(title);
+            h->addStretch(1);
+            for (QWidget *button : buttons) {
+                button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+                h->addWidget(button);
+            }
+        } else {
+            auto *v = new QVBoxLayout(arrangement);
+            v->setContentsMargins(0, 0, 0, 0);
+            v->setSpacing(px(10, k));
+            v->addWidget(title, 0, Qt::AlignLeft);
+            auto *line = new QWidget;
+            auto *flow = new designsystem::FlowLayout(line, px(10, k));
+            flow->setContentsMargins(0, 0, 0, 0);
+            for (QWidget *button : buttons)
+                flow->addWidget(button);
+            v->addWidget(line);
+        }
+        fit->addAlternative(arrangement);
     }
-    if (model_.startButton) {
-        auto *button = new designsystem::BigButton(qs(model_.startButton->title), true);
-        button->setObjectName("startButton");
-        connect(button, &QAbstractButton::clicked, this, [this] { startFromKeyboard(); });
-        row->addWidget(button);
-    }
-    box->addLayout(row);
+    box->addWidget(fit);
     auto *blurb = new ThemedLabel(qs(model_.blurb), ts(15, QFont::Normal, Token::textSecondary));
     blurb->setWordWrap(true);
     box->addWidget(blurb);
@@ -160,20 +222,13 @@ void SkillView::addHeader(double k) {
 void SkillView::addSkillBlock(double k) {
     auto *box = static_cast<QVBoxLayout *>(content_->layout());
 
-    // Steps of a lesson, with the editors' links; wraps below when narrow.
+    // Steps of a lesson, with the editors' links: the line (at most two lines) beside the two
+    // buttons, else the buttons below the line.
     auto *steps = new hqxthemekit::ThemedCard;
-    auto *stepsFlow = new designsystem::FlowLayout(steps, px(10, k));
-    auto *line = new ThemedLabel(qs(model_.stepLine), ts(13, QFont::DemiBold));
-    line->setWordWrap(true);
-    stepsFlow->addWidget(line);
-    auto *levels = new designsystem::Pill(qs(l10n::tr("4 mức gợi ý")));
-    levels->setLabelFont(12, QFont::Normal);
-    connect(levels, &QAbstractButton::clicked, this, &SkillView::hintLevelsRequested);
-    stepsFlow->addWidget(levels);
-    auto *custom = new designsystem::Pill(qs(l10n::tr("Tuỳ chỉnh dạng bài này")));
-    custom->setLabelFont(12, QFont::Normal);
-    connect(custom, &QAbstractButton::clicked, this, &SkillView::stepEditorRequested);
-    stepsFlow->addWidget(custom);
+    auto *stepsFit = new designsystem::FirstFit;
+    (new QVBoxLayout(steps))->addWidget(stepsFit);
+    stepsFit->addAlternative(stepsArrangement(k, true));
+    stepsFit->addAlternative(stepsArrangement(k, false));
     box->addWidget(steps);
 
     if (model_.trackRow) {
@@ -186,6 +241,7 @@ void SkillView::addSkillBlock(double k) {
         auto *tracks = new hqxthemekit::Segmented(options, QVariant(int(model_.track)));
         tracks->setObjectName("trackPicker");
         tracks->setAccessibleName(qs(l10n::tr("Lộ trình học")));
+        tracks->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(tracks, &hqxthemekit::Segmented::activated, this, [this](const QVariant &v) {
             emit trackChosen(static_cast<CurriculumTrack>(v.toInt()));
         });
@@ -210,45 +266,30 @@ void SkillView::addSkillBlock(double k) {
     }
 
     if (model_.reviewCard) {
+        // The summary beside the buttons, else the buttons below it.
         auto *card = new hqxthemekit::ThemedCard;
-        auto *flow = new designsystem::FlowLayout(card, px(12, k));
-        auto *summary = new QWidget;
-        auto *col = new QVBoxLayout(summary);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(px(4, k));
-        col->addWidget(new IconLabel("arrow.counterclockwise", qs(model_.reviewHeading),
-                                     ts(14, QFont::DemiBold)));
-        col->addWidget(
-            new ThemedLabel(qs(model_.reviewCounts), ts(13, QFont::Normal, Token::textSecondary)));
-        flow->addWidget(summary);
-        if (model_.reviewDueButton) {
-            auto *due = new designsystem::BigButton(qs(*model_.reviewDueButton), false);
-            due->setObjectName("reviewDueButton");
-            connect(due, &QAbstractButton::clicked, this, [this] { emit dueReviewRequested(20); });
-            flow->addWidget(due);
+        auto *fit = new designsystem::FirstFit;
+        (new QVBoxLayout(card))->addWidget(fit);
+        for (bool row : {true, false}) {
+            auto *arrangement = new QWidget;
+            QBoxLayout *layout = row ? static_cast<QBoxLayout *>(new QHBoxLayout(arrangement))
+                                     : new QVBoxLayout(arrangement);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(px(row ? 12 : 10, k));
+            layout->addWidget(reviewSummary(k), 0, row ? Qt::AlignVCenter : Qt::AlignLeft);
+            if (row)
+                layout->addSpacerItem(
+                    new QSpacerItem(px(8, k), 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+            layout->addLayout(reviewButtons(k, !row));
+            fit->addAlternative(arrangement);
         }
-        auto *flexible = new designsystem::BigButton(qs(l10n::tr("Ôn linh hoạt…")), false);
-        connect(flexible, &QAbstractButton::clicked, this, &SkillView::flexibleReviewRequested);
-        flow->addWidget(flexible);
         box->addWidget(card);
     }
 
     auto *difficulty = new hqxthemekit::ThemedCard;
     auto *col = new QVBoxLayout(difficulty);
     col->setSpacing(px(8, k));
-    auto *controls = new QWidget;
-    auto *flow = new designsystem::FlowLayout(controls, px(12, k));
-    flow->addWidget(new ThemedLabel(qs(l10n::tr("Mức độ khó")), ts(14, QFont::DemiBold)));
-    QList<hqxthemekit::Segmented::Option> options;
-    for (const auto &[value, label] : hintOptions())
-        options.append({QVariant(value), qs(label)});
-    auto *picker = new hqxthemekit::Segmented(options, QVariant(model_.difficulty));
-    picker->setObjectName("hint-menu");
-    picker->setAccessibleName(qs(l10n::tr("Mức độ khó")));
-    connect(picker, &hqxthemekit::Segmented::activated, this,
-            [this](const QVariant &v) { emit difficultyChosen(v.toInt()); });
-    flow->addWidget(picker);
-    col->addWidget(controls);
+    col->addWidget(difficultyControl(k));
     auto *mode = new ThemedLabel(qs(model_.modeLine), ts(13, QFont::Normal));
     mode->setWordWrap(true);
     col->addWidget(mode);
@@ -259,6 +300,134 @@ void SkillView::addSkillBlock(double k) {
     note->setWordWrap(true);
     col->addWidget(note);
     box->addWidget(difficulty);
+}
+
+QWidget *SkillView::stepsArrangement(double k, bool row) {
+    auto *arrangement = new QWidget;
+    auto *line = new LineLimitLabel(qs(model_.stepLine), ts(13, QFont::DemiBold), row ? 2 : 0);
+    auto *levels = new designsystem::Pill(qs(l10n::tr("4 mức gợi ý")));
+    levels->setLabelFont(12, QFont::Normal);
+    connect(levels, &QAbstractButton::clicked, this, &SkillView::hintLevelsRequested);
+    auto *custom = new designsystem::Pill(qs(l10n::tr("Tuỳ chỉnh dạng bài này")));
+    custom->setLabelFont(12, QFont::Normal);
+    connect(custom, &QAbstractButton::clicked, this, &SkillView::stepEditorRequested);
+    if (row) {
+        auto *h = new QHBoxLayout(arrangement);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(px(10, k));
+        h->addWidget(line, 1, Qt::AlignVCenter);
+        h->addSpacerItem(new QSpacerItem(px(8, k), 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
+        h->addWidget(levels, 0, Qt::AlignVCenter);
+        h->addWidget(custom, 0, Qt::AlignVCenter);
+    } else {
+        auto *v = new QVBoxLayout(arrangement);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(px(8, k));
+        v->addWidget(line);
+        auto *buttons = new QHBoxLayout;
+        buttons->setSpacing(px(8, k));
+        buttons->addWidget(levels, 0, Qt::AlignVCenter);
+        buttons->addWidget(custom, 0, Qt::AlignVCenter);
+        buttons->addStretch(1);
+        v->addLayout(buttons);
+    }
+    return arrangement;
+}
+
+QWidget *SkillView::reviewSummary(double k) {
+    auto *summary = new QWidget;
+    auto *col = new QVBoxLayout(summary);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(px(4, k));
+    col->addWidget(
+        new IconLabel("arrow.counterclockwise", qs(model_.reviewHeading), ts(14, QFont::DemiBold)));
+    col->addWidget(
+        new ThemedLabel(qs(model_.reviewCounts), ts(13, QFont::Normal, Token::textSecondary)));
+    // At its ideal size in either arrangement.
+    summary->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return summary;
+}
+
+QHBoxLayout *SkillView::reviewButtons(double k, bool leading) {
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(px(12, k));
+    if (model_.reviewDueButton) {
+        auto *due = new designsystem::BigButton(qs(*model_.reviewDueButton), false);
+        due->setObjectName("reviewDueButton");
+        due->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        connect(due, &QAbstractButton::clicked, this, [this] { emit dueReviewRequested(20); });
+        buttons->addWidget(due, 0, Qt::AlignVCenter);
+    }
+    auto *flexible = new designsystem::BigButton(qs(l10n::tr("Ôn linh hoạt…")), false);
+    flexible->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(flexible, &QAbstractButton::clicked, this, &SkillView::flexibleReviewRequested);
+    buttons->addWidget(flexible, 0, Qt::AlignVCenter);
+    if (leading)
+        buttons->addStretch(1);
+    return buttons;
+}
+
+QWidget *SkillView::difficultyControl(double k) {
+    // (a) a row of the name and the segments, (b) the segments under the name, (c) the name
+    // beside a menu of the same choices.
+    auto *fit = new designsystem::FirstFit;
+    fit->setObjectName("difficultyControl");
+    QList<hqxthemekit::Segmented::Option> options;
+    for (const auto &[value, label] : hintOptions())
+        options.append({QVariant(value), qs(label)});
+    const QString name = qs(l10n::tr("Mức độ khó"));
+    auto segments = [&] {
+        auto *picker = new hqxthemekit::Segmented(options, QVariant(model_.difficulty));
+        picker->setObjectName("hintSegmented");
+        picker->setAccessibleName(name);
+        picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        connect(picker, &hqxthemekit::Segmented::activated, this,
+                [this](const QVariant &v) { emit difficultyChosen(v.toInt()); });
+        return picker;
+    };
+    auto title = [&] {
+        auto *label = new ThemedLabel(name, ts(14, QFont::DemiBold));
+        label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        return label;
+    };
+
+    auto *row = new QWidget;
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(px(12, k));
+    h->addWidget(title(), 0, Qt::AlignVCenter);
+    h->addWidget(segments(), 0, Qt::AlignVCenter);
+    h->addSpacerItem(new QSpacerItem(px(8, k), 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    fit->addAlternative(row);
+
+    auto *column = new QWidget;
+    auto *v = new QVBoxLayout(column);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(px(8, k));
+    v->addWidget(title(), 0, Qt::AlignLeft);
+    v->addWidget(segments(), 0, Qt::AlignLeft);
+    fit->addAlternative(column);
+
+    auto *menuRow = new QWidget;
+    auto *m = new QHBoxLayout(menuRow);
+    m->setContentsMargins(0, 0, 0, 0);
+    m->setSpacing(px(12, k));
+    m->addWidget(title(), 0, Qt::AlignVCenter);
+    auto *menu = new QComboBox;
+    menu->setObjectName("hint-menu");
+    designsystem::setAccessibleLabel(menu, name);
+    menu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    menu->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    hqxthemekit::sz(menu, 13, QFont::Normal);
+    for (const auto &[value, label] : hintOptions())
+        menu->addItem(qs(label), value);
+    menu->setCurrentIndex(menu->findData(model_.difficulty));
+    connect(menu, &QComboBox::activated, this,
+            [this, menu](int index) { emit difficultyChosen(menu->itemData(index).toInt()); });
+    m->addWidget(menu, 0, Qt::AlignVCenter);
+    m->addStretch(1);
+    fit->addAlternative(menuRow);
+    return fit;
 }
 
 UnitRowWidget *SkillView::addRow(QLayout *layout, const UnitRow &row) {
@@ -273,9 +442,12 @@ UnitRowWidget *SkillView::addRow(QLayout *layout, const UnitRow &row) {
 void SkillView::addLessons(double k) {
     auto *box = static_cast<QVBoxLayout *>(content_->layout());
     for (const LessonSection &section : model_.sections) {
-        if (section.heading)
-            box->addWidget(new ThemedLabel(qs(*section.heading),
-                                           ts(14, QFont::DemiBold, Token::textSecondary)));
+        if (section.heading) {
+            auto *heading = new ThemedLabel(qs(*section.heading),
+                                            ts(14, QFont::DemiBold, Token::textSecondary));
+            heading->setWordWrap(true);
+            box->addWidget(heading);
+        }
         for (const LessonBlock &block : section.blocks) {
             auto *col = new QVBoxLayout;
             col->setSpacing(px(8, k));
@@ -284,6 +456,8 @@ void SkillView::addLessons(double k) {
             head->addWidget(new hqxthemekit::ThemedBadge(qs(block.level)));
             auto *title = new ThemedLabel(
                 qs(block.title), ts(17, QFont::DemiBold, Token::text, ThemeFontRole::title));
+            // A long title wraps beside the count and the bar.
+            title->setWordWrap(true);
             head->addWidget(title, 1);
             BlockHeader header;
             header.count =

@@ -9,6 +9,7 @@
 
 #include "Features/SkillPage/SkillViewModel.h"
 
+class QHBoxLayout;
 class QShortcut;
 
 namespace hqxthemekit {
@@ -58,6 +59,14 @@ private:
     void addHeader(double k);
     void addSkillBlock(double k);
     void addLessons(double k);
+    // The step card's line and editor buttons in a row (the line at most two lines), or with the
+    // buttons below the line.
+    QWidget *stepsArrangement(double k, bool row);
+    QWidget *reviewSummary(double k);
+    // The review card's buttons; `leading`: kept to the left of the free width.
+    QHBoxLayout *reviewButtons(double k, bool leading);
+    // The difficulty control: the first of its three arrangements that fits.
+    QWidget *difficultyControl(double k);
     UnitRowWidget *addRow(QLayout *layout, const UnitRow &row);
     void startFromKeyboard();
 

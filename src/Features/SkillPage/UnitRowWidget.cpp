@@ -35,70 +35,155 @@ double rowHeight(double k, const RowFonts &fonts) {
     return std::max({42 * k, QFontMetricsF(fonts.title).height() + 8 * k, 20 * k + 8 * k});
 }
 
-RowGeometry rowGeometry(const UnitRow &row, double width, double height, double k,
-                        const RowFonts &f) {
+namespace {
+
+double textWidth(const QFont &font, const QString &text) {
+    return std::ceil(QFontMetricsF(font).horizontalAdvance(text));
+}
+
+double textHeight(const QFont &font) {
+    return QFontMetricsF(font).height();
+}
+
+// The heights of the two lines of a row that needs two: the title's, and the figures'.
+std::pair<double, double> lineHeights(double k, const RowFonts &f) {
+    const double first = std::max(textHeight(f.title), textHeight(f.next));
+    const double second =
+        std::max({textHeight(f.progress), 20 * k, textHeight(f.fruit), textHeight(f.best)});
+    return {first, second};
+}
+
+double stripWidth(const UnitRow &row, double k, const RowFonts &f) {
+    if (row.strip.empty())
+        return 0;
+    double w = row.strip.size() * 14 * k + (row.strip.size() - 1) * 2 * k;
+    if (row.more)
+        w += 2 * k + textWidth(f.more, qs(*row.more));
+    return w;
+}
+
+// Places the strip (and its "+n") from `x` on the line centred at `cy`.
+void placeStrip(RowGeometry &g, const UnitRow &row, double x, double cy, double k,
+                const RowFonts &f) {
+    for (size_t i = 0; i < row.strip.size(); ++i) {
+        g.plants.push_back(QRectF(x, cy - 10 * k, 14 * k, 20 * k));
+        x += 14 * k + 2 * k;
+    }
+    if (!row.strip.empty() && row.more) {
+        const double tw = textWidth(f.more, qs(*row.more));
+        g.more = QRectF(x, cy - textHeight(f.more) / 2, tw, textHeight(f.more));
+    }
+}
+
+// Lays `text` of `font` right-aligned at `right` on the line centred at `cy`; returns its left
+// edge less the gap.
+double placeRight(QRectF &box, const QFont &font, const QString &text, double right, double cy,
+                  double gap) {
+    const double tw = textWidth(font, text);
+    box = QRectF(right - tw, cy - textHeight(font) / 2, tw, textHeight(font));
+    return box.left() - gap;
+}
+
+double placeNext(RowGeometry &g, const RowFonts &f, double right, double cy, double k, double gap) {
+    const double tw = textWidth(f.next, nextLabel());
+    const double icon = std::round(QFontMetricsF(f.next).ascent());
+    g.nextText = QRectF(right - tw, cy - textHeight(f.next) / 2, tw, textHeight(f.next));
+    g.nextIcon = QRectF(right - tw - 4 * k - icon, cy - icon / 2, icon, icon);
+    return g.nextIcon.left() - gap;
+}
+
+// The row on one line, as drawn when its title shows whole there.
+RowGeometry oneLine(const UnitRow &row, double width, double height, double k, const RowFonts &f) {
     RowGeometry g;
     const double gap = 10 * k;
     const double cy = height / 2;
-    auto box = [&](double x, double w, double h) { return QRectF(x, cy - h / 2, w, h); };
-    auto textWidth = [](const QFont &font, const QString &text) {
-        return std::ceil(QFontMetricsF(font).horizontalAdvance(text));
-    };
-    auto textHeight = [](const QFont &font) { return QFontMetricsF(font).height(); };
 
     // Right side first, from the right edge: next marker, best, fruit.
     double right = width - 14 * k;
-    if (row.next) {
-        const double tw = textWidth(f.next, nextLabel());
-        const double icon = std::round(QFontMetricsF(f.next).ascent());
-        g.nextText = box(right - tw, tw, textHeight(f.next));
-        g.nextIcon = box(right - tw - 4 * k - icon, icon, icon);
-        right = g.nextIcon.left() - gap;
-    }
-    if (row.bestText) {
-        const double tw = textWidth(f.best, qs(*row.bestText));
-        g.best = box(right - tw, tw, textHeight(f.best));
-        right = g.best.left() - gap;
-    }
-    if (row.fruitText) {
-        const double tw = textWidth(f.fruit, qs(*row.fruitText));
-        g.fruit = box(right - tw, tw, textHeight(f.fruit));
-        right = g.fruit.left() - gap;
-    }
+    if (row.next)
+        right = placeNext(g, f, right, cy, k, gap);
+    if (row.bestText)
+        right = placeRight(g.best, f.best, qs(*row.bestText), right, cy, gap);
+    if (row.fruitText)
+        right = placeRight(g.fruit, f.fruit, qs(*row.fruitText), right, cy, gap);
     // The flexible space before them is at least 4.
     right += gap - 4 * k;
 
     double x = 14 * k;
     const double status = std::round(QFontMetricsF(f.title).ascent());
-    g.status = box(x, status, status);
+    g.status = QRectF(x, cy - status / 2, status, status);
     x += status + gap;
 
     // The strip and the progress never shrink; the title takes what is left.
-    double stripWidth = 0;
-    if (!row.strip.empty()) {
-        stripWidth = row.strip.size() * 14 * k + (row.strip.size() - 1) * 2 * k;
-        if (row.more)
-            stripWidth += 2 * k + textWidth(f.more, qs(*row.more));
-    }
+    const double strip = stripWidth(row, k, f);
     const double progressWidth = textWidth(f.progress, qs(row.progressText));
-    const double fixed = progressWidth + (stripWidth > 0 ? gap + stripWidth : 0);
+    const double fixed = progressWidth + (strip > 0 ? gap + strip : 0);
     const double titleWidth =
         std::max(0.0, std::min(textWidth(f.title, qs(row.title)), right - x - gap - fixed));
-    g.title = box(x, titleWidth, textHeight(f.title));
+    g.title = QRectF(x, cy - textHeight(f.title) / 2, titleWidth, textHeight(f.title));
     x += titleWidth + gap;
-    g.progress = box(x, progressWidth, textHeight(f.progress));
+    g.progress = QRectF(x, cy - textHeight(f.progress) / 2, progressWidth, textHeight(f.progress));
     x += progressWidth;
-    if (stripWidth > 0) {
-        x += gap;
-        for (size_t i = 0; i < row.strip.size(); ++i) {
-            g.plants.push_back(box(x, 14 * k, 20 * k));
-            x += 14 * k + 2 * k;
-        }
-        if (row.more) {
-            const double tw = textWidth(f.more, qs(*row.more));
-            g.more = box(x, tw, textHeight(f.more));
-        }
-    }
+    if (strip > 0)
+        placeStrip(g, row, x + gap, cy, k, f);
+    return g;
+}
+
+// The row on two lines: the status, the title and the next marker above; the progress, the
+// strip, the fruit count and the best round below, under the title.
+RowGeometry twoLines(const UnitRow &row, double width, double height, double k, const RowFonts &f) {
+    RowGeometry g;
+    g.twoLines = true;
+    const double gap = 10 * k;
+    const auto [first, second] = lineHeights(k, f);
+    const double top = (height - (first + 4 * k + second)) / 2;
+    const double cy1 = top + first / 2;
+    const double cy2 = top + first + 4 * k + second / 2;
+
+    double right = width - 14 * k;
+    if (row.next)
+        right = placeNext(g, f, right, cy1, k, gap);
+    right += gap - 4 * k;
+    double x = 14 * k;
+    const double status = std::round(QFontMetricsF(f.title).ascent());
+    g.status = QRectF(x, cy1 - status / 2, status, status);
+    x += status + gap;
+    const double titleWidth =
+        std::max(0.0, std::min(textWidth(f.title, qs(row.title)), right - x - 4 * k));
+    g.title = QRectF(x, cy1 - textHeight(f.title) / 2, titleWidth, textHeight(f.title));
+
+    double below = width - 14 * k;
+    if (row.bestText)
+        below = placeRight(g.best, f.best, qs(*row.bestText), below, cy2, gap);
+    if (row.fruitText)
+        placeRight(g.fruit, f.fruit, qs(*row.fruitText), below, cy2, gap);
+    const double progressWidth = textWidth(f.progress, qs(row.progressText));
+    g.progress = QRectF(x, cy2 - textHeight(f.progress) / 2, progressWidth, textHeight(f.progress));
+    if (!row.strip.empty())
+        placeStrip(g, row, x + progressWidth + gap, cy2, k, f);
+    return g;
+}
+
+bool titleWhole(const UnitRow &row, const RowGeometry &g, const RowFonts &f) {
+    return g.title.width() >= textWidth(f.title, qs(row.title));
+}
+
+} // namespace
+
+double rowHeight(const UnitRow &row, double width, double k, const RowFonts &fonts) {
+    const double one = rowHeight(k, fonts);
+    if (titleWhole(row, oneLine(row, width, one, k, fonts), fonts))
+        return one;
+    const auto [first, second] = lineHeights(k, fonts);
+    return std::max(one, first + 4 * k + second + 8 * k);
+}
+
+RowGeometry rowGeometry(const UnitRow &row, double width, double height, double k,
+                        const RowFonts &f) {
+    RowGeometry g = oneLine(row, width, height, k, f);
+    // A title that would be cut on one line gets a line of its own, the figures going below.
+    if (!titleWhole(row, g, f))
+        return twoLines(row, width, height, k, f);
     return g;
 }
 
@@ -106,7 +191,9 @@ UnitRowWidget::UnitRowWidget(const UnitRow &row, QWidget *parent)
     : QAbstractButton(parent), row_(row) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setAccessibleName(qs(row.title));
     tracker_ = new hqxthemekit::ThemeContextTracker(this, [this](ThemeContext *) {
         updateGeometry();
@@ -117,8 +204,15 @@ UnitRowWidget::UnitRowWidget(const UnitRow &row, QWidget *parent)
 void UnitRowWidget::setRow(const UnitRow &row) {
     if (row == row_)
         return;
+    const bool figures = row.title != row_.title || row.progressText != row_.progressText ||
+                         row.strip.size() != row_.strip.size() || row.more != row_.more ||
+                         row.fruitText != row_.fruitText || row.bestText != row_.bestText ||
+                         row.next != row_.next;
     row_ = row;
     setAccessibleName(qs(row.title));
+    // New texts may take the row to two lines or back.
+    if (figures)
+        updateGeometry();
     update();
 }
 
@@ -133,11 +227,20 @@ RowFonts UnitRowWidget::fonts() const {
 
 QSize UnitRowWidget::sizeHint() const {
     const double k = tracker_->context()->uiScale();
-    return QSize(int(std::ceil(400 * k)), int(std::ceil(rowHeight(k, fonts()))));
+    const int width = int(std::ceil(400 * k));
+    return QSize(width, heightForWidth(width));
 }
 
 QSize UnitRowWidget::minimumSizeHint() const {
-    return QSize(0, sizeHint().height());
+    return QSize(0, int(std::ceil(rowHeight(tracker_->context()->uiScale(), fonts()))));
+}
+
+int UnitRowWidget::heightForWidth(int width) const {
+    return int(std::ceil(rowHeight(row_, width, tracker_->context()->uiScale(), fonts())));
+}
+
+RowGeometry UnitRowWidget::parts() const {
+    return rowGeometry(row_, width(), height(), tracker_->context()->uiScale(), fonts());
 }
 
 void UnitRowWidget::paintEvent(QPaintEvent *) {

@@ -27,7 +27,10 @@ struct RowFonts {
 };
 
 // Where each part of a row sits in a W × H row at UI scale k; parts that are absent are empty.
+// A row whose title would be cut on one line takes two: the status, the title and the next
+// marker, then the progress, the strip, the fruit count and the best round under the title.
 struct RowGeometry {
+    bool twoLines = false;
     QRectF status;
     QRectF title;
     QRectF progress;
@@ -40,8 +43,10 @@ struct RowGeometry {
 };
 RowGeometry rowGeometry(const UnitRow &row, double width, double height, double k,
                         const RowFonts &fonts);
-// The row's height at scale k: at least 42, or the tallest part.
+// The height of a row on one line at scale k: at least 42, or the tallest part.
 double rowHeight(double k, const RowFonts &fonts);
+// The height of `row` in `width`: one line's, or two lines' when it needs two.
+double rowHeight(const UnitRow &row, double width, double k, const RowFonts &fonts);
 
 class UnitRowWidget : public QAbstractButton {
     Q_OBJECT
@@ -53,6 +58,10 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    // Where the parts of the row sit at its present size.
+    RowGeometry parts() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
