@@ -72,6 +72,24 @@ QSize ChunkLine::sizeHint() const {
     return {w, heightForWidth(w)};
 }
 
+QRect ChunkLine::cursorLine() const {
+    if (cells_.empty())
+        return {};
+    int at = 0;
+    for (const ChunkCell &cell : cells_) {
+        if (cell.mark != ChunkCell::Mark::none)
+            break;
+        at += int(cell.text.size());
+    }
+    QTextLayout layout(joined(cells_), font());
+    const double h = layOut(layout, width());
+    const QTextLine line = layout.lineForTextPosition(std::min(at, int(layout.text().size()) - 1));
+    if (!line.isValid())
+        return {};
+    const double top = std::max(0.0, (height() - h) / 2) + line.y();
+    return QRectF(0, top, width(), line.height()).toAlignedRect();
+}
+
 void ChunkLine::paintEvent(QPaintEvent *) {
     const auto &c = theme().color;
     QList<QTextLayout::FormatRange> formats;

@@ -14,6 +14,9 @@ public:
     ChunkLine(double size, QWidget *parent = nullptr);
     void setCells(std::vector<ChunkCell> cells);
     const std::vector<ChunkCell> &cells() const { return cells_; }
+    // The line that holds the character to type next (the last line once all is typed), across
+    // the width; empty with no text.
+    QRect cursorLine() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -28,6 +28,21 @@ QSize PlayerChip::sizeHint() const {
     return {int(170 * k), int(m.height() + 16 * k)};
 }
 
+QFont PlayerChip::nameFont() const {
+    return context()->sz(15, me_ ? QFont::Bold : QFont::Normal, std::nullopt, ThemeFontRole::body);
+}
+
+double PlayerChip::nameRoom() const {
+    const double k = uiScale();
+    const double crown = player_.host ? 14 * k + 6 * k : 0;
+    return std::max(0.0, width() - 12 * k - (12 * k + 8 * k + 6 * k) - crown);
+}
+
+QString PlayerChip::shownName() const {
+    return QFontMetricsF(nameFont())
+        .elidedText(QString::fromStdString(player_.name), Qt::ElideRight, nameRoom());
+}
+
 void PlayerChip::paintEvent(QPaintEvent *) {
     const double k = uiScale();
     const auto &c = theme().color;
@@ -47,18 +62,14 @@ void PlayerChip::paintEvent(QPaintEvent *) {
     p.drawEllipse(QPointF(x + 4 * k, cy), 4 * k, 4 * k);
     x += 8 * k + 6 * k;
 
-    const QFont nameFont =
-        context()->sz(15, me_ ? QFont::Bold : QFont::Normal, std::nullopt, ThemeFontRole::body);
+    const QFont font = nameFont();
     const QFont crownFont = context()->sz(12, QFont::Normal, std::nullopt, ThemeFontRole::body);
-    const double crown = player_.host ? 14 * k + 6 * k : 0;
-    const double room = std::max(0.0, width() - 12 * k - x - crown);
-    const QString name = QFontMetricsF(nameFont).elidedText(QString::fromStdString(player_.name),
-                                                            Qt::ElideRight, room);
-    p.setFont(nameFont);
+    const QString name = shownName();
+    p.setFont(font);
     p.setPen(c.textColor());
-    p.drawText(QRectF(x, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+    p.drawText(QRectF(x, 0, nameRoom(), height()), Qt::AlignLeft | Qt::AlignVCenter, name);
     if (player_.host) {
-        const double nx = x + QFontMetricsF(nameFont).horizontalAdvance(name) + 6 * k;
+        const double nx = x + QFontMetricsF(font).horizontalAdvance(name) + 6 * k;
         drawSymbol(p, "crown.fill", QStringLiteral("♛"), QRectF(nx, 0, 14 * k, height()),
                    c.warningColor(), crownFont);
     }

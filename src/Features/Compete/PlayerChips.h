@@ -18,12 +18,17 @@ public:
     explicit PlayerChip(QWidget *parent = nullptr);
     void setPlayer(const kqcompete::RoomState::Player &player, bool me);
     const kqcompete::RoomState::Player &player() const { return player_; }
+    // The name as drawn at the present width (elided where it does not fit).
+    QString shownName() const;
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QFont nameFont() const;
+    // The room for the name beside the dot and the host's crown.
+    double nameRoom() const;
     kqcompete::RoomState::Player player_;
     bool me_ = false;
 };

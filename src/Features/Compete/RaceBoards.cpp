@@ -33,7 +33,58 @@ double Ranking::rowHeight() const {
 QSize Ranking::sizeHint() const {
     const double k = uiScale();
     const double h = rows_.empty() ? 0 : rows_.size() * rowHeight() + (rows_.size() - 1) * 6 * k;
-    return {int(320 * k), int(std::ceil(h))};
+    // The live column is 320 wide; the full ranking takes up to 560.
+    return {int(std::lround((live_ ? 320 : 560) * k)), int(std::ceil(h))};
+}
+
+QSize Ranking::minimumSizeHint() const {
+    return {int(std::lround(320 * uiScale())), sizeHint().height()};
+}
+
+QFont Ranking::nameFont(bool me) const {
+    return context()->sz(15, me ? QFont::Bold : QFont::Normal, std::nullopt, ThemeFontRole::body);
+}
+
+Ranking::RowParts Ranking::rowParts(const RankingRow &row) const {
+    const double k = uiScale();
+    const double h = rowHeight();
+    RowParts parts;
+    double x = 10 * k;
+    const double right = width() - 10 * k;
+    parts.place = QRectF(x, 0, 26 * k, h);
+    x += 26 * k + 8 * k;
+    if (row.arrow != 0) {
+        parts.arrow = QRectF(x, 0, 12 * k, h);
+        x += 12 * k + 8 * k;
+    }
+    // Right side first: score, then progress or gain.
+    parts.score = QRectF(right - 60 * k, 0, 60 * k, h);
+    double nameRight = parts.score.left() - 8 * k;
+    if (live_) {
+        const double barW = 80 * k, barH = 6 * k;
+        parts.bar = QRectF(nameRight - barW, (h - barH) / 2, barW, barH);
+        nameRight = parts.bar.left() - 8 * k;
+    } else if (!row.gain.isEmpty()) {
+        const QFont small = context()->sz(13, QFont::Normal, std::nullopt, ThemeFontRole::body);
+        const double w = QFontMetricsF(small).horizontalAdvance(row.gain);
+        parts.gain = QRectF(nameRight - w, 0, w, h);
+        nameRight -= w + 8 * k;
+    }
+    double nameWidth = std::max(0.0, nameRight - x - (row.offline ? 20 * k : 0));
+    const QFontMetricsF metrics(nameFont(row.me));
+    parts.shownName = metrics.elidedText(row.name, Qt::ElideRight, nameWidth);
+    parts.name = QRectF(x, 0, nameWidth, h);
+    if (row.offline)
+        parts.offline =
+            QRectF(x + metrics.horizontalAdvance(parts.shownName) + 8 * k, 0, 12 * k, h);
+    return parts;
+}
+
+std::vector<QString> Ranking::shownNames() const {
+    std::vector<QString> names;
+    for (const RankingRow &row : rows_)
+        names.push_back(rowParts(row).shownName);
+    return names;
 }
 
 void Ranking::paintEvent(QPaintEvent *) {
@@ -48,69 +99,48 @@ void Ranking::paintEvent(QPaintEvent *) {
     const QFont iconFont = context()->sz(11, QFont::Normal, std::nullopt, ThemeFontRole::body);
     double y = 0;
     for (const RankingRow &row : rows_) {
-        const QRectF box(0, y, width(), h);
+        const RowParts parts = rowParts(row);
+        const auto at = [y](const QRectF &r) { return r.translated(0, y); };
         if (row.me) {
             QColor fill = c.accentColor();
             fill.setAlphaF(0.16f);
             const double r = std::min(theme().radius.chip, 10.0) * k;
             p.setPen(Qt::NoPen);
             p.setBrush(fill);
-            p.drawRoundedRect(box, r, r);
+            p.drawRoundedRect(QRectF(0, y, width(), h), r, r);
         }
-        double x = 10 * k;
-        const double right = width() - 10 * k;
         p.setPen(c.textColor());
         p.setFont(placeFont);
-        p.drawText(QRectF(x, y, 26 * k, h), Qt::AlignLeft | Qt::AlignVCenter, row.place);
-        x += 26 * k + 8 * k;
-        if (row.arrow != 0) {
+        p.drawText(at(parts.place), Qt::AlignLeft | Qt::AlignVCenter, row.place);
+        if (row.arrow != 0)
             drawSymbol(p, row.arrow > 0 ? "arrow.up" : "arrow.down",
-                       row.arrow > 0 ? QStringLiteral("↑") : QStringLiteral("↓"),
-                       QRectF(x, y, 12 * k, h), row.arrow > 0 ? c.positiveColor() : c.dangerColor(),
-                       iconFont);
-            x += 12 * k + 8 * k;
-        }
-        // Right side first: score, then progress or gain.
+                       row.arrow > 0 ? QStringLiteral("↑") : QStringLiteral("↓"), at(parts.arrow),
+                       row.arrow > 0 ? c.positiveColor() : c.dangerColor(), iconFont);
         p.setFont(scoreFont);
         p.setPen(c.textColor());
-        const double scoreLeft = right - 60 * k;
-        p.drawText(QRectF(scoreLeft, y, 60 * k, h), Qt::AlignRight | Qt::AlignVCenter, row.score);
-        double nameRight = scoreLeft - 8 * k;
+        p.drawText(at(parts.score), Qt::AlignRight | Qt::AlignVCenter, row.score);
         if (live_) {
-            const double barW = 80 * k, barH = 6 * k;
-            const QRectF track(nameRight - barW, y + (h - barH) / 2, barW, barH);
+            const QRectF track = at(parts.bar);
+            const double barH = track.height();
             QColor t = c.textSecondaryColor();
             t.setAlphaF(0.2f);
             p.setPen(Qt::NoPen);
             p.setBrush(t);
             p.drawRoundedRect(track, barH / 2, barH / 2);
             p.setBrush(c.accentColor());
-            p.drawRoundedRect(QRectF(track.topLeft(), QSizeF(barW * row.progress, barH)), barH / 2,
-                              barH / 2);
-            nameRight = track.left() - 8 * k;
+            p.drawRoundedRect(QRectF(track.topLeft(), QSizeF(track.width() * row.progress, barH)),
+                              barH / 2, barH / 2);
         } else if (!row.gain.isEmpty()) {
             p.setFont(small);
             p.setPen(c.positiveColor());
-            const double w = QFontMetricsF(small).horizontalAdvance(row.gain);
-            p.drawText(QRectF(nameRight - w, y, w, h), Qt::AlignRight | Qt::AlignVCenter, row.gain);
-            nameRight -= w + 8 * k;
+            p.drawText(at(parts.gain), Qt::AlignRight | Qt::AlignVCenter, row.gain);
         }
-        QFont nameFont = context()->sz(15, row.me ? QFont::Bold : QFont::Normal, std::nullopt,
-                                       ThemeFontRole::body);
-        p.setFont(nameFont);
+        p.setFont(nameFont(row.me));
         p.setPen(c.textColor());
-        double nameWidth = nameRight - x;
+        p.drawText(at(parts.name), Qt::AlignLeft | Qt::AlignVCenter, parts.shownName);
         if (row.offline)
-            nameWidth -= 20 * k;
-        const QString name =
-            QFontMetricsF(nameFont).elidedText(row.name, Qt::ElideRight, std::max(0.0, nameWidth));
-        p.drawText(QRectF(x, y, std::max(0.0, nameWidth), h), Qt::AlignLeft | Qt::AlignVCenter,
-                   name);
-        if (row.offline) {
-            const double nx = x + QFontMetricsF(nameFont).horizontalAdvance(name) + 8 * k;
-            drawSymbol(p, "wifi.slash", QStringLiteral("⊘"), QRectF(nx, y, 12 * k, h),
+            drawSymbol(p, "wifi.slash", QStringLiteral("⊘"), at(parts.offline),
                        c.textSecondaryColor(), iconFont);
-        }
         y += h + 6 * k;
     }
 }
@@ -134,6 +164,15 @@ QSize Podium::sizeHint() const {
     const QFontMetrics score(context()->sz(14, QFont::Normal, std::nullopt, ThemeFontRole::body));
     const double w = places_.size() * 140 * k + std::max<int>(0, int(places_.size()) - 1) * 14 * k;
     return {int(w), int(name.height() + score.height() + 12 * k + 150 * k)};
+}
+
+std::vector<QString> Podium::shownNames() const {
+    const QFontMetricsF metrics(
+        context()->sz(16, QFont::DemiBold, std::nullopt, ThemeFontRole::body));
+    std::vector<QString> names;
+    for (const PodiumPlace &place : places_)
+        names.push_back(metrics.elidedText(place.name, Qt::ElideRight, 140 * uiScale()));
+    return names;
 }
 
 void Podium::paintEvent(QPaintEvent *) {

@@ -5,6 +5,7 @@
 #include "DesignSystem/BigButton.h"
 #include "DesignSystem/ThemedText.h"
 #include "Features/Compete/ChunkLine.h"
+#include "Features/Compete/PhaseColumn.h"
 #include "Features/Compete/PlayerChips.h"
 #include "Features/Compete/ProjectorWindow.h"
 #include "Features/Compete/RaceBoards.h"
@@ -22,6 +23,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace features::compete {
 
@@ -104,8 +107,7 @@ RaceView::RaceView(std::shared_ptr<app::AppCoordinator> app,
         header->setPalette(p);
     });
     auto *h = new QHBoxLayout(header);
-    h->setContentsMargins(14, 14, 14, 14);
-    h->setSpacing(16);
+    headerLayout_ = h;
     title_ = new designsystem::IconLabel(
         QStringLiteral("flag.checkered"), qtr("Phòng thi"),
         {16, QFont::DemiBold, ThemeFontRole::body, designsystem::Token::text});
@@ -119,9 +121,11 @@ RaceView::RaceView(std::shared_ptr<app::AppCoordinator> app,
     projector_ = new QPushButton(qtr("Mở màn chiếu"));
     projector_->setFlat(true);
     projector_->setFocusPolicy(Qt::NoFocus);
+    hqxthemekit::sz(projector_, 12, QFont::Normal);
     auto *leave = new QPushButton(qtr("Rời phòng"));
     leave->setFlat(true);
     leave->setFocusPolicy(Qt::NoFocus);
+    hqxthemekit::sz(leave, 12, QFont::Normal);
     h->addWidget(title_);
     h->addWidget(code_);
     h->addStretch();
@@ -136,11 +140,10 @@ RaceView::RaceView(std::shared_ptr<app::AppCoordinator> app,
     errorPage_ = new QWidget;
     {
         auto *v = new QVBoxLayout(errorPage_);
-        v->setSpacing(16);
+        errorLayout_ = v;
         v->addStretch();
-        QWidget *p = placeholder(qtr("Không vào được phòng"), &errorText_);
-        p->setFixedHeight(160);
-        v->addWidget(p);
+        errorBox_ = placeholder(qtr("Không vào được phòng"), &errorText_);
+        v->addWidget(errorBox_);
         auto *back = new designsystem::BigButton(qtr("Về Thi đấu"), true);
         back->setFocusPolicy(Qt::NoFocus);
         connect(back, &QAbstractButton::clicked, this, [this] { app_->leaveRoom(); });
@@ -152,13 +155,12 @@ RaceView::RaceView(std::shared_ptr<app::AppCoordinator> app,
     connectingPage_ = new QWidget;
     {
         auto *v = new QVBoxLayout(connectingPage_);
-        v->setSpacing(12);
+        connectingLayout_ = v;
         v->addStretch();
-        auto *busy = new QProgressBar;
-        busy->setRange(0, 0);
-        busy->setTextVisible(false);
-        busy->setMaximumWidth(200);
-        v->addWidget(busy, 0, Qt::AlignHCenter);
+        busy_ = new QProgressBar;
+        busy_->setRange(0, 0);
+        busy_->setTextVisible(false);
+        v->addWidget(busy_, 0, Qt::AlignHCenter);
         connectingText_ = centredLabel(15, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
         v->addWidget(connectingText_);
         v->addStretch();
@@ -185,38 +187,51 @@ RaceView::RaceView(std::shared_ptr<app::AppCoordinator> app,
     connect(leave, &QPushButton::clicked, this, [this] { app_->leaveRoom(); });
     connect(app_.get(), &app::AppCoordinator::roomChanged, this, &RaceView::bind);
     connect(app_.get(), &app::AppCoordinator::accountChanged, this, &RaceView::refresh);
+    new hqxthemekit::ThemeContextTracker(
+        this, [this](hqxthemekit::ThemeContext *c) { applyScale(c->uiScale()); });
     bind();
 }
 
+void RaceView::applyScale(double k) {
+    const auto pt = [k](double points) { return int(std::lround(points * k)); };
+    headerLayout_->setContentsMargins(pt(14), pt(14), pt(14), pt(14));
+    headerLayout_->setSpacing(pt(16));
+    errorLayout_->setSpacing(pt(16));
+    errorBox_->setFixedHeight(pt(160));
+    connectingLayout_->setSpacing(pt(12));
+    busy_->setMaximumWidth(pt(200));
+    runRight_->setFixedWidth(pt(320) + 2 * pt(16));
+    runRight_->layout()->setContentsMargins(pt(16), pt(16), pt(16), pt(16));
+    betweenRanking_->setMaximumWidth(pt(560));
+    podiumRanking_->setMaximumWidth(pt(560));
+    podiumHostRow_->layout()->setSpacing(pt(14));
+}
+
 QWidget *RaceView::buildLobby() {
-    auto *page = new QWidget;
-    auto *v = new QVBoxLayout(page);
-    v->setContentsMargins(30, 30, 30, 30);
-    v->setSpacing(22);
-    v->addStretch();
+    // The start button (or the note for the others) stays in view; the players scroll.
+    lobbyColumn_ = new PhaseColumn(30, 22, PhaseColumn::Align::centre);
     auto *title = centredLabel(30, QFont::Bold, &ThemeColorTokens::textColor, std::nullopt,
                                ThemeFontRole::title);
     title->setText(qtr("Sảnh chờ"));
-    v->addWidget(title);
+    lobbyColumn_->addMiddle(title);
     auto *codeCaption = centredLabel(14, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
     codeCaption->setText(qtr("Mã phòng"));
-    v->addWidget(codeCaption);
+    lobbyColumn_->addMiddle(codeCaption);
     lobbyCode_ =
         centredLabel(64, QFont::Bold, &ThemeColorTokens::textColor, ThemeFontDesign::monospaced);
-    v->addWidget(lobbyCode_);
+    lobbyColumn_->addMiddle(lobbyCode_);
     lobbyCount_ = centredLabel(15, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
-    v->addWidget(lobbyCount_);
+    lobbyColumn_->addMiddle(lobbyCount_);
     lobbyChips_ = new PlayerChips;
-    v->addWidget(lobbyChips_);
+    lobbyColumn_->addMiddle(lobbyChips_);
     startButton_ = new designsystem::BigButton(qtr("Bắt đầu (Enter)"), true);
     startButton_->setFocusPolicy(Qt::NoFocus);
     connect(startButton_, &QAbstractButton::clicked, this, &RaceView::sendStart);
-    v->addWidget(startButton_, 0, Qt::AlignHCenter);
+    lobbyColumn_->addBelow(startButton_, Qt::AlignHCenter);
     lobbyWaiting_ = centredLabel(17, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
     lobbyWaiting_->setText(qtr("Chờ chủ phòng bắt đầu…"));
-    v->addWidget(lobbyWaiting_);
-    v->addStretch();
-    return page;
+    lobbyColumn_->addBelow(lobbyWaiting_);
+    return lobbyColumn_;
 }
 
 QWidget *RaceView::buildRun() {
@@ -224,85 +239,76 @@ QWidget *RaceView::buildRun() {
     auto *h = new QHBoxLayout(page);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
-    auto *left = new QWidget;
-    auto *v = new QVBoxLayout(left);
-    v->setContentsMargins(30, 30, 30, 30);
-    v->setSpacing(24);
+    // The chunk scrolls under the time bar where it is taller than the room, its line to type
+    // kept in view.
+    runColumn_ = new PhaseColumn(30, 24, PhaseColumn::Align::top);
     runProgress_ = centredLabel(15, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
-    v->addWidget(runProgress_);
+    runColumn_->addAbove(runProgress_);
     runTimeBar_ = new TimeBar(nullptr, 0, 15000, scheduler_);
-    v->addWidget(runTimeBar_);
+    runColumn_->addAbove(runTimeBar_);
     runChunk_ = new ChunkLine(48);
-    v->addWidget(runChunk_);
+    runColumn_->addMiddle(runChunk_);
     runDone_ = centredLabel(17, QFont::Normal, &ThemeColorTokens::positiveColor);
     runDone_->setText(QStringLiteral("✓ ") + qtr("Xong cụm này. Chờ người khác…"));
-    v->addWidget(runDone_);
+    runColumn_->addMiddle(runDone_);
     runWatching_ = centredLabel(40, QFont::Medium, &ThemeColorTokens::textSecondaryColor,
                                 ThemeFontDesign::monospaced);
-    v->addWidget(runWatching_);
+    runColumn_->addMiddle(runWatching_);
     runLate_ = centredLabel(16, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
     runLate_->setText(qtr("Bạn vào giữa ván. Ván sau bạn sẽ được thi."));
-    v->addWidget(runLate_);
-    v->addStretch();
-    h->addWidget(left, 1);
+    runColumn_->addMiddle(runLate_);
+    runColumn_->setKeptInView([this]() -> QRect {
+        if (!runChunk_->isVisibleTo(runColumn_))
+            return {};
+        const QRect line = runChunk_->cursorLine();
+        return line.isValid() ? line.translated(runChunk_->pos()) : QRect();
+    });
+    h->addWidget(runColumn_, 1);
     h->addWidget(rule(Qt::Vertical));
-    auto *right = new QWidget;
-    auto *rv = new QVBoxLayout(right);
-    rv->setContentsMargins(16, 16, 16, 16);
+    runRight_ = new QWidget;
+    auto *rv = new QVBoxLayout(runRight_);
     runRanking_ = new Ranking(true);
     rv->addWidget(runRanking_);
     rv->addStretch();
-    right->setFixedWidth(320 + 32);
-    h->addWidget(right);
+    h->addWidget(runRight_);
     return page;
 }
 
 QWidget *RaceView::buildBetween() {
-    auto *page = new QWidget;
-    auto *v = new QVBoxLayout(page);
-    v->setContentsMargins(30, 30, 30, 30);
-    v->setSpacing(18);
-    v->addStretch();
+    // The countdown to the next chunk stays in view; the ranking scrolls.
+    betweenColumn_ = new PhaseColumn(30, 18, PhaseColumn::Align::centre);
     betweenTitle_ = centredLabel(28, QFont::Bold, &ThemeColorTokens::textColor, std::nullopt,
                                  ThemeFontRole::title);
-    v->addWidget(betweenTitle_);
+    betweenColumn_->addMiddle(betweenTitle_);
     betweenText_ = centredLabel(22, QFont::Normal, &ThemeColorTokens::textSecondaryColor,
                                 ThemeFontDesign::monospaced);
-    v->addWidget(betweenText_);
+    betweenColumn_->addMiddle(betweenText_);
     betweenMe_ = centredLabel(20, QFont::DemiBold, &ThemeColorTokens::textColor);
-    v->addWidget(betweenMe_);
+    betweenColumn_->addMiddle(betweenMe_);
     betweenCheat_ = centredLabel(14, QFont::Normal, &ThemeColorTokens::warningColor);
     betweenCheat_->setText(qtr("Tốc độ vượt giới hạn: cụm này 0 điểm."));
-    v->addWidget(betweenCheat_);
+    betweenColumn_->addMiddle(betweenCheat_);
     betweenRanking_ = new Ranking(false);
-    betweenRanking_->setMaximumWidth(560);
-    v->addWidget(betweenRanking_, 0, Qt::AlignHCenter);
-    betweenRanking_->setMinimumWidth(480);
+    betweenColumn_->addMiddle(betweenRanking_, Qt::AlignHCenter);
     betweenCountdown_ = new Countdown(nullptr, 0, 22, qtr("Cụm kế sau "), scheduler_);
-    v->addWidget(betweenCountdown_);
-    v->addStretch();
-    return page;
+    betweenColumn_->addBelow(betweenCountdown_);
+    return betweenColumn_;
 }
 
 QWidget *RaceView::buildPodium() {
-    auto *page = new QWidget;
-    auto *v = new QVBoxLayout(page);
-    v->setContentsMargins(30, 30, 30, 30);
-    v->setSpacing(20);
-    v->addStretch();
+    // The host's buttons (or the note for the others) stay in view; podium and ranking scroll.
+    podiumColumn_ = new PhaseColumn(30, 20, PhaseColumn::Align::centre);
     auto *title = centredLabel(32, QFont::Bold, &ThemeColorTokens::textColor, std::nullopt,
                                ThemeFontRole::title);
     title->setText(qtr("Kết quả"));
-    v->addWidget(title);
+    podiumColumn_->addMiddle(title);
     podium_ = new Podium;
-    v->addWidget(podium_);
+    podiumColumn_->addMiddle(podium_);
     podiumRanking_ = new Ranking(false);
-    podiumRanking_->setMaximumWidth(560);
-    podiumRanking_->setMinimumWidth(480);
-    v->addWidget(podiumRanking_, 0, Qt::AlignHCenter);
+    podiumColumn_->addMiddle(podiumRanking_, Qt::AlignHCenter);
     podiumHostRow_ = new QWidget;
     auto *row = new QHBoxLayout(podiumHostRow_);
-    row->setSpacing(14);
+    row->setContentsMargins(0, 0, 0, 0);
     row->addStretch();
     auto *again = new designsystem::BigButton(qtr("Chơi lại (Enter)"), true);
     auto *lobby = new designsystem::BigButton(qtr("Về sảnh"), false);
@@ -313,15 +319,14 @@ QWidget *RaceView::buildPodium() {
     row->addWidget(again);
     row->addWidget(lobby);
     row->addStretch();
-    v->addWidget(podiumHostRow_);
+    podiumColumn_->addBelow(podiumHostRow_);
     podiumWaiting_ = centredLabel(15, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
     podiumWaiting_->setText(qtr("Chờ chủ phòng mở ván mới…"));
-    v->addWidget(podiumWaiting_);
+    podiumColumn_->addBelow(podiumWaiting_);
     podiumSignIn_ = centredLabel(13, QFont::Normal, &ThemeColorTokens::textSecondaryColor);
     podiumSignIn_->setText(qtr("Đăng nhập để điểm của bạn vào bảng xếp hạng tuần."));
-    v->addWidget(podiumSignIn_);
-    v->addStretch();
-    return page;
+    podiumColumn_->addBelow(podiumSignIn_);
+    return podiumColumn_;
 }
 
 void RaceView::bind() {
@@ -363,6 +368,16 @@ QString RaceView::page() const {
                                   : QStringLiteral("podium");
 }
 
+void RaceView::showPage(QWidget *page) {
+    if (content_->currentWidget() == page)
+        return;
+    content_->setCurrentWidget(page);
+    // Each phase opens at its top.
+    for (PhaseColumn *column : {lobbyColumn_, runColumn_, betweenColumn_, podiumColumn_})
+        if (page->isAncestorOf(column) || page == column)
+            column->scrollToTop();
+}
+
 void RaceView::refresh() {
     refreshLater_.cancel();
     if (!room_) {
@@ -379,12 +394,12 @@ void RaceView::refresh() {
     setShown(projector_, isHost());
     if (room_->error()) {
         errorText_->showText(*room_->error());
-        content_->setCurrentWidget(errorPage_);
+        showPage(errorPage_);
         return;
     }
     if (!state) {
         connectingText_->showText(qtr("Đang vào phòng ") + room_->code() + QStringLiteral("…"));
-        content_->setCurrentWidget(connectingPage_);
+        showPage(connectingPage_);
         return;
     }
     const auto *mine = room_->me();
@@ -399,11 +414,11 @@ void RaceView::refresh() {
         setShown(startButton_, host);
         startButton_->setEnabled(!state->players.empty());
         setShown(lobbyWaiting_, !host);
-        content_->setCurrentWidget(lobbyPage_);
+        showPage(lobbyPage_);
         break;
     case Phase::countdown:
         countdown_->setEnd(state->endsAt);
-        content_->setCurrentWidget(countdownPage_);
+        showPage(countdownPage_);
         break;
     case Phase::run: {
         runProgress_->showText(progress);
@@ -420,7 +435,8 @@ void RaceView::refresh() {
         else
             runWatching_->showText(state->text ? QString::fromStdString(*state->text) : QString());
         runRanking_->setState(*state, me);
-        content_->setCurrentWidget(runPage_);
+        showPage(runPage_);
+        runColumn_->keepInView();
         break;
     }
     case Phase::between: {
@@ -439,7 +455,7 @@ void RaceView::refresh() {
         }
         betweenRanking_->setState(*state, me);
         betweenCountdown_->setEnd(state->endsAt);
-        content_->setCurrentWidget(betweenPage_);
+        showPage(betweenPage_);
         break;
     }
     case Phase::podium:
@@ -448,7 +464,7 @@ void RaceView::refresh() {
         setShown(podiumHostRow_, host);
         setShown(podiumWaiting_, !host);
         setShown(podiumSignIn_, !app_->account().has_value());
-        content_->setCurrentWidget(podiumPage_);
+        showPage(podiumPage_);
         break;
     }
 }

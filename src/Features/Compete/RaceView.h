@@ -13,7 +13,9 @@
 
 #include <memory>
 
+class QBoxLayout;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 
@@ -29,6 +31,7 @@ namespace features::compete {
 
 class ChunkLine;
 class Countdown;
+class PhaseColumn;
 class Podium;
 class PlayerChips;
 class Ranking;
@@ -56,6 +59,9 @@ protected:
 private:
     void bind();
     void refresh();
+    // Every spacing, margin and frame of the screen at UI scale k.
+    void applyScale(double k);
+    void showPage(QWidget *page);
     void sendStart();
     void sendLobby();
     void openProjector();
@@ -75,16 +81,22 @@ private:
     QStackedWidget *top_;
     QWidget *none_;
     QWidget *main_;
+    QBoxLayout *headerLayout_;
     designsystem::IconLabel *title_;
     ThemedLabel *code_;
     QPushButton *projector_;
     QStackedWidget *content_;
     QWidget *errorPage_;
+    QBoxLayout *errorLayout_;
+    QWidget *errorBox_;
     ThemedLabel *errorText_;
     QWidget *connectingPage_;
+    QBoxLayout *connectingLayout_;
+    QProgressBar *busy_;
     ThemedLabel *connectingText_;
     // lobby
     QWidget *lobbyPage_;
+    PhaseColumn *lobbyColumn_;
     ThemedLabel *lobbyCode_;
     ThemedLabel *lobbyCount_;
     PlayerChips *lobbyChips_;
@@ -95,6 +107,8 @@ private:
     Countdown *countdown_;
     // run
     QWidget *runPage_;
+    PhaseColumn *runColumn_;
+    QWidget *runRight_;
     ThemedLabel *runProgress_;
     TimeBar *runTimeBar_;
     ChunkLine *runChunk_;
@@ -104,6 +118,7 @@ private:
     Ranking *runRanking_;
     // between
     QWidget *betweenPage_;
+    PhaseColumn *betweenColumn_;
     ThemedLabel *betweenTitle_;
     ThemedLabel *betweenText_;
     ThemedLabel *betweenMe_;
@@ -112,6 +127,7 @@ private:
     Countdown *betweenCountdown_;
     // podium
     QWidget *podiumPage_;
+    PhaseColumn *podiumColumn_;
     Podium *podium_;
     Ranking *podiumRanking_;
     QWidget *podiumHostRow_;

@@ -8,6 +8,7 @@
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemeStyle.h"
 #include "RoomScreenFixture.h"
+#include "support/InterfaceSizes.h"
 
 #include <QApplication>
 #include <QTest>
@@ -37,10 +38,14 @@ const char *const kNames[] = {"Nguyễn Văn An",  "Trần Thị Bích", "Lê Ho
 } // namespace
 
 TEST_F(Screenshots, EveryPhaseLightAndDark) {
-    for (bool dark : {false, true}) {
+    for (const auto &[dark, scale] :
+         {std::pair{false, 1.0}, std::pair{true, 1.0}, std::pair{false, 1.35},
+          std::pair{true, 1.35}, std::pair{false, 1.5}, std::pair{true, 1.5}}) {
         SCOPED_TRACE(dark);
+        SCOPED_TRACE(scale);
         const auto theme = hqxthemekit::AppThemeDefinition::classicFallback().resolved(dark, {});
-        const QString suffix = dark ? "-dark" : "-light";
+        const QString suffix =
+            QString(dark ? "-dark" : "-light") + QString("-%1").arg(qRound(scale * 100));
         const QString code =
             server.addRoom("Lớp 5A · Tiếng Anh", "0042", {"Tôi đang học tiếng Anh."});
         app->enterRoom(code, "0042");
@@ -48,6 +53,7 @@ TEST_F(Screenshots, EveryPhaseLightAndDark) {
         QWidget host;
         auto *context = new hqxthemekit::ThemeContext(&host);
         context->setTheme(theme);
+        context->setUiScale(scale);
         context->attach(&host);
         host.setPalette(hqxthemekit::themePalette(theme, host.palette()));
         host.setAutoFillBackground(true);
@@ -55,14 +61,14 @@ TEST_F(Screenshots, EveryPhaseLightAndDark) {
         layout->setContentsMargins(0, 0, 0, 0);
         auto *view = new RaceView(app, speaker);
         layout->addWidget(view);
-        host.resize(1100, 760);
+        host.resize(1200, 735); // the default window less its menu bar
         host.show();
         ASSERT_TRUE(waitUntil([&] { return view->page() == "lobby"; }));
         for (int i = 0; i < 6; ++i)
             addPlayer(code, "p" + std::to_string(i), kNames[i], 40 - 6 * i);
         server.change(code, [](RoomState &s) { s.players[3].online = false; });
         ASSERT_TRUE(waitUntil([&] { return app->room()->state()->players.size() == 7; }));
-        QTest::qWait(50);
+        testsupport::settleLayouts();
         save(host.grab().toImage(), "race-lobby" + suffix);
 
         server.change(code, [&](RoomState &s) {
@@ -110,7 +116,7 @@ TEST_F(Screenshots, EveryPhaseLightAndDark) {
         ProjectorWindow *projector = ProjectorWindow::open(app, {code, "0042"}, theme);
         server.change(code, [](RoomState &s) { s.phase = RoomState::Phase::lobby; });
         ASSERT_TRUE(waitUntil([&] { return projector->page() == "lobby"; }));
-        QTest::qWait(50);
+        testsupport::settleLayouts();
         save(projector->grab().toImage(), "projector-lobby" + suffix);
         server.change(code, [](RoomState &s) { s.phase = RoomState::Phase::run; });
         ASSERT_TRUE(waitUntil([&] { return projector->page() == "run"; }));
