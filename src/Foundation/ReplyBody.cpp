@@ -73,6 +73,12 @@ QString CappedBody::why() const {
 std::shared_ptr<CappedBody> capBody(QNetworkReply *reply, qint64 limit) {
     auto body = std::make_shared<CappedBody>(std::max<qint64>(limit, 0));
     reply->setReadBufferSize(std::min(kReadAhead, body->limit() + 1));
+    // A request that carries a body (a POST) starts on the next turn of the event loop, and its
+    // network thread never hears of a size set before: without it, that thread reads on without
+    // limit while the main thread is busy. Set again once the request is on its way.
+    QMetaObject::invokeMethod(
+        reply, [reply] { reply->setReadBufferSize(reply->readBufferSize()); },
+        Qt::QueuedConnection);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, body] {
         if (!body->tooLarge() && announcedTooLong(reply, body->limit()))
             body->gather(reply);

@@ -2,6 +2,7 @@
 
 #include "support/EndlessReply.h"
 #include "support/EventLoop.h"
+#include "support/FloodReply.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -101,6 +102,47 @@ TEST(ReplyBody, StopsAHugeReplyAsSoonAsItPassesTheCap) {
         EXPECT_EQ(server.completed(), 0);
         EXPECT_LE(out.handed, cap + 2 * kWindow);
         EXPECT_LT(server.written(), cap + 4 * kWindow);
+    }
+}
+
+// While the main thread is busy, as a program's is at its start, the network thread reads no
+// further ahead than the cap, with a body sent (a POST) or without: the server gets no further
+// than that and the socket buffers on the way, far below the ceiling it reaches against a thread
+// that reads on without limit; an answer that announces more than its cap ends on its headers
+// once the main thread is back.
+TEST(ReplyBody, ReadsNoFurtherAheadThanTheCapWhileTheMainThreadIsBusy) {
+    testsupport::ensureCoreApp();
+    static QNetworkAccessManager *nam = new QNetworkAccessManager();
+    const qint64 cap = 64 * 1024;
+    const qint64 ceiling = qint64(64) << 20;
+    for (const bool post : {false, true}) {
+        for (const bool announce : {true, false}) {
+            SCOPED_TRACE(testing::Message()
+                         << (post ? "POST" : "GET") << (announce ? " announced" : " unannounced"));
+            testsupport::FloodReply server(announce ? qint64(300) << 20 : -1, ceiling);
+            ASSERT_TRUE(server.start());
+            QNetworkRequest request(server.url("/doc"));
+            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+            QNetworkReply *reply = post ? nam->post(request, QByteArray("{}")) : nam->get(request);
+            auto body = foundation::net::capBody(reply, cap);
+            bool finished = false;
+            bool complete = true;
+            QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply, body] {
+                reply->deleteLater();
+                finished = true;
+                complete = body->complete(reply);
+            });
+            ASSERT_TRUE(testsupport::waitUntil([&] { return server.requestSeen(); }));
+            // Busy until the client stops taking bytes.
+            EXPECT_EQ(server.answerAndWait(), testsupport::FloodReply::End::stalled);
+            const qint64 whileBusy = server.written();
+            ASSERT_TRUE(testsupport::waitUntil([&] { return finished && server.hungUp(); }));
+            EXPECT_FALSE(complete);
+            EXPECT_LT(whileBusy, ceiling / 16);
+            if (announce) {
+                EXPECT_EQ(server.written(), whileBusy);
+            }
+        }
     }
 }
 

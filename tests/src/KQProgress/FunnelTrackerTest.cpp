@@ -2,6 +2,7 @@
 
 #include "AccountFixture.h"
 #include "support/EndlessReply.h"
+#include "support/FloodReply.h"
 #include "support/TelemetryServer.h"
 
 #include <QFile>
@@ -191,6 +192,24 @@ TEST_F(FunnelTrackerTest, AnAnswerPastItsCapIsCutOffAndTheBatchStays) {
     EXPECT_EQ(endless.completed(), 0);
     EXPECT_LE(endless.handed(), FunnelTracker::kMaxReplyBytes + 2 * window);
     EXPECT_LT(endless.written(), FunnelTracker::kMaxReplyBytes + 4 * window);
+}
+
+// The post goes out while the main thread is busy, as at the program's start, and its answer
+// announces far more than its cap: the network thread reads no further ahead than the cap, and
+// the answer ends on its headers once the main thread is back.
+TEST_F(FunnelTrackerTest, AnAnswerAnnouncingMoreThanItsCapEndsOnItsHeadersAfterABusySpell) {
+    testsupport::FloodReply flood(qint64(300) << 20, qint64(64) << 20);
+    ASSERT_TRUE(flood.start());
+    auto t = tracker(false, flood.url("/v1/telemetry"));
+    fill(*t, 3);
+    QFuture<bool> sent = t->flush();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return flood.requestSeen(); }));
+    EXPECT_EQ(flood.answerAndWait(), testsupport::FloodReply::End::stalled);
+    EXPECT_FALSE(run(sent));
+    EXPECT_EQ(t->queue().size(), 3u);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return flood.hungUp(); }));
+    // The cap and the socket buffers on the way, far below the ceiling of 64 MiB.
+    EXPECT_LT(flood.written(), qint64(4) << 20);
 }
 
 } // namespace
