@@ -5,8 +5,6 @@
 #include "Localization/QtText.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -16,6 +14,8 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace kqprogress {
 
@@ -51,6 +51,10 @@ QString tooLarge() {
     return l10n::qtr("Cập nhật không thành công: tệp tải về lớn hơn kích thước đã báo.");
 }
 
+QString digestMismatch() {
+    return l10n::qtr("Tệp tải về không khớp mã kiểm tra SHA-256.");
+}
+
 QString installFailure(const platformupdate::InstallError &e) {
     switch (e.kind) {
     case Fault::notInstalled:
@@ -62,12 +66,15 @@ QString installFailure(const platformupdate::InstallError &e) {
         return l10n::qtr("Một bản Quenwick khác đang cập nhật. Thử lại sau.");
     case Fault::badSignature:
         return l10n::qtr("Chữ ký của bản cập nhật không hợp lệ.");
+    case Fault::digest:
+        return digestMismatch();
     case Fault::unreadable:
         return l10n::qtr("Không mở được gói cập nhật tải về.");
     case Fault::noProgram:
         return l10n::qtr("Không tìm thấy chương trình trong bản cập nhật.");
     case Fault::stageWrite:
         return l10n::qtr("Không chép được bản cập nhật vào thư mục tạm.");
+    case Fault::download:
     case Fault::swap:
     case Fault::start:
         break;
@@ -87,6 +94,12 @@ bool outside2xx(std::optional<int> status) {
     return status && (*status < 200 || *status > 299);
 }
 
+// Whether `reply`, a successful one, announces a body longer than `size`.
+bool announcedPastSize(QNetworkReply *reply, qint64 size) {
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    return !outside2xx(httpStatus(reply)) && length.isValid() && length.toLongLong() > size;
+}
+
 struct DigestFree {
     void operator()(EVP_MD_CTX *c) const { EVP_MD_CTX_free(c); }
 };
@@ -99,7 +112,7 @@ struct AppUpdater::Download {
     platformupdate::InstallTree tree;
     std::unique_ptr<platformupdate::UpdateLock> lock; // held to the end of the install
     QPointer<QNetworkReply> reply;
-    QFile file;
+    std::unique_ptr<platformupdate::DownloadFile> file; // removed before the lock goes
     std::unique_ptr<EVP_MD_CTX, DigestFree> digest{EVP_MD_CTX_new()};
     QByteArray buffer;
     qint64 written = 0;
@@ -110,7 +123,7 @@ struct AppUpdater::Download {
 AppUpdater::AppUpdater(Options options, QObject *parent)
     : QObject(parent), currentVersion_(options.currentVersion), manifestURL_(options.manifestURL),
       session_(options.session), onTerminate_(std::move(options.onTerminate)),
-      installer_(std::move(options.installer)), downloadDir_(options.downloadDir) {
+      installer_(std::move(options.installer)) {
     if (currentVersion_.isEmpty())
         currentVersion_ = QCoreApplication::applicationVersion();
     if (currentVersion_.isEmpty())
@@ -125,19 +138,11 @@ AppUpdater::AppUpdater(Options options, QObject *parent)
                                       Qt::QueuedConnection);
         };
     }
-    if (downloadDir_.isEmpty())
-        downloadDir_ = QDir::tempPath();
 }
 
 AppUpdater::~AppUpdater() {
-    if (download_) {
-        if (download_->reply)
-            download_->reply->abort();
-        if (download_) {
-            download_->file.close();
-            download_->file.remove();
-        }
-    }
+    if (download_ && download_->reply)
+        download_->reply->abort();
 }
 
 QUrl AppUpdater::defaultManifestURL() {
@@ -282,8 +287,6 @@ void AppUpdater::install(const ReleaseInfo &release) {
     d.tree = *tree;
     d.lock = std::move(*lock);
     d.buffer.reserve(kPieceSize);
-    d.file.setFileName(
-        QDir(downloadDir_).filePath(platformupdate::PackageInstaller::downloadName(d.version)));
     setState(State::downloading(0, d.version));
 
     if (!d.digest || EVP_DigestInit_ex(d.digest.get(), EVP_sha256(), nullptr) != 1) {
@@ -311,22 +314,28 @@ void AppUpdater::readPieces(bool atEnd) {
         if (outside2xx(httpStatus(reply)))
             return; // reported when the reply finishes
         d.started = true;
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         d.total = d.release.sizeBytes;
-        if (length.isValid() && length.toLongLong() > d.total) {
+        if (announcedPastSize(reply, d.total)) {
             endInstall(tooLarge());
             return;
         }
-        if (!d.file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            const QString why = d.file.errorString();
-            endInstall(generalFailure(why));
+        auto file = installer_.createDownload(d.tree, d.version);
+        if (!file) {
+            endInstall(installFailure(file.error()));
             return;
         }
+        d.file = std::move(*file);
     }
+    QString why;
     auto writePiece = [&](const QByteArray &piece) {
-        if (d.file.write(piece) != piece.size() ||
-            EVP_DigestUpdate(d.digest.get(), piece.constData(), size_t(piece.size())) != 1)
+        if (!d.file->write(piece.constData(), piece.size())) {
+            why = QString::fromLocal8Bit(strerror(errno));
             return false;
+        }
+        if (EVP_DigestUpdate(d.digest.get(), piece.constData(), size_t(piece.size())) != 1) {
+            why = QStringLiteral("SHA-256");
+            return false;
+        }
         d.written += piece.size();
         return true;
     };
@@ -337,7 +346,7 @@ void AppUpdater::readPieces(bool atEnd) {
     }
     while (d.buffer.size() >= kPieceSize) {
         if (!writePiece(d.buffer.first(kPieceSize))) {
-            endInstall(generalFailure(d.file.errorString()));
+            endInstall(generalFailure(why));
             return;
         }
         d.buffer.remove(0, kPieceSize);
@@ -345,15 +354,10 @@ void AppUpdater::readPieces(bool atEnd) {
     }
     if (atEnd) {
         if (!d.buffer.isEmpty() && !writePiece(d.buffer)) {
-            endInstall(generalFailure(d.file.errorString()));
+            endInstall(generalFailure(why));
             return;
         }
         d.buffer.clear();
-        if (!d.file.flush()) {
-            endInstall(generalFailure(d.file.errorString()));
-            return;
-        }
-        d.file.close();
         setState(State::downloading(1.0, d.version));
     }
 }
@@ -384,7 +388,7 @@ void AppUpdater::finishDownload() {
         QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(md), mdLength).toHex());
     const QString expected = QString::fromStdString(d.release.sha256).trimmed().toLower();
     if (got != expected) {
-        endInstall(l10n::qtr("Tệp tải về không khớp mã kiểm tra SHA-256."));
+        endInstall(digestMismatch());
         return;
     }
 
@@ -395,7 +399,8 @@ void AppUpdater::finishDownload() {
         endInstall(installFailure(ok.error()));
         return;
     }
-    auto stage = installer_.stage(d.file.fileName(), d.tree, d.version);
+    // Unpacked from the descriptor written and hashed above, and hashed again as it is read.
+    auto stage = installer_.stage(d.file->fd(), expected, d.tree, d.version);
     if (!stage) {
         endInstall(installFailure(stage.error()));
         return;
@@ -416,9 +421,7 @@ void AppUpdater::endInstall(std::optional<QString> failure) {
         d->reply->abort();
         d->reply->deleteLater();
     }
-    d->file.close();
-    if (d->file.exists())
-        d->file.remove();
+    d->file.reset();
     if (failure)
         setState(State::failed(*failure));
 }

@@ -1,5 +1,6 @@
 // The self-updater: checks the release feed for a newer version and, on request, downloads its
-// package, checks digest and signature, and hands it to the package installer, which swaps the
+// package into the install's own downloads folder, checks digest and signature, and hands the
+// package's descriptor to the package installer, which unpacks it, swaps the
 // installed tree and starts the new copy; then the program quits through `onTerminate`. Every
 // step shows in `state`. A store on the main thread; failures become `failed` with the text the
 // learner sees, and a failed install leaves the running copy in place.
@@ -93,7 +94,6 @@ public:
         QNetworkAccessManager *session = nullptr; // none: one of the updater's own
         std::function<void()> onTerminate;        // none: quit the application
         platformupdate::PackageInstaller::Options installer;
-        QString downloadDir; // empty: the temporary folder
     };
 
     explicit AppUpdater(Options options, QObject *parent = nullptr);
@@ -142,7 +142,6 @@ private:
     QNetworkAccessManager *session_;
     std::function<void()> onTerminate_;
     platformupdate::PackageInstaller installer_;
-    QString downloadDir_;
     std::unique_ptr<Download> download_;
 };
 

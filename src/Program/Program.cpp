@@ -297,7 +297,7 @@ void Program::afterFirstPaint() {
     QThreadPool::globalInstance()->setMaxThreadCount(poolThreads_);
     // What an update stopped half-way left behind. An update in flight, another copy's or this
     // one's, holds the updater's lock, and the repair then leaves everything alone.
-    platformupdate::PackageInstaller().repair(QDir::tempPath());
+    platformupdate::PackageInstaller().repair();
     // The desktop's settings: the portal may be slow to answer, or missing.
     colorScheme_->follow();
     motion_->follow();

@@ -23,7 +23,7 @@ namespace platformupdate {
     X(archive_read_free)                                                                           \
     X(archive_read_new)                                                                            \
     X(archive_read_next_header)                                                                    \
-    X(archive_read_open_filename)                                                                  \
+    X(archive_read_open)                                                                           \
     X(archive_read_support_filter_gzip)                                                            \
     X(archive_read_support_format_tar)
 

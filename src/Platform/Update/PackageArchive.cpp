@@ -8,10 +8,14 @@
 
 #include "Platform/Update/ArchiveApi.h"
 
+#include <openssl/evp.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -31,7 +35,7 @@ namespace platformupdate {
 #define archive_read_free (archiveApi()->archive_read_free_fn)
 #define archive_read_new (archiveApi()->archive_read_new_fn)
 #define archive_read_next_header (archiveApi()->archive_read_next_header_fn)
-#define archive_read_open_filename (archiveApi()->archive_read_open_filename_fn)
+#define archive_read_open (archiveApi()->archive_read_open_fn)
 #define archive_read_support_filter_gzip (archiveApi()->archive_read_support_filter_gzip_fn)
 #define archive_read_support_format_tar (archiveApi()->archive_read_support_format_tar_fn)
 
@@ -42,6 +46,57 @@ using Kind = UnpackError::Kind;
 struct ReadFree {
     void operator()(archive *a) const { archive_read_free(a); }
 };
+
+struct DigestFree {
+    void operator()(EVP_MD_CTX *c) const { EVP_MD_CTX_free(c); }
+};
+
+// The package as libarchive reads it: straight from the descriptor, every byte through the
+// digest on its way.
+struct Source {
+    int fd = -1;
+    off_t at = 0;
+    std::unique_ptr<EVP_MD_CTX, DigestFree> digest{EVP_MD_CTX_new()};
+    QByteArray buffer = QByteArray(64 * 1024, Qt::Uninitialized);
+    QString error; // why the last read failed
+
+    // The next piece; 0 at the end, -1 on failure.
+    ssize_t next() {
+        ssize_t n;
+        do
+            n = ::pread(fd, buffer.data(), size_t(buffer.size()), at);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            error = QString::fromLocal8Bit(strerror(errno));
+            return -1;
+        }
+        if (EVP_DigestUpdate(digest.get(), buffer.constData(), size_t(n)) != 1) {
+            error = QStringLiteral("SHA-256");
+            return -1;
+        }
+        at += n;
+        return n;
+    }
+
+    // Reads what libarchive left, then the digest of the whole package.
+    std::optional<QString> finish() {
+        for (ssize_t n; (n = next()) != 0;)
+            if (n < 0)
+                return std::nullopt;
+        unsigned char md[EVP_MAX_MD_SIZE];
+        unsigned int size = 0;
+        if (EVP_DigestFinal_ex(digest.get(), md, &size) != 1)
+            return std::nullopt;
+        return QString::fromLatin1(
+            QByteArray(reinterpret_cast<const char *>(md), int(size)).toHex());
+    }
+};
+
+la_ssize_t readSource(archive *, void *data, const void **block) {
+    auto *source = static_cast<Source *>(data);
+    *block = source->buffer.constData();
+    return source->next();
+}
 
 tl::unexpected<UnpackError> fault(Kind kind, QString detail) {
     return tl::unexpected(UnpackError{kind, std::move(detail)});
@@ -116,11 +171,24 @@ bool setMode(const QString &path, mode_t mode) {
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
 
+// Makes the folders of `parts` below `stage` that are missing, none writable by others whatever
+// the umask.
+bool makeFolders(const QString &stage, const QStringList &parts) {
+    QString path = stage;
+    for (const QString &part : parts) {
+        path += QLatin1Char('/') + part;
+        if (::mkdir(QFile::encodeName(path).constData(), 0755) != 0 && errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(path).isDir() && !isLink(path);
+}
+
 // Writes the current member to `path`, counting its bytes (holes included) against `budget`.
 tl::expected<void, UnpackError> writeFile(archive *a, const QString &path, mode_t mode,
                                           qint64 &budget) {
     QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return fault(Kind::write, path + QStringLiteral(": ") + out.errorString());
     const void *block = nullptr;
     size_t size = 0;
@@ -164,16 +232,25 @@ tl::expected<void, UnpackError> checkLinks(const QString &stage) {
 
 } // namespace
 
-tl::expected<void, UnpackError> unpackPackage(const QString &package, const QString &stage,
-                                              const UnpackLimits &limits) {
+tl::expected<QString, UnpackError> unpackPackage(int package, const QString &stage,
+                                                 const UnpackLimits &limits) {
     if (!archiveApi())
         return fault(Kind::unreadable, QStringLiteral("libarchive cannot be loaded"));
+    Source source;
+    source.fd = package;
+    if (!source.digest || EVP_DigestInit_ex(source.digest.get(), EVP_sha256(), nullptr) != 1)
+        return fault(Kind::unreadable, QStringLiteral("SHA-256"));
+    // Freed before the source it reads.
     std::unique_ptr<archive, ReadFree> a(archive_read_new());
     archive_read_support_filter_gzip(a.get());
     archive_read_support_format_tar(a.get());
-    if (archive_read_open_filename(a.get(), QFile::encodeName(package).constData(), 65536) !=
-        ARCHIVE_OK)
-        return fault(Kind::unreadable, QString::fromUtf8(archive_error_string(a.get())));
+    const auto unreadable = [&] {
+        return fault(Kind::unreadable, source.error.isEmpty()
+                                           ? QString::fromUtf8(archive_error_string(a.get()))
+                                           : source.error);
+    };
+    if (archive_read_open(a.get(), &source, nullptr, readSource, nullptr) != ARCHIVE_OK)
+        return unreadable();
 
     archive_entry *entry = nullptr;
     int r = ARCHIVE_OK;
@@ -198,16 +275,15 @@ tl::expected<void, UnpackError> unpackPackage(const QString &package, const QStr
         if (throughLink(stage, *parts))
             return fault(Kind::unsafe, name + QStringLiteral(" goes through a link"));
         const QString path = stage + QLatin1Char('/') + parts->join(QLatin1Char('/'));
-        const QString parent = QFileInfo(path).path();
-        if (!QDir().mkpath(parent))
-            return fault(Kind::write, parent);
+        if (!makeFolders(stage, parts->mid(0, parts->size() - 1)))
+            return fault(Kind::write, QFileInfo(path).path());
         const mode_t mode = archive_entry_perm(entry);
 
         if (const char *hard = archive_entry_hardlink(entry)) {
-            const auto source = memberPath(QString::fromUtf8(hard));
-            if (!source || source->isEmpty() || throughLink(stage, *source))
+            const auto original = memberPath(QString::fromUtf8(hard));
+            if (!original || original->isEmpty() || throughLink(stage, *original))
                 return fault(Kind::unsafe, name);
-            const QString from = stage + QLatin1Char('/') + source->join(QLatin1Char('/'));
+            const QString from = stage + QLatin1Char('/') + original->join(QLatin1Char('/'));
             const QFileInfo copied(from);
             if (!copied.isFile())
                 return fault(Kind::unsafe, name);
@@ -221,14 +297,14 @@ tl::expected<void, UnpackError> unpackPackage(const QString &package, const QStr
         }
         switch (type) {
         case AE_IFDIR:
-            if (!QDir().mkpath(path) || !setMode(path, (mode & 0755) | 0700))
+            if (!makeFolders(stage, *parts) || !setMode(path, (mode & 0755) | 0700))
                 return fault(Kind::write, path);
             break;
         case AE_IFREG:
             if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > budget)
                 return fault(Kind::tooLarge, name);
             if (auto written = writeFile(a.get(), path, mode, budget); !written)
-                return written;
+                return tl::unexpected(written.error());
             break;
         case AE_IFLNK: {
             const char *rawTarget = archive_entry_symlink(entry);
@@ -246,8 +322,13 @@ tl::expected<void, UnpackError> unpackPackage(const QString &package, const QStr
         }
     }
     if (r != ARCHIVE_EOF)
-        return fault(Kind::unreadable, QString::fromUtf8(archive_error_string(a.get())));
-    return checkLinks(stage);
+        return unreadable();
+    if (auto links = checkLinks(stage); !links)
+        return tl::unexpected(links.error());
+    const auto digest = source.finish();
+    if (!digest)
+        return unreadable();
+    return *digest;
 }
 
 } // namespace platformupdate

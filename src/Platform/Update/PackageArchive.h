@@ -5,8 +5,10 @@
 // another link is refused, whether or not its final target exists (a link as the last component
 // makes a chain, each link checked alone); every link is walked again once all members are in
 // place, as a later member may turn a component into a link. Owners are not restored and only
-// the read, write and execute bits of a mode are kept (no setuid, setgid or sticky bit). The
-// unpacked bytes and the number of members are capped.
+// the read, write and execute bits of a mode are kept (no setuid, setgid or sticky bit), and
+// nothing is ever writable by others. The unpacked bytes and the number of members are capped.
+// The package is read once, from its descriptor, and every byte read is hashed: the caller
+// compares that digest with the one it checked, so what was unpacked is what was checked.
 #pragma once
 
 #include <QString>
@@ -31,9 +33,11 @@ struct UnpackLimits {
     qint64 members = 20000;
 };
 
-// Unpacks `package` into the existing folder `stage`. On failure the stage may hold part of the
-// package; the caller removes it.
-tl::expected<void, UnpackError> unpackPackage(const QString &package, const QString &stage,
-                                              const UnpackLimits &limits = {});
+// Unpacks the package open on `package` (read from its start to its end, whatever the
+// descriptor's offset) into the existing folder `stage`; returns the SHA-256 of every byte read,
+// in lower-case hexadecimal. On failure the stage may hold part of the package; the caller
+// removes it.
+tl::expected<QString, UnpackError> unpackPackage(int package, const QString &stage,
+                                                 const UnpackLimits &limits = {});
 
 } // namespace platformupdate

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QUuid>
 
 #include <fcntl.h>
@@ -207,12 +208,62 @@ InstallResult<void> PackageInstaller::verify(const QString &version, const QStri
     return {};
 }
 
-InstallResult<QString> PackageInstaller::stage(const QString &package, const InstallTree &tree,
+DownloadFile::~DownloadFile() {
+    ::close(fd_);
+    ::unlink(QFile::encodeName(path_).constData());
+    // Once the last package is gone.
+    ::rmdir(QFile::encodeName(QFileInfo(path_).path()).constData());
+}
+
+bool DownloadFile::write(const char *bytes, qint64 size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd_, bytes, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        size -= n;
+    }
+    return true;
+}
+
+InstallResult<std::unique_ptr<DownloadFile>>
+PackageInstaller::createDownload(const InstallTree &tree, const QString &version) const {
+    const QString folder = tree.home + QLatin1Char('/') + QLatin1String(kDownloadsFolder);
+    const auto failed = [](const QString &path, const QString &why) {
+        return installFault(InstallKind::download, path + QStringLiteral(": ") + why);
+    };
+    const QByteArray encoded = QFile::encodeName(folder);
+    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
+        return failed(folder, lastError());
+    const int dir = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0)
+        return failed(folder, lastError());
+    const auto closeDir = qScopeGuard([dir] { ::close(dir); });
+    struct stat st {};
+    if (::fstat(dir, &st) != 0)
+        return failed(folder, lastError());
+    if (st.st_uid != ::getuid())
+        return failed(folder, QStringLiteral("not the user's own folder"));
+    // Only the learner may enter it, whatever made it.
+    if ((st.st_mode & 07777) != 0700 && ::fchmod(dir, 0700) != 0)
+        return failed(folder, lastError());
+    const QString name = downloadName(version);
+    const int fd = ::openat(dir, QFile::encodeName(name).constData(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return failed(folder + QLatin1Char('/') + name, lastError());
+    return std::unique_ptr<DownloadFile>(new DownloadFile(fd, folder + QLatin1Char('/') + name));
+}
+
+InstallResult<QString> PackageInstaller::stage(int package, const QString &sha256,
+                                               const InstallTree &tree,
                                                const QString &version) const {
-    // A name no tree, link or leftover has yet.
+    // A name no tree, link or leftover has yet; the learner's alone until it is whole.
     const QString base = tree.home + QLatin1Char('/') + treeName(version);
     QString stage = base;
-    for (int n = 2; ::mkdir(QFile::encodeName(stage).constData(), 0755) != 0; ++n) {
+    for (int n = 2; ::mkdir(QFile::encodeName(stage).constData(), 0700) != 0; ++n) {
         if (errno != EEXIST || n > 100)
             return installFault(InstallKind::stageWrite,
                                 stage + QStringLiteral(": ") + lastError());
@@ -222,16 +273,21 @@ InstallResult<QString> PackageInstaller::stage(const QString &package, const Ins
         QDir(stage).removeRecursively();
         return installFault(kind, std::move(detail));
     };
-    if (auto unpacked = unpackPackage(package, stage, options_.limits); !unpacked) {
+    const auto unpacked = unpackPackage(package, stage, options_.limits);
+    if (!unpacked) {
         const InstallKind kind = unpacked.error().kind == UnpackError::Kind::write
                                      ? InstallKind::stageWrite
                                      : InstallKind::unreadable;
         return fail(kind, unpacked.error().detail);
     }
+    if (*unpacked != sha256.trimmed().toLower())
+        return fail(InstallKind::digest, *unpacked);
     if (!markedProgram(stage))
         return fail(InstallKind::noProgram, QString::fromLatin1(kInstallMarker));
     if (!treeProgram(stage))
         return fail(InstallKind::noProgram, *markedProgram(stage));
+    if (::chmod(QFile::encodeName(stage).constData(), 0755) != 0)
+        return fail(InstallKind::stageWrite, stage + QStringLiteral(": ") + lastError());
     return stage;
 }
 
@@ -300,7 +356,7 @@ std::optional<InstallTree> PackageInstaller::runningTree() const {
     return std::nullopt;
 }
 
-void PackageInstaller::repair(const QString &downloads) const {
+void PackageInstaller::repair() const {
     const auto running = runningTree();
     if (!running)
         return;
@@ -309,7 +365,6 @@ void PackageInstaller::repair(const QString &downloads) const {
         qInfo("Update: another copy is updating; nothing is repaired now");
         return;
     }
-    removeStaleDownloads(downloads);
     const QString &home = running->home;
     const QString runningName = QFileInfo(running->root).fileName();
     QString current = linkTarget(home, kCurrentLink);
@@ -340,6 +395,7 @@ void PackageInstaller::repair(const QString &downloads) const {
         if (info.isSymLink() || !info.isDir() || entry == current || entry == previous ||
             entry == runningName)
             continue;
+        // A stage left half-way, or the downloads folder with the packages of a stopped update.
         QDir(path).removeRecursively();
     }
 }
@@ -347,23 +403,6 @@ void PackageInstaller::repair(const QString &downloads) const {
 QString PackageInstaller::downloadName(const QString &version) {
     return QStringLiteral("Quenwick-%1-%2.tar.gz")
         .arg(treeName(version), QUuid::createUuid().toString(QUuid::WithoutBraces));
-}
-
-void PackageInstaller::removeStaleDownloads(const QString &folder) {
-    if (folder.isEmpty())
-        return;
-    const QRegularExpression name(QStringLiteral("^Quenwick-[0-9A-Za-z._-]*-") + kUuid +
-                                  QStringLiteral("\\.tar\\.gz$"));
-    const QDir dir(folder);
-    for (const QString &entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!name.match(entry).hasMatch())
-            continue;
-        struct stat st {};
-        const QByteArray path = QFile::encodeName(dir.filePath(entry));
-        // The temporary folder is shared: only this user's own plain files.
-        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid())
-            ::unlink(path.constData());
-    }
 }
 
 } // namespace platformupdate

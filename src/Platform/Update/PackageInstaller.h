@@ -14,6 +14,10 @@
 //    put back and the new tree goes;
 //  - the tree the backup named before goes.
 // The caller then quits. A program run from its build tree has no marker and does not update.
+// The package is downloaded into the home's own folder "downloads", which only the learner can
+// enter, as a file only the learner can read or write, and unpacked from the descriptor it was
+// written through, hashed as it is read: what is unpacked is what was checked, and each install
+// keeps its own downloads. The stage is the learner's alone until it is whole.
 // The updater's lock (lock()) is held from the download to the end of the swap; each start
 // repairs what a stopped update left behind (repair()), but only while it can take that lock.
 #pragma once
@@ -38,6 +42,8 @@ inline constexpr const char *kInstallMarker = "share/quenwick/install-tree";
 // In the home: the tree that runs, and the one backup.
 inline constexpr const char *kCurrentLink = "current";
 inline constexpr const char *kPreviousLink = "previous";
+// In the home: the packages being downloaded (0700; each package 0600).
+inline constexpr const char *kDownloadsFolder = "downloads";
 // Given to the program started after an update.
 inline constexpr const char *kAfterUpdateArgument = "--after-update";
 // The updater's lock, in the home beside "current": every copy of one install meets it, whatever
@@ -59,6 +65,8 @@ struct InstallError {
         notWritable,  // the home; `detail` is its path
         busy,         // another update holds the updater's lock
         badSignature,
+        download,   // the package file could not be made; `detail` says why
+        digest,     // the bytes unpacked are not those checked
         unreadable, // the package cannot be opened or holds a member that is refused
         noProgram,  // the package lacks the program
         stageWrite, // the new tree could not be written
@@ -98,6 +106,26 @@ private:
     int fd_;
 };
 
+// A package being downloaded: a new file in the home's downloads folder, open for reading and
+// writing. Removed when it goes, with the folder once that is empty.
+class DownloadFile {
+public:
+    ~DownloadFile();
+    DownloadFile(const DownloadFile &) = delete;
+    DownloadFile &operator=(const DownloadFile &) = delete;
+
+    int fd() const { return fd_; }
+    const QString &path() const { return path_; }
+    // Appends `size` bytes; false (errno set) when the file refuses them.
+    bool write(const char *bytes, qint64 size);
+
+private:
+    friend class PackageInstaller;
+    DownloadFile(int fd, QString path) : fd_(fd), path_(std::move(path)) {}
+    int fd_;
+    QString path_;
+};
+
 class PackageInstaller {
 public:
     struct Options {
@@ -126,9 +154,15 @@ public:
     InstallResult<void> verify(const QString &version, const QString &sha256,
                                const QString &signature) const;
 
-    // Unpacks `package` into a new tree in the home, named after `version`; returns its path.
-    // Nothing is left behind on failure.
-    InstallResult<QString> stage(const QString &package, const InstallTree &tree,
+    // A new package file for `version` in the downloads folder of `tree`'s home, which is made
+    // when missing and must be the learner's own folder; held under the updater's lock.
+    InstallResult<std::unique_ptr<DownloadFile>> createDownload(const InstallTree &tree,
+                                                                const QString &version) const;
+
+    // Unpacks the package open on `package`, which must hash to `sha256` (hexadecimal, case and
+    // surrounding white space aside), into a new tree in the home named after `version`; returns
+    // its path. Nothing is left behind on failure.
+    InstallResult<QString> stage(int package, const QString &sha256, const InstallTree &tree,
                                  const QString &version = {}) const;
 
     // Makes the staged tree the current one, keeping the running one as the backup, and starts
@@ -137,15 +171,14 @@ public:
 
     // What an update stopped half-way leaves, mended at start: a "current" link that names no
     // whole tree (one that holds the program its own marker names) is pointed at the backup (else
-    // at the running tree), and every tree that neither link names is removed, as are this user's
-    // downloaded packages in `downloads`. The running tree is never removed. Nothing happens
-    // outside an install, nor while another process holds the updater's lock.
-    void repair(const QString &downloads) const;
+    // at the running tree), and every tree that neither link names is removed, as is the
+    // downloads folder with what it holds. The running tree is never removed. Nothing happens
+    // outside an install, nor while another process holds the updater's lock; nothing outside
+    // this install's home is touched.
+    void repair() const;
 
-    // The name of a downloaded package of `version`, unique, for repair() to recognise.
+    // The name of a downloaded package of `version`, unique.
     static QString downloadName(const QString &version);
-    // Removes this user's downloaded packages (named by downloadName()) from `folder`.
-    static void removeStaleDownloads(const QString &folder);
 
 private:
     // The marked tree holding the running program, wherever it lies.

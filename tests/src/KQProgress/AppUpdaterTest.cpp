@@ -2,17 +2,26 @@
 
 #include "AccountFixture.h"
 #include "support/EndlessReply.h"
+#include "support/OtherUser.h"
 #include "support/ReleaseServer.h"
 #include "support/UpdatePackage.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <optional>
 #include <ostream>
+#include <random>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kqprogress {
 inline void PrintTo(const AppUpdater::State &s, std::ostream *os) {
@@ -29,28 +38,86 @@ using testsupport::PackageMember;
 using testsupport::ReleaseServer;
 using Reply = ReleaseServer::PackageReply;
 
+// Bytes that do not compress, so that a package is as large as its content.
+QByteArray noise(qsizetype size) {
+    std::mt19937 random(7919);
+    QByteArray bytes(size, '\0');
+    for (char &b : bytes)
+        b = char(random() & 0xff);
+    return bytes;
+}
+
+mode_t modeOf(const QString &path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A temporary folder every user may write in, as /tmp is (sticky), made TMPDIR while it lives.
+class SharedTemporaryFolder {
+public:
+    SharedTemporaryFolder()
+        : was_(qgetenv("TMPDIR")), wasSet_(qEnvironmentVariableIsSet("TMPDIR")) {
+        ::chmod(QFile::encodeName(outer_.path()).constData(), 0755);
+        ::mkdir(QFile::encodeName(path()).constData(), 0700);
+        ::chmod(QFile::encodeName(path()).constData(), 01777);
+        qputenv("TMPDIR", QFile::encodeName(path()));
+    }
+    ~SharedTemporaryFolder() {
+        if (wasSet_)
+            qputenv("TMPDIR", was_);
+        else
+            qunsetenv("TMPDIR");
+    }
+    QString path() const { return outer_.filePath("tmp"); }
+
+private:
+    QTemporaryDir outer_;
+    QByteArray was_;
+    bool wasSet_;
+};
+
+// The folder `root` and what it holds (links aside) that users other than its owner may write.
+QStringList writableByOthers(const QString &root) {
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    for (QString path = root; !path.isEmpty(); path = it.hasNext() ? it.next() : QString())
+        if (!QFileInfo(path).isSymLink() && (modeOf(path) & 022) != 0)
+            out << path;
+    return out;
+}
+
+// The downloaded packages lying in `folders`.
+QStringList packagesIn(const QStringList &folders) {
+    QStringList out;
+    for (const QString &folder : folders)
+        for (const QString &name :
+             QDir(folder).entryList({"Quenwick-*.tar.gz"}, QDir::Files | QDir::Hidden))
+            out << folder + "/" + name;
+    return out;
+}
+
 class AppUpdaterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testsupport::ensureCoreApp();
         ASSERT_TRUE(release.start());
-        QDir().mkpath(downloads());
     }
 
-    QString downloads() const { return downloadDir.path(); }
+    QString downloads() const { return install.home + "/downloads"; }
     QString lockPath() const { return lockDir.filePath("update.lock"); }
 
-    std::unique_ptr<AppUpdater> updater(const QByteArray &publicKey = {}) {
+    // With the feed of `release` unless told another.
+    std::unique_ptr<AppUpdater> updater(const QByteArray &publicKey = {}, const QUrl &feed = {}) {
         AppUpdater::Options o;
         o.currentVersion = "1.0.0";
-        o.manifestURL = release.manifestURL();
+        o.manifestURL = feed.isEmpty() ? release.manifestURL() : feed;
         o.session = &nam;
         o.onTerminate = [this] { ++terminated; };
         o.installer.publicKey = publicKey.isEmpty() ? key.publicKey() : publicKey;
         o.installer.programPath = program.isEmpty() ? install.program : program;
         o.installer.lockPath = lockPath();
         o.installer.lockWaitMs = 100;
-        o.downloadDir = downloads();
         auto u = std::make_unique<AppUpdater>(o);
         QObject::connect(u.get(), &AppUpdater::stateChanged, u.get(),
                          [this, p = u.get()] { states.push_back(p->state()); });
@@ -69,13 +136,11 @@ protected:
     void expectUntouched() {
         EXPECT_EQ(install.beside(), QStringList({"1.0.0", "current -> 1.0.0"}));
         EXPECT_EQ(testsupport::readFile(install.root + "/share/quenwick/old.txt"), "old\n");
-        EXPECT_TRUE(
-            QDir(downloads()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        EXPECT_FALSE(QFileInfo::exists(downloads()));
         EXPECT_EQ(terminated, 0);
     }
 
     testsupport::TemporaryInstall install;
-    QTemporaryDir downloadDir;
     QTemporaryDir lockDir;
     ReleaseServer release;
     testsupport::ReleaseKey key;
@@ -255,7 +320,7 @@ TEST_F(AppUpdaterTest, InstallSwapsTheTreeStartsTheNewCopyAndTerminatesOnce) {
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return testsupport::readFile(install.root + "/version") == "new\n"; }));
     EXPECT_EQ(testsupport::readFile(install.root + "/ran"), "--after-update\n");
-    EXPECT_TRUE(QDir(downloads()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_FALSE(QFileInfo::exists(downloads()));
 }
 
 TEST_F(AppUpdaterTest, ProgressGoesFromZeroToOneForASmallPackageWithOrWithoutALength) {
@@ -497,7 +562,6 @@ TEST_F(AppUpdaterTest, FailedInstallsLeaveTheInstallAndNoPackageBehind) {
             o.installer.programPath = install.program;
             o.installer.writable = c.writable;
             o.installer.lockPath = lockPath();
-            o.downloadDir = downloads();
             u = std::make_unique<AppUpdater>(o);
         }
         u->install(manifest());
@@ -548,6 +612,133 @@ TEST_F(AppUpdaterTest, AManifestPastItsCapIsCutOffAndSaysSo) {
         EXPECT_LE(endless.handed(), AppUpdater::kMaxManifestBytes + 2 * window);
         EXPECT_LT(endless.written(), AppUpdater::kMaxManifestBytes + 4 * window);
     }
+}
+
+// Another user of the machine tries to write a package of their own over the download, while it
+// comes and once it is checked, with the learner's umask 000, or 002 and the other user in the
+// learner's group. The download lies where they cannot reach it, and only the release's own tree
+// is installed and started, none of it writable by others.
+TEST_F(AppUpdaterTest, AnotherUserCannotChangeThePackageBeforeItIsUnpacked) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another uid needs root";
+    constexpr uid_t kOtherUid = 41234;
+    const QByteArray big = noise(200 * 1024); // several pieces
+    auto members = testsupport::newTree();
+    members.push_back({"share/quenwick/big.bin", PackageMember::Type::file, big});
+    const QByteArray package = testsupport::makePackage(members);
+    auto hostileTree = testsupport::newTree();
+    hostileTree[1].content = testsupport::standInProgram("hostile");
+    const QByteArray hostile = testsupport::makePackage(hostileTree);
+    struct Case {
+        const char *name;
+        mode_t umask;
+        gid_t group;
+    } cases[] = {
+        {"umask 000, another group", 0, kOtherUid},
+        {"umask 002, the learner's group", 002, ::getgid()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SharedTemporaryFolder shared;
+        const testsupport::TemporaryInstall at;
+        // The prefix is open to others, as many a home folder is.
+        ::chmod(QFile::encodeName(at.dir.path()).constData(), 0755);
+        program = at.program;
+        terminated = 0;
+        testsupport::OtherUser other(kOtherUid, c.group);
+        ASSERT_TRUE(other.running());
+        // The other user reaches the install's folder and the temporary folder.
+        for (const QString &reachable : {at.home + "/reachable", shared.path() + "/reachable"}) {
+            testsupport::writeFile(reachable, "x", 0666);
+            EXPECT_EQ(other.overwrite(reachable, "y"), 0) << reachable.toStdString();
+            EXPECT_EQ(testsupport::readFile(reachable), "y");
+            QFile::remove(reachable);
+        }
+
+        release.publish("1.1.0", package, key);
+        const mode_t umaskWas = ::umask(c.umask);
+        const auto restoreUmask = qScopeGuard([umaskWas] { ::umask(umaskWas); });
+        struct Attempt {
+            QString path;
+            mode_t mode;
+            mode_t folderMode;
+            int error;
+        };
+        std::vector<Attempt> attempts;
+        std::optional<QStringList> open; // what of the new tree others may write, once staged
+        auto u = updater();
+        QObject::connect(u.get(), &AppUpdater::stateChanged, u.get(), [&, p = u.get()] {
+            const State &s = p->state();
+            if (s.kind == State::Kind::installing)
+                open = writableByOthers(at.home + "/1.1.0");
+            const bool midway =
+                s.kind == State::Kind::downloading && s.progress > 0 && s.progress < 1;
+            if (!(midway && attempts.empty()) && s.kind != State::Kind::verifying)
+                return;
+            for (const QString &path : packagesIn({at.home + "/downloads", shared.path()}))
+                attempts.push_back({path, modeOf(path), modeOf(QFileInfo(path).path()),
+                                    other.overwrite(path, hostile)});
+        });
+        u->install(manifest());
+        ASSERT_TRUE(settled(*u));
+        EXPECT_EQ(u->state(), State::installing("1.1.0"));
+
+        // Found each time, private, and out of the other user's reach.
+        ASSERT_EQ(attempts.size(), 2u);
+        for (const Attempt &a : attempts) {
+            SCOPED_TRACE(a.path.toStdString());
+            EXPECT_EQ(QFileInfo(a.path).path(), at.home + "/downloads");
+            EXPECT_EQ(a.mode, 0600u);
+            EXPECT_EQ(a.folderMode, 0700u);
+            EXPECT_EQ(a.error, EACCES);
+        }
+        // The program that started, written at once.
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return !testsupport::readFile(at.root + "/version").isEmpty(); }));
+        EXPECT_EQ(testsupport::readFile(at.root + "/version"), "new\n");
+        EXPECT_EQ(testsupport::readFile(at.root + "/share/quenwick/big.bin"), big);
+        ASSERT_TRUE(open);
+        EXPECT_TRUE(open->isEmpty()) << open->join(' ').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(at.home + "/downloads"));
+    }
+}
+
+// Two installs of one user (two prefixes): the other one starts while this one downloads. Its
+// start clears what a stopped update of its own left, and touches neither this download nor the
+// shared temporary folder.
+TEST_F(AppUpdaterTest, AnotherInstallsStartLeavesThisDownloadAlone) {
+    SharedTemporaryFolder shared;
+    auto members = testsupport::newTree();
+    members.push_back({"share/quenwick/big.bin", PackageMember::Type::file, noise(200 * 1024)});
+    release.publish("1.1.0", testsupport::makePackage(members), key);
+    testsupport::TemporaryInstall other;
+    const QString leftover =
+        other.home + "/downloads/" + platformupdate::PackageInstaller::downloadName("1.1.0");
+    testsupport::writeFile(leftover, "part");
+    const QString someones =
+        shared.path() + "/" + platformupdate::PackageInstaller::downloadName("1.1.0");
+    testsupport::writeFile(someones, "someone's");
+    platformupdate::PackageInstaller::Options otherOptions;
+    otherOptions.programPath = other.program;
+
+    auto u = updater();
+    QStringList downloading;
+    QObject::connect(u.get(), &AppUpdater::stateChanged, u.get(), [&, p = u.get()] {
+        const State &s = p->state();
+        if (s.kind != State::Kind::downloading || s.progress <= 0 || s.progress >= 1 ||
+            !downloading.isEmpty())
+            return;
+        downloading = packagesIn({downloads()});
+        platformupdate::PackageInstaller(otherOptions).repair();
+    });
+    u->install(manifest());
+    ASSERT_TRUE(settled(*u));
+    EXPECT_EQ(downloading.size(), 1);
+    EXPECT_EQ(u->state(), State::installing("1.1.0"));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return testsupport::readFile(install.root + "/version") == "new\n"; }));
+    EXPECT_EQ(other.beside(), QStringList({"1.0.0", "current -> 1.0.0", "update.lock"}));
+    EXPECT_EQ(testsupport::readFile(someones), "someone's");
 }
 
 } // namespace

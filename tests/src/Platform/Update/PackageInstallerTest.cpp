@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <random>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,29 @@ using testsupport::readFile;
 
 std::vector<PackageMember> goodTree() {
     return testsupport::newTree();
+}
+
+// A package file open for reading, as the updater holds its download.
+struct OpenFile {
+    explicit OpenFile(const QString &path)
+        : fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)) {}
+    ~OpenFile() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int fd;
+};
+
+tl::expected<QString, UnpackError> unpack(const QString &package, const QString &stage,
+                                          const UnpackLimits &limits = {}) {
+    return unpackPackage(OpenFile(package).fd, stage, limits);
+}
+
+// Stages the package at `package`, checked against its own digest.
+InstallResult<QString> stageFile(const PackageInstaller &installer, const QString &package,
+                                 const InstallTree &tree, const QString &version) {
+    return installer.stage(OpenFile(package).fd, testsupport::sha256Hex(readFile(package)), tree,
+                           version);
 }
 
 } // namespace
@@ -81,7 +105,7 @@ TEST(PackageArchive, UnpacksFilesLinksAndModesWithoutSpecialBits) {
     members.push_back({"lib/libq.so", Type::symlink, {}, "libq.so.1"});
     members.push_back({"lib/libq.so.1", Type::symlink, {}, "./libq.so.1.2"});
     members.push_back({"lib/up", Type::symlink, {}, "../share/quenwick/new.txt"});
-    ASSERT_TRUE(unpackPackage(install.package(testsupport::makePackage(members)), dir.path()));
+    ASSERT_TRUE(unpack(install.package(testsupport::makePackage(members)), dir.path()));
     EXPECT_EQ(readFile(dir.filePath("lib/libq.so")), "lib");
     EXPECT_EQ(readFile(dir.filePath("lib/up")), "new\n");
     EXPECT_EQ(readFile(dir.filePath("share/quenwick/new.txt")), "new\n");
@@ -132,8 +156,7 @@ TEST(PackageArchive, RefusesMembersThatLeaveTheStageOrAreNotPlainFiles) {
         QDir().mkpath(stage);
         auto members = goodTree();
         members.insert(members.end(), c.extra.begin(), c.extra.end());
-        const auto result =
-            unpackPackage(install.package(testsupport::makePackage(members)), stage);
+        const auto result = unpack(install.package(testsupport::makePackage(members)), stage);
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().kind, c.kind);
         EXPECT_FALSE(QFileInfo::exists(outer.filePath("escape.txt")));
@@ -141,11 +164,11 @@ TEST(PackageArchive, RefusesMembersThatLeaveTheStageOrAreNotPlainFiles) {
     EXPECT_FALSE(QFileInfo::exists("/tmp/quenwick-escape.txt"));
 
     QTemporaryDir outer;
-    const auto garbage = unpackPackage(install.package("not a package"), outer.path());
+    const auto garbage = unpack(install.package("not a package"), outer.path());
     ASSERT_FALSE(garbage);
     EXPECT_EQ(garbage.error().kind, UnpackError::Kind::unreadable);
     QByteArray whole = testsupport::makePackage(goodTree());
-    const auto cut = unpackPackage(install.package(whole.left(whole.size() / 2)), outer.path());
+    const auto cut = unpack(install.package(whole.left(whole.size() / 2)), outer.path());
     ASSERT_FALSE(cut);
     EXPECT_EQ(cut.error().kind, UnpackError::Kind::unreadable);
 }
@@ -175,12 +198,12 @@ TEST(PackageArchive, StopsAtTheCapsOnBytesAndMembers) {
         auto members = goodTree();
         members.insert(members.end(), c.extra.begin(), c.extra.end());
         const QString package = install.package(testsupport::makePackage(members));
-        const auto result = unpackPackage(package, stage.path(), c.limits);
+        const auto result = unpack(package, stage.path(), c.limits);
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().kind, UnpackError::Kind::tooLarge);
         // Within the caps the same package unpacks.
         QTemporaryDir roomy;
-        EXPECT_TRUE(unpackPackage(package, roomy.path(), {1 << 20, 100}));
+        EXPECT_TRUE(unpack(package, roomy.path(), {1 << 20, 100}));
     }
 }
 
@@ -193,7 +216,7 @@ TEST(PackageArchive, ThePlainCapsTakeAReleaseWithItsDebugInfo) {
     members.push_back({"lib/quenwick.debug", Type::file, "end\n", {}, 0644, unpacked - 4});
     const QString package = install.package(testsupport::makePackage(members));
     QTemporaryDir stage;
-    const auto result = unpackPackage(package, stage.path());
+    const auto result = unpack(package, stage.path());
     ASSERT_TRUE(result) << result.error().detail.toStdString();
     QFile big(stage.filePath("lib/quenwick.debug"));
     EXPECT_EQ(big.size(), unpacked);
@@ -289,19 +312,27 @@ TEST(PackageInstaller, StagingMakesANewTreeOrLeavesNothing) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto staged =
-            installer.stage(install.package(testsupport::makePackage(c.members)), *tree, "1.1.0");
+        const auto staged = stageFile(
+            installer, install.package(testsupport::makePackage(c.members)), *tree, "1.1.0");
         ASSERT_FALSE(staged);
         EXPECT_EQ(staged.error().kind, InstallError::Kind::noProgram);
         EXPECT_EQ(install.beside(), QStringList({"1.0.0", "current -> 1.0.0"}));
     }
+    // Bytes other than those checked are refused, whole tree though they make.
+    const QString other = install.package(testsupport::makePackage(treeTagged("other")));
+    const auto changed = installer.stage(
+        OpenFile(other).fd, testsupport::sha256Hex(testsupport::makePackage(goodTree())), *tree,
+        "1.1.0");
+    ASSERT_FALSE(changed);
+    EXPECT_EQ(changed.error().kind, InstallError::Kind::digest);
+    EXPECT_EQ(install.beside(), QStringList({"1.0.0", "current -> 1.0.0"}));
     // Each stage gets a name of its own, never a hidden one.
     const QString package = install.package(testsupport::makePackage(goodTree()));
-    const auto first = installer.stage(package, *tree, "1.1.0");
-    const auto second = installer.stage(package, *tree, "1.1.0");
+    const auto first = stageFile(installer, package, *tree, "1.1.0");
+    const auto second = stageFile(installer, package, *tree, "1.1.0");
     // A text that is not a version names no folder.
-    const auto notAVersion = installer.stage(package, *tree, "../.x");
-    const auto tooLong = installer.stage(package, *tree, "1.2.4-" + QString(300, 'a'));
+    const auto notAVersion = stageFile(installer, package, *tree, "../.x");
+    const auto tooLong = stageFile(installer, package, *tree, "1.2.4-" + QString(300, 'a'));
     ASSERT_TRUE(first && second && notAVersion && tooLong);
     EXPECT_EQ(install.beside(),
               QStringList({"1.0.0", "1.1.0", "1.1.0-2", "current -> 1.0.0", "update", "update-2"}));
@@ -321,7 +352,7 @@ TEST(PackageInstaller, ASwapWhoseProgramDoesNotStartIsUndone) {
     const auto tree = installer.locate();
     ASSERT_TRUE(tree);
     const auto staged =
-        installer.stage(install.package(testsupport::makePackage(goodTree())), *tree, "1.1.0");
+        stageFile(installer, install.package(testsupport::makePackage(goodTree())), *tree, "1.1.0");
     ASSERT_TRUE(staged);
 
     const auto swapped = installer.swapAndStart(*staged, *tree);
@@ -342,7 +373,7 @@ TEST(PackageInstaller, SwapKeepsTheRunningTreeAsTheOneBackupAndStartsTheNewProgr
     const auto tree = installer.locate();
     ASSERT_TRUE(tree);
     const auto staged =
-        installer.stage(install.package(testsupport::makePackage(goodTree())), *tree, "1.1.0");
+        stageFile(installer, install.package(testsupport::makePackage(goodTree())), *tree, "1.1.0");
     ASSERT_TRUE(staged);
     ASSERT_TRUE(installer.swapAndStart(*staged, *tree));
 
@@ -378,14 +409,14 @@ TEST(PackageInstaller, AnUpdateStoppedAtAnyStepLeavesAWholeInstallThatStarts) {
         PackageInstaller installer(options);
         const auto tree = installer.locate();
         ASSERT_TRUE(tree);
-        const auto staged =
-            installer.stage(install.package(testsupport::makePackage(goodTree())), *tree, "1.1.0");
+        const auto staged = stageFile(
+            installer, install.package(testsupport::makePackage(goodTree())), *tree, "1.1.0");
         ASSERT_TRUE(staged);
         ASSERT_FALSE(installer.swapAndStart(*staged, *tree));
         EXPECT_EQ(runInstalled(install), c.version);
 
         // The next start mends the rest: only the trees the two links name stay.
-        PackageInstaller(optionsFor(install)).repair({});
+        PackageInstaller(optionsFor(install)).repair();
         EXPECT_EQ(runInstalled(install), c.version);
         const QString current = linkIn(install, "current");
         const QString previous = linkIn(install, "previous");
@@ -416,8 +447,9 @@ TEST(PackageInstaller, KillsAtRandomMomentsOfSwapsNeverLeaveTheLauncherWithoutAW
         PackageInstaller installer(optionsFor(install));
         const auto tree = installer.locate();
         ASSERT_TRUE(tree);
-        const auto staged = installer.stage(
-            install.package(testsupport::makePackage(treeTagged(tag))), *tree, "2.0." + tag);
+        const auto staged =
+            stageFile(installer, install.package(testsupport::makePackage(treeTagged(tag))), *tree,
+                      "2.0." + tag);
         ASSERT_TRUE(staged);
 
         QProcess child;
@@ -427,7 +459,7 @@ TEST(PackageInstaller, KillsAtRandomMomentsOfSwapsNeverLeaveTheLauncherWithoutAW
             ASSERT_TRUE(child.waitForReadyRead(10'000)) << child.readAllStandardError().data();
         ASSERT_EQ(child.readLine(), "ready\n");
         // A second copy started now leaves the update in flight alone.
-        PackageInstaller(optionsFor(install)).repair({});
+        PackageInstaller(optionsFor(install)).repair();
         ASSERT_TRUE(QFileInfo::exists(*staged + "/bin/quenwick"));
         std::uniform_int_distribution<qint64> moment(0, std::max<qint64>(swapNs, 1));
         const qint64 killAt = round == 0 ? -1 : moment(random);
@@ -460,7 +492,7 @@ TEST(PackageInstaller, KillsAtRandomMomentsOfSwapsNeverLeaveTheLauncherWithoutAW
         EXPECT_TRUE(after == before || after == tag + "\n") << after.data();
 
         // A killed holder has let go of the lock; the next start mends what is left.
-        PackageInstaller(optionsFor(install)).repair({});
+        PackageInstaller(optionsFor(install)).repair();
         EXPECT_EQ(runInstalled(install), after);
         const QString current = linkIn(install, "current");
         const QString previous = linkIn(install, "previous");
@@ -479,9 +511,6 @@ TEST(PackageInstaller, KillsAtRandomMomentsOfSwapsNeverLeaveTheLauncherWithoutAW
 TEST(PackageInstaller, RepairLeavesAnUpdateInFlightAlone) {
     testsupport::ensureCoreApp();
     Install install;
-    QTemporaryDir downloads;
-    const QString download = downloads.filePath(PackageInstaller::downloadName("1.1.0"));
-    testsupport::writeFile(download, "part");
     PackageInstaller::Options options = optionsFor(install);
     // Repairs run beside each other; an update waits for them.
     {
@@ -502,19 +531,25 @@ TEST(PackageInstaller, RepairLeavesAnUpdateInFlightAlone) {
 
     const auto tree = updating.locate();
     ASSERT_TRUE(tree);
+    auto download = updating.createDownload(*tree, "1.1.0");
+    ASSERT_TRUE(download);
+    ASSERT_TRUE((*download)->write("part", 4));
+    const QString path = (*download)->path();
     const auto staged =
-        updating.stage(install.package(testsupport::makePackage(goodTree())), *tree, "1.1.0");
+        stageFile(updating, install.package(testsupport::makePackage(goodTree())), *tree, "1.1.0");
     ASSERT_TRUE(staged);
     // A second copy starts now, from the same install.
-    PackageInstaller(optionsFor(install)).repair(downloads.path());
-    EXPECT_TRUE(QFileInfo::exists(download));
-    EXPECT_EQ(install.beside(), QStringList({"1.0.0", "1.1.0", "current -> 1.0.0"}));
+    PackageInstaller(optionsFor(install)).repair();
+    EXPECT_EQ(readFile(path), "part");
+    EXPECT_EQ(install.beside(), QStringList({"1.0.0", "1.1.0", "current -> 1.0.0", "downloads"}));
     ASSERT_TRUE(updating.swapAndStart(*staged, *tree));
+    // Killed now, the update would leave its download behind.
+    download->reset();
+    testsupport::writeFile(path, "part");
     lock->reset();
 
     // Once the update is over, its leftovers go.
-    PackageInstaller(optionsFor(install)).repair(downloads.path());
-    EXPECT_FALSE(QFileInfo::exists(download));
+    PackageInstaller(optionsFor(install)).repair();
     EXPECT_EQ(install.beside(),
               QStringList({"1.0.0", "1.1.0", "current -> 1.1.0", "previous -> 1.0.0"}));
 }
@@ -534,32 +569,28 @@ TEST(PackageInstaller, RepairPointsALostCurrentLinkAtAWholeTreeAndClearsLeftover
     QFile::remove(install.root);
     ::symlink("gone", QFile::encodeName(install.root).constData());
 
-    QTemporaryDir downloads;
-    const QString stale = downloads.filePath(PackageInstaller::downloadName("1.2.0"));
-    testsupport::writeFile(stale, "part");
-    testsupport::writeFile(downloads.filePath("Quenwick-1.2.0.tar.gz"), "the learner's own");
+    testsupport::writeFile(home + "/downloads/" + PackageInstaller::downloadName("1.2.0"), "part");
 
     // Started from its own tree: "current" goes to the backup, the running tree stays.
     PackageInstaller::Options options = optionsFor(install);
     options.programPath = home + "/1.0.0/bin/quenwick";
-    PackageInstaller(options).repair(downloads.path());
+    PackageInstaller(options).repair();
     EXPECT_EQ(install.beside(),
               QStringList({"0.9.0", "1.0.0", "current -> 0.9.0", "previous -> 0.9.0"}));
     EXPECT_EQ(runInstalled(install), "older\n");
-    EXPECT_EQ(QDir(downloads.path()).entryList(QDir::Files), QStringList{"Quenwick-1.2.0.tar.gz"});
 
     // Without a whole backup, the running tree becomes current.
     QFile::remove(home + "/previous");
     QFile::remove(install.root);
     ::symlink("gone", QFile::encodeName(install.root).constData());
-    PackageInstaller(options).repair({});
+    PackageInstaller(options).repair();
     EXPECT_EQ(install.beside(), QStringList({"1.0.0", "current -> 1.0.0"}));
     EXPECT_EQ(runInstalled(install), "old\n");
 
     // A build tree (no marker) touches nothing.
     testsupport::writeFile(home + "/leftover/x", "x");
     QFile::remove(home + "/1.0.0/share/quenwick/install-tree");
-    PackageInstaller(options).repair({});
+    PackageInstaller(options).repair();
     EXPECT_TRUE(QFileInfo::exists(home + "/leftover/x"));
 }
 
@@ -580,7 +611,7 @@ TEST(PackageInstaller, EveryCopyOfAnInstallMeetsTheSameLockWhateverItsSession) {
     auto lock = updating.lock();
     ASSERT_TRUE(lock);
     const auto staged =
-        updating.stage(install.package(testsupport::makePackage(goodTree())), *tree, "1.1.0");
+        stageFile(updating, install.package(testsupport::makePackage(goodTree())), *tree, "1.1.0");
     ASSERT_TRUE(staged);
     const QStringList inFlight{"1.0.0", "1.1.0", "current -> 1.0.0", "update.lock"};
     EXPECT_EQ(install.beside(), inFlight);
@@ -591,7 +622,7 @@ TEST(PackageInstaller, EveryCopyOfAnInstallMeetsTheSameLockWhateverItsSession) {
             qunsetenv("XDG_RUNTIME_DIR");
         else
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-        PackageInstaller(options).repair({});
+        PackageInstaller(options).repair();
         EXPECT_EQ(install.beside(), inFlight);
         const auto second = PackageInstaller(options).lock();
         ASSERT_FALSE(second);
@@ -602,7 +633,7 @@ TEST(PackageInstaller, EveryCopyOfAnInstallMeetsTheSameLockWhateverItsSession) {
     else
         qputenv("XDG_RUNTIME_DIR", runtimeWas);
     lock->reset();
-    PackageInstaller(options).repair({});
+    PackageInstaller(options).repair();
     EXPECT_EQ(install.beside(), QStringList({"1.0.0", "current -> 1.0.0", "update.lock"}));
 }
 
@@ -635,7 +666,7 @@ TEST(PackageInstaller, RepairJudgesEachTreeByWhatItsOwnMarkerNames) {
         testsupport::writeFile(install.home + "/0.9.0/" + QString::fromLatin1(kInstallMarker),
                                c.marker);
         ::symlink("0.9.0", QFile::encodeName(install.home + "/previous").constData());
-        PackageInstaller(optionsFor(install)).repair({});
+        PackageInstaller(optionsFor(install)).repair();
         EXPECT_EQ(install.beside(),
                   c.whole ? QStringList({"0.9.0", "1.0.0", "current -> 1.0.0", "previous -> 0.9.0"})
                           : QStringList({"1.0.0", "current -> 1.0.0"}));
@@ -658,7 +689,7 @@ TEST(PackageInstaller, ANewTreeIsStartedAtTheProgramItsMarkerNames) {
         {"libexec/quenwick-run", Type::file, testsupport::standInProgram("new"), {}, 0755},
         {"share/quenwick/install-tree", Type::file, "marker\nprogram=libexec/quenwick-run\n"}};
     const auto staged =
-        installer.stage(install.package(testsupport::makePackage(moved)), *tree, "1.1.0");
+        stageFile(installer, install.package(testsupport::makePackage(moved)), *tree, "1.1.0");
     ASSERT_TRUE(staged);
     ASSERT_TRUE(installer.swapAndStart(*staged, *tree));
     EXPECT_EQ(started, tree->home + "/1.1.0/libexec/quenwick-run");
@@ -669,7 +700,7 @@ TEST(PackageInstaller, ANewTreeIsStartedAtTheProgramItsMarkerNames) {
         goodTree()[1],
         {"share/quenwick/install-tree", Type::file, "program=libexec/quenwick-run\n"}};
     const auto refused =
-        installer.stage(install.package(testsupport::makePackage(lacking)), *tree, "1.2.0");
+        stageFile(installer, install.package(testsupport::makePackage(lacking)), *tree, "1.2.0");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, InstallError::Kind::noProgram);
 }
