@@ -303,6 +303,11 @@ void AppUpdater::install(const ReleaseInfo &release) {
     d.reply = session_->get(request);
     // Read as it comes, so that a reply past the size is stopped before much of it is held.
     d.reply->setReadBufferSize(4 * kPieceSize);
+    // One that announces more ends on its headers.
+    connect(d.reply, &QNetworkReply::metaDataChanged, this, [this] {
+        if (announcedPastSize(download_->reply, download_->release.sizeBytes))
+            endInstall(tooLarge());
+    });
     connect(d.reply, &QNetworkReply::readyRead, this, [this] { readPieces(false); });
     connect(d.reply, &QNetworkReply::finished, this, &AppUpdater::finishDownload);
 }

@@ -741,5 +741,51 @@ TEST_F(AppUpdaterTest, AnotherInstallsStartLeavesThisDownloadAlone) {
     EXPECT_EQ(testsupport::readFile(someones), "someone's");
 }
 
+// Answers whose headers announce more than their cap end on the headers: the manifest past its
+// cap, and the package past the size the manifest gave. The server sends the body only as far
+// as the client is handed it, and a little ahead.
+TEST_F(AppUpdaterTest, AnswersAnnouncingMoreThanTheirCapEndOnTheHeaders) {
+    const qint64 window = 16 * 1024;
+    for (const qint64 announced : {AppUpdater::kMaxManifestBytes + 1, qint64(300) << 20}) {
+        SCOPED_TRACE(announced);
+        testsupport::EndlessReply endless(announced, true);
+        nam.made = [&](QNetworkReply *reply) { endless.paceBy(reply, window); };
+        ASSERT_TRUE(endless.start());
+        AppUpdater::Options o;
+        o.currentVersion = "1.0.0";
+        o.manifestURL = endless.url("/feed/linux-release.json");
+        o.session = &nam;
+        AppUpdater u(o);
+        int checked = 0;
+        QObject::connect(&u, &AppUpdater::checked, &u, [&] { ++checked; });
+        u.check(false);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return checked > 0; }, 20000));
+        EXPECT_EQ(u.state(), State::failed("Cập nhật không thành công: tệp mô tả bản cập nhật lớn "
+                                           "quá mức cho phép."));
+        nam.made = nullptr;
+        EXPECT_EQ(endless.handed(), 0);
+        EXPECT_LE(endless.written(), window);
+    }
+    for (const qint64 announced : {qint64(4097), qint64(300) << 20}) {
+        SCOPED_TRACE(announced);
+        testsupport::EndlessReply endless(announced, true);
+        nam.made = [&](QNetworkReply *reply) { endless.paceBy(reply, window); };
+        ASSERT_TRUE(endless.start());
+        release.publish("1.1.0", testsupport::makePackage(testsupport::newTree()), key);
+        ReleaseInfo info = manifest();
+        info.sizeBytes = 4096;
+        auto u = updater({}, endless.url("/feed/linux-release.json"));
+        u->install(info);
+        ASSERT_TRUE(settled(*u));
+        EXPECT_EQ(
+            u->state(),
+            State::failed("Cập nhật không thành công: tệp tải về lớn hơn kích thước đã báo."));
+        nam.made = nullptr;
+        EXPECT_EQ(endless.handed(), 0);
+        EXPECT_LE(endless.written(), window);
+        expectUntouched();
+    }
+}
+
 } // namespace
 } // namespace kqprogress::testing
