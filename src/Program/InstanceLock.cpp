@@ -1,13 +1,21 @@
 #include "Program/InstanceLock.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <cerrno>
-#include <csignal>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace program {
@@ -27,40 +35,79 @@ QString runtimeName(const QString &folder, const char *suffix) {
                                   QLatin1String(suffix));
 }
 
-enum class Outcome { taken, held, failed };
+enum class Outcome {
+    taken,
+    held,   // a running copy locks it
+    failed, // this folder cannot hold the lock, and no running copy locks it there
+    again,  // the file was let go and removed meanwhile
+};
 
-// Whether the copy that the lock file names still runs, as far as this machine can tell: one on
-// another machine is taken to run, a file that does not say whose it is to be no one's.
-bool ownerRuns(const QLockFile &file) {
-    qint64 pid = 0;
-    QString host, name;
-    if (!file.getLockInfo(&pid, &host, &name) || pid <= 0)
+// Whether a running copy locks the file at `path`, asked without keeping anything: for a lock this
+// copy cannot take itself.
+bool lockedByAnother(const QByteArray &path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    if (!host.isEmpty() && host != QSysInfo::machineHostName())
-        return true;
-    if (::kill(pid_t(pid), 0) != 0 && errno != EPERM)
-        return false;
-    // The number may have gone to another program since.
-    QString running = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
-    running.remove(QLatin1String(" (deleted)"));
-    return running.isEmpty() || name.isEmpty() ||
-           QFileInfo(running).fileName() == QFileInfo(name).fileName();
+    bool locked = false;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (::flock(fd, LOCK_SH | LOCK_NB) == 0)
+            ::flock(fd, LOCK_UN);
+        else
+            locked = errno == EWOULDBLOCK;
+    }
+    ::close(fd);
+    return locked;
 }
 
-Outcome tryLock(QLockFile &file, const QString &folder, int waitMs) {
-    // Never stale by age: only a lock whose process is gone is taken over.
-    file.setStaleLockTime(0);
-    if (file.tryLock(0))
-        return Outcome::taken;
-    if (file.error() != QLockFile::LockFailedError)
-        return Outcome::failed;
-    // A lock a crash left in a folder that cannot be written any more cannot be taken over, and
-    // no one holds it.
-    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0 && !ownerRuns(file))
-        return Outcome::failed;
-    if (waitMs > 0 && file.tryLock(waitMs))
-        return Outcome::taken;
-    return file.error() == QLockFile::LockFailedError ? Outcome::held : Outcome::failed;
+bool sameFile(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// One try at the lock file `path`; `fd` holds it when taken.
+Outcome tryOnce(const QString &path, int &fd) {
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    // A folder that cannot be written cannot hold a lock (nor the socket beside it).
+    if (::access(folder.constData(), W_OK) != 0)
+        return lockedByAnother(name) ? Outcome::held : Outcome::failed;
+    const int opened = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (opened < 0)
+        return lockedByAnother(name) ? Outcome::held : Outcome::failed;
+    struct stat st {};
+    // A link, something that is not a file, or another user's file is not this copy's lock.
+    if (::fstat(opened, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(opened);
+        return lockedByAnother(name) ? Outcome::held : Outcome::failed;
+    }
+    if (::flock(opened, LOCK_EX | LOCK_NB) != 0) {
+        const bool busy = errno == EWOULDBLOCK;
+        ::close(opened);
+        return busy ? Outcome::held : Outcome::failed;
+    }
+    // The copy that held it may have let it go, removing the file, since it was opened here.
+    struct stat named {};
+    if (::lstat(name.constData(), &named) != 0 || !sameFile(named, st)) {
+        ::close(opened);
+        return Outcome::again;
+    }
+    // Who holds it, for a person who looks: the lock holds without these bytes (on a full disk,
+    // say), and nothing waits for them to reach the disk.
+    const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                              QCoreApplication::applicationName().toUtf8() + '\n' +
+                              QSysInfo::machineHostName().toUtf8() + '\n';
+    [[maybe_unused]] const bool told =
+        ::ftruncate(opened, 0) == 0 &&
+        ::pwrite(opened, holder.constData(), std::size_t(holder.size()), 0) == holder.size();
+    fd = opened;
+    return Outcome::taken;
+}
+
+Outcome tryLock(const QString &path, int &fd) {
+    Outcome outcome = Outcome::again;
+    for (int tries = 0; outcome == Outcome::again && tries < 100; ++tries)
+        outcome = tryOnce(path, fd);
+    return outcome == Outcome::again ? Outcome::failed : outcome;
 }
 
 } // namespace
@@ -70,22 +117,39 @@ foundation::Result<std::unique_ptr<InstanceLock>> InstanceLock::acquire(const QS
     QDir().mkpath(folder); // a folder that cannot be made holds no lock: the runtime folder does
     const QString inFolder = QDir(folder).filePath(QLatin1String(kFileName));
     const QString inRuntime = runtimeName(folder, ".lock");
-    for (const QString &path : {inFolder, inRuntime}) {
-        auto file = std::make_unique<QLockFile>(path);
-        switch (tryLock(*file, QFileInfo(path).absolutePath(), waitMs)) {
-        case Outcome::taken:
-            return std::unique_ptr<InstanceLock>(new InstanceLock(std::move(file), path));
-        case Outcome::held:
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+    while (true) {
+        QString heldAt;
+        for (const QString &path : {inFolder, inRuntime}) {
+            int fd = -1;
+            const Outcome outcome = tryLock(path, fd);
+            if (outcome == Outcome::taken) {
+                // A copy that found the folder out of reach when it started holds the lock in the
+                // runtime folder instead.
+                if (path == inFolder && lockedByAnother(QFile::encodeName(inRuntime))) {
+                    ::close(fd);
+                    heldAt = inRuntime;
+                    break;
+                }
+                return std::unique_ptr<InstanceLock>(new InstanceLock(fd, path));
+            }
+            if (outcome == Outcome::held) {
+                heldAt = path;
+                break;
+            }
+        }
+        if (heldAt.isEmpty())
+            return foundation::fail(foundation::ErrorKind::Io, "cannot write the lock file in " +
+                                                                   folder.toStdString() +
+                                                                   " nor in the runtime folder");
+        const auto left = until - Clock::now();
+        if (left <= Clock::duration::zero())
             return foundation::fail(foundation::ErrorKind::Closed,
                                     "another copy of the program uses " + folder.toStdString(),
-                                    socketFor(path));
-        case Outcome::failed:
-            break;
-        }
+                                    socketFor(heldAt));
+        std::this_thread::sleep_for(std::min<Clock::duration>(left, std::chrono::milliseconds(20)));
     }
-    return foundation::fail(foundation::ErrorKind::Io, "cannot write the lock file in " +
-                                                           folder.toStdString() +
-                                                           " nor in the runtime folder");
 }
 
 QString InstanceLock::socketFor(const QString &lockPath) {
@@ -102,9 +166,17 @@ InstanceLock::~InstanceLock() {
 }
 
 void InstanceLock::release() {
-    if (file_)
-        file_->unlock();
-    file_.reset();
+    if (fd_ < 0)
+        return;
+    // The file goes while it is still locked, and only when it is still this lock's file: a
+    // copy that opened it meanwhile finds it gone once it gets the lock, and tries again.
+    const QByteArray name = QFile::encodeName(path_);
+    struct stat held {
+    }, named{};
+    if (::fstat(fd_, &held) == 0 && ::lstat(name.constData(), &named) == 0 && sameFile(held, named))
+        ::unlink(name.constData());
+    ::close(fd_);
+    fd_ = -1;
 }
 
 } // namespace program

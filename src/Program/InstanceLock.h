@@ -1,12 +1,14 @@
 #pragma once
 // One running copy per data folder: a lock file in the folder, held for the whole run, so two
-// copies never write one store. A lock left by a process that no longer runs is taken over.
+// copies never write one store. The lock is the system's advisory lock on the file (flock), which
+// ends with the process that holds it, however it ends: the file's bytes (the holder's process id,
+// name and machine) only tell a person who holds it. A file that no running copy locks (left
+// empty or half-written by a kill or a power cut, or naming a process that is gone) is taken over.
 // When the folder cannot hold the lock (it cannot be written, also when a crash left a lock there
 // that no running copy holds), the lock goes to the user's runtime folder under a name made from
 // the data folder's path. Beside the lock is the local socket on which the running copy takes the
 // arguments of a later one.
 
-#include <QLockFile>
 #include <QString>
 
 #include <memory>
@@ -25,6 +27,8 @@ public:
     static foundation::Result<std::unique_ptr<InstanceLock>> acquire(const QString &folder,
                                                                      int waitMs = 0);
     ~InstanceLock();
+    InstanceLock(const InstanceLock &) = delete;
+    InstanceLock &operator=(const InstanceLock &) = delete;
 
     // Lets the lock go before the object ends (after the last write).
     void release();
@@ -35,9 +39,8 @@ public:
     static QString socketFor(const QString &lockPath);
 
 private:
-    InstanceLock(std::unique_ptr<QLockFile> file, QString path)
-        : file_(std::move(file)), path_(std::move(path)) {}
-    std::unique_ptr<QLockFile> file_;
+    InstanceLock(int fd, QString path) : fd_(fd), path_(std::move(path)) {}
+    int fd_;
     QString path_;
 };
 
