@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <dlfcn.h>
 #include <link.h>
 
 #include <sys/resource.h>
@@ -241,10 +242,26 @@ void report(const char *point) {
     // faults: the page faults so far (each costs a kernel entry); images, pulse, media and
     // charts: whether an image-format plugin, the sound server's library, the decoders and speech
     // engines, and Qt Charts were loaded by then.
-    std::printf("%s cpu=%.4f rss=%ld faults=%ld images=%d pulse=%d media=%d charts=%d\n", point,
-                cpu, peakResidentKB(), usage.ru_minflt + usage.ru_majflt,
+    std::printf("%s cpu=%.4f rss=%ld faults=%ld images=%d pulse=%d media=%d charts=%d", point, cpu,
+                peakResidentKB(), usage.ru_minflt + usage.ru_majflt,
                 loaded("/imageformats/") ? 1 : 0, platform::pulseLibraryOpen() ? 1 : 0,
                 platform::mediaLibraryOpen() ? 1 : 0, loaded("libQt6Charts") ? 1 : 0);
+    // The waits for the disk so far (calls of fsync and its kin, and the time in them), where the
+    // benchmark preloaded its counter: on the main thread, and on all threads.
+    struct DiskWaits {
+        long mainCalls;
+        double mainMs;
+        long allCalls;
+        double allMs;
+    };
+    if (const auto count =
+            reinterpret_cast<void (*)(DiskWaits *)>(dlsym(RTLD_DEFAULT, "qw_disk_waits"))) {
+        DiskWaits waits{};
+        count(&waits);
+        std::printf(" syncs=%ld sync_ms=%.3f all_syncs=%ld all_sync_ms=%.3f", waits.mainCalls,
+                    waits.mainMs, waits.allCalls, waits.allMs);
+    }
+    std::printf("\n");
     std::fflush(stdout);
 }
 
