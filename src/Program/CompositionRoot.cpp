@@ -66,9 +66,8 @@ foundation::Result<Model> makeModel(const ModelInputs &in) {
     // 2.
     QSettings &defaults = *in.defaults;
     const bool testHost = appservices::UILanguage::underTestHost();
-    // 3.
-    if (!testHost)
-        cleanUpWindowFrames(defaults);
+    // 3. The window frames' clean-up follows the first paint (afterFirstPaint): a setting written
+    // before it would make the window wait for the settings file to reach the disk.
 
     // 4. Storage and credentials; the lock before anything opens the store.
     app::AppCoordinator::Options options;
@@ -137,11 +136,13 @@ foundation::Result<Model> makeModel(const ModelInputs &in) {
         };
     }
 
-    return Model{std::move(app), std::move(*lock), std::move(handoff),    folder,
-                 in.secrets,     packService,      std::move(routeNotice)};
+    return Model{std::move(app), std::move(*lock), std::move(handoff),     folder,
+                 in.secrets,     packService,      std::move(routeNotice), &defaults};
 }
 
 void afterFirstPaint(const Model &model) {
+    if (model.defaults && !appservices::UILanguage::underTestHost())
+        cleanUpWindowFrames(*model.defaults);
     model.app->loadSecrets(model.secrets, model.packService);
     if (auto sound = std::dynamic_pointer_cast<speaker::Speaker>(model.app->speaker()))
         sound->warmUp();

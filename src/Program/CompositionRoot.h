@@ -1,11 +1,12 @@
 #pragma once
 // The one place the program's object graph is built. `makeModel` configures the theme engine,
-// clears saved window frames once, chooses the data folder (a fresh one under a test host) and
-// takes its single-instance lock, creates the one `AppCoordinator` and configures the sign-in kit
-// for it, opens the start pane and gives the speaker its theme voice. It never calls the desktop's
-// secret store: the content-pack key and the stored session are read once the main window is up
-// (`loadSecrets`), since a keyring may ask for a password first, and only when needed (packs to
-// open or seal, a session the token store notes as stored).
+// chooses the data folder (a fresh one under a test host) and takes its single-instance lock,
+// creates the one `AppCoordinator` and configures the sign-in kit for it, opens the start pane and
+// gives the speaker its theme voice. It never calls the desktop's secret store: the content-pack
+// key and the stored session are read once the main window is up (`loadSecrets`), since a keyring
+// may ask for a password first, and only when needed (packs to open or seal, a session the token
+// store notes as stored). Saved window frames are cleared once after the first paint, so that no
+// setting is written before it.
 
 #include <QString>
 #include <QStringList>
@@ -48,10 +49,12 @@ struct Model {
     std::optional<QString> packService;
     // What home says about the start route when it did not open.
     std::unique_ptr<shell::RouteNotice> routeNotice;
+    QSettings *defaults = nullptr;
 };
 
-// What waits for the first paint: reading the pack key and the stored session (each takes effect
-// when it comes) and opening the sound device.
+// What waits for the first paint: the window frames' clean-up (no setting is written before it),
+// reading the pack key and the stored session (each takes effect when it comes) and opening the
+// sound device.
 void afterFirstPaint(const Model &model);
 
 struct ModelInputs {

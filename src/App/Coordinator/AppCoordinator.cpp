@@ -442,9 +442,10 @@ void AppCoordinator::finishLoading() {
         patches_.reset(save_);
         const QString legacyPath = QDir(dataDir_).filePath(QString::fromLatin1(kLegacyFile));
         if (fresh) {
+            // Written on the writer's thread: a new learner's home does not wait for the disk.
+            // Only a legacy file waits for the write, to be moved once its state is in the store.
             writer_->submit(localdb::SavePatch::whole(save_));
-            const bool written = writer_->flush();
-            if (written && !read.legacyUnreadable && QFileInfo::exists(legacyPath)) {
+            if (!read.legacyUnreadable && QFileInfo::exists(legacyPath) && writer_->flush()) {
                 const QString migrated =
                     QDir(dataDir_).filePath(QString::fromLatin1(kMigratedFile));
                 QFile::remove(migrated);

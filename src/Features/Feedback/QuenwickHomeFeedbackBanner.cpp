@@ -55,8 +55,14 @@ QuenwickHomeFeedbackBanner::QuenwickHomeFeedbackBanner(app::AppCoordinator &app,
     connect(&app, &app::AppCoordinator::accountChanged, this,
             &QuenwickHomeFeedbackBanner::followUser);
     followBanner();
-    // Hidden while there is nothing to show, so the first fetch cannot wait for a show.
-    QTimer::singleShot(0, this, &QuenwickHomeFeedbackBanner::fetch);
+    // Hidden while there is nothing to show, so the first fetch cannot wait for a show. It waits
+    // for the learner's state, which follows the window's first paint: the feed's device id is
+    // written to the settings, and the first paint waits for no write.
+    if (app.loaded())
+        QTimer::singleShot(0, this, &QuenwickHomeFeedbackBanner::fetch);
+    else
+        connect(&app, &app::AppCoordinator::loadedChanged, this, &QuenwickHomeFeedbackBanner::fetch,
+                Qt::SingleShotConnection);
 }
 
 void QuenwickHomeFeedbackBanner::followBanner() {

@@ -146,6 +146,7 @@ TEST_F(MakeModelTest, UnderATestHostEveryRunGetsItsOwnFolderAndNoCleanUp) {
     EXPECT_TRUE(QFileInfo(first->dataDir).fileName().startsWith("qw-host-"));
     EXPECT_NE(first->dataDir, second->dataDir);
     EXPECT_EQ(first->app->dataDir(), first->dataDir);
+    program::afterFirstPaint(*first);
     EXPECT_FALSE(defaults->contains("qw.windowSizeMigratedV3"));
     EXPECT_TRUE(defaults->contains("NSWindow Frame main"));
     EXPECT_EQ(theme->config().keyPrefix, QStringLiteral("quenwick"));
@@ -176,14 +177,17 @@ TEST_F(MakeModelTest, DataFolderIsLockedAndThePaneOpens) {
     EXPECT_EQ(model->app->dataDir(), folder);
     EXPECT_EQ(model->app->screen(), app::Screen::main());
     EXPECT_EQ(model->app->section().kind, app::Pane::Kind::stats);
-    // The frames were cleared once, the flag set, other keys kept.
-    EXPECT_TRUE(defaults->value("qw.windowSizeMigratedV3").toBool());
-    EXPECT_FALSE(defaults->contains("NSWindow Frame main"));
-    EXPECT_TRUE(defaults->contains("keep"));
+    // No setting is written before the first paint.
+    EXPECT_FALSE(defaults->contains("qw.windowSizeMigratedV3"));
+    EXPECT_TRUE(defaults->contains("NSWindow Frame main"));
     // A guest with no content service: the secret store is never asked, not even once the
     // window is up and the learner's state is in.
     EXPECT_TRUE(model->app->waitingForKeyring());
     program::afterFirstPaint(*model);
+    // Then the frames are cleared once, the flag set, other keys kept.
+    EXPECT_TRUE(defaults->value("qw.windowSizeMigratedV3").toBool());
+    EXPECT_FALSE(defaults->contains("NSWindow Frame main"));
+    EXPECT_TRUE(defaults->contains("keep"));
     model->app->takeLoaded();
     model->app->waitUntilLoaded();
     for (int i = 0; i < 10; ++i)
@@ -203,6 +207,7 @@ TEST_F(MakeModelTest, DataFolderIsLockedAndThePaneOpens) {
     defaults->setValue("NSWindow Frame main", "0 0 10 10");
     auto later = program::makeModel(inputs());
     ASSERT_TRUE(later.has_value());
+    program::afterFirstPaint(*later);
     EXPECT_TRUE(defaults->contains("NSWindow Frame main"));
 }
 

@@ -10,6 +10,7 @@
 
 #include "Learner/LocalDB/LocalDB.h"
 #include "support/FullDisk.h"
+#include "support/RawStore.h"
 
 using coordinatortest::CoordinatorFixture;
 
@@ -31,6 +32,7 @@ struct Startup : CoordinatorFixture {};
 TEST_F(Startup, FirstStartWritesAFreshStateAndWelcomes) {
     auto app = make();
     EXPECT_TRUE(QFileInfo::exists(dataFile("vocab.sqlite")));
+    EXPECT_TRUE(app->flush()); // the fresh state is written on the writer's thread
     EXPECT_FALSE(app->storeFailed());
     EXPECT_EQ(app->screen(), app::Screen::welcome());
     EXPECT_FALSE(app->save().onboarded);
@@ -41,6 +43,27 @@ TEST_F(Startup, FirstStartWritesAFreshStateAndWelcomes) {
     EXPECT_EQ(*onDisk, app->save());
     // A data folder was given: the one-time full-screen flag is not touched.
     EXPECT_FALSE(defaults->contains("qw.autoFullscreenDefaultOffV1"));
+}
+
+// A new learner's state is in, and the welcome shown, without waiting for its first write: here
+// one that waits as long as another connection holds the store's write lock.
+TEST_F(Startup, ANewLearnersStateIsInWithoutWaitingForItsFirstWrite) {
+    { localdb::LocalDB made(dataFile("vocab.sqlite").toStdString()); } // no state in it yet
+    testsupport::RawStore other(dataFile("vocab.sqlite").toStdString());
+    ASSERT_EQ(other.exec("BEGIN IMMEDIATE;"), SQLITE_OK);
+    auto o = options();
+    o.storeBusyTimeoutMs = 60'000;
+    auto app = app::AppCoordinator::create(std::move(o));
+    EXPECT_TRUE(app->loaded());
+    EXPECT_EQ(app->screen(), app::Screen::welcome());
+    EXPECT_FALSE(app->saveFailing()); // its write still waits for the lock
+    EXPECT_EQ(other.column("SELECT count(*) FROM meta WHERE key='save'"),
+              std::vector<std::string>{"0"});
+    ASSERT_EQ(other.exec("ROLLBACK;"), SQLITE_OK);
+    EXPECT_TRUE(app->flush());
+    const auto onDisk = stored(dataFile("vocab.sqlite"));
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ(*onDisk, app->save());
 }
 
 TEST_F(Startup, ASecondStartLoadsTheSameStateAndShowsMain) {
