@@ -173,8 +173,9 @@ QString ThemeEngine::key(const char *suffix) const {
 }
 
 void ThemeEngine::prepareFolder(const QString &folder) {
-    // A folder that cannot be made shows up again as a failed wallpaper write.
-    if (!QDir().mkpath(folder))
+    // A folder that cannot be made shows up again as a failed wallpaper write. What it makes is
+    // the learner's alone.
+    if (!foundation::makePrivateFolder(folder))
         qCWarning(lcThemeKit) << "cannot create the theme folder" << folder;
 }
 

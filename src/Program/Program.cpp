@@ -41,6 +41,7 @@
 #include "Platform/SecretStore.h"
 #include "Platform/Update/PackageInstaller.h"
 #include "Program/LaunchHandoff.h"
+#include "Program/SettingsFile.h"
 #include "Program/Shell/LaunchRoute.h"
 #include "Program/Shell/MainWindow.h"
 #include "Program/Shell/QuenwickAuthBridge.h"
@@ -365,6 +366,7 @@ int run(int &argc, char **argv) {
         own = std::make_unique<QApplication>(argc, argv);
     configureApplication();
     QSettings defaults;
+    makeSettingsPrivate(defaults.fileName()); // before anything writes a setting
     appservices::UILanguage::apply(defaults);
     QStringList argumentList;
     for (int i = 0; i < argc; ++i)

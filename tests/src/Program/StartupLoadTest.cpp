@@ -1,12 +1,16 @@
 // The program's own executable up to its first paint: the decoders and speech engines, the sound
 // server's library, Qt's image-format plugins and Qt Charts are not loaded for it, only later, on
 // first use. On the learner's own roads it writes nothing on stderr, which is for real faults.
+// What it makes in the learner's home is the learner's alone, the settings file's included.
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include "support/ProgramEnvironment.h"
 
@@ -75,6 +79,80 @@ TEST(StartupLoad, ALearnersRoadsWriteNothingOnStderr) {
         ASSERT_TRUE(program.waitForFinished(120'000));
         EXPECT_EQ(program.exitCode(), 0);
         EXPECT_EQ(learnersStderr(program.readAllStandardError()).toStdString(), "");
+    }
+}
+
+unsigned modeOf(const QString &path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
+}
+
+// Started under the most permissive umask (000), a fresh start makes its folders 0700 and its
+// files 0600, the settings file and its folder among them, also after Qt saved the settings over
+// them; a start mends the settings an older version left open to others.
+TEST(StartupLoad, TheProgramsFilesAreTheLearnersAloneWhateverTheUmask) {
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "settings an older version left open" : "a fresh start");
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        QProcessEnvironment env = testsupport::programEnvironment(home);
+        const QString runtime = home.filePath(QStringLiteral("run"));
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        const QString settings = home.filePath(QStringLiteral(".config/Quenwick/Quenwick.ini"));
+        if (older) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(settings).path()));
+            // The learner's own config folder, which is not the program's to change.
+            ASSERT_EQ(::chmod(QFile::encodeName(home.filePath(".config")).constData(), 0700), 0);
+            QFile file(settings);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("[General]\nuiLanguage=vi\n");
+            file.close();
+            ASSERT_EQ(::chmod(QFile::encodeName(settings).constData(), 0644), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(settings).path()).constData(), 0755), 0);
+        }
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setChildProcessModifier([] { ::umask(0); });
+        program.start(QStringLiteral(QW_PROGRAM),
+                      {QStringLiteral("-pane"), QStringLiteral("home"),
+                       QStringLiteral("-exitAfterFirstPaint"), QStringLiteral("1")});
+        ASSERT_TRUE(program.waitForStarted());
+        ASSERT_TRUE(program.waitForFinished(120'000));
+        EXPECT_EQ(program.exitCode(), 0);
+
+        // Saved (through a new file each time) while the program ran.
+        QFile saved(settings);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(saved.readAll().contains("qw.windowSizeMigratedV3"));
+        EXPECT_EQ(modeOf(settings), 0600u);
+        // The program's folders and everything in them, and the folders above them it made.
+        QStringList checked;
+        for (const char *folder : {".config", ".local", ".local/share", ".cache", "run/Quenwick"}) {
+            const QString path = home.filePath(QLatin1String(folder));
+            if (QFileInfo::exists(path))
+                checked << path;
+        }
+        for (const char *own :
+             {".config/Quenwick", ".local/share/Quenwick", ".cache/Quenwick", "run/Quenwick"}) {
+            for (QDirIterator it(home.filePath(QLatin1String(own)),
+                                 QDir::AllEntries | QDir::Hidden | QDir::System |
+                                     QDir::NoDotAndDotDot,
+                                 QDirIterator::Subdirectories);
+                 it.hasNext();)
+                checked << it.next();
+        }
+        EXPECT_GE(checked.size(), 8) << checked.join(' ').toStdString();
+        for (const QString &path : checked) {
+            SCOPED_TRACE(path.toStdString());
+            const unsigned mode = modeOf(path);
+            EXPECT_EQ(mode & 077, 0u) << std::oct << mode;
+        }
+        EXPECT_EQ(modeOf(QFileInfo(settings).path()), 0700u);
     }
 }
 

@@ -1,0 +1,16 @@
+#pragma once
+// The program's settings file (QSettings' own, "Quenwick.ini" in the user's config folder) is the
+// learner's alone, like the program's other files: its folder 0700, the file 0600. Qt saves the
+// file through a new file that takes the rights of the one it replaces, so a file that is private
+// before the first save stays private after every save.
+
+#include <QString>
+
+namespace program {
+
+// Makes `file`'s folder (and the missing folders above it) and an empty `file`, each for its
+// owner alone, before anything writes a setting; mends the folder and what is in it where an older
+// version left them open to others. A link is left alone.
+void makeSettingsPrivate(const QString &file);
+
+} // namespace program
