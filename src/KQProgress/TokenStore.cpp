@@ -60,12 +60,17 @@ QString TokenStore::heldName() const {
 }
 
 void TokenStore::noteName(const QString &name) const {
-    if (!notes_ || held() != Held::session)
+    if (!notes_)
         return;
-    if (name.isEmpty())
-        notes_->remove(nameKey(service_));
-    else
-        notes_->setValue(nameKey(service_), name.left(kMaxNameLength));
+    const QString key = nameKey(service_);
+    if (name.isEmpty()) {
+        if (notes_->contains(key))
+            notes_->remove(key);
+        return;
+    }
+    const QString kept = name.left(kMaxNameLength);
+    if (held() == Held::session && notes_->value(key) != kept)
+        notes_->setValue(key, kept);
 }
 
 void TokenStore::findService() const {

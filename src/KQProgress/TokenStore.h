@@ -79,7 +79,9 @@ public:
 
     // The account's name to greet the learner by while the Secret Service has not given the
     // session, noted beside the note for a session it holds (never the session itself); empty
-    // when none was noted.
+    // when none was noted. An empty name removes the note, which the caller does as soon as no
+    // greeting needs it; a name is noted only while the note says a session is held, and written
+    // only when it changes.
     QString heldName() const;
     void noteName(const QString &name) const;
 

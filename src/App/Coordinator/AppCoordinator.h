@@ -615,6 +615,7 @@ private:
     struct SyncPass;
     void startAccount(Options &options);
     void setAccount(std::optional<AccountSession> account);
+    void followHeldName();
     void setSyncState(SyncState state);
     void runPass(std::shared_ptr<SyncPass> pass);
     struct SentCopy;

@@ -139,6 +139,7 @@ void AppCoordinator::startAccount(Options &options) {
         options.scheduler ? std::move(options.scheduler) : foundation::eventLoopScheduler();
     side->copySliceMs = options.syncCopySliceMs;
     accountSide_ = std::move(side);
+    connect(this, &AppCoordinator::saveChanged, this, &AppCoordinator::followHeldName);
     if (options.account) {
         account_ = std::move(options.account);
     } else if (options.secretsLater) {
@@ -236,13 +237,24 @@ std::string AppCoordinator::memoryOnlyNotice() {
 void AppCoordinator::setAccount(std::optional<AccountSession> account) {
     accountDecided_ = true;
     setStoredSession(StoredSession::settled);
-    if (account)
-        accountSide_->tokens->noteName(
-            QString::fromStdString(appqueries::accountName(account->user.email.toStdString())));
-    if (account_ == account)
-        return;
+    const bool changed = account_ != account;
     account_ = std::move(account);
-    emit accountChanged();
+    followHeldName();
+    if (changed)
+        emit accountChanged();
+}
+
+// The account's name is noted for a start whose keyring does not open only while the greeting
+// would use it: for a signed-in learner without a nickname.
+void AppCoordinator::followHeldName() {
+    if (!loaded_)
+        return; // the nickname is not known yet
+    if (save_.progress.nickname)
+        accountSide_->tokens->noteName({});
+    else if (account_)
+        accountSide_->tokens->noteName(
+            QString::fromStdString(appqueries::accountName(account_->user.email.toStdString())));
+    // Else the keyring may not have answered yet: the note stays for the greeting meanwhile.
 }
 
 void AppCoordinator::setSyncState(SyncState state) {

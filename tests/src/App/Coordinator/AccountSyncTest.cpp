@@ -159,7 +159,8 @@ TEST_F(AccountSync, AServerCopyWithARepeatedKeyIsNeitherTakenNorPushedOver) {
     app->add(round("local-2", 300));
     app->flush();
     const auto saved = app->save().progress;
-    const std::string record = R"({"n":2,"m":1,"d":1,"h":[{"at":1,"hint":0,"errs":0,"skipped":false}]})";
+    const std::string record =
+        R"({"n":2,"m":1,"d":1,"h":[{"at":1,"hint":0,"errs":0,"skipped":false}]})";
     const auto copy = [&](const std::string &memory, const std::string &history = "[]") {
         return QByteArray::fromStdString(R"({"version":5,"progress":{"history":)" + history +
                                          R"(,"memory":{"a":)" + record + memory +
@@ -654,6 +655,34 @@ TEST(SyncSteps, Nickname) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(app::sync::nickname(c.text), c.expected);
     }
+}
+
+// The account's name, noted in the settings to greet the learner while the keyring has not given
+// the session, is there only while the greeting would use it: signed in, without a nickname.
+TEST_F(AccountSync, TheAccountsNameIsNotedOnlyWhileTheGreetingNeedsIt) {
+    const QString key = "qw.keyringSessionName.app.session";
+    auto o = accountOptions();
+    o.tokens.emplace(&secrets, "app.session", defaults.get());
+    signedIn(o);
+    EXPECT_EQ(defaults->value(key).toString(), "lan");
+    app->setNickname("Mai");
+    EXPECT_FALSE(defaults->contains(key));
+    app->setNickname("");
+    EXPECT_EQ(defaults->value(key).toString(), "lan");
+
+    // A start with a nickname, beside the name an older version noted: gone once the state is in.
+    app->setNickname("Mai");
+    ASSERT_TRUE(app->flush());
+    app.reset();
+    defaults->setValue(key, "lan");
+    app = app::AppCoordinator::create(o);
+    ASSERT_TRUE(app->account().has_value());
+    EXPECT_FALSE(defaults->contains(key));
+
+    app->setNickname("");
+    EXPECT_EQ(defaults->value(key).toString(), "lan");
+    await(app->signOut(false));
+    EXPECT_FALSE(defaults->contains(key));
 }
 
 TEST_F(AccountSync, ANicknameChangeMarksTheStateDirty) {
