@@ -1,11 +1,14 @@
 #include "Study/Views/Pad/StudyPadView.h"
 
+#include <QAbstractScrollArea>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "DesignSystem/FittedScale.h"
 #include "DesignSystem/ViewHelpers.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "Localization/Localization.h"
@@ -51,6 +54,10 @@ StepBody::StepBody(study::StudyStore *store, StudyPadStyle style, StudyPadParts 
       m_column(new QVBoxLayout(this)), m_badge(new WarningCapsule(this)) {
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->addWidget(m_badge, 0, Qt::AlignHCenter);
+    m_row = new QHBoxLayout;
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(0);
+    m_column->addLayout(m_row, 1);
     new ThemeContextTracker(
         this, [this](ThemeContext *c) { m_column->setSpacing(qRound(14 * c->uiScale())); });
     connect(store, &study::StudyStore::phaseChanged, this, &StepBody::sync);
@@ -126,10 +133,17 @@ void StepBody::rebuild() {
             break;
         }
     }
+    while (QLayoutItem *item = m_row->takeAt(0))
+        delete item;
     if (m_content) {
-        // The body is centred: a quiz card narrower than the pad stands in the middle.
-        m_column->addWidget(
-            m_content, 1, qobject_cast<QuizCard *>(m_content) ? Qt::AlignHCenter : Qt::Alignment());
+        // A quiz card narrower than the pad stands in the middle, between two spaces that share
+        // what it leaves, so that its height follows the width it really has.
+        const bool centred = qobject_cast<QuizCard *>(m_content) != nullptr;
+        if (centred)
+            m_row->addStretch(1);
+        m_row->addWidget(m_content, centred ? 0 : 1);
+        if (centred)
+            m_row->addStretch(1);
         m_content->show();
     }
     syncLines();
@@ -251,6 +265,8 @@ StudyPadView::StudyPadView(study::StudyStore *store, StudyPadStyle style, StudyP
     auto *content = new QWidget;
     // Placed first, so that what is built in it reads the pad's look.
     scroll->setWidget(content);
+    // The step draws at a scale of its own, which the pad's height decides.
+    m_stepScale = new designsystem::FittedScale(this, content);
     auto *column = new QVBoxLayout(content);
     column->setSpacing(0);
     column->addStretch(1);
@@ -261,14 +277,13 @@ StudyPadView::StudyPadView(study::StudyStore *store, StudyPadStyle style, StudyP
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
-    QVBoxLayout *keys = nullptr;
     if (style.showKeyboard) {
         m_keyboard = keyboardBuilder ? keyboardBuilder(this)
                                      : new KeyboardView(KeyboardView::letterRows(), this);
         if (m_keyboard) {
-            keys = new QVBoxLayout;
-            keys->addWidget(m_keyboard, 0, Qt::AlignHCenter);
-            outer->addLayout(keys);
+            m_keys = new QVBoxLayout;
+            m_keys->addWidget(m_keyboard, 0, Qt::AlignHCenter);
+            outer->addLayout(m_keys);
         }
     }
     if (style.showFooter) {
@@ -277,15 +292,29 @@ StudyPadView::StudyPadView(study::StudyStore *store, StudyPadStyle style, StudyP
         outer->addWidget(m_divider);
         outer->addWidget(m_footer);
     }
-    new ThemeContextTracker(this, [this, column, keys](ThemeContext *c) {
-        const double k = c->uiScale();
-        const int side = qRound(28 * k), edge = qRound(14 * k);
-        // Without a keyboard the step has the whole pad; with one, the gap above it.
+    // Without a keyboard the step has the whole pad; with one, the gap above it.
+    const bool keys = m_keys != nullptr;
+    new ThemeContextTracker(content, [column, keys](ThemeContext *c) {
+        const double s = c->uiScale();
+        const int side = qRound(28 * s), edge = qRound(14 * s);
         column->setContentsMargins(side, edge, side, keys ? 0 : edge);
-        if (keys)
-            keys->setContentsMargins(side, qRound(16 * k), side, edge);
-        fitKeyboard();
     });
+    connect(m_stepScale, &designsystem::FittedScale::windowChanged, this, &StudyPadView::fit);
+    // A new step, or new lines under the typed text, take their size in the room there is, once
+    // the store has mirrored the whole output and before the pad is painted.
+    for (auto changed : {&study::StudyStore::phaseChanged, &study::StudyStore::displayChanged})
+        connect(store, changed, this, [this] {
+            if (m_fitQueued)
+                return;
+            m_fitQueued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_fitQueued = false;
+                    fit();
+                },
+                Qt::QueuedConnection);
+        });
     // A new step starts with its typed row in view, and the part being typed stays in view.
     for (auto changed : {&study::StudyStore::phaseChanged, &study::StudyStore::typingChanged})
         connect(store, changed, this,
@@ -305,15 +334,97 @@ StudyPadView::StudyPadView(study::StudyStore *store, StudyPadStyle style, StudyP
 
 void StudyPadView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    fitKeyboard();
+    fit();
     QTimer::singleShot(0, this, &StudyPadView::revealTypedRow);
 }
 
-void StudyPadView::fitKeyboard() {
+double StudyPadView::stepScale() const {
+    return m_stepScale->scale();
+}
+
+int StudyPadView::stepHeight(int width) const {
+    QWidget *content = m_scroll->widget();
+    designsystem::FittedScale::invalidateLayouts(content);
+    // As the scroll area sizes it: its height for the width, and never below its least size.
+    const int h = content->heightForWidth(width);
+    return std::max({h >= 0 ? h : content->sizeHint().height(), content->minimumSizeHint().height(),
+                     content->minimumHeight()});
+}
+
+void StudyPadView::fit() {
+    if (m_fitting || height() <= 0)
+        return;
+    const QScopedValueRollback busy(m_fitting, true);
+    const double k = m_stepScale->windowScale();
+    const int footer = m_footer ? m_footer->sizeHint().height() + m_divider->height() : 0;
+    const int room = height() - footer;
+    const int width = this->width();
+    // What an earlier step gave up, this one has again.
+    const QList<QAbstractScrollArea *> scrolls = m_body->findChildren<QAbstractScrollArea *>();
+    for (QAbstractScrollArea *area : scrolls)
+        area->setMaximumHeight(QWIDGETSIZE_MAX);
+    int keysAtScale = 0, keysLeast = 0;
+    if (m_keyboard) {
+        m_keyboard->setRoom(0);
+        keysAtScale = m_keyboard->sizeHint().height();
+        m_keyboard->setRoom(1);
+        keysLeast = m_keyboard->sizeHint().height();
+    }
+    // The keyboard with the gap above it and the padding below, which shrink with its keys.
+    bool keyboard = m_keyboard != nullptr;
+    const auto keysScale = [&](int keys) { return keysAtScale > 0 ? k * keys / keysAtScale : k; };
+    const auto block = [&](int keys) {
+        if (!keyboard)
+            return 0;
+        const double q = keysScale(keys);
+        return keys + qRound(16 * q) + qRound(14 * q);
+    };
+    const auto fitStep = [&](int keys) {
+        m_stepScale->fit(k, [&] { return stepHeight(width) + block(keys) <= room; });
+    };
+
+    // The step at the window's size, the keys as large as the rest of the room allows.
+    m_stepScale->setScale(k);
+    const int step = stepHeight(width);
+    int keys = keysAtScale;
+    while (keys > keysLeast && step + block(keys) > room)
+        --keys;
+    if (step + block(keys) > room) {
+        // A keyboard that lights no key in this step (a quiz, a rating) gives its room up.
+        const auto kind = m_store ? stepKind(m_store->phase()) : std::nullopt;
+        if (keyboard && !(kind && qwcore::isTyping(*kind)))
+            keyboard = false;
+        // Then the step draws smaller, down to its 100 % size.
+        fitStep(keys);
+        // A part of the step with a scroll of its own (a passage) gives up height, down to three
+        // of its lines and by whole lines.
+        int over = stepHeight(width) + block(keys) - room;
+        for (QAbstractScrollArea *area : scrolls) {
+            if (over <= 0 || !area->isVisibleTo(m_body))
+                continue;
+            const QWidget *text = area->viewport();
+            if (auto *scroll = qobject_cast<QScrollArea *>(area); scroll && scroll->widget())
+                text = scroll->widget();
+            const int line = text->fontMetrics().lineSpacing();
+            const int frame = area->frameWidth() * 2;
+            const int now = area->sizeHint().height();
+            const int least = std::min(now, 3 * line + frame);
+            const int lines = std::max(0, (now - over - least) / std::max(1, line));
+            const int height = std::min(now, least + lines * line);
+            area->setMaximumHeight(height);
+            over -= now - height;
+        }
+    }
+    // A step that fits has the whole width: a scroll bar left from an earlier one would narrow
+    // it, wrap its lines and make it taller than it is.
+    m_scroll->setVerticalScrollBarPolicy(
+        stepHeight(width) + block(keys) <= room ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     if (!m_keyboard)
         return;
-    const int footer = m_footer ? m_footer->sizeHint().height() + 1 : 0;
-    m_keyboard->setRoom(qRound((height() - footer) * kKeyboardShare));
+    m_keyboard->setVisible(keyboard);
+    m_keyboard->setRoom(keys == keysAtScale ? 0 : keys);
+    const double q = keyboard ? keysScale(keys) : 0;
+    m_keys->setContentsMargins(qRound(28 * k), qRound(16 * q), qRound(28 * k), qRound(14 * q));
 }
 
 void StudyPadView::revealTypedRow() {

@@ -13,8 +13,13 @@
 #include "Study/Views/Pad/StudyLabels.h"
 #include "Study/Views/Pad/StudyPadModel.h"
 
+class QHBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
+
+namespace designsystem {
+class FittedScale;
+}
 
 namespace studyviews {
 
@@ -62,6 +67,7 @@ private:
     StudyPadStyle m_style;
     StudyPadParts m_parts;
     QVBoxLayout *m_column;
+    QHBoxLayout *m_row; // holds the content
     WarningCapsule *m_badge;
     QWidget *m_content = nullptr;
     std::optional<qwcore::StepKind> m_kind;
@@ -83,13 +89,13 @@ public:
     NextKeyView *keyboard() const { return m_keyboard; }
     StudyFooter *footer() const { return m_footer; }
     QWidget *divider() const { return m_divider; }
-    // Where the step scrolls when it is taller than the room above the keyboard.
+    // Where the step scrolls when it is taller than the room above the keyboard even at its
+    // 100 % size.
     QScrollArea *stepScroll() const { return m_scroll; }
-
-    // The most of the pad's height above the footer that the keyboard takes: at a large interface
-    // size in a small window its keys draw smaller (never below their 100 % size) and leave the
-    // step the rest.
-    static constexpr double kKeyboardShare = 0.4;
+    // The interface size the step draws at: the window's where the step and the keyboard fit
+    // the pad; else the keys draw smaller first (never below their 100 % size), then the step
+    // (never below its own).
+    double stepScale() const;
 
 protected:
     bool event(QEvent *event) override;
@@ -100,7 +106,10 @@ protected:
 private:
     std::optional<qwcore::InputEvent> map(const QKeyEvent &event) const;
     void syncKeyboard();
-    void fitKeyboard();
+    // Shares the pad's height between the step and the keyboard.
+    void fit();
+    // The height the step asks for at the scale in force, `width` wide.
+    int stepHeight(int width) const;
     // Scrolls the step so that its typed row is in view.
     void revealTypedRow();
 
@@ -109,6 +118,10 @@ private:
     std::function<void()> m_exitAction;
     StepBody *m_body;
     QScrollArea *m_scroll = nullptr;
+    designsystem::FittedScale *m_stepScale = nullptr;
+    QVBoxLayout *m_keys = nullptr;
+    bool m_fitting = false;
+    bool m_fitQueued = false;
     NextKeyView *m_keyboard = nullptr;
     QWidget *m_divider = nullptr;
     StudyFooter *m_footer = nullptr;

@@ -81,6 +81,9 @@ struct TypingViewTest : ::testing::Test {
     bool refuseNextOpen = false;
     AllStepsOn allSteps;
     bool everyStep = false;
+    // With `everyStep`: every skill on its own steps, not on the two-language exercises that
+    // reading, listening and writing open on where a unit has them.
+    bool ownSteps = false;
 
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
@@ -112,7 +115,7 @@ struct TypingViewTest : ::testing::Test {
                 refuseNextOpen = false;
                 return std::shared_ptr<studyhost::StudyHost>();
             }
-            if (everyStep && s == Skill::vocab) {
+            if (everyStep && (s == Skill::vocab || ownSteps)) {
                 auto roles = studyhost::StudyHost::Roles::of(app);
                 roles.settings = &allSteps;
                 const auto lesson = app->lesson(u, s, std::nullopt, std::nullopt, true);
@@ -566,6 +569,124 @@ TEST_F(TypingViewTest, TheTypedLineAndTheWholeKeyboardStayInViewAtEveryScale) {
         view->deactivate();
         view.reset();
     }
+}
+
+constexpr const char *kKindNames[] = {"listen",        "typeEn", "typeVi",
+                                      "typeBilingual", "quiz",   "selfRate"};
+
+// The parts of the step that lie outside the step's viewport (a context card's own scroll keeps
+// its text: the card counts, not the text inside it), as "ClassName 'text' at top..bottom".
+std::vector<std::string> partsOutOfView(studyviews::StudyPadView *pad) {
+    QWidget *viewport = pad->stepScroll()->viewport();
+    std::vector<std::string> out;
+    std::vector<QWidget *> parts{pad->body()};
+    for (QWidget *w : pad->body()->findChildren<QWidget *>()) {
+        bool ownScroll = false;
+        for (QWidget *up = w->parentWidget(); up && up != pad->body(); up = up->parentWidget())
+            ownScroll = ownScroll || qobject_cast<QAbstractScrollArea *>(up);
+        if (!ownScroll)
+            parts.push_back(w);
+    }
+    for (QWidget *w : parts) {
+        if (!w->isVisible())
+            continue;
+        const QRect shown(w->mapTo(viewport, QPoint()), w->size());
+        if (viewport->rect().contains(shown))
+            continue;
+        QString text;
+        if (auto *label = qobject_cast<QLabel *>(w))
+            text = label->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(w))
+            text = button->text();
+        else if (auto *line = qobject_cast<studyviews::CellLineView *>(w))
+            text = line->text();
+        out.push_back(std::string(w->metaObject()->className()) + " '" + text.toStdString() +
+                      "' at " + std::to_string(shown.top()) + ".." +
+                      std::to_string(shown.bottom()) + " of 0.." +
+                      std::to_string(viewport->height() - 1));
+    }
+    return out;
+}
+
+// In the default window (and in a 1440×900 one) at every interface size, each kind of step the
+// lesson has shows whole, without scrolling: the target, its pronunciation and its meaning while
+// the learner types it, the listen buttons under the picture, the quiz with its answer; no line
+// is cut by the step's edge. Where the step does not fit at the window's size it draws smaller,
+// never below its 100 % size; where it fits, at the window's size.
+TEST_F(TypingViewTest, EveryKindOfStepShowsWholeAtEveryScale) {
+    using qwcore::StepKind;
+    const auto checkEverySize = [this](const std::string &what, const std::function<void()> &more) {
+        SCOPED_TRACE(what);
+        for (const QSize window : {QSize(1200, 735), QSize(1440, 875)}) {
+            auto *context = new hqxthemekit::ThemeContext(view.get());
+            context->attach(view.get());
+            view->setFixedSize(window);
+            for (const double k : testsupport::kInterfaceSizes) {
+                SCOPED_TRACE(testing::Message()
+                             << window.width() << "x" << window.height() << " at " << k);
+                context->setUiScale(k);
+                testsupport::settleLayouts();
+                studyviews::StudyPadView *pad = view->pad();
+                for (const std::string &part : partsOutOfView(pad))
+                    ADD_FAILURE() << "out of view: " << part;
+                EXPECT_GE(pad->stepScale(), 1.0);
+                EXPECT_LE(pad->stepScale(), k);
+                if (QWidget *row = pad->body()->typedRow()) {
+                    EXPECT_EQ(hqxthemekit::ThemeContext::of(row)->uiScale(), pad->stepScale())
+                        << "the typed text draws at the step's size";
+                }
+                more();
+            }
+        }
+    };
+    struct Case {
+        std::string unit;
+        Skill skill;
+        bool ownSteps;
+    } cases[] = {{"U03-v-u1", Skill::vocab, false},     {"U03-g-u1", Skill::grammar, false},
+                 {"U03-w-u1", Skill::writing, false},   {"U03-r-u1", Skill::reading, false},
+                 {"U03-l-u1", Skill::listening, false}, {"U03-r-u1", Skill::reading, true},
+                 {"U03-l-u1", Skill::listening, true}};
+    everyStep = true; // quizzes, self-ratings and the Vietnamese step too
+    std::set<std::string> seen;
+    for (const Case &c : cases) {
+        ownSteps = c.ownSteps;
+        open(c.unit, c.skill);
+        for (int i = 0; i < 3000 && !store().finished(); ++i) {
+            const qwcore::PhaseState &phase = store().phase();
+            const bool answered = phase.quiz && phase.quiz->chosen;
+            const std::string what = std::string(c.skill.rawValue()) + " " +
+                                     (phase.step ? kKindNames[int(phase.step->kind)] : "none") +
+                                     (answered ? " answered" : "");
+            if (phase.step && seen.insert(what).second) {
+                const StepKind kind = phase.step->kind;
+                checkEverySize(what, [&] {
+                    const studyviews::StepBody *body = view->pad()->body();
+                    if (kind == StepKind::typeEn && c.skill == Skill::vocab) {
+                        // The target with its pronunciation and meaning, and what plays it.
+                        EXPECT_TRUE(body->typedRow() && body->typedRow()->isVisible());
+                        EXPECT_FALSE(body->ipaText().isEmpty());
+                        EXPECT_FALSE(body->promptText().isEmpty());
+                        auto *side = view->findChild<studyscreen::StudySide *>();
+                        ASSERT_TRUE(side && side->visualView());
+                        EXPECT_TRUE(side->enButton()->isVisible());
+                    }
+                    if (kind == StepKind::typeVi) {
+                        EXPECT_FALSE(body->promptText().isEmpty());
+                    }
+                });
+            }
+            step();
+        }
+        ASSERT_TRUE(store().finished());
+        view->deactivate();
+        view.reset();
+    }
+    for (const char *kind : {"vocab typeEn", "vocab typeVi", "vocab quiz", "vocab quiz answered",
+                             "vocab selfRate", "grammar typeEn", "grammar quiz answered",
+                             "writing typeBilingual", "reading typeBilingual", "reading typeEn",
+                             "listening typeBilingual", "listening listen", "listening typeEn"})
+        EXPECT_TRUE(seen.count(kind)) << "no " << kind << " step";
 }
 
 TEST_F(TypingViewTest, ScreensRenderEveryKindOfStep) {
