@@ -26,6 +26,9 @@ namespace {
 
 using designsystem::qs;
 
+// The least height, in points, the picture is shown at.
+constexpr double kLeastPicture = 60;
+
 QLabel *label(QWidget *parent, bool wrap = true) {
     auto *l = new QLabel(parent);
     l->setAlignment(Qt::AlignCenter);
@@ -125,11 +128,14 @@ SegmentCard::SegmentCard(SpeakingModel &model, QWidget *parent) : QWidget(parent
     ipa_ = label(this);
     meaning_ = label(this);
     waveform_ = new Waveform(this);
-    for (QWidget *w : std::initializer_list<QWidget *>{picture_, headline_, ipa_, meaning_})
-        column->addWidget(w, 0, Qt::AlignHCenter);
+    column->addWidget(picture_, 0, Qt::AlignHCenter);
+    // The lines fill the width and centre their text: as wide as the card, they wrap where it
+    // does, and their height is the one the card is laid out for.
+    for (QWidget *w : std::initializer_list<QWidget *>{headline_, ipa_, meaning_})
+        column->addWidget(w);
     column->addWidget(waveform_);
 
-    auto *controls = new QHBoxLayout;
+    controls_ = new QHBoxLayout;
     listen_ = new QToolButton(this);
     listen_->setAutoRaise(true);
     listen_->setToolTip(l10n::qtr("Nghe mẫu (N)"));
@@ -144,17 +150,18 @@ SegmentCard::SegmentCard(SpeakingModel &model, QWidget *parent) : QWidget(parent
             model_.start();
     });
     caption_ = label(this, false);
-    auto *micColumn = new QVBoxLayout;
-    micColumn->addWidget(mic_, 0, Qt::AlignHCenter);
-    micColumn->addWidget(caption_, 0, Qt::AlignHCenter);
-    auto *balance = new QWidget(this);
-    controls->addStretch(1);
-    controls->addWidget(listen_);
-    controls->addLayout(micColumn);
-    controls->addWidget(balance);
-    controls->addStretch(1);
-    column->addLayout(controls);
-    balance->setObjectName(QStringLiteral("balance"));
+    micColumn_ = new QVBoxLayout;
+    micColumn_->addWidget(mic_, 0, Qt::AlignHCenter);
+    micColumn_->addWidget(caption_, 0, Qt::AlignHCenter);
+    balance_ = new QWidget(this);
+    controls_->addStretch(1);
+    controls_->addWidget(listen_);
+    // The microphone over its caption, kept together in a taller row.
+    controls_->addLayout(micColumn_);
+    controls_->setAlignment(micColumn_, Qt::AlignVCenter);
+    controls_->addWidget(balance_);
+    controls_->addStretch(1);
+    column->addLayout(controls_);
 
     // The message wraps inside its row: an aligned item would get the height of one line at the
     // column's width and cut the rest off.
@@ -200,6 +207,7 @@ SegmentCard::SegmentCard(SpeakingModel &model, QWidget *parent) : QWidget(parent
     buttons->addWidget(next_);
     buttons->addStretch(1);
     block->addLayout(buttons);
+    resultIndex_ = column->count();
     column->addWidget(resultBlock_);
 
     column->addStretch(1);
@@ -243,7 +251,9 @@ void SegmentCard::restyle() {
                                           "border-radius:%3px;}")
                                .arg(colors.surfaceAlt, colors.border)
                                .arg(side / 2));
-    findChild<QWidget *>(QStringLiteral("balance"))->setFixedSize(side, side);
+    balance_->setFixedSize(side, side);
+    controls_->setSpacing(qRound(28 * k_));
+    micColumn_->setSpacing(qRound(8 * k_));
     const int mic = qRound(84 * k_);
     mic_->setFixedSize(mic, mic);
     mic_->setIconSize(QSize(qRound(32 * k_), qRound(32 * k_)));
@@ -274,6 +284,29 @@ void SegmentCard::restyle() {
     designsystem::paintText(help_, colors.textSecondaryColor());
 }
 
+void SegmentCard::setPictureRoom(int height) {
+    if (height == pictureRoom_)
+        return;
+    pictureRoom_ = height;
+    refresh();
+}
+
+void SegmentCard::setResultBesideControls(bool beside) {
+    if (beside == resultBeside_)
+        return;
+    resultBeside_ = beside;
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    if (beside) {
+        column->removeWidget(resultBlock_);
+        // In the balance's place, before the row's closing space.
+        controls_->insertWidget(controls_->count() - 1, resultBlock_);
+    } else {
+        controls_->removeWidget(resultBlock_);
+        column->insertWidget(resultIndex_, resultBlock_);
+    }
+    balance_->setVisible(!beside);
+}
+
 void SegmentCard::refresh() {
     const kqtyping::Seg *seg = model_.current();
     if (!seg)
@@ -283,11 +316,12 @@ void SegmentCard::refresh() {
     const bool grading = model_.grading();
 
     QImage image = images_ ? images_(*seg) : QImage();
-    picture_->setVisible(!image.isNull());
-    if (!image.isNull())
+    const QSize frame(qRound(220 * k_), std::min(qRound(190 * k_), pictureRoom_));
+    const bool picture = !image.isNull() && frame.height() >= qRound(kLeastPicture * k_);
+    picture_->setVisible(picture);
+    if (picture)
         picture_->setPixmap(
-            QPixmap::fromImage(image.scaled(QSize(qRound(220 * k_), qRound(190 * k_)),
-                                            Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+            QPixmap::fromImage(image.scaled(frame, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 
     headline_->setText(result ? coloredTranscript(*result, colors_) : qs(seg->en).toHtmlEscaped());
     ipa_->setVisible(seg->ipa.has_value());

@@ -13,6 +13,7 @@
 #include "Features/Speaking/SpeakingModel.h"
 #include "HQXThemeKit/ThemeDefinition.h"
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -60,6 +61,14 @@ public:
     SegmentCard(SpeakingModel &model, QWidget *parent = nullptr);
     void setImageSource(ImageSource images) { images_ = std::move(images); }
     void refresh();
+    // The most height the picture may take: in a short window the phrase and what answers the
+    // learner come first. Below a small thumbnail's height the picture is left out.
+    void setPictureRoom(int height);
+    // The figures and their buttons beside the microphone rather than under it: the card is
+    // shorter by the height of the controls.
+    void setResultBesideControls(bool beside);
+    bool resultBesideControls() const { return resultBeside_; }
+    QLabel *picture() const { return picture_; }
 
     QToolButton *micButton() const { return mic_; }
     QToolButton *listenButton() const { return listen_; }
@@ -80,6 +89,7 @@ private:
 
     SpeakingModel &model_;
     ImageSource images_;
+    int pictureRoom_ = QWIDGETSIZE_MAX;
     double k_ = 1;
     hqxthemekit::ThemeColorTokens colors_;
     QLabel *picture_;
@@ -90,8 +100,13 @@ private:
     QToolButton *listen_;
     QToolButton *mic_;
     QLabel *caption_;
+    QHBoxLayout *controls_;
+    QVBoxLayout *micColumn_;
+    QWidget *balance_;
     QLabel *error_;
     QWidget *resultBlock_;
+    int resultIndex_ = 0; // its place in the card's column
+    bool resultBeside_ = false;
     std::array<QLabel *, 3> statLabels_{};
     std::array<QLabel *, 3> statValues_{};
     QLabel *heard_;

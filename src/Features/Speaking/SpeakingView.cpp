@@ -5,11 +5,13 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "DesignSystem/FittedScale.h"
 #include "DesignSystem/ViewHelpers.h"
 #include "Features/Views/Placeholder.h"
 #include "HQXThemeKit/ThemeContext.h"
@@ -90,6 +92,11 @@ void SpeakingView::activate() {
         column->addWidget(scroll, 1);
         scroll->show();
         scroll_ = scroll;
+        cardScale_ = new designsystem::FittedScale(this, card_);
+        connect(cardScale_, &designsystem::FittedScale::windowChanged, this, [this] {
+            fittedFor_.clear();
+            fitCard();
+        });
     } else {
         notice_ = new appviews::Placeholder(l10n::qtr("Không mở được unit này"),
                                             QString::fromStdString(model_->unitID()), this);
@@ -141,6 +148,7 @@ void SpeakingView::refresh() {
     device_->setText(l10n::qtr("Nhận giọng trên máy"));
     if (card_) {
         card_->refresh();
+        fitCard();
         // A message or a score that comes up may lie below the fold at a large interface size.
         const int answer = model_->result() ? 2 : model_->error() ? 1 : 0;
         if (answer != answer_ && answer != 0)
@@ -148,6 +156,65 @@ void SpeakingView::refresh() {
         answer_ = answer;
     }
     followLeaveQuestion();
+}
+
+double SpeakingView::cardScale() const {
+    return cardScale_ ? cardScale_->scale() : ThemeContext::of(this)->uiScale();
+}
+
+void SpeakingView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    fittedFor_.clear();
+    fitCard();
+}
+
+void SpeakingView::fitCard() {
+    if (!card_ || !cardScale_ || fitting_ || height() <= 0)
+        return;
+    // Sized again only when what it shows changes its height: not for the level bars or the
+    // caption of a reading.
+    const auto &error = model_->error();
+    const QString shape = QStringLiteral("%1|%2|%3")
+                              .arg(model_->index())
+                              .arg(model_->result() ? 1 : 0)
+                              .arg(error ? QString::fromStdString(*error) : QString());
+    if (shape == fittedFor_)
+        return;
+    fittedFor_ = shape;
+    const QScopedValueRollback busy(fitting_, true);
+    designsystem::FittedScale::invalidateLayouts(bar_);
+    const int room = height() - bar_->sizeHint().height() - rule_->height();
+    const int width = this->width();
+    const auto cardHeight = [this, width] {
+        designsystem::FittedScale::invalidateLayouts(card_);
+        const int h = card_->heightForWidth(width);
+        return std::max(h >= 0 ? h : card_->sizeHint().height(), card_->minimumSizeHint().height());
+    };
+    const auto fits = [&] {
+        return cardHeight() <= room && card_->minimumSizeHint().width() <= width;
+    };
+    // The card as the column it is at the window's size; where that does not fit, the score
+    // beside the microphone when that lets it draw larger; then the largest size that fits.
+    card_->setPictureRoom(0);
+    card_->setResultBesideControls(false);
+    const double k = cardScale_->windowScale();
+    cardScale_->setScale(k);
+    if (!fits()) {
+        const double column = cardScale_->fit(k, fits);
+        const bool columnFits = fits();
+        if (model_->result()) {
+            card_->setResultBesideControls(true);
+            const double beside = cardScale_->fit(k, fits);
+            if (beside < column || (beside == column && (columnFits || !fits()))) {
+                card_->setResultBesideControls(false);
+                cardScale_->setScale(column);
+            }
+        }
+    }
+    const int left = room - cardHeight() - qRound(20 * cardScale_->scale());
+    card_->setPictureRoom(std::max(0, left));
+    // A card that fits has the whole width: a scroll bar would narrow it and wrap its lines.
+    scroll_->setVerticalScrollBarPolicy(fits() ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
 }
 
 void SpeakingView::revealAnswer() {

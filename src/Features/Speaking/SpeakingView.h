@@ -19,6 +19,10 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 
+namespace designsystem {
+class FittedScale;
+}
+
 namespace app {
 class AppCoordinator;
 }
@@ -49,14 +53,23 @@ public:
     QLabel *counterLabel() const { return counter_; }
     QLabel *deviceLabel() const { return device_; }
 
+    // The interface size the card draws at: the window's where the card fits below the top bar;
+    // else the largest that fits, never below its 100 % size.
+    double cardScale() const;
+    QScrollArea *cardScroll() const { return scroll_; }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
     void refresh();
     void restyle();
     void followLeaveQuestion();
+    // Sizes the card for the room below the top bar: the phrase and what answers the learner at
+    // the largest scale that fits, the picture in what they leave.
+    void fitCard();
     // Scrolls the card so that what answered the learner's last key (the message, the score) is
     // in view, once the card has laid it out.
     void revealAnswer();
@@ -72,6 +85,10 @@ private:
     QWidget *rule_;
     SegmentCard *card_ = nullptr;
     QScrollArea *scroll_ = nullptr;
+    designsystem::FittedScale *cardScale_ = nullptr;
+    // What the card showed when it was last sized: its segment, message and score.
+    QString fittedFor_;
+    bool fitting_ = false;
     // What answers the learner now: 0 nothing, 1 the message, 2 the score.
     int answer_ = 0;
     QWidget *notice_ = nullptr;

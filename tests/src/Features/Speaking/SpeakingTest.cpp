@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +30,7 @@ using apptypes::Skill;
 using kqspeaking::SpeechGrader::Heard;
 using speaking::HeardWords;
 using speaking::KeyPhase;
+using speaking::SegmentCard;
 using speaking::SpeakingModel;
 using speaking::SpeakingView;
 
@@ -92,12 +94,19 @@ struct SpeakingTest : ::testing::Test {
         ASSERT_GE(model().segs().size(), 3u) << "the sample unit has three segments or more";
     }
     // A fresh screen on the unit, as the router shows it.
-    void openView(QSize size = {1000, 720}, double scale = 0) {
+    void openView(QSize size = {1000, 720}, double scale = 0, bool picture = false) {
         if (view)
             view->deactivate();
         auto scripted = std::make_unique<ScriptedInput>();
         input = scripted.get();
         view = std::make_unique<SpeakingView>(app, kUnit, std::move(scripted));
+        // Each segment's picture, as a pack's media holds them: 4:3.
+        if (picture)
+            view->setImageSource([](const kqtyping::Seg &) {
+                QImage image(400, 300, QImage::Format_RGB32);
+                image.fill(QColor(0x6a, 0x9f, 0x7a));
+                return image;
+            });
         if (scale > 0) {
             auto *context = new hqxthemekit::ThemeContext(view.get());
             context->setUiScale(scale);
@@ -421,37 +430,82 @@ TEST_F(SpeakingTest, TheErrorLineAndTheFiguresHoldTogetherAtEveryScale) {
     });
 }
 
-// In the default window at every interface size, what answers Space (the readiness message, then
-// the score with its buttons) comes into the card's visible area without the learner scrolling.
-TEST_F(SpeakingTest, TheMessageAndTheScoreComeIntoViewAtEveryScale) {
-    const auto inView = [this](QWidget *w) {
-        auto *scroll = view->findChild<QScrollArea *>(QStringLiteral("cardScroll"));
-        if (!scroll || !w->isVisible())
-            return false;
-        const QRect shown(w->mapTo(scroll->viewport(), QPoint()), w->size());
-        return scroll->viewport()->rect().contains(shown);
-    };
-    for (const double scale : {1.0, 1.15, 1.35, 1.5}) {
-        SCOPED_TRACE(scale);
-        // The default window less its menu bar.
-        openView({1200, 735}, scale);
-        testsupport::settleLayouts();
-        input->readiness = speaking::SpeechReadiness::noMicrophone;
-        press(Qt::Key_Space, " ");
-        key(QEvent::KeyRelease, Qt::Key_Space, " ");
-        testsupport::settleLayouts();
-        EXPECT_TRUE(inView(view->card()->errorLine())) << "the message after Space";
-
-        input->readiness = speaking::SpeechReadiness::ready;
-        press(Qt::Key_Space, " ");
-        key(QEvent::KeyRelease, Qt::Key_Space, " ");
-        readCurrent();
-        ASSERT_TRUE(model().result());
-        testsupport::settleLayouts();
-        for (QLabel *value : view->card()->statValues())
-            EXPECT_TRUE(inView(value)) << "the score and figures";
-        EXPECT_TRUE(inView(view->card()->nextButton()));
+// The parts of the card outside the visible area of its scroll, as "ClassName 'text' at
+// top..bottom of 0..height".
+std::vector<std::string> partsOutOfView(SpeakingView &view) {
+    QWidget *viewport = view.cardScroll()->viewport();
+    std::vector<std::string> out;
+    for (QWidget *w : view.card()->findChildren<QWidget *>()) {
+        if (!w->isVisible())
+            continue;
+        const QRect shown(w->mapTo(viewport, QPoint()), w->size());
+        if (viewport->rect().contains(shown))
+            continue;
+        QString text;
+        if (auto *label = qobject_cast<QLabel *>(w))
+            text = label->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(w))
+            text = button->text();
+        out.push_back(std::string(w->metaObject()->className()) + " '" + text.toStdString() +
+                      "' at " + std::to_string(shown.top()) + ".." +
+                      std::to_string(shown.bottom()) + " of 0.." +
+                      std::to_string(viewport->height() - 1));
     }
+    return out;
+}
+
+// In the default window (and a 1440×900 one) at every interface size, the phrase to say stays
+// in view together with what answers Space: the readiness message, then the score with its
+// buttons; nothing of the card lies under the edge, with or without a picture. Where the card does
+// not fit at the window's size it draws smaller (never below its 100 % size) and the picture
+// takes what room is left.
+TEST_F(SpeakingTest, ThePhraseStaysInViewWithTheMessageAndTheScoreAtEveryScale) {
+    const auto expectWhole = [this](double k, std::initializer_list<QWidget *> parts) {
+        for (const std::string &part : partsOutOfView(*view))
+            ADD_FAILURE() << "out of view: " << part;
+        for (QWidget *part : parts)
+            EXPECT_TRUE(part->isVisible()) << part->metaObject()->className();
+        EXPECT_EQ(view->cardScroll()->verticalScrollBar()->value(), 0) << "nothing scrolled";
+        EXPECT_GE(view->cardScale(), 1.0);
+        EXPECT_LE(view->cardScale(), k);
+        EXPECT_EQ(hqxthemekit::ThemeContext::of(view->card()->headline())->uiScale(),
+                  view->cardScale());
+    };
+    for (const bool picture : {false, true})
+        for (const QSize window : {QSize(1200, 735), QSize(1440, 875)})
+            for (const double k : {1.0, 1.15, 1.35, 1.5}) {
+                SCOPED_TRACE(testing::Message()
+                             << (picture ? "with a picture, " : "") << window.width() << "x"
+                             << window.height() << " at " << k);
+                openView(window, k, picture);
+                testsupport::settleLayouts();
+                SegmentCard *card = view->card();
+                EXPECT_EQ(card->picture()->isVisible() && picture, card->picture()->isVisible());
+                input->readiness = speaking::SpeechReadiness::noMicrophone;
+                press(Qt::Key_Space, " ");
+                key(QEvent::KeyRelease, Qt::Key_Space, " ");
+                testsupport::settleLayouts();
+                {
+                    SCOPED_TRACE("the message after Space");
+                    expectWhole(k, {card->headline(), card->errorLine()});
+                }
+
+                input->readiness = speaking::SpeechReadiness::ready;
+                press(Qt::Key_Space, " ");
+                key(QEvent::KeyRelease, Qt::Key_Space, " ");
+                readCurrent();
+                ASSERT_TRUE(model().result());
+                testsupport::settleLayouts();
+                {
+                    SCOPED_TRACE("the score");
+                    expectWhole(k, {card->headline(), card->statValues()[0], card->heardLine(),
+                                    card->nextButton()});
+                }
+                // At the window's size where there is room for it.
+                if (window.height() == 875 && k <= 1.15) {
+                    EXPECT_EQ(view->cardScale(), k);
+                }
+            }
 }
 
 TEST_F(SpeakingTest, Screenshots) {
