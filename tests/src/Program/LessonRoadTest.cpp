@@ -4,9 +4,12 @@
 // screen shows the round's numbers and chart, the guarded quit ends the program, and the round is
 // in "vocab.sqlite": its attempt, its turn-log rows and the memory of its items.
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -22,6 +25,7 @@
 #include "Features/Study/Results/ResultView.h"
 #include "Features/Study/Results/SpeedChart.h"
 #include "Features/Study/TypingView.h"
+#include "HQXThemeKit/ThemeContext.h"
 #include "KQContent/SampleDataset.h"
 #include "Learner/LocalDB/LocalDB.h"
 #include "Program/Program.h"
@@ -29,6 +33,7 @@
 #include "Program/Shell/QuitGuard.h"
 #include "Program/Shell/RootView.h"
 #include "ProgramRoad.h"
+#include "Study/Views/Pad/StudyPadView.h"
 #include "support/EventLoop.h"
 #include "support/ScriptedLearner.h"
 
@@ -201,3 +206,95 @@ TEST(LessonRoad, HomeToFirstUnitTypedToTheResultScreenQuitAndStored) {
 }
 
 } // namespace
+
+namespace {
+
+// The parts of the pad's step outside its visible area (a passage's own scroll counts as one).
+std::vector<std::string> stepPartsOutOfView(studyviews::StudyPadView *pad) {
+    QWidget *viewport = pad->stepScroll()->viewport();
+    std::vector<std::string> out;
+    const auto check = [&](QWidget *w) {
+        const QRect shown(w->mapTo(viewport, QPoint()), w->size());
+        if (w->isVisible() && !viewport->rect().contains(shown))
+            out.push_back(std::string(w->metaObject()->className()) + " at " +
+                          std::to_string(shown.top()) + ".." + std::to_string(shown.bottom()) +
+                          " of 0.." + std::to_string(viewport->height() - 1));
+    };
+    check(pad->body());
+    for (QWidget *w : pad->body()->findChildren<QWidget *>()) {
+        bool ownScroll = false;
+        for (QWidget *up = w->parentWidget(); up && up != pad->body(); up = up->parentWidget())
+            ownScroll = ownScroll || qobject_cast<QAbstractScrollArea *>(up);
+        if (!ownScroll)
+            check(w);
+    }
+    return out;
+}
+
+} // namespace
+
+// The first sample unit in the program's own window at its default size, with "Cỡ giao diện" at
+// 135 % and 150 %: each kind of step shows whole on the lesson screen, below the menu bar, the
+// top bar and the progress bar and above the keyboard and the footer, with nothing scrolled.
+TEST(LessonRoad, EveryStepShowsWholeInTheDefaultWindowAtLargeSizes) {
+    {
+        QDir().mkpath(QFileInfo(storePath()).absolutePath());
+        localdb::LocalDB db(storePath().toStdString());
+        apptypes::SaveData save;
+        save.onboarded = true;
+        ASSERT_TRUE(db.write(nullptr, save));
+    }
+    std::set<std::string> seen;
+    std::vector<std::string> faults;
+    std::vector<double> scales;
+    const int code = runProgram(
+        [&](program::Program &p) {
+            auto app = p.context().app;
+            p.quitGuard().setConfirm([](const appservices::Pending &, const QString &,
+                                        const QString &) { return true; });
+            // The desktop's text at its usual size: 135 % and 150 % are the scales 1.35 and 1.5.
+            p.context().systemBodySize = [] { return 13.0; };
+            p.mainWindow()->resize(1200, 760);
+            shell::RootView *root = p.mainWindow()->root();
+            app->open(std::string(kqcontent::SampleDatasetV2::vocabUnitID), apptypes::Skill::vocab);
+            testsupport::waitUntil([&] { return root->identity().rfind("typing:", 0) == 0; });
+            auto *view = qobject_cast<studyscreen::TypingView *>(root->page());
+            if (!view || !view->host()) {
+                ADD_FAILURE() << "the study screen did not open the lesson";
+                p.quitGuard().quit(shell::QuitGuard::Reason::user);
+                return;
+            }
+            study::StudyStore &store = view->host()->store();
+            for (int i = 0; i < 6000 && !store.finished() && seen.size() < 4; ++i) {
+                const qwcore::PhaseState &phase = store.phase();
+                const std::string what =
+                    phase.step ? std::to_string(int(phase.step->kind)) +
+                                     (phase.quiz && phase.quiz->chosen ? " answered" : "")
+                               : std::string();
+                if (!what.empty() && seen.insert(what).second)
+                    for (const int percent : {135, 150}) {
+                        app->update([percent](apptypes::SaveData &s) { s.prefs.scale = percent; });
+                        testsupport::settleLayouts();
+                        scales.push_back(hqxthemekit::ThemeContext::of(view)->uiScale());
+                        for (const std::string &part : stepPartsOutOfView(view->pad()))
+                            faults.push_back("step " + what + " at " + std::to_string(percent) +
+                                             " %: " + part);
+                        if (view->pad()->stepScroll()->verticalScrollBar()->value() != 0)
+                            faults.push_back("step " + what + " scrolled");
+                        roadtest::screenshot(p, QStringLiteral("lesson-step-%1-%2")
+                                                    .arg(QString::fromStdString(what))
+                                                    .arg(percent));
+                    }
+                press(view->pad(), testsupport::nextInput(store.phase(), store.typing()));
+                testsupport::settle(20);
+            }
+            p.quitGuard().quit(shell::QuitGuard::Reason::user);
+        },
+        {});
+    EXPECT_EQ(code, 0);
+    for (const std::string &fault : faults)
+        ADD_FAILURE() << fault;
+    // Typing in English and in Vietnamese, the quiz and its answer.
+    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_EQ(scales, (std::vector<double>{1.35, 1.5, 1.35, 1.5, 1.35, 1.5, 1.35, 1.5}));
+}
