@@ -1,5 +1,6 @@
 #include "Features/Study/StudyBars.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -136,6 +137,8 @@ StudyTopBar::StudyTopBar(std::shared_ptr<app::AppCoordinator> app,
     auto *row = new QHBoxLayout(this);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_title->setMinimumWidth(0);
+    // The title gives way last, and then ends in "…" rather than at the edge of its room.
+    m_title->installEventFilter(this);
     row->addWidget(m_title, 1);
     row->addWidget(m_badge);
     m_round->setObjectName(QStringLiteral("roundBadge"));
@@ -182,9 +185,24 @@ void StudyTopBar::syncTitle() {
     const std::string &unit = host->unitID();
     const std::string unitTitle = unit == "review" ? std::string() : app->unitTitle(unit);
     const std::string focus = unit == "review" ? app->activeReview().focus.title() : std::string();
-    const QString title = qs(topBarTitle(unit, host->skill(), unitTitle, focus));
-    m_title->setText(title);
-    m_title->setToolTip(title);
+    m_fullTitle = qs(topBarTitle(unit, host->skill(), unitTitle, focus));
+    m_title->setToolTip(m_fullTitle);
+    m_title->setAccessibleName(m_fullTitle);
+    elideTitle();
+}
+
+void StudyTopBar::elideTitle() {
+    const int width = m_title->width();
+    m_title->setText(
+        width > 0 ? QFontMetrics(m_title->font()).elidedText(m_fullTitle, Qt::ElideRight, width)
+                  : m_fullTitle);
+}
+
+bool StudyTopBar::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_title &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::FontChange))
+        elideTitle();
+    return Band::eventFilter(watched, event);
 }
 
 void StudyTopBar::syncBadge() {

@@ -85,7 +85,10 @@ public:
                 std::shared_ptr<studyhost::StudyHost> host, std::function<void()> onSettings,
                 std::function<void()> onExit, QWidget *parent = nullptr);
 
-    QString title() const { return m_title->text(); }
+    QString title() const { return m_fullTitle; }
+    // The title as shown: ending in "…" where the bar is too narrow for all of it.
+    QString shownTitle() const { return m_title->text(); }
+    QLabel *titleLabel() const { return m_title; }
     // Empty while no badge shows.
     QString hintBadge() const;
     // The item's step beside the hint ("Lượt 2/2"); empty while none shows.
@@ -94,14 +97,19 @@ public:
     QPushButton *settingsButton() const { return m_settings; }
     QPushButton *exitButton() const { return m_exit; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void syncTitle();
+    void elideTitle();
     void syncBadge();
 
     std::weak_ptr<app::AppCoordinator> m_app;
     std::weak_ptr<studyhost::StudyHost> m_host;
     QPointer<study::StudyStore> m_store;
     studyviews::TokenLabel *m_title;
+    QString m_fullTitle;
     HintCapsule *m_badge;
     HintCapsule *m_round;
     QPushButton *m_listen;

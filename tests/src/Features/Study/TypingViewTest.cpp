@@ -36,6 +36,7 @@
 namespace {
 
 using apptypes::Skill;
+using studyscreen::StudyTopBar;
 using studyscreen::TypingView;
 
 long long turnLogRows(const QString &path) {
@@ -379,6 +380,28 @@ TEST_F(TypingViewTest, TheBandsFollowTheSession) {
     app->update([](apptypes::SaveData &s) { s.prefs.showMasteryTree = false; });
     QCoreApplication::processEvents();
     EXPECT_FALSE(view->progressBar()->ring());
+}
+
+// The lesson's title takes the room the top bar's badges and buttons leave: whole in the default
+// window at every interface size, ending in "…" in the narrowest window at 150 %, never cut at
+// the edge of its room.
+TEST_F(TypingViewTest, TheTopBarTitleEndsInAnEllipsisRatherThanAtItsEdge) {
+    open("U03-v-u1");
+    const StudyTopBar *bar = view->topBar();
+    const auto shownWhole = [bar] {
+        const QLabel *label = bar->titleLabel();
+        return QFontMetrics(label->font()).horizontalAdvance(label->text()) <= label->width();
+    };
+    testsupport::atEveryInterfaceSize(view.get(), [&](double) {
+        EXPECT_EQ(bar->shownTitle(), bar->title());
+        EXPECT_TRUE(shownWhole());
+    });
+    view->setFixedSize(960, 615);
+    testsupport::settleLayouts();
+    EXPECT_TRUE(bar->shownTitle().endsWith(QChar(0x2026))) << bar->shownTitle().toStdString();
+    EXPECT_TRUE(bar->title().startsWith(bar->shownTitle().chopped(1)));
+    EXPECT_TRUE(shownWhole());
+    EXPECT_EQ(bar->titleLabel()->accessibleName(), bar->title());
 }
 
 // The English under a Vietnamese step, and the meaning under an English one, start where the
