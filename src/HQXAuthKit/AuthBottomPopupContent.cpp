@@ -87,7 +87,8 @@ void AuthBottomPopupContent::showEvent(QShowEvent *event) {
 }
 
 void AuthBottomPopupContent::keyPressEvent(QKeyEvent *event) {
-    // No keyboard shortcuts in the sheet: Escape and Return stop here.
+    // No keyboard shortcuts in the sheet: Escape, and Return in a field, stop here. A focused
+    // button takes its Return itself.
     switch (event->key()) {
     case Qt::Key_Escape:
     case Qt::Key_Return:
@@ -152,13 +153,7 @@ void AuthBottomPopupContent::goTo(StepKind kind, bool clearInfo) {
 // ---- Pages
 
 void AuthBottomPopupContent::rebuildPage() {
-    if (page_) {
-        // Out of the tree at once, so that lookups by name find only the new page.
-        column_->removeWidget(page_);
-        page_->hide();
-        page_->setParent(nullptr);
-        page_->deleteLater();
-    }
+    QPointer<QWidget> old = page_;
     const HQXAuthFlowStep &step = controller_.step();
     switch (step.kind) {
     case StepKind::methods:
@@ -188,10 +183,34 @@ void AuthBottomPopupContent::rebuildPage() {
     }
     page_->setObjectName(QStringLiteral("page"));
     column_->addWidget(page_);
+    orderStops();
+    if (old) {
+        // The new page shows first, so that a focus inside the old one moves on to it as the old
+        // one hides; then the old one leaves the tree, so that lookups by name find only the new.
+        page_->show();
+        column_->removeWidget(old);
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
     shownStep_ = step;
     tick_.reset();
     if (step.kind == StepKind::emailCode)
         scheduleTick();
+}
+
+void AuthBottomPopupContent::orderStops() {
+    // The page's last stop: its controls follow one another in the focus chain.
+    QWidget *last = nullptr;
+    for (QWidget *w = page_->nextInFocusChain(); page_->isAncestorOf(w); w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus)
+            last = w;
+    if (!last)
+        return;
+    // Close first: Qt takes a widget already following `last` round the circle (through the
+    // window, which takes no focus) as in order, and back would stay first after the window.
+    QWidget::setTabOrder(last, close_);
+    QWidget::setTabOrder(last, back_);
 }
 
 static QVBoxLayout *pageColumn(QWidget *page, double spacing, double scale) {
@@ -341,16 +360,24 @@ QWidget *AuthBottomPopupContent::passwordField(const QString &placeholder, QWidg
         controller_.setPassword(text);
         refresh();
     });
-    QAbstractButton *eye = field->addEyeButton(controller_.showPassword());
+    AuthEyeButton *eye = field->addEyeButton(controller_.showPassword());
     eye->setObjectName(QStringLiteral("eyeButton"));
-    eye->setAccessibleName(controller_.showPassword() ? tr("Ẩn mật khẩu") : tr("Hiện mật khẩu"));
-    eye->setToolTip(eye->accessibleName());
-    connect(eye, &QAbstractButton::clicked, this, [this] {
+    const auto name = [this] {
+        return controller_.showPassword() ? tr("Ẩn mật khẩu") : tr("Hiện mật khẩu");
+    };
+    eye->setAccessibleName(name());
+    eye->setToolTip(name());
+    connect(eye, &QAbstractButton::clicked, this, [this, edit, eye, name] {
         controller_.toggleShowPassword();
-        rebuildPage();
-        refresh();
-        if (auto *e = part<QLineEdit>(QStringLiteral("passwordField")))
-            e->setFocus();
+        const bool shown = controller_.showPassword();
+        edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+        eye->setShown(shown);
+        eye->setAccessibleName(name());
+        eye->setToolTip(name());
+        // A click leaves the typing in the field; pressed from the keyboard, the eye keeps the
+        // focus.
+        if (!eye->hasFocus())
+            edit->setFocus();
     });
     return field;
 }

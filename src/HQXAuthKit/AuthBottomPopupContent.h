@@ -1,7 +1,9 @@
 // The sign-in sheet's content: the header (back, title, subtitle, close), the store's error and
 // info lines, and the page of the current step, whose store calls it starts. It hands each
 // session over through `authenticated` and asks to close through `closeRequested`; it closes
-// nothing itself. Escape and Return do nothing here.
+// nothing itself. The sheet has no shortcut: Escape does nothing, nor does Return in a field;
+// Space or Return presses the button that has the focus. Tab runs through the page's controls,
+// then back and close; a page that replaces the one holding the focus takes it over.
 #pragma once
 
 #include "Foundation/Clock.h"
@@ -59,6 +61,8 @@ private:
 
     void buildHeader(QVBoxLayout *column);
     void rebuildPage();
+    // Tab order: the page's controls, then back, then close.
+    void orderStops();
     QWidget *methodsPage();
     QWidget *emailEntryPage();
     QWidget *emailCodePage();

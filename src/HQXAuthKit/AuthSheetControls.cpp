@@ -1,6 +1,7 @@
 #include "HQXAuthKit/AuthSheetControls.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -120,13 +121,37 @@ void paintGlyph(QPainter &p, const QRectF &box, AuthGlyph glyph, const QColor &c
     p.restore();
 }
 
+void paintFocusRing(QPainter &p, const QPainterPath &shape, const AuthAppearance &look) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(1);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(look.accent, 2 * look.scale));
+    p.drawPath(shape);
+    p.restore();
+}
+
+// ---- AuthButton
+
+void AuthButton::keyPressEvent(QKeyEvent *event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && modifiers == Qt::NoModifier) {
+        if (!event->isAutoRepeat())
+            click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 // ---- AuthRoundButton
 
 AuthRoundButton::AuthRoundButton(AuthGlyph glyph, const QColor &symbol, const AuthAppearance &look,
                                  QWidget *parent)
-    : QAbstractButton(parent), glyph_(glyph), symbol_(symbol), look_(look) {
+    : AuthButton(parent), glyph_(glyph), symbol_(symbol), look_(look) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setFixedSize(sizeHint());
 }
 
@@ -146,13 +171,19 @@ void AuthRoundButton::paintEvent(QPaintEvent *) {
     const double side = 12 * look_.scale;
     const QPointF c = QRectF(rect()).center();
     paintGlyph(p, QRectF(c.x() - side / 2, c.y() - side / 2, side, side), glyph_, symbol_);
+    if (hasFocus()) {
+        const double inset = look_.scale; // half the ring's width: all of it inside the circle
+        QPainterPath ring;
+        ring.addEllipse(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
+        paintFocusRing(p, ring, look_);
+    }
 }
 
 // ---- AuthWideButton
 
 AuthWideButton::AuthWideButton(const QString &title, Style style, const AuthAppearance &look,
                                QWidget *parent)
-    : QAbstractButton(parent), style_(std::move(style)), look_(look) {
+    : AuthButton(parent), style_(std::move(style)), look_(look) {
     setText(title);
     setCursor(Qt::PointingHandCursor);
     setFont(look_.font(style_.fontSize, QFont::DemiBold));
@@ -253,7 +284,7 @@ void AuthWideButton::paintEvent(QPaintEvent *) {
 
 AuthLinkButton::AuthLinkButton(const QString &title, const QColor &color, const QFont &font,
                                std::optional<AuthGlyph> glyph, QWidget *parent)
-    : QAbstractButton(parent), color_(color), glyph_(glyph) {
+    : AuthButton(parent), color_(color), glyph_(glyph) {
     setText(title);
     setFont(font);
     setCursor(Qt::PointingHandCursor);
@@ -314,6 +345,47 @@ void AuthLinkButton::paintEvent(QPaintEvent *) {
     }
 }
 
+// ---- AuthEyeButton
+
+AuthEyeButton::AuthEyeButton(bool shown, const QFont &font, const AuthAppearance &look,
+                             QWidget *parent)
+    : AuthButton(parent), shown_(shown), look_(look) {
+    setFont(font);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void AuthEyeButton::setShown(bool shown) {
+    if (shown_ == shown)
+        return;
+    shown_ = shown;
+    update();
+}
+
+QSize AuthEyeButton::sizeHint() const {
+    // Room around the symbol for the focus ring.
+    const int side = fontMetrics().height() + pt(4, look_);
+    return {side, side};
+}
+
+void AuthEyeButton::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    if (!isEnabled())
+        p.setOpacity(0.5);
+    const double side = fontMetrics().height() * 0.8;
+    const QPointF c = QRectF(rect()).center();
+    paintGlyph(p, QRectF(c.x() - side / 2, c.y() - side / 2, side, side),
+               shown_ ? AuthGlyph::eyeSlash : AuthGlyph::eye, look_.textSecondary);
+    if (hasFocus()) {
+        const double inset = look_.scale;
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 6 * look_.scale,
+                            6 * look_.scale);
+        paintFocusRing(p, ring, look_);
+    }
+}
+
 // ---- AuthField
 
 AuthField::AuthField(const AuthAppearance &look, const QFont &font, QWidget *parent)
@@ -336,11 +408,9 @@ AuthField::AuthField(const AuthAppearance &look, const QFont &font, QWidget *par
     row->addWidget(edit_, 1);
 }
 
-QAbstractButton *AuthField::addEyeButton(bool shown) {
-    auto *eye = new AuthLinkButton(QString(), look_.textSecondary, font(),
-                                   shown ? AuthGlyph::eyeSlash : AuthGlyph::eye, this);
-    eye->setFocusPolicy(Qt::NoFocus);
-    layout()->addWidget(eye);
+AuthEyeButton *AuthField::addEyeButton(bool shown) {
+    auto *eye = new AuthEyeButton(shown, edit_->font(), look_, this);
+    static_cast<QHBoxLayout *>(layout())->addWidget(eye, 0, Qt::AlignVCenter);
     return eye;
 }
 

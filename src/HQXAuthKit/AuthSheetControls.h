@@ -1,6 +1,7 @@
 // The drawn parts of the sign-in sheet, in the colours of an AuthAppearance: symbols, the round
-// header buttons, the full-width buttons, the framed input fields, link buttons and the message
-// lines. Sizes are points times the appearance's scale.
+// header buttons, the full-width buttons, the framed input fields, link buttons, the eye button and
+// the message lines. Sizes are points times the appearance's scale. Every button is a Tab stop
+// that shows the keyboard's place and is pressed by Space or Return while it has the focus.
 #pragma once
 
 #include "HQXAuthKit/AuthAppearance.h"
@@ -12,6 +13,7 @@
 class QLabel;
 class QLineEdit;
 class QPainter;
+class QPainterPath;
 
 namespace hqxauthkit {
 
@@ -30,8 +32,21 @@ enum class AuthGlyph {
 // Draws the symbol inside `box` in `color`.
 void paintGlyph(QPainter &p, const QRectF &box, AuthGlyph glyph, const QColor &color);
 
-// A symbol in a filled circle (back and close).
-class AuthRoundButton : public QAbstractButton {
+// The keyboard's place on a control: `shape` stroked in the appearance's accent, the theme's focus
+// colour, 2 points wide.
+void paintFocusRing(QPainter &p, const QPainterPath &shape, const AuthAppearance &look);
+
+// A button of the sheet: Return (or Enter) presses it while it has the focus, as Space does.
+class AuthButton : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+// A symbol in a filled circle (back and close). A Tab stop that a click does not focus.
+class AuthRoundButton : public AuthButton {
 public:
     AuthRoundButton(AuthGlyph glyph, const QColor &symbol, const AuthAppearance &look,
                     QWidget *parent = nullptr);
@@ -49,7 +64,7 @@ private:
 // A full-width button on a rounded fill: the pages' primary button (with a spinner while
 // busy) and the methods page's wide buttons. A title wider than the button wraps, and the button
 // grows to hold its lines.
-class AuthWideButton : public QAbstractButton {
+class AuthWideButton : public AuthButton {
 public:
     struct Style {
         QColor fill;
@@ -84,7 +99,7 @@ private:
 
 // A plain text button in one colour. Given less than its line, the text wraps at word breaks
 // (aligned as `setAlignment` says) and the button grows in height.
-class AuthLinkButton : public QAbstractButton {
+class AuthLinkButton : public AuthButton {
 public:
     AuthLinkButton(const QString &title, const QColor &color, const QFont &font,
                    std::optional<AuthGlyph> glyph = std::nullopt, QWidget *parent = nullptr);
@@ -105,6 +120,24 @@ private:
     Qt::Alignment alignment_ = Qt::AlignLeft;
 };
 
+// The eye of a password field: "eye" while the password is hidden, "eye.slash" while it shows, in
+// `textSecondary`. A Tab stop that a click does not focus, so the field keeps the typing.
+class AuthEyeButton : public AuthButton {
+public:
+    AuthEyeButton(bool shown, const QFont &font, const AuthAppearance &look,
+                  QWidget *parent = nullptr);
+    void setShown(bool shown);
+    bool shown() const { return shown_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool shown_;
+    AuthAppearance look_;
+};
+
 // A rounded input: `surfaceAlt` fill, `border` outline, 12 points of inset, holding a line
 // edit and, for passwords, the eye button.
 class AuthField : public QFrame {
@@ -112,7 +145,7 @@ public:
     AuthField(const AuthAppearance &look, const QFont &font, QWidget *parent = nullptr);
     QLineEdit *edit() const { return edit_; }
     // Adds the show/hide button at the trailing edge; returns it.
-    QAbstractButton *addEyeButton(bool shown);
+    AuthEyeButton *addEyeButton(bool shown);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -10,6 +10,7 @@
 #include "support/ManualTimers.h"
 #include "support/TestServer.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,10 +72,14 @@ protected:
 
     // Opens a fresh sheet, as the host does while its flag is set.
     AuthBottomPopup *open(Kind step, std::optional<AuthLink> link = std::nullopt) {
+        return open(HQXAuthFlowStep::of(step), std::move(link));
+    }
+    AuthBottomPopup *open(HQXAuthFlowStep step, std::optional<AuthLink> link = std::nullopt,
+                          const AuthAppearance &look = AuthAppearance::defaultPalette()) {
         delete popup;
         popup = new AuthBottomPopup(
-            &host, *store, HQXAuthFlowStep::of(step), std::move(link),
-            AuthAppearance::defaultPalette(), [this] { return timers.nowMs; }, timers.scheduler());
+            &host, *store, std::move(step), std::move(link), look, [this] { return timers.nowMs; },
+            timers.scheduler());
         QObject::connect(popup, &QDialog::finished, [this] { events << "closed"; });
         QObject::connect(popup, &AuthBottomPopup::authenticated, [this](const HQXAuthSession &s) {
             events << "authenticated";
@@ -112,6 +117,29 @@ protected:
         b->click();
     }
     bool idle() { return !store->isBusy(); }
+
+    // The keyboard, as the learner presses it: to the control that has the focus.
+    static QWidget *focus() { return QApplication::focusWidget(); }
+    void press(Qt::Key key) {
+        ASSERT_NE(focus(), nullptr);
+        QTest::keyClick(focus(), key);
+    }
+    // Tab until the control named `name` has the focus; false when Tab never reaches it.
+    bool tabTo(const char *name) {
+        for (int stop = 0; stop < 30; ++stop) {
+            if (focus() && focus()->objectName() == QLatin1String(name))
+                return true;
+            if (!focus())
+                return false;
+            QTest::keyClick(focus(), Qt::Key_Tab);
+        }
+        return false;
+    }
+    // The focus is on a control the learner sees in the sheet.
+    bool focusInSheet() {
+        return focus() && popup->isAncestorOf(focus()) && focus()->isVisibleTo(popup) &&
+               focus()->isEnabled();
+    }
 
     static inline const QString kGoogleClientID =
         QStringLiteral("123-abc.apps.googleusercontent.com");
@@ -423,9 +451,10 @@ TEST_F(AuthBottomPopupTest, EveryTextIsWholeAtEveryInterfaceSize) {
                         const QRect at(b->mapTo(&content(), QPoint()), b->size());
                         EXPECT_TRUE(card.contains(at))
                             << where << ": \"" << text.toStdString() << "\" lies outside the card";
-                        if (oneLine)
+                        if (oneLine) {
                             EXPECT_LE(fm.horizontalAdvance(text), room)
                                 << where << ": \"" << text.toStdString() << "\" is cut";
+                        }
                         EXPECT_LE(need.height(), b->height())
                             << where << ": \"" << text.toStdString() << "\" loses a line";
                         for (const QString &word : text.split(' ', Qt::SkipEmptyParts))
@@ -466,6 +495,22 @@ TEST_F(AuthBottomPopupTest, ThePictureForLookingShowsTheSettledCardOverOneBackdr
     }
 }
 
+// The sheet in the program's own light and dark colours at `scale`.
+AuthAppearance themedLook(bool dark, double scale) {
+    AuthAppearance look = AuthAppearance::defaultPalette();
+    look.background = dark ? QColor("#1C1917") : QColor("#FBF7F2");
+    look.surface = dark ? QColor("#292524") : QColor("#FFFFFF");
+    look.surfaceAlt = dark ? QColor("#36302C") : QColor("#F3EDE6");
+    look.text = dark ? QColor("#F5F0EB") : QColor("#1F1A17");
+    look.textSecondary = dark ? QColor("#B8AEA6") : QColor("#6B625B");
+    look.border = dark ? QColor("#4A423D") : QColor("#E4DCD3");
+    look.accent = dark ? QColor("#E46A52") : QColor("#B8523A");
+    look.cardRadius = 22;
+    look.isDark = dark;
+    look.scale = scale;
+    return look;
+}
+
 // The host with the sheet open, light and dark, to look at. Runs only when QW_SCREENSHOT_DIR names
 // a folder.
 TEST_F(AuthBottomPopupTest, Screenshots) {
@@ -476,17 +521,7 @@ TEST_F(AuthBottomPopupTest, Screenshots) {
     for (const bool dark : {false, true})
         for (const double scale : {1.0, 1.35, 1.5})
             for (const bool translucent : {true, false}) {
-                AuthAppearance look = AuthAppearance::defaultPalette();
-                look.background = dark ? QColor("#1C1917") : QColor("#FBF7F2");
-                look.surface = dark ? QColor("#292524") : QColor("#FFFFFF");
-                look.surfaceAlt = dark ? QColor("#36302C") : QColor("#F3EDE6");
-                look.text = dark ? QColor("#F5F0EB") : QColor("#1F1A17");
-                look.textSecondary = dark ? QColor("#B8AEA6") : QColor("#6B625B");
-                look.border = dark ? QColor("#4A423D") : QColor("#E4DCD3");
-                look.accent = dark ? QColor("#E46A52") : QColor("#B8523A");
-                look.cardRadius = 22;
-                look.isDark = dark;
-                look.scale = scale;
+                const AuthAppearance look = themedLook(dark, scale);
                 QPalette hostPalette = host.palette();
                 hostPalette.setColor(QPalette::Window, look.background);
                 host.setPalette(hostPalette);
@@ -505,6 +540,180 @@ TEST_F(AuthBottomPopupTest, Screenshots) {
                                                  .arg(translucent ? "" : "-opaque")));
                 popup->reject();
             }
+}
+
+// Every page of the sheet can be left by the keyboard alone. Tab from the first stop comes round to
+// it again through every enabled control of the page, then back (where it shows) and close;
+// Escape does nothing, and Space or Return on close closes the sheet.
+TEST_F(AuthBottomPopupTest, EveryPageIsLeftByTabToCloseThenSpaceOrReturn) {
+    coordinator->passkeys = true; // the passkey row and the passkey save page
+    const std::pair<HQXAuthFlowStep, const char *> pages[] = {
+        {HQXAuthFlowStep::of(Kind::methods), "methods"},
+        {HQXAuthFlowStep::of(Kind::emailEntry), "e-mail"},
+        {HQXAuthFlowStep::of(Kind::emailCode), "code"},
+        {HQXAuthFlowStep::of(Kind::passwordSignIn), "password sign-in"},
+        {HQXAuthFlowStep::of(Kind::passwordRegister), "registration"},
+        {HQXAuthFlowStep::of(Kind::forgotPassword), "forgot password"},
+        {HQXAuthFlowStep::of(Kind::resetPassword), "reset"},
+        {HQXAuthFlowStep::passkeySavePrompt({"tok", {"u1", "lan@vi.du"}}), "passkey save"},
+    };
+    for (const auto &[step, name] : pages)
+        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+            SCOPED_TRACE(std::string(name) + (key == Qt::Key_Space ? ", Space" : ", Return"));
+            events.clear();
+            open(step);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(popup));
+            QWidget *start = focus();
+            ASSERT_TRUE(focusInSheet()) << "the sheet opens with no focus in it";
+            EXPECT_TRUE(content().part(QStringLiteral("page"))->isAncestorOf(start))
+                << "the first stop is not the page's";
+            QList<QWidget *> stops;
+            for (QWidget *f = start; f && (stops.isEmpty() || f != start) && stops.size() < 30;
+                 f = focus()) {
+                stops << f;
+                QTest::keyClick(f, Qt::Key_Tab);
+            }
+            EXPECT_EQ(focus(), start) << "Tab does not come round to the first stop";
+            for (QWidget *w : content().findChildren<QWidget *>()) {
+                const bool control =
+                    qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w);
+                if (control && w->isVisibleTo(popup) && w->isEnabled()) {
+                    EXPECT_TRUE(stops.contains(w)) << w->objectName().toStdString();
+                }
+            }
+            EXPECT_TRUE(stops.contains(button("closeButton")));
+            EXPECT_EQ(stops.contains(button("backButton")),
+                      button("backButton")->isVisibleTo(popup));
+            EXPECT_EQ(stops.contains(button("eyeButton")), button("eyeButton") != nullptr);
+
+            press(Qt::Key_Escape);
+            EXPECT_TRUE(popup->isVisible());
+            ASSERT_TRUE(tabTo("closeButton"));
+            press(key);
+            EXPECT_EQ(events, QStringList({"closed"}));
+            EXPECT_FALSE(popup->isVisible());
+        }
+}
+
+// Space and Return press the button that has the focus and nothing else: a page that replaces
+// the one holding the focus takes it over, a header button that hides hands it to close, the eye
+// keeps it, and Return in a field does nothing. A learner signs in with the keyboard alone.
+TEST_F(AuthBottomPopupTest, SpaceOrReturnPressTheFocusedButtonAndTheFocusStaysInTheSheet) {
+    store->configure(configuration(/*offerPasskey=*/false));
+    auth.addAccount("an@vi.du", QString("12345678"));
+    open(Kind::methods);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(popup));
+
+    ASSERT_TRUE(tabTo("emailButton"));
+    press(Qt::Key_Space);
+    ASSERT_EQ(step(), Kind::emailEntry);
+    EXPECT_EQ(focus(), field("emailField"));
+    ASSERT_TRUE(tabTo("passwordLink"));
+    press(Qt::Key_Return);
+    ASSERT_EQ(step(), Kind::passwordSignIn);
+    EXPECT_EQ(focus(), field("emailField"));
+
+    // Back to the methods page, whose header has no back button: the focus goes on to close.
+    ASSERT_TRUE(tabTo("backButton"));
+    press(Qt::Key_Return);
+    ASSERT_EQ(step(), Kind::methods);
+    EXPECT_EQ(focus(), button("closeButton"));
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(focusInSheet());
+
+    ASSERT_TRUE(tabTo("emailButton"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(tabTo("passwordLink"));
+    press(Qt::Key_Space);
+    ASSERT_EQ(step(), Kind::passwordSignIn);
+    QTest::keyClicks(focus(), "an@vi.du");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focus(), field("passwordField"));
+    QTest::keyClicks(focus(), "12345678");
+    press(Qt::Key_Return); // in a field: no sign-in
+    press(Qt::Key_Enter);
+    testsupport::settle(20);
+    EXPECT_TRUE(auth.requests().isEmpty());
+    EXPECT_TRUE(idle());
+
+    // The eye, from the keyboard: the password shows and hides, the eye keeping the focus.
+    ASSERT_TRUE(tabTo("eyeButton"));
+    press(Qt::Key_Space);
+    EXPECT_EQ(field("passwordField")->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(button("eyeButton")->accessibleName(), "Ẩn mật khẩu");
+    EXPECT_EQ(focus(), button("eyeButton"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(field("passwordField")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(button("eyeButton")->accessibleName(), "Hiện mật khẩu");
+    EXPECT_EQ(focus(), button("eyeButton"));
+    EXPECT_EQ(field("passwordField")->text(), "12345678");
+
+    ASSERT_TRUE(tabTo("primaryButton"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !sessions.empty(); }));
+    EXPECT_EQ(events, QStringList({"closed", "authenticated"}));
+    EXPECT_EQ(sessions.front().user.email, "an@vi.du");
+}
+
+// A page change that comes with the store's answer, after the page was disabled while busy: the
+// next Tab starts inside the sheet, on the new page.
+TEST_F(AuthBottomPopupTest, AfterAStoreCallTabStartsInsideTheSheet) {
+    store->configure(configuration(/*offerPasskey=*/false));
+    open(Kind::emailEntry);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(popup));
+    ASSERT_EQ(focus(), field("emailField"));
+    QTest::keyClicks(focus(), "an@vi.du");
+    ASSERT_TRUE(tabTo("primaryButton"));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return idle() && step() == Kind::emailCode; }));
+    QWidget *at = focus() ? focus() : popup;
+    QTest::keyClick(at, Qt::Key_Tab);
+    EXPECT_TRUE(focusInSheet());
+    EXPECT_TRUE(tabTo("codeField"));
+    EXPECT_TRUE(tabTo("closeButton"));
+}
+
+// Back, close and the eye show the keyboard's place: a ring in the theme's focus colour (the
+// accent), light and dark, at every interface size; without the focus there is none.
+TEST_F(AuthBottomPopupTest, BackCloseAndTheEyeShowTheFocusInTheAccent) {
+    const QString out = qEnvironmentVariable("QW_SCREENSHOT_DIR");
+    for (const bool dark : {false, true})
+        for (const double scale : {1.0, 1.15, 1.35, 1.5}) {
+            const AuthAppearance look = themedLook(dark, scale);
+            const std::string where = std::string(dark ? "dark" : "light") + " at " +
+                                      std::to_string(std::lround(scale * 100));
+            open(HQXAuthFlowStep::of(Kind::passwordSignIn), std::nullopt, look);
+            popup->setReduceMotion(true);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(popup));
+            for (const char *name : {"backButton", "closeButton", "eyeButton"}) {
+                QAbstractButton *b = button(name);
+                ASSERT_NE(b, nullptr) << name;
+                // Pixels of the accent, give or take the edges' blending.
+                const auto accentPixels = [&] {
+                    const QImage shot = b->grab().toImage();
+                    int n = 0;
+                    for (int y = 0; y < shot.height(); ++y)
+                        for (int x = 0; x < shot.width(); ++x) {
+                            const QColor c = shot.pixelColor(x, y);
+                            n += std::abs(c.red() - look.accent.red()) < 24 &&
+                                 std::abs(c.green() - look.accent.green()) < 24 &&
+                                 std::abs(c.blue() - look.accent.blue()) < 24;
+                        }
+                    return n;
+                };
+                field("emailField")->setFocus(Qt::TabFocusReason);
+                EXPECT_EQ(accentPixels(), 0) << name << ", " << where;
+                ASSERT_TRUE(tabTo(name)) << name << " is not a Tab stop, " << where;
+                // Around the control: at least twice its height's length of ring.
+                EXPECT_GE(accentPixels(), 2 * b->height()) << name << ", " << where;
+                if (!out.isEmpty())
+                    testsupport::authSheetPicture(host, *popup)
+                        .save(QDir(out).filePath(QStringLiteral("sign-in-focus-%1-%2-%3.png")
+                                                     .arg(QString::fromLatin1(name))
+                                                     .arg(dark ? "dark" : "light")
+                                                     .arg(std::lround(scale * 100))));
+            }
+        }
 }
 
 TEST_F(AuthBottomPopupTest, BackdropCoversTheHostWhileOpen) {
