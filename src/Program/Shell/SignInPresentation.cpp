@@ -1,5 +1,6 @@
 #include "Program/Shell/SignInPresentation.h"
 
+#include <QAction>
 #include <QMessageBox>
 
 #include "App/Coordinator/AppCoordinator.h"
@@ -10,11 +11,27 @@
 #include "HQXThemeKit/SystemReduceMotion.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "Localization/Localization.h"
+#include "Program/Shell/MainWindow.h"
+#include "Program/Shell/Menus.h"
 #include "Program/Shell/QuenwickAuthBridge.h"
 
 namespace shell {
 
 using hqxauthkit::HQXAuthFlowStep;
+
+namespace {
+
+// The menu's quit belongs to the main window, and a window's shortcuts work only while it is the
+// active one: the sheet, a window of its own, takes the action too, so that Ctrl+Q quits while it
+// is up.
+QDialog *quittable(QDialog *sheet, QWidget *window) {
+    if (auto *main = qobject_cast<MainWindow *>(window ? window->window() : nullptr))
+        if (QAction *quit = main->menus()->action(QStringLiteral("quit")))
+            sheet->addAction(quit);
+    return sheet;
+}
+
+} // namespace
 
 hqxauthkit::AuthAppearance authAppearance(const hqxthemekit::AppThemeDefinition &theme,
                                           double uiScale) {
@@ -60,7 +77,7 @@ QDialog *makeSignInSheet(ShellContext &context, hqxauthkit::AuthSheetStore &stor
                                                        foundation::systemClock(),
                                                        foundation::eventLoopScheduler(), window);
         theme.attach(sheet);
-        return sheet;
+        return quittable(sheet, window);
     }
 
     // Without a Secret Service a session could not outlive the run: no sign-in is offered. Asked
@@ -72,7 +89,7 @@ QDialog *makeSignInSheet(ShellContext &context, hqxauthkit::AuthSheetStore &stor
                             QString::fromStdString(app::AppCoordinator::memoryOnlyNotice()),
                             QMessageBox::Ok, window);
         notice->setObjectName(QStringLiteral("SecretServiceNotice"));
-        return notice;
+        return quittable(notice, window);
     }
 
     std::optional<hqxauthkit::AuthLink> link;
@@ -89,7 +106,7 @@ QDialog *makeSignInSheet(ShellContext &context, hqxauthkit::AuthSheetStore &stor
                          if (auto app = weak.lock())
                              QuenwickAuthBridge::applySession(session, *app, store);
                      });
-    return sheet;
+    return quittable(sheet, window);
 }
 
 QDialog *makeLockSheet(ShellContext &context, QWidget *window, hqxthemekit::ThemeContext &theme) {

@@ -4,7 +4,7 @@
 // `forgot` the forgotten password, `code` the reset), or the account sheet for `change`; each
 // session the kit's sheet hands over signs the coordinator in. Closing either clears `showAuth`.
 // Where the desktop has no Secret Service the kit's sheet is replaced by a notice saying so: a
-// session there could not be kept.
+// session there could not be kept. Ctrl+Q quits while any of them is up.
 
 #include <QDialog>
 

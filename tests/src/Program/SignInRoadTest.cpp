@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 
@@ -19,10 +20,10 @@
 #include "HQXAuthKit/AuthBottomPopupContent.h"
 #include "HQXAuthKit/HQXAuthStore.h"
 #include "Program/Program.h"
-#include "ProgramRoad.h"
 #include "Program/Shell/MainWindow.h"
 #include "Program/Shell/QuitGuard.h"
 #include "Program/Shell/RootView.h"
+#include "ProgramRoad.h"
 #include "support/AuthServer.h"
 #include "support/EventLoop.h"
 #include "support/TestServer.h"
@@ -69,6 +70,42 @@ TEST(SignInRoad, TheProgramsSheetTalksToTheConfiguredService) {
         p.quitGuard().quit(shell::QuitGuard::Reason::user);
     });
     EXPECT_EQ(code, 0);
+}
+
+// The program's sheet by the keyboard alone: Tab reaches its close button, Space closes it, and
+// while it is up Ctrl+Q quits the program.
+TEST(SignInRoad, TheSheetIsLeftByTheKeyboardAndCtrlQQuitsOverIt) {
+    bool quitting = false;
+    const int code = runProgram([&](program::Program &p) {
+        const auto sheetUp = [&] {
+            p.context().app->setShowAuth(true);
+            hqxauthkit::AuthBottomPopup *sheet = nullptr;
+            EXPECT_TRUE(testsupport::waitUntil([&] {
+                sheet =
+                    qobject_cast<hqxauthkit::AuthBottomPopup *>(p.mainWindow()->root()->sheet());
+                return sheet && sheet->isVisible() && QApplication::focusWidget() &&
+                       sheet->isAncestorOf(QApplication::focusWidget());
+            }));
+            return sheet;
+        };
+        auto *sheet = sheetUp();
+        ASSERT_NE(sheet, nullptr);
+        QWidget *close = sheet->content()->part(QStringLiteral("closeButton"));
+        for (int stop = 0; stop < 20 && QApplication::focusWidget() != close; ++stop)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), close);
+        QTest::keyClick(close, Qt::Key_Space);
+        EXPECT_FALSE(p.context().app->showAuth());
+
+        sheet = sheetUp();
+        ASSERT_NE(sheet, nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+        quitting = p.quitGuard().quitting();
+        if (!quitting)
+            p.quitGuard().quit(shell::QuitGuard::Reason::user);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(quitting);
 }
 
 } // namespace

@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QPushButton>
+#include <QTest>
 
 #include "Features/Account/AuthSheet.h"
 #include "Features/Account/LockSheet.h"
@@ -85,6 +87,36 @@ TEST_F(SignInPresentationTest, TheRootFollowsShowAuthAndLockedUnit) {
     lock->reject();
     EXPECT_EQ(app->lockedUnit(), std::nullopt);
     EXPECT_FALSE(app->showAuth());
+}
+
+// Ctrl+Q quits while a sheet of the sign-in is up, as it does over the main window: the kit's
+// sheet on its pages, the notice that stands in for it without a Secret Service, and the account
+// sheet.
+TEST_F(SignInPresentationTest, CtrlQQuitsWhileTheSheetIsUp) {
+    enum class Sheet { methods, reset, notice, account };
+    for (const Sheet sheet : {Sheet::methods, Sheet::reset, Sheet::notice, Sheet::account}) {
+        SCOPED_TRACE(int(sheet));
+        secrets.setPresent(sheet != Sheet::notice);
+        shell::QuitGuard guard(app);
+        shell::MainWindow window(context, guard);
+        window.show();
+        if (sheet == Sheet::account)
+            app->signIn({"tok", {"u1", "lan@vi.du"}});
+        app->setAuthPage(sheet == Sheet::reset     ? AuthPage::code
+                         : sheet == Sheet::account ? AuthPage::change
+                                                   : AuthPage::signIn);
+        app->setShowAuth(true);
+        QDialog *shown = sheetOf<QDialog>(window);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->objectName() == QLatin1String("SecretServiceNotice"),
+                  sheet == Sheet::notice);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+        QWidget *at = QApplication::focusWidget() ? QApplication::focusWidget() : shown;
+        ASSERT_EQ(at->window(), shown);
+        QTest::keyClick(at, Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_TRUE(guard.quitting());
+        app->setShowAuth(false);
+    }
 }
 
 } // namespace
