@@ -2,7 +2,8 @@
 // The notice above the main window's pages when the desktop's keyring did not give the
 // learner's stored session this time (its unlock dismissed, refused or failed, or no answer in
 // time): the account was not opened now, the program asks again at the next start, and a button
-// asks at once. It leaves when the session comes in, the learner signs in or out, or closes it.
+// asks at once. On a desktop without a Secret Service it says that the service is missing, with no
+// button. It leaves when the session comes in, the learner signs in or out, or closes it.
 
 #include <QWidget>
 

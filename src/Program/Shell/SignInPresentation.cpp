@@ -31,6 +31,14 @@ QDialog *quittable(QDialog *sheet, QWidget *window) {
     return sheet;
 }
 
+// What the notice says in place of the sheet.
+QString keyringMissingText() {
+    return QString::fromStdString(
+        l10n::tr("Đăng nhập hay tạo tài khoản đều cần dịch vụ kho khoá của máy (Secret Service) để "
+                 "giữ phiên đăng nhập, mà máy này không có dịch vụ đó. Bạn vẫn học bình thường; "
+                 "tiến độ vẫn được lưu trên máy này."));
+}
+
 } // namespace
 
 hqxauthkit::AuthAppearance authAppearance(const hqxthemekit::AppThemeDefinition &theme,
@@ -84,10 +92,11 @@ QDialog *makeSignInSheet(ShellContext &context, hqxauthkit::AuthSheetStore &stor
     // of the session bus now, before the learner types a password.
     app.findSecretService();
     if (app.sessionMemoryOnly()) {
+        const char *asked =
+            app.authPage() == app::AuthPage::register_ ? "Đăng ký miễn phí" : "Đăng nhập";
         auto *notice =
-            new QMessageBox(QMessageBox::Information, QString::fromStdString(l10n::tr("Đăng nhập")),
-                            QString::fromStdString(app::AppCoordinator::memoryOnlyNotice()),
-                            QMessageBox::Ok, window);
+            new QMessageBox(QMessageBox::Information, QString::fromStdString(l10n::tr(asked)),
+                            keyringMissingText(), QMessageBox::Ok, window);
         notice->setObjectName(QStringLiteral("SecretServiceNotice"));
         return quittable(notice, window);
     }

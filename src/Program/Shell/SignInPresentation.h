@@ -3,8 +3,10 @@
 // sign-in kit's sheet on the first step of `authPage` (`signIn` and `register` the methods page,
 // `forgot` the forgotten password, `code` the reset), or the account sheet for `change`; each
 // session the kit's sheet hands over signs the coordinator in. Closing either clears `showAuth`.
-// Where the desktop has no Secret Service the kit's sheet is replaced by a notice saying so: a
-// session there could not be kept. Ctrl+Q quits while any of them is up.
+// Where the desktop has no Secret Service the kit's sheet is replaced by a notice, under the title
+// of what was asked ("Đăng ký miễn phí" or "Đăng nhập"), saying that signing in needs the
+// desktop's keyring service, which is missing: a session there could not be kept. Ctrl+Q quits
+// while any of them is up.
 
 #include <QDialog>
 

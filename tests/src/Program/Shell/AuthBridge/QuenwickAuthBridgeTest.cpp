@@ -271,7 +271,9 @@ TEST_F(AuthBridgeTest, APasswordSignInThroughTheSheetIsKeptAndSynchronised) {
 
 // Without a Secret Service a notice stands in for the sheet: known from a read it refused, or,
 // when nothing has asked the keyring yet (a guest's start never does), from the bus alone before
-// any password is typed. A desktop that has one gets the sheet.
+// any password is typed. Under the title of what was asked, it says that signing in needs the
+// desktop's keyring service, which is missing (no sign-in is offered to keep until quitting). A
+// desktop that has one gets the sheet.
 TEST_F(AuthBridgeTest, WithoutASecretServiceANoticeStandsInForTheSheet) {
     enum class Desktop { refusesReads, notOnTheBus, hasOne };
     for (const Desktop desktop : {Desktop::refusesReads, Desktop::notOnTheBus, Desktop::hasOne}) {
@@ -289,7 +291,8 @@ TEST_F(AuthBridgeTest, WithoutASecretServiceANoticeStandsInForTheSheet) {
         shell::QuitGuard guard(app);
         shell::MainWindow window(context, guard);
         window.show();
-        app->setAuthPage(app::AuthPage::signIn);
+        const bool signUp = desktop == Desktop::notOnTheBus;
+        app->setAuthPage(signUp ? app::AuthPage::register_ : app::AuthPage::signIn);
         app->setShowAuth(true);
         EXPECT_EQ(secrets.calls(), callsBefore) << "no secret is read to find out";
         if (desktop == Desktop::hasOne) {
@@ -299,7 +302,12 @@ TEST_F(AuthBridgeTest, WithoutASecretServiceANoticeStandsInForTheSheet) {
         }
         auto *notice = sheetOf<QMessageBox>(window);
         ASSERT_NE(notice, nullptr);
-        EXPECT_EQ(notice->text().toStdString(), app::AppCoordinator::memoryOnlyNotice());
+        EXPECT_EQ(notice->windowTitle().toStdString(), signUp ? "Đăng ký miễn phí" : "Đăng nhập");
+        const QString text = notice->text();
+        EXPECT_TRUE(text.contains("cần dịch vụ kho khoá của máy (Secret Service)"))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains("máy này không có dịch vụ đó")) << text.toStdString();
+        EXPECT_FALSE(text.contains("đến khi thoát app")) << text.toStdString();
         EXPECT_EQ(window.root()->findChild<hqxauthkit::AuthBottomPopup *>(), nullptr);
         notice->accept();
         EXPECT_FALSE(app->showAuth());
