@@ -10,6 +10,7 @@
 #include "DesignSystem/PlantTreeIcon.h"
 #include "DesignSystem/ViewHelpers.h"
 #include "HQXThemeKit/ThemeContext.h"
+#include "Localization/QtText.h"
 
 namespace studyresults {
 
@@ -71,6 +72,9 @@ QWidget *kpiCard(const KpiCard &model, double k) {
         new ThemedLabel(qs(model.value), TextStyle{22, QFont::Bold, ThemeFontRole::title,
                                                    model.positive ? Token::positive : Token::text});
     value->setObjectName("kpiValue");
+    // Read aloud as words, not as a dash.
+    if (model.value == kNotMeasured)
+        value->setAccessibleName(l10n::qtr("Chưa đo được"));
     card->column()->addWidget(value);
     if (model.sub) {
         auto *sub =

@@ -28,7 +28,7 @@ ResultInputs resultInputs(app::AppCoordinator &app, const std::string &unitID, S
     in.skill = skill;
     in.unitTitle = app.unitTitle(unitID);
     in.last = app.lastResult();
-    in.previous = app.previous(unitID, skill);
+    in.previous = previousMeasured(save.progress.history, unitID, skill, in.last);
     in.best = app.best(unitID, skill);
     in.doneAttemptsOfUnit =
         int(std::count_if(save.progress.history.begin(), save.progress.history.end(),

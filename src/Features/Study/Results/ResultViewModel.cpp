@@ -53,8 +53,11 @@ std::array<KpiCard, 4> kpiCards(const ResultInputs &in) {
 
     KpiCard speed;
     speed.title = speaking ? tr("Tốc độ nói") : tr("Tốc độ");
-    speed.value = speaking ? tr("%lld từ/phút", {r.wpm}) : std::to_string(r.wpm) + " WPM";
-    if (in.last && in.previous) {
+    const bool measured = !in.last || in.last->wpm > 0; // no result at all shows zero figures
+    speed.value = !measured  ? kNotMeasured
+                  : speaking ? tr("%lld từ/phút", {r.wpm})
+                             : std::to_string(r.wpm) + " WPM";
+    if (measured && in.last && in.previous && in.previous->wpm > 0) {
         const long long diff = (long long)in.last->wpm - in.previous->wpm;
         speed.sub = (diff >= 0 ? "+" : "") + std::to_string(diff) + " so với lần trước";
     }
@@ -69,7 +72,10 @@ std::array<KpiCard, 4> kpiCards(const ResultInputs &in) {
 
     KpiCard time;
     time.title = tr("Thời gian");
-    time.value = tr("%lld phút %lld giây", {r.seconds / 60, r.seconds % 60});
+    // Whole seconds, truncated: a round typed in under one is not "0 minutes 0 seconds".
+    time.value = in.last && r.seconds < 1
+                     ? tr("Dưới 1 giây")
+                     : tr("%lld phút %lld giây", {r.seconds / 60, r.seconds % 60});
 
     KpiCard growth;
     growth.title = tr("Cây lớn lên");
@@ -129,7 +135,7 @@ SummaryColumn summaryColumn(const ResultInputs &in) {
         SpeedChartModel chart;
         chart.title = tr("Tốc độ từng cụm qua lượt học");
         chart.series = in.series;
-        if (in.previous) {
+        if (in.previous && in.previous->wpm > 0) {
             chart.previous = in.previous->wpm;
             chart.previousLabel = tr("Lần trước %lld WPM", {in.previous->wpm});
         }
@@ -143,6 +149,16 @@ SummaryColumn summaryColumn(const ResultInputs &in) {
                            {*in.nextReview, in.due, in.weak})
                       : tr("%lld cụm tới hạn · %lld cụm mức 1–2 cần củng cố.", {in.due, in.weak});
     return column;
+}
+
+std::optional<apptypes::Attempt> previousMeasured(const std::vector<apptypes::Attempt> &history,
+                                                  const std::string &unit, Skill skill,
+                                                  const std::optional<apptypes::Attempt> &last) {
+    for (auto it = history.rbegin(); it != history.rend(); ++it)
+        if (it->done && it->unit == unit && it->skill == skill && it->wpm > 0 &&
+            !(last && it->id == last->id))
+            return *it;
+    return std::nullopt;
 }
 
 std::optional<long long> baselineWpm(double cpm) {

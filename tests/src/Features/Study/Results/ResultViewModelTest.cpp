@@ -66,6 +66,68 @@ TEST(ResultKpis, SpeedSubTextComparesWithThePreviousAttemptOnly) {
     }
 }
 
+// A speed of 0 was not measured (1.8 s of typing or less): it shows as not measured and is
+// compared with nothing, either way; a round under a second says so of its time. No result at
+// all keeps its zero figures.
+TEST(ResultKpis, AnUnmeasuredSpeedIsNotAFigureNorComparedWith) {
+    struct Case {
+        const char *name;
+        Skill skill;
+        int wpm, seconds;
+        std::optional<int> previous;
+        const char *speed;
+        std::optional<std::string> sub;
+        const char *time;
+    };
+    for (const Case &c : {
+             Case{"under a second", Skill::vocab, 0, 0, 147, "—", std::nullopt, "Dưới 1 giây"},
+             Case{"one second", Skill::vocab, 0, 1, 30, "—", std::nullopt, "0 phút 1 giây"},
+             Case{"speaking", Skill::speaking, 0, 0, 40, "—", std::nullopt, "Dưới 1 giây"},
+             Case{"after an unmeasured one", Skill::vocab, 30, 12, 0, "30 WPM", std::nullopt,
+                  "0 phút 12 giây"},
+             Case{"both measured", Skill::vocab, 30, 12, 25, "30 WPM", "+5 so với lần trước",
+                  "0 phút 12 giây"},
+         }) {
+        SCOPED_TRACE(c.name);
+        ResultInputs in = unitRound();
+        in.skill = c.skill;
+        in.last = attempt("b", c.wpm, 90, c.seconds);
+        if (c.previous)
+            in.previous = attempt("a", *c.previous);
+        in.series = {31, 28};
+        const auto kpis = kpiCards(in);
+        EXPECT_EQ(kpis[0].value, c.speed);
+        EXPECT_EQ(kpis[0].sub, c.sub);
+        EXPECT_EQ(kpis[2].value, c.time);
+        // The chart draws no "last time" line at 0 either.
+        EXPECT_EQ(summaryColumn(in).chart->previous.has_value(), c.previous && *c.previous > 0);
+    }
+}
+
+// The round a speed is compared with: the last finished one of the unit and skill before the
+// result shown, passing over rounds whose speed was not measured.
+TEST(ResultKpis, TheComparisonIsWithTheLastMeasuredRound) {
+    const auto of = [](const std::string &id, const std::string &unit, int wpm, bool done = true,
+                       Skill skill = Skill::vocab) {
+        Attempt a = attempt(id, wpm);
+        a.unit = unit;
+        a.done = done;
+        a.skill = skill;
+        return a;
+    };
+    const std::vector<Attempt> history = {of("a", "U1", 40),
+                                          of("b", "U1", 0),
+                                          of("c", "U2", 50),
+                                          of("d", "U1", 45, false),
+                                          of("e", "U1", 60, true, Skill::grammar),
+                                          of("f", "U1", 0)};
+    EXPECT_EQ(previousMeasured(history, "U1", Skill::vocab, history[5])->id, "a");
+    EXPECT_EQ(previousMeasured(history, "U1", Skill::vocab, std::nullopt)->id, "a");
+    EXPECT_FALSE(previousMeasured(history, "U1", Skill::vocab, history[0]).has_value());
+    EXPECT_EQ(previousMeasured(history, "U1", Skill::grammar, std::nullopt)->id, "e");
+    EXPECT_FALSE(previousMeasured(history, "U3", Skill::vocab, std::nullopt).has_value());
+}
+
 TEST(ResultKpis, ValuesTimeAndSpeakingTitles) {
     ResultInputs in = unitRound();
     in.last = attempt("b", 41, 87, 125);

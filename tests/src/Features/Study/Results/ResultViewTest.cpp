@@ -193,6 +193,48 @@ TEST_F(ResultViewTest, ShowsTheTypedRoundsNumbersChartAndChanges) {
     EXPECT_TRUE(view->model().kpis[0].sub.has_value());
 }
 
+// A round typed in under a second has no speed to measure: the card shows it as not measured, with
+// no comparison, and its time as under a second. The next round is compared with the last speed
+// that was measured, not with the unmeasured one.
+TEST_F(ResultViewTest, ASpeedTooShortToMeasureShowsAsNotMeasuredAndIsNotComparedWith) {
+    const std::string unit = "U03-v-u1";
+    app->complete(unit, Skill::vocab, apptypes::Measure{150, 150, 12'000}, {}, std::nullopt, {});
+    ASSERT_EQ(app->lastResult()->wpm, 150);
+    now += 60'000;
+    app->complete(unit, Skill::vocab, apptypes::Measure{4, 4, 600}, {}, std::nullopt, {});
+    ASSERT_EQ(app->lastResult()->wpm, 0);
+    ResultView *view = show(unit);
+    auto values = named<QLabel>(view, "kpiValue");
+    ASSERT_EQ(values.size(), 4u);
+    EXPECT_EQ(values[0]->text().toStdString(), "—");
+    EXPECT_EQ(values[0]->accessibleName().toStdString(), "Chưa đo được");
+    EXPECT_EQ(values[2]->text().toStdString(), "Dưới 1 giây");
+    EXPECT_FALSE(view->model().kpis[0].sub.has_value());
+    delete view;
+    const QString out = qEnvironmentVariable("QW_SCREENSHOT_DIR");
+    if (!out.isEmpty())
+        for (const bool dark : {false, true})
+            for (const double scale : {1.0, 1.5}) {
+                context->setTheme(
+                    hqxthemekit::AppThemeDefinition::classicFallback().resolved(dark, {}));
+                context->setUiScale(scale);
+                view = show(unit, {1200, 760});
+                view->grab().save(QDir(out).filePath(QStringLiteral("result-unmeasured-%1-%2.png")
+                                                         .arg(dark ? "dark" : "light")
+                                                         .arg(int(scale * 100))));
+                delete view;
+            }
+    context->setUiScale(1.0);
+
+    now += 60'000;
+    app->complete(unit, Skill::vocab, apptypes::Measure{100, 100, 60'000}, {}, std::nullopt, {});
+    view = show(unit);
+    values = named<QLabel>(view, "kpiValue");
+    EXPECT_EQ(values[0]->text().toStdString(), "20 WPM");
+    EXPECT_EQ(values[2]->text().toStdString(), "1 phút 0 giây");
+    EXPECT_EQ(view->model().kpis[0].sub, "-130 so với lần trước");
+}
+
 TEST(SpeedChartAxis, ChunksAreLabelledEvenlyAndTheEndPointsHaveRoom) {
     for (const std::size_t count : {0u, 2u, 3u, 9u, 10u, 11u, 12u, 19u, 25u, 60u, 240u}) {
         SCOPED_TRACE(count);
