@@ -16,14 +16,17 @@ namespace testsupport {
 void ensureCoreApp();
 
 // Runs the event loop until `future` finishes; returns its result or rethrows its exception.
+// Events are processed here rather than in a nested QEventLoop: once a test has asked the
+// application to quit (a quit guard does), every later QEventLoop::exec returns at once.
 template <typename T> T await(QFuture<T> future) {
     if (!future.isFinished()) {
-        QEventLoop loop;
         QFutureWatcher<T> watcher;
-        QObject::connect(&watcher, &QFutureWatcher<T>::finished, &loop, &QEventLoop::quit);
+        bool finished = false;
+        QObject::connect(&watcher, &QFutureWatcher<T>::finished, [&finished] { finished = true; });
         watcher.setFuture(future);
-        if (!future.isFinished())
-            loop.exec();
+        // The watcher's report of the end is an event: it wakes the wait.
+        while (!finished && !future.isFinished())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     if constexpr (std::is_void_v<T>)
         future.waitForFinished();
