@@ -73,18 +73,21 @@ class StrictDom {
 public:
     using Dom = nlohmann::detail::json_sax_dom_parser<Json>;
 
-    explicit StrictDom(Json &root, std::size_t maxDepth = 0) : dom_(root), maxDepth_(maxDepth) {}
+    explicit StrictDom(Json &root, std::size_t maxDepth = 0,
+                       const std::function<bool()> *stopped = nullptr)
+        : dom_(root), maxDepth_(maxDepth), stopped_(stopped) {}
 
-    bool null() { return dom_.null(); }
-    bool boolean(bool v) { return dom_.boolean(v); }
-    bool number_integer(Json::number_integer_t v) { return dom_.number_integer(v); }
-    bool number_unsigned(Json::number_unsigned_t v) { return dom_.number_unsigned(v); }
+    bool null() { return go() && dom_.null(); }
+    bool boolean(bool v) { return go() && dom_.boolean(v); }
+    bool number_integer(Json::number_integer_t v) { return go() && dom_.number_integer(v); }
+    bool number_unsigned(Json::number_unsigned_t v) { return go() && dom_.number_unsigned(v); }
     bool number_float(Json::number_float_t v, const std::string &s) {
-        return dom_.number_float(v, s);
+        return go() && dom_.number_float(v, s);
     }
-    bool string(std::string &v) { return dom_.string(v); }
-    bool binary(Json::binary_t &v) { return dom_.binary(v); }
+    bool string(std::string &v) { return go() && dom_.string(v); }
+    bool binary(Json::binary_t &v) { return go() && dom_.binary(v); }
     bool start_object(std::size_t n) {
+        go();
         enter();
         if (depth_ == open_.size())
             open_.emplace_back();
@@ -102,6 +105,7 @@ public:
         return dom_.end_object();
     }
     bool start_array(std::size_t n) {
+        go();
         enter();
         return dom_.start_array(n);
     }
@@ -114,6 +118,12 @@ public:
     }
 
 private:
+    // Asks `stopped_` once every few thousand values; throws once it says to stop.
+    bool go() {
+        if (stopped_ && ++values_ % kValuesPerAsk == 0 && (*stopped_)())
+            throw ReadError({}, "stopped");
+        return true;
+    }
     void enter() {
         if (++nesting_ > maxDepth_ && maxDepth_)
             throw ReadError({}, "nested deeper than " + std::to_string(maxDepth_));
@@ -124,6 +134,9 @@ private:
     std::size_t depth_ = 0;
     std::size_t maxDepth_;    // 0: any
     std::size_t nesting_ = 0; // arrays and objects open
+    static constexpr std::size_t kValuesPerAsk = 4096;
+    const std::function<bool()> *stopped_; // none: never asked
+    std::size_t values_ = 0;
 };
 
 } // namespace
@@ -138,9 +151,13 @@ Json parse(std::string_view text) {
 }
 
 Json parse(std::string_view text, std::size_t maxDepth) {
+    return parse(text, maxDepth, {});
+}
+
+Json parse(std::string_view text, std::size_t maxDepth, const std::function<bool()> &stopped) {
     refuseNul(text);
     Json root;
-    StrictDom sax(root, maxDepth);
+    StrictDom sax(root, maxDepth, stopped ? &stopped : nullptr);
     try {
         Json::sax_parse(text.begin(), text.end(), &sax);
     } catch (const ReadError &) {

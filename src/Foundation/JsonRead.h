@@ -37,6 +37,7 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -90,6 +91,9 @@ void refuseNul(std::string_view text);
 Json parse(std::string_view text);
 // The same, also refusing arrays and objects nested more than `maxDepth` deep (0: any depth).
 Json parse(std::string_view text, std::size_t maxDepth);
+// The same, asking `stopped` every few thousand values and giving up (ReadError "stopped") once it
+// says so: a long text stops promptly.
+Json parse(std::string_view text, std::size_t maxDepth, const std::function<bool()> &stopped);
 
 // The same, with nothing for any text `parse` refuses: for bodies read leniently, such as the
 // error body of a failed reply.

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <iterator>
 #include <tuple>
 #include <variant>
@@ -127,6 +128,8 @@ constexpr const char *kPutBatch = "INSERT OR REPLACE INTO meta VALUES(?,?)";
 constexpr std::string_view kBatchKeyPrefix = "batch:";
 constexpr const char *kSelectBatches =
     "SELECT key FROM meta WHERE key >= 'batch:' AND key < 'batch;'";
+constexpr const char *kSelectTurnsBetween =
+    "SELECT item_ref,step,at_ms FROM attempt_record WHERE at_ms BETWEEN ?1 AND ?2";
 constexpr const char *kSameCopyKept =
     "SELECT 1 FROM meta WHERE key >= 'save-unreadable-' AND key < 'save-unreadable.' AND value=?";
 
@@ -380,6 +383,36 @@ std::set<std::string> LocalDB::batches() {
     while (sqlite3_step(st) == SQLITE_ROW)
         out.insert(columnText(st, 0).substr(kBatchKeyPrefix.size()));
     return out;
+}
+
+std::optional<std::vector<bool>> LocalDB::holds(std::span<const apptypes::AttemptRecord> turns) {
+    std::vector<bool> held(turns.size(), false);
+    double from = HUGE_VAL, to = -HUGE_VAL;
+    for (const auto &t : turns)
+        if (std::isfinite(t.atMs)) {
+            from = std::min(from, t.atMs);
+            to = std::max(to, t.atMs);
+        }
+    if (from > to)
+        return held; // a time that is not finite is never stored
+    sqlite3_stmt *st = prepare(kSelectTurnsBetween);
+    if (!st)
+        return std::nullopt;
+    Reset reset{st};
+    sqlite3_bind_double(st, 1, from);
+    sqlite3_bind_double(st, 2, to);
+    std::set<std::tuple<std::string, std::string, double>> stored;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        stored.emplace(columnText(st, 0), columnText(st, 1), sqlite3_column_double(st, 2));
+    if (rc != SQLITE_DONE) {
+        logError();
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < turns.size(); ++i)
+        held[i] = std::isfinite(turns[i].atMs) &&
+                  stored.count({turns[i].itemRef, turns[i].step, turns[i].atMs});
+    return held;
 }
 
 std::int64_t LocalDB::userVersion() {

@@ -107,6 +107,9 @@ public:
     bool hasBatch(const std::string &id);
     // The ids of every side batch a committed write carried.
     std::set<std::string> batches();
+    // Which of `turns` the turn log holds already (the same item, step kind and time), in one
+    // pass over the log; none when the log cannot be read.
+    std::optional<std::vector<bool>> holds(std::span<const apptypes::AttemptRecord> turns);
 
     // Appends one engine turn to `attempt_record`. Returns false, with nothing written, when a
     // time is not a finite number or the insert fails.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "Foundation/JsonRead.h"
+
 namespace localdb {
 
 using apptypes::AttemptEvent;
@@ -197,7 +199,8 @@ SavePatch SavePatch::fromJson(const nlohmann::json &j) {
         events(*it, p.outbox.emplace());
     if (const auto it = j.find("outboxAdded"); it != j.end())
         events(*it, p.outboxAdded);
-    p.outboxDropped = j.value("outboxDropped", std::size_t{0});
+    if (const auto it = j.find("outboxDropped"); it != j.end())
+        p.outboxDropped = foundation::json::read<std::size_t>(*it); // a whole number, not negative
     // An entry of null is one that went.
     const auto entries = [&]<class V>(const char *key, auto &into, std::type_identity<V>) {
         const auto it = j.find(key);
