@@ -21,6 +21,8 @@
 #include "App/Coordinator/LearnerOverrides.h"
 #include "App/Coordinator/LessonSource.h"
 #include "App/Coordinator/SaveWriter.h"
+#include "App/Coordinator/SideFileFormat.h"
+#include "App/Coordinator/SideFileReader.h"
 #include "App/Speaker/Speaker.h"
 #include "Foundation/PrivateFiles.h"
 #include "KQContent/ContentResult.h"
@@ -96,19 +98,25 @@ void AppCoordinator::start(Options &options) {
     dirGiven_ = options.dir.has_value();
     writeRetryMs_ = options.writeRetryMs;
     storeBusyTimeoutMs_ = options.storeBusyTimeoutMs;
-    // Side files go where the data folder's disk is not needed: the runtime folder first.
+    // Side files go where the data folder's disk is not needed: the runtime folder first, which
+    // the session's end removes.
     const QStringList sideFolders =
         options.sideFolders
             ? *options.sideFolders
             : QStringList{QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
                           QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation),
                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)};
-    for (const QString &folder : sideFolders)
-        if (!folder.isEmpty())
-            sideFolders_.push_back((options.sideFolders
-                                        ? folder
-                                        : QDir(folder).filePath(QStringLiteral("Quenwick/unsaved")))
-                                       .toStdString());
+    for (qsizetype i = 0; i < sideFolders.size(); ++i) {
+        const QString &folder = sideFolders[i];
+        if (folder.isEmpty())
+            continue;
+        sideFolders_.push_back((options.sideFolders
+                                    ? folder
+                                    : QDir(folder).filePath(QStringLiteral("Quenwick/unsaved")))
+                                   .toStdString());
+        if (i == 0)
+            sessionFolder_ = sideFolders_.back();
+    }
     if (options.keepRoom && !sideFolders_.empty())
         roomFolder_ = sideFolders_.back(); // the config folder's: cleaners leave it alone
     roomBytes_ = options.roomBytes;
@@ -272,12 +280,12 @@ void AppCoordinator::readSideFiles(std::set<std::string> applied) {
     sideFiles_ = std::make_shared<SideFiles>();
     const std::string storePath =
         QDir(dataDir_).filePath(QString::fromLatin1(kStoreFile)).toStdString();
-    sideReader_.reset(QThread::create([out = sideFiles_, stop = sideStop_, folders = sideFolders_,
-                                       storePath, applied = std::move(applied)] {
-        *out = SaveWriter::readSideFiles(
-            folders, storePath, [&](const std::string &id) { return applied.count(id) > 0; },
-            stop.get());
-    }));
+    SideReading reading{
+        sideFolders_, sessionFolder_, storePath,
+        [applied = std::move(applied)](const std::string &id) { return applied.count(id) > 0; },
+        [stop = sideStop_] { return stop->load(); }};
+    sideReader_.reset(QThread::create(
+        [out = sideFiles_, reading = std::move(reading)] { *out = app::readSideFiles(reading); }));
     connect(sideReader_.get(), &QThread::finished, this, &AppCoordinator::takeSideFiles);
     sideReader_->start();
 }
@@ -359,7 +367,8 @@ void AppCoordinator::takeSideFiles() {
         writer_->carry(std::move(batch));
     }
     if (read.lost)
-        reportLostTurns(read.lostTurns, read.keptIn);
+        reportLostTurns(read.uncounted ? 0 : read.lostTurns, read.keptIn);
+    removeSideFiles(read.told); // told now
     sideFilesRead_ = true;
     emit sideFilesReadChanged();
 }
@@ -410,6 +419,7 @@ void AppCoordinator::finishLoading() {
         writing.retryMs = writeRetryMs_;
         writing.storePath = storePath.toStdString();
         writing.sideFolders = sideFolders_;
+        writing.sessionFolder = sessionFolder_;
         writing.roomFolder = roomFolder_;
         writing.roomBytes = roomBytes_;
         if (read.diskCode) {
@@ -650,6 +660,8 @@ std::string AppCoordinator::closeStore() {
     waitUntilLoaded();
     if (sideStop_)
         *sideStop_ = true; // unread side files stay for the next start
+    if (sideReader_)
+        sideReader_->wait(); // at once: it stops inside a line; its files are the writer's now
     if (!writer_)
         return {};
     std::string kept = writer_->close();
@@ -722,7 +734,11 @@ void AppCoordinator::setSaveProblem(std::optional<SaveProblem> problem) {
 
 void AppCoordinator::reportLostTurns(std::size_t turns, const std::string &keptIn) {
     LostTurns lost = lostTurns_.value_or(LostTurns{});
-    lost.turns += turns;
+    // Once some of them cannot be counted, neither can the sum; nor a sum past what the side
+    // files of a run could hold.
+    const bool uncounted = turns == 0 || (lostTurns_ && lostTurns_->turns == 0) ||
+                           turns > sidefile::kMaxTurns || lost.turns + turns > sidefile::kMaxTurns;
+    lost.turns = uncounted ? 0 : lost.turns + turns;
     if (lost.keptIn.empty())
         lost.keptIn = keptIn;
     if (lostTurns_ == lost)

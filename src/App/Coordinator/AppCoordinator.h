@@ -93,7 +93,7 @@ struct SideFiles;
 
 // Turns of an earlier run that could not be brought back into the store.
 struct LostTurns {
-    std::size_t turns = 0; // how many; 0: only that something of that run was lost
+    std::size_t turns = 0; // how many; 0: only that something of that run was lost (uncounted)
     std::string keptIn;    // the folder where what did not read is kept; empty: nothing is kept
 
     bool operator==(const LostTurns &) const = default;
@@ -148,7 +148,8 @@ public:
         int storeBusyTimeoutMs = 3000;
         int writeRetryMs = 1000;
         // Where what the store never took is kept at the end of a run, in this order; none: the
-        // runtime folder, the cache folder and the config folder. Read at the next start.
+        // runtime folder, the cache folder and the config folder. Read at the next start. The
+        // first of them is taken as the session's (removed at logout, as the runtime folder).
         std::optional<QStringList> sideFolders;
         // Room for the side file is kept from the start in the last of them (the config
         // folder's), on the disk that outlives the session (`SaveWriter::Options::roomFolder`).
@@ -213,7 +214,8 @@ public:
     bool stateReset() const { return stateReset_; }
     void dismissStateReset();
     // Turns of earlier runs that could not be brought back (a side file that did not read, a
-    // batch that no folder took); shown until the learner dismisses it. Reports add up.
+    // batch that no folder took); shown until the learner dismisses it. Reports add up; a report
+    // of 0 (turns that cannot be counted) leaves the sum uncounted.
     const std::optional<LostTurns> &lostTurns() const { return lostTurns_; }
     void reportLostTurns(std::size_t turns, const std::string &keptIn = {});
     void dismissLostTurns();
@@ -646,6 +648,7 @@ private:
     int writeRetryMs_ = 1000;
     int storeBusyTimeoutMs_ = 3000;
     std::vector<std::string> sideFolders_;
+    std::string sessionFolder_; // the one of them the session's end removes
     std::string roomFolder_;
     std::size_t roomBytes_ = 0;
     bool savingRound_ = false;

@@ -1,11 +1,8 @@
 #include "App/Coordinator/SaveWriter.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QUuid>
-
 #include <QFileInfo>
 
 #include <algorithm>
@@ -13,100 +10,22 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <map>
-#include <stdexcept>
+#include <set>
+#include <tuple>
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include "Foundation/JsonRead.h"
+#include "App/Coordinator/SideFileFormat.h"
+#include "App/Coordinator/SideRoom.h"
 #include "Foundation/PrivateFiles.h"
 #include "Learner/LocalDB/LocalDB.h"
 
 namespace app {
 
 namespace {
-
-// A number as JSON; one that is not finite as the text the reader takes back.
-nlohmann::ordered_json number(double v) {
-    if (std::isfinite(v))
-        return v;
-    return std::isnan(v) ? "NaN" : v > 0 ? "Infinity" : "-Infinity";
-}
-
-double numberFromJson(const nlohmann::json &j) {
-    if (j.is_number())
-        return j.get<double>();
-    const std::string &text = j.get_ref<const std::string &>();
-    if (text == "NaN")
-        return std::numeric_limits<double>::quiet_NaN();
-    if (text == "Infinity" || text == "-Infinity")
-        return text[0] == '-' ? -HUGE_VAL : HUGE_VAL;
-    throw std::invalid_argument("not a number: " + text);
-}
-
-nlohmann::ordered_json turnJson(const apptypes::AttemptRecord &t) {
-    nlohmann::ordered_json j{{"itemRef", t.itemRef},
-                             {"step", t.step},
-                             {"atMs", number(t.atMs)},
-                             {"hint", t.hint},
-                             {"errs", t.errs},
-                             {"skipped", t.skipped},
-                             {"typingMs", number(t.typingMs)},
-                             {"configVersion", t.configVersion},
-                             {"device", t.device}};
-    j["grade"] = t.grade ? nlohmann::ordered_json(*t.grade) : nlohmann::ordered_json(nullptr);
-    j["selfRate"] =
-        t.selfRate ? nlohmann::ordered_json(*t.selfRate) : nlohmann::ordered_json(nullptr);
-    return j;
-}
-
-apptypes::AttemptRecord turnFromJson(const nlohmann::json &j) {
-    apptypes::AttemptRecord t;
-    t.itemRef = j.at("itemRef").get<std::string>();
-    t.step = j.at("step").get<std::string>();
-    t.atMs = numberFromJson(j.at("atMs"));
-    t.hint = j.at("hint").get<std::int64_t>();
-    t.errs = j.at("errs").get<std::int64_t>();
-    t.skipped = j.at("skipped").get<bool>();
-    t.typingMs = numberFromJson(j.at("typingMs"));
-    t.configVersion = j.at("configVersion").get<std::string>();
-    t.device = j.at("device").get<std::string>();
-    if (const auto &g = j.at("grade"); !g.is_null())
-        t.grade = g.get<std::string>();
-    if (const auto &r = j.at("selfRate"); !r.is_null())
-        t.selfRate = r.get<std::int64_t>();
-    return t;
-}
-
-std::string line(const nlohmann::ordered_json &j) {
-    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
-// One line of a side file; throws when it does not read. Nothing the writer writes is nested
-// this deep.
-constexpr std::size_t kSideDepth = 32;
-nlohmann::json readLine(std::string_view text) {
-    nlohmann::json j = foundation::json::parse(text, kSideDepth);
-    if (!j.is_object())
-        throw std::invalid_argument("not an object");
-    return j;
-}
-
-// One store's files are told from another's by a digest of its path.
-QString storeDigest(const std::string &storePath) {
-    const QByteArray digest =
-        QCryptographicHash::hash(QByteArray::fromStdString(storePath), QCryptographicHash::Sha1);
-    return QString::fromLatin1(digest.toHex().left(16));
-}
-
-// The start of the names of a store's side files.
-QString sidePrefix(const std::string &storePath) {
-    return QStringLiteral("unsaved-") + storeDigest(storePath) + QLatin1Char('-');
-}
 
 // Writes `text` whole into a new file at `path` (through a part file renamed at the end).
 bool writeNew(const QString &path, const std::string &text) {
@@ -127,6 +46,11 @@ bool writeNew(const QString &path, const std::string &text) {
     return true;
 }
 
+bool inFolder(const std::string &path, const std::string &folder) {
+    return !folder.empty() && QFileInfo(QString::fromStdString(path)).absolutePath() ==
+                                  QFileInfo(QString::fromStdString(folder)).absoluteFilePath();
+}
+
 } // namespace
 
 void SaveWriter::Batch::take(Batch &&newer) {
@@ -136,6 +60,9 @@ void SaveWriter::Batch::take(Batch &&newer) {
     ids.insert(ids.end(), newer.ids.begin(), newer.ids.end());
     files.insert(files.end(), newer.files.begin(), newer.files.end());
     aside.insert(aside.end(), newer.aside.begin(), newer.aside.end());
+    notes.insert(notes.end(), newer.notes.begin(), newer.notes.end());
+    held.insert(held.end(), std::make_move_iterator(newer.held.begin()),
+                std::make_move_iterator(newer.held.end()));
 }
 
 SaveWriter::SaveWriter(std::unique_ptr<localdb::LocalDB> db,
@@ -184,11 +111,14 @@ std::string SaveWriter::close() {
 }
 
 void SaveWriter::carry(Carried carried) {
+    Held held{carried.turns.size(), carried.files, carried.notes};
+    held.files.insert(held.files.end(), carried.aside.begin(), carried.aside.end());
     {
         std::lock_guard lock(mutex_);
-        waiting_.take(Batch{std::move(carried.patch), std::move(carried.turns),
-                            std::move(carried.ids), std::move(carried.files),
-                            std::move(carried.aside)});
+        Batch batch{std::move(carried.patch), std::move(carried.turns), std::move(carried.ids),
+                    std::move(carried.files), std::move(carried.aside), std::move(carried.notes),
+                    {std::move(held)}};
+        waiting_.take(std::move(batch));
     }
     wake_.notify_one();
 }
@@ -200,422 +130,185 @@ std::size_t SaveWriter::unsavedTurns() const {
 
 QString SaveWriter::roomPath() const {
     return QDir(QString::fromStdString(options_.roomFolder))
-        .filePath(QStringLiteral("room-") + storeDigest(options_.storePath));
+        .filePath(sidefile::roomName(options_.storePath));
 }
 
-// Keeps the room of `Options::roomFolder`: a file of `roomBytes` written out, so that writing
-// over it later needs no new block of the disk.
+// Keeps the room of `Options::roomFolder` (SideRoom.h). A room that holds a batch is left to the
+// reader; once that batch is written its file goes and the room is kept again.
 void SaveWriter::keepRoom() {
     if (roomKept_ || options_.roomFolder.empty() ||
         !foundation::makePrivateFolder(QString::fromStdString(options_.roomFolder)))
         return;
-    const QByteArray path = QFile::encodeName(roomPath());
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
-    if (ok && std::size_t(st.st_size) < options_.roomBytes) {
-        const std::string blank(std::size_t(64) << 10, ' ');
-        for (std::size_t done = 0; ok && done < options_.roomBytes;) {
-            const ssize_t n = ::pwrite(
-                fd, blank.data(), std::min(blank.size(), options_.roomBytes - done), off_t(done));
-            ok = n > 0;
-            done += ok ? std::size_t(n) : 0;
-        }
-        ok = ok && ::fsync(fd) == 0;
-    }
-    ::close(fd);
-    if (!ok) {
-        ::unlink(path.constData()); // tried again once a write succeeds
-        return;
-    }
-    roomKept_ = true;
+    roomKept_ =
+        sideroom::keep(roomPath(), options_.roomBytes, options_.storePath) == sideroom::Kept::kept;
 }
 
-// Writes `text` over the room in place, never growing it, and gives the room the side file's
-// name `path`; false when it does not fit.
-bool SaveWriter::intoRoom(const QString &path, const std::string &text) {
+// Writes `text` over the room in place, keeping its size, and gives it the side file's name
+// `path`: where the text now is, empty when it does not fit.
+std::string SaveWriter::intoRoom(const QString &path, const std::string &text) {
     if (!roomKept_ || text.size() > options_.roomBytes)
-        return false;
-    const QByteArray room = QFile::encodeName(roomPath());
-    const int fd = ::open(room.constData(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, off_t(done));
-        if (n <= 0)
-            break;
-        done += std::size_t(n);
-    }
-    const bool ok =
-        done == text.size() && ::ftruncate(fd, off_t(text.size())) == 0 && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || ::rename(room.constData(), QFile::encodeName(path).constData()) != 0)
-        return false;
-    roomKept_ = false; // the next start keeps it again
-    return true;
+        return {};
+    std::string written = sideroom::writeOver(roomPath(), path, text, false);
+    if (!written.empty())
+        roomKept_ = false; // the next start keeps it again
+    return written;
 }
 
 // The side file of the waiting batch: its header, its `parts` and the first `kept` of its
-// `turns` (lines each); the header says how many turns it holds and how many it leaves out.
-std::string SaveWriter::sideText(const QString &id, const std::vector<std::string> &parts,
+// `turns` (lines each).
+std::string SaveWriter::sideText(const std::string &id, const std::vector<std::string> &parts,
                                  const std::vector<std::string> &turns, std::size_t kept) const {
-    nlohmann::ordered_json header{{"id", id.toStdString()},
-                                  {"store", options_.storePath},
-                                  {"at", QDateTime::currentMSecsSinceEpoch()},
-                                  {"carries", waiting_.ids},
-                                  {"parts", parts.size()},
-                                  {"turns", kept}};
-    if (kept < turns.size())
-        header["lost"] = turns.size() - kept;
-    std::string text = line(header) + '\n';
-    for (const std::string &part : parts)
-        text += part;
-    for (std::size_t i = 0; i < kept; ++i)
-        text += turns[i];
-    return text;
+    sidefile::Header header;
+    header.id = id;
+    header.store = options_.storePath;
+    header.at = QDateTime::currentMSecsSinceEpoch();
+    header.carries = waiting_.ids;
+    return sidefile::text(std::move(header), parts, turns, kept);
+}
+
+// The waiting batch as a side file in `folder`: a new file, or written over the room or over a
+// carried file of that folder in place (a full disk takes those). The room, where nothing else
+// takes it, keeps what fits of it, and says how many turns it leaves out. The file's path; empty
+// when the folder took nothing.
+std::string SaveWriter::intoFolder(const std::string &folder, const std::string &id,
+                                   const std::vector<std::string> &parts,
+                                   const std::vector<std::string> &turns) {
+    const QString dir = QString::fromStdString(folder);
+    if (dir.isEmpty() || !foundation::makePrivateFolder(dir))
+        return {};
+    const QString path = QDir(dir).filePath(sidefile::fileName(options_.storePath, id));
+    const std::string text = sideText(id, parts, turns, turns.size());
+    const bool room = folder == options_.roomFolder;
+    if (room)
+        if (std::string written = intoRoom(path, text); !written.empty())
+            return written;
+    if (writeNew(path, text))
+        return path.toStdString();
+    // A file of a batch this one carries, of that folder and large enough (a room the batch was
+    // written over at an earlier end): written over, it holds this batch, which holds its own.
+    for (const std::string &file : waiting_.files)
+        if (inFolder(file, folder))
+            if (std::string written =
+                    sideroom::writeOver(QString::fromStdString(file), path, text, true);
+                !written.empty())
+                return written;
+    if (!room || !roomKept_)
+        return {};
+    // No more room than the room: what fits of the batch, in order, and how many turns it
+    // leaves out. A copy elsewhere that outlives it is read instead.
+    const auto fits = [&](std::size_t n) {
+        return sideText(id, parts, turns, n).size() <= options_.roomBytes;
+    };
+    std::size_t lo = 0, hi = turns.size();
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi + 1) / 2;
+        if (fits(mid))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    std::string written = intoRoom(path, sideText(id, parts, turns, lo));
+    if (!written.empty())
+        qWarning("SaveWriter: the room for the side file takes %zu of %zu turns; %zu are lost "
+                 "unless another copy outlives this session",
+                 lo, turns.size(), turns.size() - lo);
+    return written;
+}
+
+// Leaves the empty file that tells the next start that `turns` turns of the batch `id` are kept
+// only where the session's end removes them, in the first folder that outlives it and takes it
+// (an empty file needs no room on the disk).
+void SaveWriter::leaveNote(const std::string &id, std::size_t turns) {
+    for (const std::string &folder : lastingFolders(options_.sideFolders, options_.sessionFolder)) {
+        const QString dir = QString::fromStdString(folder);
+        if (!foundation::makePrivateFolder(dir))
+            continue;
+        const QByteArray note = QFile::encodeName(
+            QDir(dir).filePath(sidefile::noteName(options_.storePath, id, turns)));
+        const int fd =
+            ::open(note.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            continue;
+        ::close(fd);
+        qWarning("SaveWriter: %zu turns are kept only where the session's end removes them; "
+                 "\"%s\" tells the next start",
+                 turns, note.constData());
+        return;
+    }
 }
 
 // The waiting batch in a new side file, written whole before it takes the place of the files of
 // the batches it carries: a header, the patch part by part, then the turns, a line each. A part
 // that would not read back (a number that is not finite) is set aside instead.
 std::string SaveWriter::spill() {
-    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const std::string id = sidefile::newId();
     std::vector<std::string> parts;
     for (localdb::SavePatch &part : localdb::SavePatch(waiting_.patch).split()) {
-        std::string text = line(nlohmann::ordered_json{{"part", part.json()}});
-        try {
-            localdb::SavePatch::fromJson(readLine(text).at("part"));
-            parts.push_back(std::move(text) + '\n');
-        } catch (const std::exception &e) {
-            keepAside("change", part.json(), e.what());
+        std::string text = sidefile::partLine(part);
+        const sidefile::Read back = sidefile::read(text, options_.storePath);
+        if (back.parts == 1 && !back.badLines) {
+            parts.push_back(std::move(text));
+        } else {
+            keepAside("change", part.json(), "it does not read back");
         }
     }
     std::vector<std::string> turns;
     for (const auto &t : waiting_.turns)
-        turns.push_back(line(nlohmann::ordered_json{{"turn", turnJson(t)}}) + '\n');
-    const std::string text = sideText(id, parts, turns, turns.size());
-    const QString name = sidePrefix(options_.storePath) + id + QStringLiteral(".json");
+        turns.push_back(sidefile::turnLine(t));
     // A copy in every folder that takes it: the runtime folder has room when the disk is full
     // but is gone after the session, the others last but may share the failing disk, where the
-    // room kept for it takes it. The copies share the id, so that only one is ever written.
+    // room kept for it (or a carried file as large) takes it. The copies share the id, so that
+    // only one is ever written.
     std::string first;
+    std::vector<std::string> written;
+    bool lasting = false;
     for (const std::string &folder : options_.sideFolders) {
-        const QString dir = QString::fromStdString(folder);
-        if (dir.isEmpty() || !foundation::makePrivateFolder(dir))
+        const std::string path = intoFolder(folder, id, parts, turns);
+        if (path.empty())
             continue;
-        const QString path = QDir(dir).filePath(name);
-        const bool room = folder == options_.roomFolder;
-        std::size_t kept = waiting_.turns.size();
-        if (!(room && intoRoom(path, text)) && !writeNew(path, text)) {
-            if (!room || !roomKept_)
-                continue;
-            // No more room than the room: what fits of the batch, in order, and how many turns
-            // it leaves out. A copy elsewhere that outlives it is read instead.
-            const auto fits = [&](std::size_t n) {
-                return sideText(id, parts, turns, n).size() <= options_.roomBytes;
-            };
-            std::size_t lo = 0, hi = turns.size();
-            while (lo < hi) {
-                const std::size_t mid = (lo + hi + 1) / 2;
-                if (fits(mid))
-                    lo = mid;
-                else
-                    hi = mid - 1;
-            }
-            kept = lo;
-            const std::int64_t lost = std::int64_t(turns.size() - kept);
-            if (!intoRoom(path, sideText(id, parts, turns, kept)))
-                continue;
-            qWarning("SaveWriter: the room for the side file takes %zu of %zu turns; %lld are "
-                     "lost unless another copy outlives this session",
-                     kept, waiting_.turns.size(), static_cast<long long>(lost));
-        }
         qWarning("SaveWriter: %zu turns and the changes the store did not take are kept in "
                  "\"%s\" for the next start",
-                 kept, path.toLocal8Bit().constData());
+                 waiting_.turns.size(), path.c_str());
+        written.push_back(path);
+        lasting = lasting || folder != options_.sessionFolder;
         if (first.empty())
-            first = path.toStdString();
+            first = path;
     }
-    if (first.empty()) {
-        qWarning("SaveWriter: no folder takes what the store did not; %zu turns are lost",
-                 waiting_.turns.size());
+    // The files of the carried batches the new ones stand for: all of them once a folder that
+    // outlives the session holds the new batch, else only those the session's end removes
+    // anyway; the others are read again at the next start.
+    std::vector<std::string> gone;
+    for (const std::string &f : waiting_.files)
+        if (!first.empty() && (lasting || inFolder(f, options_.sessionFolder)) &&
+            std::find(written.begin(), written.end(), f) == written.end())
+            gone.push_back(f);
+    removeSideFiles(gone);
+    if (lasting) {
+        moveSideFilesAside(waiting_.aside);
+        removeSideFiles(waiting_.notes);
+    } else {
+        // Turns no file that outlives the session holds: a note tells the next start.
+        std::size_t kept = 0;
+        for (const Held &h : waiting_.held) {
+            const bool stays = std::any_of(h.files.begin(), h.files.end(), [&](const auto &f) {
+                return std::find(gone.begin(), gone.end(), f) == gone.end();
+            });
+            if (stays)
+                kept += h.turns;
+            else
+                removeSideFiles(h.notes); // the new note counts them
+        }
+        const std::size_t unkept = waiting_.turns.size() - std::min(kept, waiting_.turns.size());
+        if (unkept)
+            leaveNote(id, unkept);
+        if (first.empty())
+            qWarning("SaveWriter: no folder takes what the store did not; %zu turns are lost",
+                     waiting_.turns.size());
+    }
+    if (first.empty())
         return {};
-    }
-    removeFiles(waiting_.files); // the new files hold them
-    moveAside(waiting_.aside);
     waiting_ = Batch{};
     return first;
-}
-
-namespace {
-
-// One side file as read.
-struct SideFile {
-    std::string path;
-    bool header = false; // its first line read
-    std::string store;
-    std::int64_t at = 0;
-    std::vector<std::string> carries;
-    std::size_t partsWritten = 0, turnsWritten = 0; // as the header says
-    std::size_t leftOut = 0; // turns its writer had no room for, as the header says
-    std::size_t parts = 0;   // parts read
-    localdb::SavePatch patch;
-    std::vector<apptypes::AttemptRecord> turns;
-    std::size_t badLines = 0;
-    bool unusable = false; // nothing of it may be used
-
-    std::size_t lostTurns() const {
-        if (!header)
-            return badLines;
-        return turnsWritten > turns.size() ? turnsWritten - turns.size() : 0;
-    }
-    bool complete() const {
-        return header && !unusable && !badLines && parts == partsWritten &&
-               turns.size() == turnsWritten;
-    }
-    std::size_t read() const { return unusable ? 0 : parts + turns.size(); }
-};
-
-// The bytes of a regular file up to `cap`, `whole`; of a larger one only its start (for its
-// header), not `whole`; none (and why) for anything else. `gone`: there is no such file.
-std::optional<std::string> readRegular(const QString &path, qint64 cap,
-                                       const std::atomic<bool> *stop, std::string &why, bool &gone,
-                                       bool &whole) {
-    constexpr qint64 kStart = 64 << 10;
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        gone = errno == ENOENT;
-        why = std::strerror(errno);
-        return std::nullopt;
-    }
-    struct stat st {};
-    std::optional<std::string> out;
-    if (::fstat(fd, &st) != 0) {
-        why = std::strerror(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-        why = "not a regular file";
-    } else {
-        if (st.st_size > cap) {
-            why = "larger than " + std::to_string(cap) + " bytes";
-            cap = kStart;
-        }
-        whole = why.empty();
-        std::string bytes;
-        std::size_t at = 0;
-        for (;;) {
-            if (stop && *stop) {
-                why = "stopped";
-                break;
-            }
-            bytes.resize(at + (std::size_t(1) << 20));
-            const ssize_t n = ::read(fd, bytes.data() + at, bytes.size() - at);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                why = std::strerror(errno);
-                break;
-            }
-            at += std::size_t(n);
-            if (n == 0) {
-                bytes.resize(at);
-                out = std::move(bytes);
-                break;
-            }
-            if (qint64(at) >= cap) {
-                whole = whole && qint64(at) == cap && st.st_size == cap; // else it grew meanwhile
-                bytes.resize(std::size_t(cap));
-                out = std::move(bytes);
-                break;
-            }
-        }
-    }
-    ::close(fd);
-    return out;
-}
-
-void readLines(SideFile &f, std::string_view text, const std::string &storePath,
-               const std::atomic<bool> *stop) {
-    bool first = true;
-    while (!text.empty()) {
-        if (stop && *stop)
-            return;
-        const std::size_t end = std::min(text.find('\n'), text.size());
-        const std::string_view one = text.substr(0, end);
-        text.remove_prefix(std::min(end + 1, text.size()));
-        const bool wasFirst = std::exchange(first, false);
-        try {
-            const nlohmann::json j = readLine(one);
-            if (const auto t = j.find("turn"); t != j.end()) {
-                f.turns.push_back(turnFromJson(*t));
-            } else if (const auto p = j.find("part"); p != j.end()) {
-                f.patch.merge(localdb::SavePatch::fromJson(*p));
-                ++f.parts;
-            } else if (wasFirst && j.contains("patch")) {
-                // An older writer's file: the whole batch in one object.
-                f.store = j.at("store").get<std::string>();
-                f.at = j.at("at").get<std::int64_t>();
-                f.carries = j.at("carries").get<std::vector<std::string>>();
-                f.header = true;
-                f.partsWritten = 1;
-                f.patch = localdb::SavePatch::fromJson(j.at("patch"));
-                f.parts = 1;
-                for (const auto &t : j.at("turns")) {
-                    ++f.turnsWritten;
-                    try {
-                        f.turns.push_back(turnFromJson(t));
-                    } catch (const std::exception &) {
-                    }
-                }
-            } else if (wasFirst) {
-                f.store = j.at("store").get<std::string>();
-                f.at = j.at("at").get<std::int64_t>();
-                f.carries = j.at("carries").get<std::vector<std::string>>();
-                f.partsWritten = j.at("parts").get<std::size_t>();
-                f.turnsWritten = j.at("turns").get<std::size_t>();
-                f.leftOut = j.value("lost", std::size_t(0));
-                f.header = true;
-            } else {
-                ++f.badLines;
-            }
-        } catch (const std::exception &) {
-            ++f.badLines;
-        }
-    }
-    if (f.header && f.store != storePath) {
-        qWarning("SaveWriter: the side file \"%s\" belongs to the store \"%s\"", f.path.c_str(),
-                 f.store.c_str());
-        f.unusable = true;
-    }
-}
-
-std::string folderOf(const std::string &path) {
-    return QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
-}
-
-} // namespace
-
-SideFiles SaveWriter::readSideFiles(const std::vector<std::string> &folders,
-                                    const std::string &storePath,
-                                    const std::function<bool(const std::string &)> &applied,
-                                    const std::atomic<bool> *stop) {
-    // The copies of each batch, by its id (the end of the file's name).
-    std::map<std::string, std::vector<SideFile>> byId;
-    const QString prefix = sidePrefix(storePath);
-    const QString suffix = QStringLiteral(".json");
-    for (const std::string &folder : folders) {
-        QDir dir(QString::fromStdString(folder));
-        if (folder.empty() || !dir.exists())
-            continue;
-        for (const QString &name : dir.entryList({prefix + QLatin1Char('*') + suffix},
-                                                 QDir::Files | QDir::System, QDir::Name)) {
-            if (stop && *stop)
-                return {};
-            SideFile f;
-            f.path = dir.filePath(name).toStdString();
-            std::string why;
-            bool gone = false, whole = false;
-            const auto bytes =
-                readRegular(QString::fromStdString(f.path), kSideFileCap, stop, why, gone, whole);
-            if (bytes && whole) {
-                readLines(f, *bytes, storePath, stop);
-            } else if (bytes) {
-                // Only what its header says of it is read.
-                readLines(f, std::string_view(*bytes).substr(0, bytes->find('\n')), storePath,
-                          stop);
-                qWarning("SaveWriter: the side file \"%s\" is not read (%s)", f.path.c_str(),
-                         why.empty() ? "it grows" : why.c_str());
-                f.unusable = true;
-            } else if (gone) {
-                continue; // gone meanwhile
-            } else {
-                qWarning("SaveWriter: the side file \"%s\" is not read (%s)", f.path.c_str(),
-                         why.c_str());
-                f.unusable = true;
-            }
-            const QString id = name.mid(prefix.size(), name.size() - prefix.size() - suffix.size());
-            byId[id.toStdString()].push_back(std::move(f));
-        }
-    }
-    if (stop && *stop)
-        return {};
-
-    std::set<std::string> takenIn;
-    for (const auto &[id, copies] : byId)
-        for (const SideFile &f : copies)
-            if (!f.unusable)
-                takenIn.insert(f.carries.begin(), f.carries.end());
-    struct Found {
-        std::int64_t at;
-        SideBatch batch;
-    };
-    std::vector<Found> found;
-    SideFiles out;
-    for (auto &[id, copies] : byId) {
-        std::vector<std::string> paths;
-        for (const SideFile &f : copies)
-            paths.push_back(f.path);
-        if (takenIn.count(id) || (applied && applied(id))) {
-            removeFiles(paths); // the store or a later file holds it
-            continue;
-        }
-        // The copy that read best stands for the batch; the others hold nothing more.
-        SideFile &best = *std::max_element(copies.begin(), copies.end(), [](auto &a, auto &b) {
-            return std::pair(a.complete(), a.read()) < std::pair(b.complete(), b.read());
-        });
-        if (best.leftOut) {
-            out.lost = true;
-            out.lostTurns += best.leftOut;
-        }
-        if (!best.complete()) {
-            out.lost = true;
-            out.lostTurns += best.unusable ? best.turnsWritten : best.lostTurns();
-            if (out.keptIn.empty())
-                out.keptIn = folderOf(best.path);
-            qWarning("SaveWriter: the side batch %s does not read whole; %zu turns of it are lost "
-                     "and its files are kept aside",
-                     id.c_str(), best.unusable ? best.turnsWritten : best.lostTurns());
-        }
-        if (best.read() == 0 && !best.complete()) {
-            moveAside(paths); // nothing to carry
-            continue;
-        }
-        SideBatch batch;
-        batch.ids = best.carries;
-        batch.ids.push_back(id);
-        (best.complete() ? batch.files : batch.aside) = std::move(paths);
-        batch.patch = std::move(best.patch);
-        batch.turns = std::move(best.turns);
-        found.push_back({best.at, std::move(batch)});
-    }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const Found &a, const Found &b) { return a.at < b.at; });
-    for (Found &f : found)
-        out.batches.push_back(std::move(f.batch));
-    return out;
-}
-
-void SaveWriter::moveAside(const std::vector<std::string> &files) {
-    for (const std::string &f : files) {
-        std::string to = f + kAsideSuffix;
-        struct stat st {};
-        for (int n = 2; ::lstat(to.c_str(), &st) == 0; ++n)
-            to = f + "." + std::to_string(n) + kAsideSuffix;
-        if (::rename(f.c_str(), to.c_str()) == 0)
-            qWarning("SaveWriter: the side file \"%s\" is kept as \"%s\"", f.c_str(), to.c_str());
-        else if (errno != ENOENT)
-            qWarning("SaveWriter: cannot move the side file \"%s\" aside (%s)", f.c_str(),
-                     std::strerror(errno));
-    }
-}
-
-void SaveWriter::removeFiles(const std::vector<std::string> &files) {
-    for (const std::string &f : files)
-        if (!QFile::remove(QString::fromStdString(f)) && QFile::exists(QString::fromStdString(f)))
-            qWarning("SaveWriter: cannot remove the side file \"%s\"", f.c_str());
 }
 
 void SaveWriter::submit(localdb::SavePatch patch) {
@@ -783,10 +476,13 @@ bool SaveWriter::write(Batch &batch, int &code) {
         return false;
     if (batch.turns.empty() && batch.patch.empty() && batch.ids.empty())
         return true;
+    if (!batch.ids.empty())
+        dropHeld(batch);
     if (db_->writeOver(replaceAll_ ? nullptr : &written_, batch.patch, batch.turns, batch.ids)) {
         written_.lay(batch.patch);
-        removeFiles(batch.files);
-        moveAside(batch.aside);
+        removeSideFiles(batch.files);
+        moveSideFilesAside(batch.aside);
+        removeSideFiles(batch.notes);
         batch = Batch{};
         replaceAll_ = false;
         keepRoom(); // the disk has room now
@@ -796,22 +492,52 @@ bool SaveWriter::write(Batch &batch, int &code) {
     if (!db_->refused())
         return false; // the disk or a lock: all of it again later
     std::vector<std::string> ids = std::move(batch.ids), files = std::move(batch.files),
-                             aside = std::move(batch.aside);
+                             aside = std::move(batch.aside), notes = std::move(batch.notes);
+    std::vector<Held> held = std::move(batch.held);
     batch.ids.clear();
     batch.files.clear();
     batch.aside.clear();
+    batch.notes.clear();
+    batch.held.clear();
     const bool ok = writeApart(batch) &&
                     (ids.empty() || db_->writeOver(&written_, localdb::SavePatch{}, {}, ids));
     if (ok) {
-        removeFiles(files);
-        moveAside(aside);
+        removeSideFiles(files);
+        moveSideFilesAside(aside);
+        removeSideFiles(notes);
     } else {
         code = db_->lastCode();
         batch.ids = std::move(ids);
         batch.files = std::move(files);
         batch.aside = std::move(aside);
+        batch.notes = std::move(notes);
+        batch.held = std::move(held);
     }
     return ok;
+}
+
+// Leaves out of a batch that carries side batches the turns the store holds already (the same
+// item, step kind and time: a copy of a batch under another id, a restored file) and those it
+// holds twice.
+void SaveWriter::dropHeld(Batch &batch) {
+    const auto held = db_->holds(batch.turns);
+    if (!held)
+        qWarning("SaveWriter: the turn log does not read; the carried turns are written as they "
+                 "are");
+    std::set<std::tuple<std::string, std::string, double>> seen;
+    std::vector<apptypes::AttemptRecord> kept;
+    kept.reserve(batch.turns.size());
+    for (std::size_t i = 0; i < batch.turns.size(); ++i) {
+        apptypes::AttemptRecord &t = batch.turns[i];
+        if ((held && (*held)[i]) ||
+            (std::isfinite(t.atMs) && !seen.emplace(t.itemRef, t.step, t.atMs).second))
+            continue;
+        kept.push_back(std::move(t));
+    }
+    if (kept.size() < batch.turns.size())
+        qWarning("SaveWriter: %zu carried turns the store holds already are left out",
+                 batch.turns.size() - kept.size());
+    batch.turns = std::move(kept);
 }
 
 // Something in the batch is refused: each turn and each part alone, so that only what is refused
@@ -827,7 +553,7 @@ bool SaveWriter::writeApart(Batch &batch) {
                                std::make_move_iterator(turns.end()));
             return false;
         }
-        keepAside("turn", turnJson(turns[i]));
+        keepAside("turn", sidefile::turnJson(turns[i]));
     }
     if (batch.patch.empty())
         return true;

@@ -10,18 +10,19 @@
 // What still waits when the writer closes (the disk refuses it to the last) is kept in a side
 // file, outside the store's folder, private to the user; the next start carries it to the store,
 // in a write that records the batch's id in the same transaction: a batch is never written twice.
-// A side file is one JSON object a line (a header, the patch part by part, the turns one by one),
-// so that a damaged line loses only itself; everything in it reads back. Room for that file is
-// kept from the start on a disk that outlives the session, so that a full disk still takes it; a
-// batch larger than that room keeps there what fits and says how many turns it had to leave out. A
-// writer may start without a store (the disk refused it at start) and open it again once the disk
-// allows.
+// A side file is one JSON object a line (SideFileFormat.h), so that a damaged line loses only
+// itself; everything in it reads back. Room for that file is kept from the start on a disk that
+// outlives the session (SideRoom.h), so that a full disk still takes it; a batch larger than that
+// room keeps there what fits and says how many turns it had to leave out. A batch carried from an
+// earlier run keeps its files in folders that outlive the session until the new batch is in such
+// a folder too; a batch that only the session's folder took leaves a note in another, so that the
+// next start can tell its turns as lost. A writer may start without a store (the disk refused it
+// at start) and open it again once the disk allows.
 
 #include <QString>
 
 #include <QtGlobal>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -36,6 +37,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "App/Coordinator/SideFileReader.h"
 #include "Learner/AppTypes/AttemptRecord.h"
 #include "Learner/AppTypes/SaveData.h"
 #include "Learner/LocalDB/SavePatch.h"
@@ -46,23 +48,6 @@ class LocalDB;
 }
 
 namespace app {
-
-// A batch an earlier run kept in side files.
-struct SideBatch {
-    std::vector<std::string> ids;   // its own and those of the batches it took in
-    std::vector<std::string> files; // removed once the batch is written
-    std::vector<std::string> aside; // copies that did not read whole: moved aside once written
-    localdb::SavePatch patch;
-    std::vector<apptypes::AttemptRecord> turns;
-};
-
-// What the side files of a store hold, and what of them did not read.
-struct SideFiles {
-    std::vector<SideBatch> batches; // oldest first
-    std::size_t lostTurns = 0;      // turns written there that do not read, or left out of them
-    bool lost = false;              // something did not read: turns, changes or a whole file
-    std::string keptIn;             // the folder where what did not read is kept
-};
 
 class SaveWriter {
 public:
@@ -84,6 +69,9 @@ public:
         int startCode = 0; // why a writer without a store has none
         // Where what is unwritten at the close is kept: a copy in each folder that takes it.
         std::vector<std::string> sideFolders;
+        // The one of `sideFolders` that is gone after the session (the runtime folder); empty:
+        // every one of them outlives it.
+        std::string sessionFolder;
         std::string storePath; // names the side files of this store
         // One of `sideFolders`, on a disk that outlives the session, where a file of `roomBytes`
         // is kept from the start (and made again once the disk has room); the side file of that
@@ -93,23 +81,6 @@ public:
     };
 
     using Carried = SideBatch;
-    // Side files larger than this are not read: the writer's own batches stay far below it.
-    static constexpr qint64 kSideFileCap = qint64(64) << 20;
-    static constexpr const char *kAsideSuffix = ".unreadable";
-
-    // The side batches of the store at `storePath` in `folders`, oldest first, each once however
-    // many copies it has. Only regular files up to the cap are read, line by line: what reads is
-    // kept, what does not is counted. A batch `applied` knows, or that another one took in, has
-    // its files removed; a file of which nothing can be used (another store's, over the cap, not
-    // a regular file, nothing reads) is moved aside at once, one that read in part once its
-    // batch is written. Gives up, with nothing, once `stop` is set.
-    static SideFiles readSideFiles(const std::vector<std::string> &folders,
-                                   const std::string &storePath,
-                                   const std::function<bool(const std::string &id)> &applied = {},
-                                   const std::atomic<bool> *stop = nullptr);
-    static void removeFiles(const std::vector<std::string> &files);
-    // Renames each file beside itself with `kAsideSuffix`, so that it is kept but not read again.
-    static void moveAside(const std::vector<std::string> &files);
 
     // Takes the store and what it keeps of the state the store holds (none: nothing known, so
     // the first write replaces all of it); from here on only the writer's thread uses it. No
@@ -158,12 +129,20 @@ public:
     std::int64_t setAside() const;
 
 private:
+    // A side batch it carries: how many turns, and the files and notes that hold them.
+    struct Held {
+        std::size_t turns = 0;
+        std::vector<std::string> files; // its files and the copies kept aside
+        std::vector<std::string> notes;
+    };
     struct Batch {
         localdb::SavePatch patch;
         std::vector<apptypes::AttemptRecord> turns;
         std::vector<std::string> ids; // side batches it carries
         std::vector<std::string> files;
         std::vector<std::string> aside;
+        std::vector<std::string> notes;
+        std::vector<Held> held;
 
         // Lays `newer` after this batch.
         void take(Batch &&newer);
@@ -182,11 +161,16 @@ private:
     bool writePart(localdb::SavePatch &part);
     void keepAside(const char *kind, nlohmann::ordered_json value, const std::string &reason = {});
     bool pending() const; // under the lock
+    void dropHeld(Batch &batch);
     QString roomPath() const;
     void keepRoom();
-    bool intoRoom(const QString &path, const std::string &text);
-    std::string sideText(const QString &id, const std::vector<std::string> &parts,
+    std::string intoRoom(const QString &path, const std::string &text);
+    std::string sideText(const std::string &id, const std::vector<std::string> &parts,
                          const std::vector<std::string> &turns, std::size_t kept) const;
+    std::string intoFolder(const std::string &folder, const std::string &id,
+                           const std::vector<std::string> &parts,
+                           const std::vector<std::string> &turns);
+    void leaveNote(const std::string &id, std::size_t turns);
 
     std::unique_ptr<localdb::LocalDB> db_;
     localdb::WrittenState written_; // the writer thread's own

@@ -14,6 +14,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include "App/Coordinator/SideFileFormat.h"
 #include "support/FullDisk.h"
 #include "support/RawStore.h"
 
@@ -188,6 +189,64 @@ struct DiskRefusal : coordinatortest::CoordinatorFixture {
         }
     }
 
+    // A normal home: the store, the cache and the config folder on one disk (a real small
+    // tmpfs, unmounted at the end), the runtime folder apart, and room kept on the home disk.
+    struct HomeDisk {
+        static constexpr std::size_t kRoomBytes = std::size_t(1) << 20;
+        DiskRefusal &test;
+        std::unique_ptr<Tmpfs> disk;
+        QString run;
+        QStringList folders;
+
+        explicit HomeDisk(DiskRefusal &t)
+            : test(t), disk(std::make_unique<Tmpfs>(t.dataDir(), "8m")),
+              run(t.dir.filePath("run")), folders{run, t.dataFile("cache"), t.dataFile("config")} {}
+        ~HomeDisk() {
+            disk.reset();
+            logout();
+        }
+        std::shared_ptr<app::AppCoordinator> begin() const {
+            auto o = test.options();
+            o.sideFolders = folders;
+            o.keepRoom = true;
+            o.roomBytes = kRoomBytes;
+            o.writeRetryMs = 20;
+            return app::AppCoordinator::create(std::move(o));
+        }
+        QString room() const {
+            return QDir(folders.back()).filePath(app::sidefile::roomName(test.store()));
+        }
+        void logout() const { QDir(run).removeRecursively(); }
+        QStringList sideFiles() const {
+            QStringList out;
+            for (const QString &folder : folders)
+                for (QDirIterator it(folder, {"*.json"}, QDir::Files); it.hasNext();)
+                    out << it.next();
+            return out;
+        }
+        // A session that stores 3 turns, then `turns` more once the disk is full (after
+        // `meanwhile`), and ends; then logout. The disk stays full.
+        void fillDuringASession(int turns, const std::function<void()> &meanwhile = {}) const {
+            {
+                auto app = begin();
+                app->update([](apptypes::SaveData &s) { s.onboarded = true; });
+                for (int i = 0; i < 3; ++i)
+                    app->appendTurn(turn("before" + std::to_string(i)));
+                ASSERT_TRUE(app->flush());
+                ASSERT_TRUE(testsupport::waitUntil(
+                    [&] { return QFileInfo(room()).size() == qint64(kRoomBytes); }));
+                if (meanwhile)
+                    meanwhile();
+                disk->setFull(true);
+                for (int i = 0; i < turns; ++i)
+                    app->appendTurn(turn("t" + std::to_string(i)));
+                EXPECT_FALSE(app->flush());
+                EXPECT_FALSE(app->closeStore().empty()); // the session ends (SIGTERM)
+            }
+            logout();
+        }
+    };
+
     // A store written and closed, then the disk full at the start: the learner's state is
     // there, the notice says what the disk needs (never that the file is unreadable), and the
     // run is saved once there is room.
@@ -317,6 +376,75 @@ TEST_F(DiskRefusal, AtTheSessionsEndAFullHomeDiskKeepsTheBatchInTheRoomKeptForIt
     }
 }
 
+// A home disk that is still full at the next login: the second session carries the first
+// one's batch, cannot store it either, and ends, with or without new turns. Its batch goes over
+// the first one's file in the config folder in place, so that after the second logout every
+// turn still reaches the store once there is room.
+TEST_F(DiskRefusal, ASecondSessionOnAStillFullHomeDiskKeepsEveryTurn) {
+    for (const int typed : {0, 5}) {
+        SCOPED_TRACE(typed);
+        HomeDisk home(*this);
+        if (!home.disk->mounted)
+            GTEST_SKIP() << "no right to mount a tmpfs here";
+        home.fillDuringASession(24);
+        home.disk->setFull(true); // still full at the next login (closing the store freed some)
+        {
+            auto app = home.begin();
+            ASSERT_TRUE(testsupport::waitUntil([&] { return app->sideFilesRead(); }));
+            for (int i = 0; i < typed; ++i)
+                app->appendTurn(turn("s" + std::to_string(i)));
+            EXPECT_FALSE(app->flush());
+            EXPECT_FALSE(app->closeStore().empty());
+        }
+        home.logout();
+        home.disk->setFull(false);
+        {
+            auto app = home.begin();
+            ASSERT_TRUE(testsupport::waitUntil([&] { return app->sideFilesRead(); }));
+            EXPECT_TRUE(app->flush());
+            EXPECT_FALSE(app->lostTurns());
+        }
+        EXPECT_EQ(storedTurns(), 3u + 24u + std::size_t(typed));
+        EXPECT_TRUE(home.sideFiles().isEmpty()) << home.sideFiles().join(' ').toStdString();
+    }
+}
+
+// The room is gone by the session's end (removed, or a folder in its place) and the home disk is
+// full: only the runtime folder takes the batch. After logout the next start says how many turns
+// were lost, once.
+TEST_F(DiskRefusal, WhenNoCopyOutlivesTheSessionTheNextStartSaysHowManyTurnsWereLost) {
+    const std::vector<std::pair<const char *, std::function<void(const QByteArray &)>>> cases{
+        {"room removed", [](const QByteArray &room) { ASSERT_EQ(::unlink(room.constData()), 0); }},
+        {"a folder in its place",
+         [](const QByteArray &room) {
+             ASSERT_EQ(::unlink(room.constData()), 0);
+             ASSERT_EQ(::mkdir(room.constData(), 0700), 0);
+         }},
+    };
+    for (const auto &[name, spoil] : cases) {
+        SCOPED_TRACE(name);
+        HomeDisk home(*this);
+        if (!home.disk->mounted)
+            GTEST_SKIP() << "no right to mount a tmpfs here";
+        home.fillDuringASession(21, [&] { spoil(QFile::encodeName(home.room())); });
+        home.disk->setFull(false);
+        {
+            auto app = home.begin();
+            ASSERT_TRUE(testsupport::waitUntil([&] { return app->sideFilesRead(); }));
+            ASSERT_TRUE(app->lostTurns());
+            EXPECT_EQ(app->lostTurns()->turns, 21u);
+            EXPECT_EQ(app->lostTurns()->keptIn, "");
+            EXPECT_TRUE(app->flush());
+        }
+        {
+            auto app = home.begin(); // told once
+            ASSERT_TRUE(testsupport::waitUntil([&] { return app->sideFilesRead(); }));
+            EXPECT_FALSE(app->lostTurns());
+        }
+        EXPECT_EQ(storedTurns(), 3u);
+    }
+}
+
 TEST_F(DiskRefusal, AnIntactStoreOnADiskThatFailsAtStartKeepsTheLearner) {
     injected();
     startOnAFullDisk({Kind::writeFailed, Kind::diskFull});
@@ -402,7 +530,8 @@ TEST_F(DiskRefusal, ADamagedSideFileKeepsWhatReadsAndSaysWhatWasLostOnce) {
         auto app = startAndTakeSideFiles();
         ASSERT_TRUE(app->lostTurns());
         EXPECT_EQ(app->lostTurns()->turns, 1u);
-        EXPECT_EQ(app->lostTurns()->keptIn, dir.filePath("run").toStdString());
+        // The copy that outlives the session, not the one logout removes.
+        EXPECT_EQ(app->lostTurns()->keptIn, dir.filePath("cache").toStdString());
         EXPECT_TRUE(app->flush());
     }
     EXPECT_EQ(storedTurns(), 5u);

@@ -369,7 +369,7 @@ TEST_F(SaveWriterTest, WhatTheDiskRefusesAtTheCloseIsKeptAsideAndCarriedOnce) {
     for (const char *run : {"first", "second"}) {
         SCOPED_TRACE(run);
         SaveWriter w(std::make_unique<LocalDB>(path), base, options());
-        for (auto &carried : SaveWriter::readSideFiles(folders, path).batches)
+        for (auto &carried : app::readSideFiles({folders, {}, path}).batches)
             w.carry(std::move(carried));
         FullDisk::setFull(true);
         w.append(turn(std::string(run) + "-a"));
@@ -397,7 +397,7 @@ TEST_F(SaveWriterTest, WhatTheDiskRefusesAtTheCloseIsKeptAsideAndCarriedOnce) {
     EXPECT_EQ(QDir(side).entryList(QDir::Files).size(), 1);
     EXPECT_EQ(QDir(later).entryList(QDir::Files).size(), 1);
 
-    auto carried = SaveWriter::readSideFiles(folders, path).batches;
+    auto carried = app::readSideFiles({folders, {}, path}).batches;
     ASSERT_EQ(carried.size(), 1u);
     ASSERT_EQ(carried[0].ids.size(), 2u);
     EXPECT_EQ(carried[0].files.size(), 2u); // one batch, two copies
@@ -428,10 +428,10 @@ TEST_F(SaveWriterTest, WhatTheDiskRefusesAtTheCloseIsKeptAsideAndCarriedOnce) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(copy);
     file.close();
-    const auto again = SaveWriter::readSideFiles(folders, path).batches;
+    const auto again = app::readSideFiles({folders, {}, path}).batches;
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0].ids.back(), id);
-    EXPECT_TRUE(SaveWriter::readSideFiles(folders, path + "-other").batches.empty());
+    EXPECT_TRUE(app::readSideFiles({folders, {}, path + "-other"}).batches.empty());
 }
 
 // A patch kept in a side file reads back as it was, part by part.

@@ -4,16 +4,20 @@
 // a stale one. Whatever reads is carried to the store, what does not is counted and its file kept
 // aside, and a second start finds nothing more to say.
 #include "App/Coordinator/SaveWriter.h"
+#include "App/Coordinator/SideFileFormat.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,16 +79,26 @@ struct SideFiles : ::testing::Test {
         QDir(cache).removeRecursively();
         SaveData base;
         base.onboarded = true;
+        base.outbox.push_back(apptypes::AttemptEvent{.id = "e1", .ref = "apple", .at = 5});
         LocalDB db(store);
         ASSERT_TRUE(db.write(nullptr, base));
     }
     void TearDown() override { FullDisk::setFull(false); }
 
     std::vector<std::string> folders() const { return {run.toStdString(), cache.toStdString()}; }
+    // The room kept in the cache folder, with `withRoom`.
+    bool withRoom = false;
+    static constexpr std::size_t kRoomBytes = std::size_t(64) << 10;
+    QString roomPath() const { return QDir(cache).filePath(app::sidefile::roomName(store)); }
     SaveWriter::Options options() const {
         SaveWriter::Options o;
         o.retryMs = 20;
         o.sideFolders = folders();
+        o.sessionFolder = run.toStdString();
+        if (withRoom) {
+            o.roomFolder = cache.toStdString();
+            o.roomBytes = kRoomBytes;
+        }
         o.storePath = store;
         o.setAsidePath = dir.filePath(SaveWriter::kSetAsideFile).toStdString();
         return o;
@@ -114,14 +128,22 @@ struct SideFiles : ::testing::Test {
         return keep(turns);
     }
 
+    app::SideFiles readBack() const {
+        return app::readSideFiles({folders(), run.toStdString(), store});
+    }
     // Reads the side files, carries what read to a writer and writes it, as a start does.
     app::SideFiles carry() {
-        app::SideFiles read = SaveWriter::readSideFiles(folders(), store);
+        app::SideFiles read = readBack();
         SaveWriter w(std::make_unique<LocalDB>(store), load(), options());
         for (app::SideBatch &b : read.batches)
             w.carry(std::move(b));
         EXPECT_TRUE(w.flush());
         return read;
+    }
+    std::size_t storedBatches() const {
+        return testsupport::RawStore(store)
+            .column("SELECT key FROM meta WHERE key LIKE 'batch:%'")
+            .size();
     }
     std::vector<std::string> storedTurns() const {
         return testsupport::RawStore(store).column("SELECT item_ref FROM attempt_record");
@@ -186,8 +208,7 @@ TEST_F(SideFiles, WhatReadsIsCarriedAndWhatDoesNotIsCountedAndKeptAsideOnce) {
          }),
          kTurns - 1, 1, true},
         {"over the cap", onBoth([](const QString &p) {
-             ASSERT_EQ(::truncate(QFile::encodeName(p).constData(), SaveWriter::kSideFileCap + 1),
-                       0);
+             ASSERT_EQ(::truncate(QFile::encodeName(p).constData(), app::sidefile::kCap + 1), 0);
          }),
          0, kTurns, true},
         {"a link to an endless device", onBoth([](const QString &p) {
@@ -245,7 +266,7 @@ TEST_F(SideFiles, WhatReadsIsCarriedAndWhatDoesNotIsCountedAndKeptAsideOnce) {
         EXPECT_EQ(read.lostTurns, cut ? kTurns - halfTurns : c.lost);
         const bool keptAside = c.told && c.stored < std::size_t(kTurns);
         if (keptAside) {
-            EXPECT_EQ(read.keptIn, run.toStdString());
+            EXPECT_EQ(read.keptIn, cache.toStdString()); // not the folder logout removes
             EXPECT_EQ(filesIn(run, "*.unreadable").size(), 1)
                 << filesIn(run, "*").join(' ').toStdString();
         } else {
@@ -256,7 +277,7 @@ TEST_F(SideFiles, WhatReadsIsCarriedAndWhatDoesNotIsCountedAndKeptAsideOnce) {
         EXPECT_EQ(load().progress.memory.count("apple"), changeRead ? 1u : 0u);
 
         // Handled once: nothing left to read or to tell.
-        const app::SideFiles again = SaveWriter::readSideFiles(folders(), store);
+        const app::SideFiles again = readBack();
         EXPECT_TRUE(again.batches.empty());
         EXPECT_FALSE(again.lost);
         EXPECT_EQ(storedTurns().size(), stored);
@@ -273,8 +294,9 @@ TEST_F(SideFiles, AStaleBatchGoesWithoutAWord) {
     ASSERT_EQ(storedTurns().size(), std::size_t(kTurns));
     writeBytes(kept, whole);
     writeBytes(QDir(cache).filePath(QFileInfo(kept).fileName()), whole.left(whole.size() / 2));
-    const app::SideFiles read = SaveWriter::readSideFiles(
-        folders(), store, [&](const std::string &id) { return LocalDB(store).hasBatch(id); });
+    const app::SideFiles read =
+        app::readSideFiles({folders(), run.toStdString(), store,
+                            [&](const std::string &id) { return LocalDB(store).hasBatch(id); }});
     EXPECT_TRUE(read.batches.empty());
     EXPECT_FALSE(read.lost);
     EXPECT_TRUE(filesIn(run, "*").isEmpty());
@@ -291,7 +313,7 @@ TEST_F(SideFiles, TurnsWithNumbersThatAreNotFiniteReadBackBesideTheGoodOnes) {
         turn(4, -inf), turn(5)};
     turns[5].atMs = inf;
     keep(turns);
-    const app::SideFiles read = SaveWriter::readSideFiles(folders(), store);
+    const app::SideFiles read = readBack();
     EXPECT_FALSE(read.lost);
     ASSERT_EQ(read.batches.size(), 1u);
     ASSERT_EQ(read.batches[0].turns.size(), turns.size());
@@ -301,6 +323,231 @@ TEST_F(SideFiles, TurnsWithNumbersThatAreNotFiniteReadBackBesideTheGoodOnes) {
     EXPECT_EQ(read.batches[0].turns[5].atMs, inf);
     carry();
     EXPECT_EQ(storedTurns(), (std::vector<std::string>{"t0", "t2"}));
+}
+
+// A batch is known by the id in its header: copies of its file under other names (a file
+// manager's copy, a restored backup) are the same batch, and a turn the store holds already, or
+// that a file holds twice, is stored once.
+TEST_F(SideFiles, ABatchIsStoredOnceWhateverItsFilesAreCalled) {
+    const auto copyBeside = [](const QString &p, const QString &end) {
+        QFile::copy(p, p.chopped(int(strlen(".json"))) + end);
+    };
+    struct Case {
+        const char *name;
+        std::function<void(const QString &kept, const QString &copy)> prepare;
+        std::size_t batches; // batch ids the store records
+        bool told;           // a loss is told
+        bool uncounted;      // and it cannot be counted
+    };
+    const std::vector<Case> cases{
+        {"copies under other names",
+         [&](const QString &kept, const QString &copy) {
+             for (const QString &p : {kept, copy}) {
+                 copyBeside(p, " (copy).json");
+                 copyBeside(p, ".1.json");
+             }
+         },
+         1, false, false},
+        {"a turn line twice",
+         [](const QString &kept, const QString &copy) {
+             for (const QString &p : {kept, copy}) {
+                 QList<QByteArray> l = lines(p);
+                 l.insert(5, l[3]);
+                 writeLines(p, l);
+             }
+         },
+         1, false, false},
+        // The same file laid back under another name once its batch is in the store, its header
+        // spoilt so that nothing names the batch: its turns are not stored again.
+        {"a copy with no header after its batch was stored",
+         [this](const QString &kept, const QString &) {
+             const QByteArray bytes = readBytes(kept);
+             carry();
+             QList<QByteArray> l = bytes.split('\n');
+             l[0] = "{\"id\":";
+             writeLines(QDir(run).filePath(app::sidefile::prefix(store) + "restored.json"), l);
+         },
+         2, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshStore();
+        const QString kept = keepTurns();
+        c.prepare(kept, QDir(cache).filePath(QFileInfo(kept).fileName()));
+        const app::SideFiles read = carry();
+        std::vector<std::string> expected;
+        for (int i = 0; i < kTurns; ++i)
+            expected.push_back("t" + std::to_string(i));
+        EXPECT_EQ(storedTurns(), expected);
+        EXPECT_EQ(storedBatches(), c.batches);
+        EXPECT_EQ(read.lost, c.told);
+        EXPECT_EQ(read.uncounted, c.uncounted);
+        EXPECT_TRUE(filesIn(run, "*.json").isEmpty()) << filesIn(run, "*").join(' ').toStdString();
+        EXPECT_TRUE(filesIn(cache, "*.json").isEmpty());
+    }
+}
+
+// Numbers no writer makes are refused with the line that holds them: a header that does not
+// read leaves the loss uncounted (never "1 turn", never a negative or impossible count), a turn
+// the engine could not have made is not stored, and a part that would drop the outbox is not
+// laid.
+TEST_F(SideFiles, NumbersNoWriterMakesAreRefusedAndNeverCounted) {
+    const auto header = [](const QString &from, const QString &to) {
+        return [from, to](QList<QByteArray> &l) {
+            l[0] = QString::fromUtf8(l[0]).replace(QRegularExpression(from), to).toUtf8();
+        };
+    };
+    const auto turnLine = [](int line, const QByteArray &from, const QByteArray &to) {
+        return [=](QList<QByteArray> &l) { l[line].replace(from, to); };
+    };
+    struct Case {
+        const char *name;
+        std::function<void(QList<QByteArray> &)> edit;
+        std::size_t stored;
+        std::optional<std::size_t> lost; // none: told as uncounted
+    };
+    const std::vector<Case> cases{
+        {"turns -1", header("\"turns\":10", "\"turns\":-1"), kTurns, std::nullopt},
+        {"lost -7", header("\"turns\":10", "\"turns\":10,\"lost\":-7"), kTurns, std::nullopt},
+        {"turns 2^63", header("\"turns\":10", "\"turns\":9223372036854775808"), kTurns,
+         std::nullopt},
+        {"turns 1e300", header("\"turns\":10", "\"turns\":1e300"), kTurns, std::nullopt},
+        {"parts -1", header("\"parts\":1", "\"parts\":-1"), kTurns, std::nullopt},
+        {"at 1e300", header("\"at\":\\d+", "\"at\":1e300"), kTurns, std::nullopt},
+        {"a header that does not read", [](QList<QByteArray> &l) { l[0] = "{\"id\":\"x\""; },
+         kTurns, std::nullopt},
+        {"hint 1e300", turnLine(2, "\"hint\":0", "\"hint\":1e300"), kTurns - 1, 1},
+        {"turns the engine does not make",
+         [](QList<QByteArray> &l) {
+             l[2].replace("\"hint\":0", "\"hint\":-7");
+             l[3].replace("\"errs\":0", "\"errs\":-3");
+             l[4].replace("\"selfRate\":null", "\"selfRate\":99");
+             l[5].replace("\"itemRef\":\"t3\"", "\"itemRef\":\"\"");
+         },
+         kTurns - 4, 4},
+        {"outboxDropped -1",
+         [](QList<QByteArray> &l) { l[1] = "{\"part\":{\"outboxDropped\":-1}}"; }, kTurns, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshStore();
+        const QString kept = keepTurns();
+        for (const QString &p : {kept, QDir(cache).filePath(QFileInfo(kept).fileName())}) {
+            QList<QByteArray> l = lines(p);
+            ASSERT_TRUE(l[1].startsWith("{\"part\"") && l[2].startsWith("{\"turn\""));
+            c.edit(l);
+            writeLines(p, l);
+        }
+        const app::SideFiles read = carry();
+        EXPECT_EQ(storedTurns().size(), c.stored);
+        EXPECT_TRUE(read.lost);
+        EXPECT_EQ(read.uncounted, !c.lost);
+        EXPECT_EQ(read.lostTurns, c.lost.value_or(0));
+        EXPECT_EQ(load().outbox.size(), 1u);
+    }
+}
+
+// A damaged batch kept only in the folder the session's end removes is kept in one that
+// outlives it too, and that is the folder the learner is told.
+TEST_F(SideFiles, ADamagedBatchIsKeptWhereItOutlivesTheSession) {
+    const QString kept = keepTurns();
+    QFile::remove(QDir(cache).filePath(QFileInfo(kept).fileName()));
+    QList<QByteArray> l = lines(kept);
+    l[4] = "{\"turn\":";
+    writeLines(kept, l);
+    const app::SideFiles read = carry();
+    EXPECT_EQ(storedTurns().size(), std::size_t(kTurns - 1));
+    EXPECT_EQ(read.lostTurns, 1u);
+    EXPECT_EQ(read.keptIn, cache.toStdString());
+    EXPECT_EQ(readBytes(QDir(cache).filePath(QFileInfo(kept).fileName() + ".unreadable")),
+              l.join('\n'));
+}
+
+// The room kept for the side file is opened as strictly as side files are read: a link, a
+// second name of another file or a folder in its place is moved aside and a room made anew, so
+// that nothing is ever written through it, and the batch still reaches the room's folder.
+TEST_F(SideFiles, TheRoomIsNeverWrittenThroughALink) {
+    const QString notes = dir.filePath("notes.txt");
+    struct Case {
+        const char *name;
+        std::function<void(const QByteArray &room)> make;
+    };
+    const std::vector<Case> cases{
+        {"a link",
+         [&](const QByteArray &room) {
+             ASSERT_EQ(::symlink(QFile::encodeName(notes).constData(), room.constData()), 0);
+         }},
+        {"a second name",
+         [&](const QByteArray &room) {
+             ASSERT_EQ(::link(QFile::encodeName(notes).constData(), room.constData()), 0);
+         }},
+        {"a folder", [](const QByteArray &room) { ASSERT_EQ(::mkdir(room.constData(), 0700), 0); }},
+    };
+    withRoom = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshStore();
+        writeBytes(notes, "the learner's own notes\n");
+        ASSERT_TRUE(QDir().mkpath(cache));
+        c.make(QFile::encodeName(roomPath()));
+        const QString kept = keepTurns();
+        EXPECT_EQ(readBytes(notes), "the learner's own notes\n");
+        EXPECT_TRUE(QFileInfo::exists(roomPath() + ".unreadable"));
+        // The copy in the cache folder is the room, written over in place: it keeps its size.
+        const QString inRoom = QDir(cache).filePath(QFileInfo(kept).fileName());
+        EXPECT_EQ(QFileInfo(inRoom).size(), qint64(kRoomBytes));
+        QFile::remove(kept); // logout
+        const app::SideFiles read = carry();
+        EXPECT_FALSE(read.lost);
+        EXPECT_EQ(storedTurns().size(), std::size_t(kTurns));
+        EXPECT_EQ(readBytes(notes), "the learner's own notes\n");
+    }
+}
+
+// A writer stopped between writing its batch over the room and naming it (a logout's SIGKILL)
+// leaves the batch under the room's name: the next start reads it as a side file before the
+// room is kept again, and keeps a blank room once it is stored.
+TEST_F(SideFiles, ARoomHoldingABatchIsReadBeforeItIsKeptAgain) {
+    withRoom = true;
+    const QString kept = keepTurns();
+    const QString inRoom = QDir(cache).filePath(QFileInfo(kept).fileName());
+    ASSERT_TRUE(QFile::rename(inRoom, roomPath()));
+    QFile::remove(kept); // logout
+    // The next writer starts, and keeps its room, before the side files are read.
+    SaveWriter w(std::make_unique<LocalDB>(store), load(), options());
+    w.append(turn(100));
+    ASSERT_TRUE(w.flush());
+    app::SideFiles read = readBack();
+    EXPECT_FALSE(read.lost);
+    ASSERT_EQ(read.batches.size(), 1u);
+    w.carry(std::move(read.batches[0]));
+    ASSERT_TRUE(w.flush());
+    EXPECT_EQ(storedTurns().size(), std::size_t(kTurns + 1));
+    EXPECT_EQ(load().progress.memory.count("apple"), 1u);
+    EXPECT_EQ(readBytes(roomPath()), QByteArray(int(kRoomBytes), ' '));
+    EXPECT_TRUE(filesIn(cache, "*.json").isEmpty());
+}
+
+// A quit while the reader parses one very long line stops it inside that line: the read asks
+// whether to stop many times within the line and gives up, with nothing, as soon as told.
+TEST_F(SideFiles, AStopEndsTheReadInsideALongLine) {
+    const QString kept = keepTurns();
+    QFile::remove(QDir(cache).filePath(QFileInfo(kept).fileName()));
+    QList<QByteArray> l = lines(kept);
+    QByteArray longLine = "{\"turn\":[";
+    for (int i = 0; i < (1 << 20); ++i)
+        longLine += "0,";
+    longLine += "0]}";
+    l.insert(2, longLine);
+    writeLines(kept, l);
+    constexpr int kAskedBeforeStop = 100; // far more than once a line or a block of the file
+    int asked = 0;
+    const app::SideFiles read = app::readSideFiles(
+        {folders(), run.toStdString(), store, {}, [&] { return ++asked >= kAskedBeforeStop; }});
+    EXPECT_TRUE(read.batches.empty());
+    EXPECT_FALSE(read.lost);
+    EXPECT_LT(asked, kAskedBeforeStop + 5) << "the read went on after it was told to stop";
+    EXPECT_TRUE(QFileInfo::exists(kept)); // read at the next start
 }
 
 } // namespace sidefilestest

@@ -148,6 +148,13 @@ TEST_F(SaveNoticeTest, TellsHowManyTurnsOfAnEarlierRunCouldNotBeBroughtBack) {
     app->reportLostTurns(2);
     app->reportLostTurns(5, "/tmp/kept");
     EXPECT_EQ(app->lostTurns(), (app::LostTurns{7, "/tmp/kept"}));
+    // Turns that cannot be counted leave the sum uncounted: "a part", never a number.
+    app->reportLostTurns(0);
+    app->reportLostTurns(3);
+    EXPECT_EQ(app->lostTurns(), (app::LostTurns{0, "/tmp/kept"}));
+    testsupport::settle(20);
+    EXPECT_TRUE(notice->lostLabel()->text().startsWith("Một phần"))
+        << notice->lostLabel()->text().toStdString();
 }
 
 } // namespace
