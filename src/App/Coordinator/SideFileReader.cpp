@@ -322,8 +322,8 @@ SideFiles readSideFiles(const SideReading &reading) {
         if (!best.complete()) {
             const auto lostTurns = best.lostTurns();
             lose(lostTurns);
-            if (out.keptIn.empty())
-                out.keptIn = keepLasting(copies, reading);
+            if (std::string kept = keepLasting(copies, reading); out.keptIn.empty())
+                out.keptIn = std::move(kept);
             qWarning("SaveWriter: the side batch %s does not read whole; %s turns of it are lost "
                      "and its files are kept aside",
                      id.c_str(), lostTurns ? std::to_string(*lostTurns).c_str() : "some");

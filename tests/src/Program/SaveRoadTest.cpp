@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLockFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
 
@@ -18,6 +19,8 @@
 #include <fstream>
 #include <functional>
 #include <linux/capability.h>
+#include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <string>
 #include <sys/mount.h>
@@ -26,6 +29,7 @@
 #include <unistd.h>
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "App/Coordinator/SaveWriter.h"
 #include "HQXThemeKit/ThemeEngine.h"
 #include "Learner/LocalDB/LocalDB.h"
 #include "Program/InstanceLock.h"
@@ -38,6 +42,7 @@
 #include "support/FileBytes.h"
 #include "support/FullDisk.h"
 #include "support/RawStore.h"
+#include "support/SmallTmpfs.h"
 
 namespace {
 
@@ -261,6 +266,79 @@ TEST(SaveRoad, QuittingWhileTheDiskIsFullAsksFirstAndLosesNoTurn) {
                   .column("SELECT item_ref FROM attempt_record")
                   .size(),
               25u);
+}
+
+// The room kept on the home disk for unsaved turns is removed by a cleaner, and the session ends
+// with the data folder's disk refusing and the home disk full: only the runtime folder takes the
+// turns, and logout removes it. The next start says in the window how many turns were lost, and
+// the one after says nothing more.
+TEST(SaveRoad, TurnsThatOnlyTheRuntimeFolderKeptAreToldAsLostAfterLogout) {
+    testsupport::FullDisk::install();
+    clearFolder();
+    writeStore();
+    const QString config = QDir(home->path()).filePath(".config/Quenwick/unsaved");
+    const QString cache = QDir(home->path()).filePath(".cache/Quenwick/unsaved");
+    const QString runtime = QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
+                                .filePath("Quenwick/unsaved");
+    ASSERT_TRUE(QDir().mkpath(config) && QDir().mkpath(cache));
+    auto configDisk = std::make_unique<testsupport::SmallTmpfs>(config, "6m");
+    auto cacheDisk = std::make_unique<testsupport::SmallTmpfs>(cache, "1m");
+    if (!configDisk->mounted || !cacheDisk->mounted)
+        GTEST_SKIP() << "no right to mount a tmpfs here";
+    int code = runProgram([&](program::Program &p) {
+        app::AppCoordinator &app = *p.context().app;
+        QString room; // kept from the start
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            const QStringList rooms = QDir(config).entryList({"room-*"}, QDir::Files);
+            room = rooms.size() == 1 ? QDir(config).filePath(rooms[0]) : QString();
+            return QFileInfo(room).size() == qint64(app::SaveWriter::kRoomBytes);
+        }));
+        QFile::remove(room);
+        testsupport::FullDisk::setFull(true);
+        configDisk->setFull(true);
+        cacheDisk->setFull(true);
+        for (int i = 0; i < 25; ++i)
+            app.appendTurn(apptypes::AttemptRecord{
+                .itemRef = "t" + std::to_string(i), .step = "typeEn", .atMs = 1.7e12 + i});
+        EXPECT_FALSE(app.flush());
+        p.quitGuard().quit(shell::QuitGuard::Reason::signal); // the session ends
+    });
+    testsupport::FullDisk::setFull(false);
+    configDisk->setFull(false);
+    cacheDisk->setFull(false);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(QDir(runtime).entryList({"unsaved-*.json"}, QDir::Files).size(), 1);
+    EXPECT_TRUE(QDir(config).entryList({"unsaved-*.json"}, QDir::Files).isEmpty());
+    QDir(runtime).removeRecursively(); // logout
+
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        std::optional<app::LostTurns> lost;
+        bool shown = false;
+        QString said;
+        code = runProgram([&](program::Program &p) {
+            EXPECT_TRUE(testsupport::waitUntil([&] { return p.context().app->sideFilesRead(); }));
+            lost = p.context().app->lostTurns();
+            const QLabel *label = p.mainWindow()->saveNotice()->lostLabel();
+            shown = label->isVisible();
+            said = label->text();
+            if (start == 0)
+                roadtest::screenshot(p, QStringLiteral("lost-at-logout"));
+            p.quitGuard().quit(shell::QuitGuard::Reason::user);
+        });
+        EXPECT_EQ(code, 0);
+        if (start == 0) {
+            ASSERT_TRUE(lost);
+            EXPECT_EQ(lost->turns, 25u);
+            EXPECT_EQ(lost->keptIn, "");
+            EXPECT_TRUE(shown);
+            EXPECT_EQ(said,
+                      QStringLiteral("Không khôi phục được 25 lượt học chưa lưu từ lần trước."));
+        } else {
+            EXPECT_FALSE(lost);
+            EXPECT_FALSE(shown);
+        }
+    }
 }
 
 // While alive, this thread and the threads it starts obey file modes even as root.

@@ -8,51 +8,22 @@
 #include <QDirIterator>
 #include <QFile>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <limits>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "App/Coordinator/SideFileFormat.h"
 #include "support/FullDisk.h"
 #include "support/RawStore.h"
+#include "support/SmallTmpfs.h"
 
 namespace {
 
 using apptypes::Skill;
 using Kind = app::SaveProblem::Kind;
 
-// A tmpfs of a few hundred KiB mounted over a folder while alive, that can be filled to its
-// last byte.
-struct Tmpfs {
-    std::string at;
-    std::string filler;
-    bool mounted = false;
-
-    explicit Tmpfs(const QString &folder, const char *size = "512k")
-        : at(folder.toStdString()), filler(at + "/filler"),
-          mounted(::mount("tmpfs", at.c_str(), "tmpfs", 0,
-                          (std::string("size=") + size + ",mode=0700").c_str()) == 0) {}
-    ~Tmpfs() {
-        if (mounted)
-            ::umount2(at.c_str(), MNT_DETACH);
-    }
-    void setFull(bool full) const {
-        if (!full) {
-            ::unlink(filler.c_str());
-            return;
-        }
-        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0);
-        const std::string block(4096, 'x');
-        for (std::size_t size : {block.size(), std::size_t(1)})
-            while (::write(fd, block.data(), size) > 0) {
-            }
-        EXPECT_EQ(errno, ENOSPC);
-        ::close(fd);
-    }
-};
+using Tmpfs = testsupport::SmallTmpfs;
 
 apptypes::AttemptRecord turn(const std::string &ref) {
     return apptypes::AttemptRecord{.itemRef = ref, .step = "typeEn", .atMs = 1.7e12};
