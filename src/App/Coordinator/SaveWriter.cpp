@@ -287,12 +287,15 @@ std::string SaveWriter::spill() {
         moveSideFilesAside(waiting_.aside);
         removeSideFiles(waiting_.notes);
     } else {
-        // Turns no file that outlives the session holds: a note tells the next start.
+        // Turns no file that outlives the session holds: a note tells the next start. A carried
+        // batch stays where a file of it outlives the session (or where nothing was written: then
+        // its files and notes stay as they were).
         std::size_t kept = 0;
         for (const Held &h : waiting_.held) {
-            const bool stays = std::any_of(h.files.begin(), h.files.end(), [&](const auto &f) {
-                return std::find(gone.begin(), gone.end(), f) == gone.end();
-            });
+            const bool stays =
+                first.empty() || std::any_of(h.files.begin(), h.files.end(), [&](const auto &f) {
+                    return !inFolder(f, options_.sessionFolder);
+                });
             if (stays)
                 kept += h.turns;
             else

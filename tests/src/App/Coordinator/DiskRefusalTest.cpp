@@ -196,8 +196,9 @@ struct DiskRefusal : coordinatortest::CoordinatorFixture {
             return out;
         }
         // A session that stores 3 turns, then `turns` more once the disk is full (after
-        // `meanwhile`), and ends; then logout. The disk stays full.
-        void fillDuringASession(int turns, const std::function<void()> &meanwhile = {}) const {
+        // `meanwhile`), and ends; then logout, with `thenLogout`. The disk stays full.
+        void fillDuringASession(int turns, const std::function<void()> &meanwhile = {},
+                                bool thenLogout = true) const {
             {
                 auto app = begin();
                 app->update([](apptypes::SaveData &s) { s.onboarded = true; });
@@ -214,7 +215,8 @@ struct DiskRefusal : coordinatortest::CoordinatorFixture {
                 EXPECT_FALSE(app->flush());
                 EXPECT_FALSE(app->closeStore().empty()); // the session ends (SIGTERM)
             }
-            logout();
+            if (thenLogout)
+                logout();
         }
     };
 
@@ -382,28 +384,48 @@ TEST_F(DiskRefusal, ASecondSessionOnAStillFullHomeDiskKeepsEveryTurn) {
 
 // The room is gone by the session's end (removed, or a folder in its place) and the home disk is
 // full: only the runtime folder takes the batch. After logout the next start says how many turns
-// were lost, once.
+// were lost, once; also after a second session of the same login that carried the first one's
+// turns and typed more.
 TEST_F(DiskRefusal, WhenNoCopyOutlivesTheSessionTheNextStartSaysHowManyTurnsWereLost) {
-    const std::vector<std::pair<const char *, std::function<void(const QByteArray &)>>> cases{
-        {"room removed", [](const QByteArray &room) { ASSERT_EQ(::unlink(room.constData()), 0); }},
+    const auto removed = [](const QByteArray &room) { ASSERT_EQ(::unlink(room.constData()), 0); };
+    const struct {
+        const char *name;
+        std::function<void(const QByteArray &)> spoil;
+        int more; // turns of a second session before logout
+    } cases[] = {
+        {"room removed", removed, 0},
         {"a folder in its place",
-         [](const QByteArray &room) {
-             ASSERT_EQ(::unlink(room.constData()), 0);
+         [&](const QByteArray &room) {
+             removed(room);
              ASSERT_EQ(::mkdir(room.constData(), 0700), 0);
-         }},
+         },
+         0},
+        {"room removed, and a second session before logout", removed, 4},
     };
-    for (const auto &[name, spoil] : cases) {
-        SCOPED_TRACE(name);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         HomeDisk home(*this);
         if (!home.disk->mounted)
             GTEST_SKIP() << "no right to mount a tmpfs here";
-        home.fillDuringASession(21, [&] { spoil(QFile::encodeName(home.room())); });
+        home.fillDuringASession(
+            21, [&] { c.spoil(QFile::encodeName(home.room())); }, c.more == 0);
+        if (c.more) {
+            home.disk->setFull(true); // still full
+            auto app = home.begin();
+            ASSERT_TRUE(testsupport::waitUntil([&] { return app->sideFilesRead(); }));
+            for (int i = 0; i < c.more; ++i)
+                app->appendTurn(turn("more" + std::to_string(i)));
+            EXPECT_FALSE(app->flush());
+            EXPECT_FALSE(app->closeStore().empty());
+            app.reset();
+            home.logout();
+        }
         home.disk->setFull(false);
         {
             auto app = home.begin();
             ASSERT_TRUE(testsupport::waitUntil([&] { return app->sideFilesRead(); }));
             ASSERT_TRUE(app->lostTurns());
-            EXPECT_EQ(app->lostTurns()->turns, 21u);
+            EXPECT_EQ(app->lostTurns()->turns, 21u + std::size_t(c.more));
             EXPECT_EQ(app->lostTurns()->keptIn, "");
             EXPECT_TRUE(app->flush());
         }
