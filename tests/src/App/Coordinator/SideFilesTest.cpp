@@ -1,8 +1,11 @@
 // Side files read back as outside input: a file the writer kept while the disk refused, then
-// damaged, cut, emptied, given wrong types, numbers that are not finite, nesting without end, a
-// size over the cap, or replaced by something that is not a regular file; another store's file;
-// a stale one. Whatever reads is carried to the store, what does not is counted and its file kept
-// aside, and a second start finds nothing more to say.
+// damaged, cut, emptied, given wrong types, numbers that are not finite or that no writer makes,
+// nesting without end, a size over the cap, or replaced by something that is not a regular file;
+// another store's file; a stale one; copies under other names. Whatever reads is carried to the
+// store once, what does not is counted (or told as uncounted) and its file kept aside where logout
+// leaves it, and a second start finds nothing more to say. The room kept for the file is never
+// written through a link and is read when a stopped writer left a batch in it; a stop ends a read
+// inside a long line.
 #include "App/Coordinator/SaveWriter.h"
 #include "App/Coordinator/SideFileFormat.h"
 
