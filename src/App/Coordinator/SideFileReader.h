@@ -36,14 +36,14 @@ struct SideFiles {
 };
 
 struct SideReading {
-    std::vector<std::string> folders; // where the writer keeps them, in its order
-    std::string sessionFolder;        // the one of them gone after the session; empty: none
-    std::string storePath;            // whose files
+    std::vector<std::string> folders{}; // where the writer keeps them, in its order
+    std::string sessionFolder{};        // the one of them gone after the session; empty: none
+    std::string storePath{};            // whose files
     // The store took the batch `id` already.
-    std::function<bool(const std::string &id)> applied;
+    std::function<bool(const std::string &id)> applied{};
     // Asked at each file, each line and inside long lines: once true, the read gives up, with
     // nothing.
-    std::function<bool()> stopped;
+    std::function<bool()> stopped{};
 };
 
 // The side batches of the store, oldest first, each once however many copies it has and

@@ -82,7 +82,11 @@ struct SideFiles : ::testing::Test {
         QDir(cache).removeRecursively();
         SaveData base;
         base.onboarded = true;
-        base.outbox.push_back(apptypes::AttemptEvent{.id = "e1", .ref = "apple", .at = 5});
+        apptypes::AttemptEvent event;
+        event.id = "e1";
+        event.ref = "apple";
+        event.at = 5;
+        base.outbox.push_back(event);
         LocalDB db(store);
         ASSERT_TRUE(db.write(nullptr, base));
     }
