@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QUuid>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -146,10 +147,58 @@ Header readHeader(const Json &j) {
     return h;
 }
 
-// Nothing the writer writes is nested this deep.
+// The characters that end a token outside a text.
+constexpr std::array<bool, 256> kBetweenTokens = [] {
+    std::array<bool, 256> between{};
+    for (const unsigned char c : std::string_view(",:[]{} \t\r"))
+        between[c] = true;
+    return between;
+}();
+
+// Whether `line` holds a token (a text, a number, a word) longer than `most` bytes. The writer
+// writes none, and the parse of one cannot be stopped midway: such a line is refused unparsed.
+// Asks `stopped` every MiB (a stop refuses it too).
+bool tokenLongerThan(std::string_view line, std::size_t most,
+                     const std::function<bool()> &stopped) {
+    if (line.size() <= most)
+        return false;
+    std::size_t run = 0;
+    bool inText = false, escaped = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if ((i & 0xfffff) == 0 && i && stopped && stopped())
+            return true;
+        const char c = line[i];
+        if (inText) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inText = false;
+                run = 0;
+                continue;
+            }
+        } else if (c == '"') {
+            inText = true;
+            run = 0;
+            continue;
+        } else if (kBetweenTokens[static_cast<unsigned char>(c)]) {
+            run = 0;
+            continue;
+        }
+        if (++run > most)
+            return true;
+    }
+    return false;
+}
+
+// Nothing the writer writes is nested this deep, nor has a token this long.
 constexpr std::size_t kDepth = 32;
+constexpr std::size_t kLongestToken = std::size_t(1) << 20;
 
 Json object(std::string_view line, const std::function<bool()> &stopped) {
+    if (tokenLongerThan(line, kLongestToken, stopped))
+        throw ReadError("a token longer than " + std::to_string(kLongestToken) + " bytes");
     Json j = foundation::json::parse(line, kDepth, stopped);
     if (!j.is_object())
         throw ReadError("not an object");

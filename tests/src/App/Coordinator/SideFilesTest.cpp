@@ -557,4 +557,19 @@ TEST_F(SideFiles, AStopEndsTheReadInsideALongLine) {
     EXPECT_TRUE(QFileInfo::exists(kept)); // read at the next start
 }
 
+// A line holding a text longer than any the writer writes is a damaged line, refused before it
+// is parsed (a parse cannot be stopped inside one text).
+TEST_F(SideFiles, ATextLongerThanTheWriterWritesIsADamagedLine) {
+    const QString kept = keepTurns();
+    for (const QString &p : {kept, QDir(cache).filePath(QFileInfo(kept).fileName())}) {
+        QList<QByteArray> l = lines(p);
+        l[5].replace("\"itemRef\":\"t3\"", "\"itemRef\":\"" + QByteArray((1 << 20) + 1, 'x') + '"');
+        writeLines(p, l);
+    }
+    const app::SideFiles read = carry();
+    EXPECT_EQ(storedTurns().size(), std::size_t(kTurns - 1));
+    EXPECT_EQ(read.lostTurns, 1u);
+    EXPECT_FALSE(read.uncounted);
+}
+
 } // namespace sidefilestest
