@@ -456,6 +456,12 @@ void SaveWriter::run() {
         tell(lock);
         if (stop_)
             return;
+        // The disk has room again: the room is kept once those waiting for the write were told.
+        if (ok && !roomKept_) {
+            lock.unlock();
+            keepRoom();
+            lock.lock();
+        }
     }
 }
 
@@ -488,7 +494,6 @@ bool SaveWriter::write(Batch &batch, int &code) {
         removeSideFiles(batch.notes);
         batch = Batch{};
         replaceAll_ = false;
-        keepRoom(); // the disk has room now
         return true;
     }
     code = db_->lastCode();

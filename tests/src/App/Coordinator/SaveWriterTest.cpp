@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <future>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -22,7 +23,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "App/Coordinator/SideFileFormat.h"
 #include "Learner/LocalDB/LocalDB.h"
+#include "support/EventLoop.h"
 #include "support/FullDisk.h"
 #include "support/RawStore.h"
 
@@ -248,6 +251,46 @@ TEST_F(SaveWriterTest, AFullDiskIsWaitedOutAndEverythingIsWrittenInOrder) {
     EXPECT_TRUE(asideLines().empty());
     std::lock_guard lock(toldMutex);
     EXPECT_EQ(told, (std::vector<bool>{true, false}));
+}
+
+// The room for side files, which a refusing disk kept from being made, is made once the disk
+// takes writes again, but only after those waiting for that write were told: nobody waits for
+// its megabytes to reach the disk.
+TEST_F(SaveWriterTest, TheRoomMadeOnceTheDiskRecoversDelaysNoWaiter) {
+    const QString home = dir.filePath("home");
+    const QString config = home + "/config";
+    QFile blocker(home); // a file where the room's folder goes: no room can be made yet
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    auto db = std::make_unique<LocalDB>(path);
+    ASSERT_TRUE(db->write(nullptr, SaveData{}));
+    SaveWriter::Options options;
+    options.retryMs = 20;
+    options.storePath = path;
+    options.sideFolders = {config.toStdString()};
+    options.roomFolder = config.toStdString();
+    options.roomBytes = std::size_t(256) << 10;
+    SaveWriter w(std::move(db), SaveData{}, std::move(options));
+    const QString room = QDir(config).filePath(app::sidefile::roomName(path));
+
+    FullDisk::setFull(true);
+    w.append(turn("t1"));
+    EXPECT_FALSE(w.flush());
+    ASSERT_TRUE(QFile::remove(home));
+    FullDisk::setFull(false);
+
+    std::promise<bool> roomWhenTold;
+    w.whenWritten([&](bool written) {
+        EXPECT_TRUE(written);
+        roomWhenTold.set_value(QFileInfo::exists(room));
+    });
+    EXPECT_FALSE(roomWhenTold.get_future().get());
+    EXPECT_TRUE(w.flush());
+    // The room follows on the writer's thread, whole.
+    EXPECT_TRUE(
+        testsupport::waitUntil([&] { return QFileInfo(room).size() == qint64(256) << 10; }, 10000));
+    EXPECT_EQ(turns(), std::vector<std::string>{"t1"});
 }
 
 // Turns from the main thread land in the order they came, across many batches.

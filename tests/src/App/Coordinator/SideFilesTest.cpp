@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "Learner/LocalDB/LocalDB.h"
+#include "support/EventLoop.h"
 #include "support/FileBytes.h"
 #include "support/FullDisk.h"
 #include "support/RawStore.h"
@@ -531,7 +532,9 @@ TEST_F(SideFiles, ARoomHoldingABatchIsReadBeforeItIsKeptAgain) {
     ASSERT_TRUE(w.flush());
     EXPECT_EQ(storedTurns().size(), std::size_t(kTurns + 1));
     EXPECT_EQ(load().progress.memory.count("apple"), 1u);
-    EXPECT_EQ(readBytes(roomPath()), QByteArray(int(kRoomBytes), ' '));
+    // The blank room follows on the writer's thread once the flush was told.
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return readBytes(roomPath()) == QByteArray(int(kRoomBytes), ' '); }, 10000));
     EXPECT_TRUE(filesIn(cache, "*.json").isEmpty());
 }
 
