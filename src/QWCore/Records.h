@@ -122,6 +122,9 @@ struct MetricsSnapshot {
     std::int32_t ok = 0;
     std::int32_t errs = 0;
     double activeMs = 0;
+    // The engine measures a speed only past 0.03 minutes of typing; before that its wpm of 0 is
+    // no speed at all.
+    bool speedMeasured() const { return activeMs > 0.03 * 60000; }
     bool operator==(const MetricsSnapshot &) const = default;
 };
 

@@ -1,5 +1,7 @@
 #include "App/Queries/Averages.h"
 
+#include "Learner/AppTypes/Measure.h"
+
 namespace appqueries {
 
 Averages averagesOf(const std::vector<apptypes::Attempt> &attempts) {
@@ -7,7 +9,7 @@ Averages averagesOf(const std::vector<apptypes::Attempt> &attempts) {
     long long speedCount = 0;
     long long accSum = 0;
     for (const apptypes::Attempt &a : attempts) {
-        if (a.wpm > 0) {
+        if (apptypes::speedMeasured(a.wpm)) {
             speedSum += a.wpm;
             ++speedCount;
         }

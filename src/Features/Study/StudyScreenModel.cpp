@@ -76,9 +76,7 @@ std::string progressText(const ProgressValues &p) {
 }
 
 std::string speedText(const qwcore::MetricsSnapshot &metrics) {
-    // The engine measures a speed only past 0.03 minutes of typing; before that its 0 is no
-    // speed at all.
-    if (!(metrics.activeMs > kMeasuredAfterMs))
+    if (!metrics.speedMeasured())
         return l10n::tr("— WPM · %lld%", {metrics.acc});
     return l10n::tr("%lld WPM · %lld%", {metrics.wpm, metrics.acc});
 }

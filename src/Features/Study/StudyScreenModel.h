@@ -59,7 +59,6 @@ struct ProgressValues {
 ProgressValues progressValues(const qwcore::PhaseState &phase);
 std::string progressText(const ProgressValues &p);
 // "42 WPM · 97%"; "— WPM · 100%" until the engine has typing time enough to measure a speed.
-inline constexpr double kMeasuredAfterMs = 0.03 * 60000;
 std::string speedText(const qwcore::MetricsSnapshot &metrics);
 // The ring of an unseen item shows the first level.
 int ringLevel(int stage);

@@ -23,6 +23,12 @@ struct Measure {
     long long acc() const;
 };
 
+// A speed of 0 in an `Attempt`, a `DayStat` or a `StatRow` was not measured: `wpm()` gives 0 for
+// 1.8 s of typing or less, and a group of rounds gives 0 when none of them was measured.
+constexpr bool speedMeasured(long long wpm) {
+    return wpm > 0;
+}
+
 struct DayStat {
     std::string day; // "yyyy-MM-dd"; the record's identity
     double minutes = 0;

@@ -9,8 +9,8 @@
 #include "DesignSystem/Divider.h"
 #include "DesignSystem/PlantTreeIcon.h"
 #include "DesignSystem/ViewHelpers.h"
+#include "Features/Views/NotMeasured.h"
 #include "HQXThemeKit/ThemeContext.h"
-#include "Localization/QtText.h"
 
 namespace studyresults {
 
@@ -73,8 +73,8 @@ QWidget *kpiCard(const KpiCard &model, double k) {
                                                    model.positive ? Token::positive : Token::text});
     value->setObjectName("kpiValue");
     // Read aloud as words, not as a dash.
-    if (model.value == kNotMeasured)
-        value->setAccessibleName(l10n::qtr("Chưa đo được"));
+    if (model.value == appviews::kNotMeasured)
+        appviews::readNotMeasured(value, true);
     card->column()->addWidget(value);
     if (model.sub) {
         auto *sub =

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "Learner/AppTypes/Measure.h"
 
 namespace studyresults {
 
@@ -28,12 +29,13 @@ ResultInputs resultInputs(app::AppCoordinator &app, const std::string &unitID, S
     in.skill = skill;
     in.unitTitle = app.unitTitle(unitID);
     in.last = app.lastResult();
-    in.previous = previousMeasured(save.progress.history, unitID, skill, in.last);
+    in.previous = app.previous(unitID, skill);
     in.best = app.best(unitID, skill);
-    in.doneAttemptsOfUnit =
+    in.measuredAttemptsOfUnit =
         int(std::count_if(save.progress.history.begin(), save.progress.history.end(),
                           [&](const apptypes::Attempt &a) {
-                              return a.done && a.unit == unitID && a.skill == skill;
+                              return a.done && a.unit == unitID && a.skill == skill &&
+                                     apptypes::speedMeasured(a.wpm);
                           }));
     in.changes = app.lastRoundChanges();
     in.selectedRef = selected;

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Features/Views/NotMeasured.h"
+#include "Learner/AppTypes/Measure.h"
 #include "Localization/Localization.h"
 
 namespace studyresults {
 
+using apptypes::speedMeasured;
 using l10n::tr;
 
 namespace {
@@ -53,11 +56,11 @@ std::array<KpiCard, 4> kpiCards(const ResultInputs &in) {
 
     KpiCard speed;
     speed.title = speaking ? tr("Tốc độ nói") : tr("Tốc độ");
-    const bool measured = !in.last || in.last->wpm > 0; // no result at all shows zero figures
-    speed.value = !measured  ? kNotMeasured
+    const bool measured = !in.last || speedMeasured(in.last->wpm); // no result shows zero figures
+    speed.value = !measured  ? appviews::kNotMeasured
                   : speaking ? tr("%lld từ/phút", {r.wpm})
                              : std::to_string(r.wpm) + " WPM";
-    if (measured && in.last && in.previous && in.previous->wpm > 0) {
+    if (measured && in.last && in.previous && speedMeasured(in.previous->wpm)) {
         const long long diff = (long long)in.last->wpm - in.previous->wpm;
         speed.sub = (diff >= 0 ? "+" : "") + std::to_string(diff) + " so với lần trước";
     }
@@ -67,7 +70,7 @@ std::array<KpiCard, 4> kpiCards(const ResultInputs &in) {
     accuracy.value = std::to_string(r.acc) + "%";
     const bool sameAsBest = in.best && in.last ? in.best->id == in.last->id
                                                : !in.best.has_value() && !in.last.has_value();
-    if (sameAsBest && in.doneAttemptsOfUnit >= 2)
+    if (sameAsBest && in.measuredAttemptsOfUnit >= 2)
         accuracy.sub = tr("Kỷ lục mới");
 
     KpiCard time;
@@ -135,7 +138,7 @@ SummaryColumn summaryColumn(const ResultInputs &in) {
         SpeedChartModel chart;
         chart.title = tr("Tốc độ từng cụm qua lượt học");
         chart.series = in.series;
-        if (in.previous && in.previous->wpm > 0) {
+        if (in.previous && speedMeasured(in.previous->wpm)) {
             chart.previous = in.previous->wpm;
             chart.previousLabel = tr("Lần trước %lld WPM", {in.previous->wpm});
         }
@@ -149,16 +152,6 @@ SummaryColumn summaryColumn(const ResultInputs &in) {
                            {*in.nextReview, in.due, in.weak})
                       : tr("%lld cụm tới hạn · %lld cụm mức 1–2 cần củng cố.", {in.due, in.weak});
     return column;
-}
-
-std::optional<apptypes::Attempt> previousMeasured(const std::vector<apptypes::Attempt> &history,
-                                                  const std::string &unit, Skill skill,
-                                                  const std::optional<apptypes::Attempt> &last) {
-    for (auto it = history.rbegin(); it != history.rend(); ++it)
-        if (it->done && it->unit == unit && it->skill == skill && it->wpm > 0 &&
-            !(last && it->id == last->id))
-            return *it;
-    return std::nullopt;
 }
 
 std::optional<long long> baselineWpm(double cpm) {

@@ -123,7 +123,8 @@ struct ResultInputs {
     // The round the speed is compared with: the last earlier one with a measured speed.
     std::optional<apptypes::Attempt> previous;
     std::optional<apptypes::Attempt> best;
-    int doneAttemptsOfUnit = 0; // done attempts of this unit and skill in the history
+    // Done attempts of this unit and skill in the history whose speed was measured.
+    int measuredAttemptsOfUnit = 0;
     std::vector<masteryv2::RoundMasteryChange> changes;
     std::optional<std::string> selectedRef;
     bool allowManualMastery = true;
@@ -149,11 +150,8 @@ struct ResultInputs {
 
 ResultViewModel buildResultViewModel(const ResultInputs &in);
 
-// What a speed that was not measured shows instead of a number.
-inline constexpr const char *kNotMeasured = "—";
-
 // The four figure cards. A round's speed of 0 was not measured (1.8 s of typing or less): it
-// shows as kNotMeasured and is compared with nothing.
+// shows as appviews::kNotMeasured and is compared with nothing.
 std::array<KpiCard, 4> kpiCards(const ResultInputs &in);
 // The mastery changes card; none for an empty list.
 std::optional<ChangesCard> changesCard(const ResultInputs &in);
@@ -173,12 +171,6 @@ std::optional<std::pair<std::string, int>>
 quickFix(bool alt, std::optional<int> digit, bool allowManualMastery,
          const std::optional<std::string> &selected,
          const std::vector<masteryv2::RoundMasteryChange> &changes);
-
-// The round a result's speed is compared with: the last finished round of `unit` and `skill`
-// before `last` (which is skipped) whose speed was measured; none when there is none.
-std::optional<apptypes::Attempt> previousMeasured(const std::vector<apptypes::Attempt> &history,
-                                                  const std::string &unit, Skill skill,
-                                                  const std::optional<apptypes::Attempt> &last);
 
 // The baseline speed in words per minute (characters / 5, halves away from zero); none for a
 // baseline that is not a finite number of a sensible size.

@@ -104,30 +104,6 @@ TEST(ResultKpis, AnUnmeasuredSpeedIsNotAFigureNorComparedWith) {
     }
 }
 
-// The round a speed is compared with: the last finished one of the unit and skill before the
-// result shown, passing over rounds whose speed was not measured.
-TEST(ResultKpis, TheComparisonIsWithTheLastMeasuredRound) {
-    const auto of = [](const std::string &id, const std::string &unit, int wpm, bool done = true,
-                       Skill skill = Skill::vocab) {
-        Attempt a = attempt(id, wpm);
-        a.unit = unit;
-        a.done = done;
-        a.skill = skill;
-        return a;
-    };
-    const std::vector<Attempt> history = {of("a", "U1", 40),
-                                          of("b", "U1", 0),
-                                          of("c", "U2", 50),
-                                          of("d", "U1", 45, false),
-                                          of("e", "U1", 60, true, Skill::grammar),
-                                          of("f", "U1", 0)};
-    EXPECT_EQ(previousMeasured(history, "U1", Skill::vocab, history[5])->id, "a");
-    EXPECT_EQ(previousMeasured(history, "U1", Skill::vocab, std::nullopt)->id, "a");
-    EXPECT_FALSE(previousMeasured(history, "U1", Skill::vocab, history[0]).has_value());
-    EXPECT_EQ(previousMeasured(history, "U1", Skill::grammar, std::nullopt)->id, "e");
-    EXPECT_FALSE(previousMeasured(history, "U3", Skill::vocab, std::nullopt).has_value());
-}
-
 TEST(ResultKpis, ValuesTimeAndSpeakingTitles) {
     ResultInputs in = unitRound();
     in.last = attempt("b", 41, 87, 125);
@@ -164,7 +140,7 @@ TEST(ResultKpis, NewRecordNeedsTheBestAttemptAndTwoCompletedOnes) {
         ResultInputs in = unitRound();
         if (c.bestID)
             in.best = attempt(*c.bestID, 50);
-        in.doneAttemptsOfUnit = c.done;
+        in.measuredAttemptsOfUnit = c.done;
         const auto kpis = kpiCards(in);
         EXPECT_EQ(kpis[1].sub, c.record ? std::optional<std::string>("Kỷ lục mới") : std::nullopt);
     }

@@ -235,6 +235,27 @@ TEST_F(ResultViewTest, ASpeedTooShortToMeasureShowsAsNotMeasuredAndIsNotCompared
     EXPECT_EQ(view->model().kpis[0].sub, "-130 so với lần trước");
 }
 
+// A record is a speed above the other measured ones: the first measured speed after rounds that
+// had none is no new record; a faster one after it is.
+TEST_F(ResultViewTest, AFirstMeasuredSpeedIsNoNewRecordOverRoundsWithout) {
+    const std::string unit = "U03-v-u1";
+    app->complete(unit, Skill::vocab, apptypes::Measure{4, 4, 1500}, {}, std::nullopt, {});
+    now += 60'000;
+    app->complete(unit, Skill::vocab, apptypes::Measure{100, 100, 60'000}, {}, std::nullopt, {});
+    ResultView *view = show(unit);
+    EXPECT_EQ(view->model().kpis[0].value, "20 WPM");
+    EXPECT_FALSE(view->model().kpis[0].sub.has_value());
+    EXPECT_FALSE(view->model().kpis[1].sub.has_value());
+    delete view;
+
+    now += 60'000;
+    app->complete(unit, Skill::vocab, apptypes::Measure{150, 150, 60'000}, {}, std::nullopt, {});
+    view = show(unit);
+    EXPECT_EQ(view->model().kpis[0].sub, "+10 so với lần trước");
+    EXPECT_EQ(view->model().kpis[1].sub, "Kỷ lục mới");
+    delete view;
+}
+
 TEST(SpeedChartAxis, ChunksAreLabelledEvenlyAndTheEndPointsHaveRoom) {
     for (const std::size_t count : {0u, 2u, 3u, 9u, 10u, 11u, 12u, 19u, 25u, 60u, 240u}) {
         SCOPED_TRACE(count);
