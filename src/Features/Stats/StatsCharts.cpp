@@ -90,13 +90,13 @@ QWidget *metricChart(const std::vector<ChartDay> &days, bool speaking,
     // Speeds and accuracies are whole numbers: whole ticks.
     chart.y = charts::niceValueAxis(0, top > 0 ? top : 1, 1);
     charts::Look look = lookOf(theme, k);
-    // A line and its point symbols per measure, over the studied days.
+    // A line and its point symbols per measure, over the days that have it.
     auto addLine = [&](const QString &name, const QColor &color, charts::Series::Marker marker,
-                       auto valueOf) {
+                       auto has, auto valueOf) {
         charts::Series line;
         line.name = name;
         for (std::size_t i = 0; i < days.size(); ++i)
-            if (days[i].studied)
+            if (has(days[i]))
                 line.points << QPointF(double(i), double(valueOf(days[i])));
         charts::Series marks = line;
         marks.kind = charts::Series::Kind::scatter;
@@ -113,10 +113,13 @@ QWidget *metricChart(const std::vector<ChartDay> &days, bool speaking,
         look.series.push_back(markLook);
     };
     if (!speaking)
-        addLine(QStringLiteral("WPM"), theme.color.accentColor(), charts::Series::Marker::circle,
-                [](const ChartDay &d) { return d.wpm; });
-    addLine(qs(l10n::tr("Chính xác")), theme.color.positiveColor(), charts::Series::Marker::square,
-            [](const ChartDay &d) { return d.acc; });
+        addLine(
+            QStringLiteral("WPM"), theme.color.accentColor(), charts::Series::Marker::circle,
+            [](const ChartDay &d) { return d.speedMeasured; },
+            [](const ChartDay &d) { return d.wpm; });
+    addLine(
+        qs(l10n::tr("Chính xác")), theme.color.positiveColor(), charts::Series::Marker::square,
+        [](const ChartDay &d) { return d.studied; }, [](const ChartDay &d) { return d.acc; });
     return viewOf(chart, look, k);
 }
 

@@ -20,8 +20,8 @@ namespace features::stats {
 QWidget *minutesChart(const std::vector<ChartDay> &days,
                       const hqxthemekit::AppThemeDefinition &theme, double k);
 
-// Lines over the studied days: WPM (circles, accent; left out for speaking) and accuracy
-// (squares, positive).
+// Lines over the studied days: WPM over those with a measured speed (circles, accent; left out
+// for speaking) and accuracy (squares, positive).
 QWidget *metricChart(const std::vector<ChartDay> &days, bool speaking,
                      const hqxthemekit::AppThemeDefinition &theme, double k);
 

@@ -16,6 +16,7 @@
 #include "DesignSystem/ViewHelpers.h"
 #include "Features/Stats/StatsCards.h"
 #include "Features/Stats/StatsCharts.h"
+#include "Features/Views/NotMeasured.h"
 #include "Features/Views/Placeholder.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
@@ -125,7 +126,9 @@ QWidget *StatsOverview::tiles(double k) {
         auto [c, box] = card(k, 4);
         box->addWidget(
             new ThemedLabel(qs(tile.title), body(13, QFont::Normal, Token::textSecondary)));
-        box->addWidget(new ThemedLabel(qs(tile.value), title(22, QFont::Bold)));
+        auto *value = new ThemedLabel(qs(tile.value), title(22, QFont::Bold));
+        appviews::readNotMeasured(value, tile.value == appviews::kNotMeasured);
+        box->addWidget(value);
         cards.push_back(c);
     }
     // Four in a row when each gets at least 130 points and its texts, else two columns. The
@@ -271,10 +274,13 @@ QWidget *StatsOverview::tableCard(double k) {
                                         body(12, QFont::Normal, Token::textSecondary)),
                         0, col, Qt::AlignLeft);
     for (std::size_t r = 0; r < t.rows.size(); ++r)
-        for (int col = 0; col < 5; ++col)
-            grid->addWidget(new ThemedLabel(qs(t.rows[r][std::size_t(col)]),
-                                            body(14, col == 0 ? QFont::Medium : QFont::Normal)),
-                            int(r) + 1, col, Qt::AlignLeft);
+        for (int col = 0; col < 5; ++col) {
+            const std::string &text = t.rows[r][std::size_t(col)];
+            auto *cell =
+                new ThemedLabel(qs(text), body(14, col == 0 ? QFont::Medium : QFont::Normal));
+            appviews::readNotMeasured(cell, text == appviews::kNotMeasured);
+            grid->addWidget(cell, int(r) + 1, col, Qt::AlignLeft);
+        }
     grid->setColumnStretch(5, 1);
     box->addLayout(grid);
     return c;

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Localization/Localization.h"
+#include "Features/Views/NotMeasured.h"
 #include "Learner/MasteryV2/HintLevels.h"
+#include "Localization/Localization.h"
 
 namespace features::stats {
 
+using apptypes::speedMeasured;
 using l10n::tr;
 
 namespace {
@@ -23,21 +25,27 @@ std::array<StatTile, 4> tilesOf(const StatsInputs &in, const std::vector<apptype
                                 bool speaking) {
     double minutes = 0;
     long long studied = 0;
+    long long measured = 0; // studied days with a measured speed
     long long wpmSum = 0;
     long long accSum = 0;
     for (const auto &day : series) {
         minutes += day.minutes;
         if (day.minutes > 0) {
             ++studied;
-            wpmSum += day.wpm;
             accSum += day.acc;
+            if (speedMeasured(day.wpm)) {
+                ++measured;
+                wpmSum += day.wpm;
+            }
         }
     }
     char sum[64];
     std::snprintf(sum, sizeof sum, "%.0f", minutes);
     std::string average = kDash;
-    if (studied > 0)
-        average = speaking ? percentOf(accSum / studied) : tr("%lld WPM", {wpmSum / studied});
+    if (studied > 0 && speaking)
+        average = percentOf(accSum / studied);
+    else if (studied > 0)
+        average = measured > 0 ? tr("%lld WPM", {wpmSum / measured}) : appviews::kNotMeasured;
     return {{
         {tr("Phút học"), sum},
         {tr("Ngày có học"), std::to_string(studied) + "/" + std::to_string(series.size())},
@@ -55,9 +63,11 @@ StatsTable tableOf(const StatsInputs &in, bool speaking) {
     t.emptyText = tr("Chưa học bài nào của kỹ năng này.");
     for (const apptypes::StatRow &r : in.rows) {
         const bool tried = r.tries > 0;
+        const std::string wpm = !tried                 ? kDash
+                                : speedMeasured(r.wpm) ? std::to_string(r.wpm)
+                                                       : appviews::kNotMeasured;
         t.rows.push_back({r.title, std::to_string(r.done) + "/" + std::to_string(r.total),
-                          std::to_string(r.tries), tried ? std::to_string(r.wpm) : kDash,
-                          tried ? percentOf(r.acc) : kDash});
+                          std::to_string(r.tries), wpm, tried ? percentOf(r.acc) : kDash});
     }
     return t;
 }
@@ -158,7 +168,8 @@ StatsViewModel buildStatsViewModel(const StatsInputs &in) {
     for (const auto &day : series) {
         std::string label = day.day.size() > 5 ? day.day.substr(5) : day.day;
         std::replace(label.begin(), label.end(), '-', '/');
-        vm.chart.push_back({std::move(label), day.minutes, day.wpm, day.acc, day.minutes > 0});
+        vm.chart.push_back({std::move(label), day.minutes, day.wpm, day.acc, day.minutes > 0,
+                            day.minutes > 0 && speedMeasured(day.wpm)});
     }
     vm.metricTitle = vm.speaking ? tr("Điểm phát âm (%)") : tr("Tốc độ (WPM) và độ chính xác (%)");
     vm.table = tableOf(in, vm.speaking);

@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "Learner/AppTypes/Measure.h"
-#include "Learner/AppTypes/Skill.h"
+#include "App/Queries/Review.h"
 #include "Features/Stats/DaySeries.h"
 #include "KQTyping/Memory.h"
-#include "App/Queries/Review.h"
+#include "Learner/AppTypes/Measure.h"
+#include "Learner/AppTypes/Skill.h"
 
 namespace features::stats {
 
@@ -62,7 +62,8 @@ struct ChartDay {
     double minutes = 0;
     long long wpm = 0;
     long long acc = 0;
-    bool studied = false; // minutes above 0: a point of the metric chart
+    bool studied = false;       // minutes above 0: a point of the metric chart
+    bool speedMeasured = false; // studied, with a measured speed: a point of the WPM line
     bool operator==(const ChartDay &) const = default;
 };
 

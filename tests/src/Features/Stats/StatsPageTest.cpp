@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "DesignSystem/Divider.h"
 #include "Features/Stats/GardenGrid.h"
 #include "Features/Stats/GardenView.h"
@@ -201,6 +203,63 @@ TEST_F(StatsPageTest, ChartsPlotTheDaysOfTheOverview) {
     EXPECT_EQ(kit->points(views[1], 3), acc);
     EXPECT_TRUE(kit->points(views[1], 4).isEmpty());
     EXPECT_EQ(views[0]->height(), views[1]->height());
+}
+
+// A round of 1 to 1.8 s has a time but no measured speed: a day or a skill with only such rounds
+// counts in no average speed, shows its speed as not measured (read aloud in words) and puts no
+// point on the speed line.
+TEST_F(StatsPageTest, ASpeedTooShortToMeasureIsNotAveragedShownOrPlotted) {
+    using statstest::newYorkMs;
+    const auto round = [&](double at, Skill skill, apptypes::Measure measure) {
+        now = at;
+        app->complete("U03-v-u1", skill, measure, {}, std::nullopt, {});
+    };
+    round(newYorkMs(2025, 3, 8, 9, 0), Skill::vocab, {4, 4, 1500});
+    round(newYorkMs(2025, 3, 8, 9, 5), Skill::grammar, {4, 4, 1500});
+    round(newYorkMs(2025, 3, 9, 12, 0), Skill::vocab, {150, 150, 60'000});  // 30 WPM
+    round(newYorkMs(2025, 3, 10, 11, 0), Skill::vocab, {200, 200, 60'000}); // 40 WPM
+    ASSERT_EQ(app->save().progress.history.front().wpm, 0);
+    ASSERT_EQ(app->save().progress.history.front().seconds, 1);
+    now = newYorkMs(2025, 3, 10, 12, 0);
+    open();
+    const auto labelIn = [&](const char *card, const QString &text) -> const QLabel * {
+        for (const QLabel *label :
+             page->overview()->findChild<QWidget *>(card)->findChildren<QLabel *>())
+            if (label->text() == text)
+                return label;
+        return nullptr;
+    };
+
+    const auto &vm = page->overview()->model();
+    EXPECT_EQ(vm.tiles[1].value, "3/7");
+    EXPECT_EQ(vm.tiles[2].value, "35 WPM"); // the two measured days, not (0 + 30 + 40) / 3
+    const std::string grammar = Skill(Skill::grammar).title();
+    const auto row = std::find_if(vm.table.rows.begin(), vm.table.rows.end(),
+                                  [&](const auto &r) { return r[0] == grammar; });
+    ASSERT_NE(row, vm.table.rows.end());
+    EXPECT_EQ((*row)[2], "1");
+    EXPECT_EQ((*row)[3], "—");
+    EXPECT_EQ((*row)[4], "100%");
+    const QLabel *cell = labelIn("tableCard", "—");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->accessibleName(), "Chưa đo được");
+
+    // The speed line leaves out the day without a measured speed; the accuracy line keeps it.
+    const QWidget *host = page->overview()->findChild<QWidget *>("charts");
+    const auto views = host->findChildren<QGraphicsView *>();
+    ASSERT_EQ(views.size(), 2);
+    const platform::charts::ChartKit *kit = platform::charts::chartKit();
+    ASSERT_NE(kit, nullptr);
+    EXPECT_EQ(kit->points(views[1], 0), (QList<QPointF>{{5, 30}, {6, 40}}));
+    EXPECT_EQ(kit->points(views[1], 2), (QList<QPointF>{{4, 100}, {5, 100}, {6, 100}}));
+
+    // A skill with no measured speed at all.
+    page->setSkill(Skill::grammar);
+    settle();
+    EXPECT_EQ(page->overview()->model().tiles[2].value, "—");
+    const QLabel *tile = labelIn("statsTiles", "—");
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->accessibleName(), "Chưa đo được");
 }
 
 // Under a minute of study, and an accuracy of 0: the value ticks still tell the bars apart.

@@ -73,7 +73,7 @@ TEST(StatsViewModel, TilesSumMinutesBeforeFormattingAndAverageStudiedDays) {
     EXPECT_EQ(vm.tiles[2].value, "40 WPM"); // 121 / 3 truncated
     EXPECT_EQ(vm.tiles[3].value, "12");
     EXPECT_TRUE(vm.showCharts);
-    EXPECT_EQ(vm.chart.back(), (ChartDay{"06/11", 0.4, 51, 71, true}));
+    EXPECT_EQ(vm.chart.back(), (ChartDay{"06/11", 0.4, 51, 71, true, true}));
     EXPECT_FALSE(vm.chart.front().studied);
 }
 
