@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "KQContent/Catalog.h"
+#include "Learner/AppTypes/Measure.h"
 #include "Localization/Localization.h"
 
 namespace skillpage {
@@ -26,6 +27,9 @@ std::string unitNoun(Skill skill) {
 std::string bestText(const apptypes::Attempt &best, Skill skill) {
     if (skill == Skill::speaking)
         return tr("%lld%% phát âm", {best.acc});
+    // The best round has no measured speed when no round of the unit had one.
+    if (!apptypes::speedMeasured(best.wpm))
+        return tr("— WPM · %lld%%", {best.acc});
     return tr("%lld WPM · %lld%%", {best.wpm, best.acc});
 }
 

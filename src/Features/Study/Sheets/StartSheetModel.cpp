@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-#include "Localization/Localization.h"
 #include "App/Queries/UnitChoice.h"
-#include "Features/SkillPage/SkillTexts.h"
 #include "App/Speaker/Speaker.h"
+#include "Features/SkillPage/SkillTexts.h"
+#include "Learner/AppTypes/Measure.h"
+#include "Localization/Localization.h"
 
 namespace studysheets {
 
@@ -30,7 +31,8 @@ StartSheetViewModel buildStartSheet(const StartSheetInputs &in) {
     m.figures.push_back({"list.bullet", tr("%lld/%lld đã học", {in.seen, in.total})});
     if (remaining >= 1)
         m.figures.push_back({"sparkles", tr("còn %lld chưa học", {remaining})});
-    if (in.bestWpm && !speaking)
+    // No record without a measured speed.
+    if (in.bestWpm && apptypes::speedMeasured(*in.bestWpm) && !speaking)
         m.figures.push_back({"trophy", tr("Kỷ lục %lld WPM", {*in.bestWpm})});
 
     m.showStudyControls = !speaking;

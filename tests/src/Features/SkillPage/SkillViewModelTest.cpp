@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "KQContent/Catalog.h"
 #include "Features/SkillPage/SkillTexts.h"
 #include "Features/SkillPage/SkillViewModel.h"
+#include "KQContent/Catalog.h"
 
 namespace {
 
@@ -95,6 +95,12 @@ TEST(UnitRowFigures, StatusStripFruitBestAndNext) {
     EXPECT_TRUE(unitRow("U05-b", "Locked", 2, all, Skill::grammar, true, true).next);
 
     all.best->acc = 87;
+    EXPECT_EQ(unitRow("U03-s", "Talk", 2, all, Skill::speaking, false, false).bestText,
+              "87% phát âm");
+    // No round of the unit had a measured speed: the speed shows as not measured.
+    all.best->wpm = 0;
+    EXPECT_EQ(unitRow("U03-b", "Quick", 2, all, Skill::grammar, false, false).bestText,
+              "— WPM · 87%");
     EXPECT_EQ(unitRow("U03-s", "Talk", 2, all, Skill::speaking, false, false).bestText,
               "87% phát âm");
 
