@@ -1,7 +1,9 @@
 #include "Features/Onboarding/PlacementModel.h"
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "Features/Views/NotMeasured.h"
 #include "KQContent/Placement.h"
+#include "Learner/AppTypes/Measure.h"
 #include "Localization/Localization.h"
 
 namespace onboarding {
@@ -20,7 +22,8 @@ std::string levelName(const std::string &code) {
 PlacementViewModel placementViewModel(int wpm, int acc,
                                       const std::optional<kqcontent::Catalog> &catalog) {
     PlacementViewModel v;
-    v.speed = std::to_string(wpm) + " WPM";
+    v.speedMeasured = apptypes::speedMeasured(wpm);
+    v.speed = v.speedMeasured ? std::to_string(wpm) + " WPM" : appviews::kNotMeasured;
     v.accuracy = std::to_string(acc) + "%";
     const QString level = kqcontent::Placement::level(wpm, acc);
     v.recommended = level.toStdString();

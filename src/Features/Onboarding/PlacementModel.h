@@ -28,7 +28,9 @@ struct LevelCard {
 };
 
 struct PlacementViewModel {
-    std::string speed;       // "30 WPM"
+    // "30 WPM"; "—" for a speed of 0, which was not measured.
+    std::string speed;
+    bool speedMeasured = true;
     std::string accuracy;    // "85%"
     std::string recommended; // the level code
     // "Bắt đầu từ: <lesson> · <unit>"; none without a catalog or a unit in it.

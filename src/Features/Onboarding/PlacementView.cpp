@@ -9,6 +9,7 @@
 #include "DesignSystem/BigButton.h"
 #include "DesignSystem/ViewHelpers.h"
 #include "Features/Onboarding/LevelCardButton.h"
+#include "Features/Views/NotMeasured.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Localization/Localization.h"
@@ -44,6 +45,7 @@ PlacementView::PlacementView(std::shared_ptr<app::AppCoordinator> app, int wpm, 
         results_.push_back(r);
         resultRow->addWidget(r.card);
     }
+    appviews::readNotMeasured(results_[0].value, !v.speedMeasured);
     resultRow->addStretch(1);
     column_->addLayout(resultRow);
     rows_.push_back(resultRow);

@@ -40,8 +40,10 @@ TrialModel::TrialModel(std::shared_ptr<app::AppCoordinator> app, Options options
 
 TrialModel::~TrialModel() = default;
 
-int TrialModel::wpm() const {
-    return store_ ? store_->metrics().wpm : 0;
+std::optional<int> TrialModel::wpm() const {
+    if (!store_ || !store_->metrics().speedMeasured())
+        return std::nullopt;
+    return store_->metrics().wpm;
 }
 
 void TrialModel::show() {

@@ -60,8 +60,9 @@ public:
     bool started() const { return startedAt_.has_value(); }
     bool ended() const { return ended_; }
     bool running() const { return round_ != nullptr; }
-    // The live speed, 0 without a store.
-    int wpm() const;
+    // The live speed; none until the engine has typing time enough to measure one, or without a
+    // store.
+    std::optional<int> wpm() const;
 
 signals:
     // The store was made.

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "DesignSystem/ViewHelpers.h"
+#include "Features/Views/NotMeasured.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "Localization/Localization.h"
 #include "Localization/QtText.h"
@@ -77,7 +78,10 @@ QString TrialView::roundText() const {
 
 void TrialView::sync() {
     countdown_->setText(QString::fromStdString(onboarding::countdownText(model_->remaining())));
-    speed_->setText(QStringLiteral("%1 WPM").arg(model_->wpm()));
+    const std::optional<int> wpm = model_->wpm();
+    speed_->setText((wpm ? QString::number(*wpm) : QString::fromUtf8(appviews::kNotMeasured)) +
+                    QStringLiteral(" WPM"));
+    appviews::readNotMeasured(speed_, !wpm);
     const auto round =
         model_->store() ? studyviews::roundText(model_->store()->phase()) : std::nullopt;
     round_->setVisible(round.has_value());

@@ -31,16 +31,19 @@ TEST(PlacementViewModel, RecommendedLevelAndItsOneHighlightedCard) {
         int wpm;
         int acc;
         const char *level;
+        const char *speed;
     };
+    // A speed of 0 was not measured: it shows as such, and places at the first level.
     const Case cases[] = {
-        {30, 85, "B1"}, {30, 79, "A2"}, {10, 100, "A1"}, {10, 0, "A1"},
-        {55, 80, "C2"}, {54, 80, "C1"}, {15, 80, "A2"},  {0, 0, "A1"},
+        {30, 85, "B1", "30 WPM"}, {30, 79, "A2", "30 WPM"}, {10, 100, "A1", "10 WPM"},
+        {10, 0, "A1", "10 WPM"},  {55, 80, "C2", "55 WPM"}, {54, 80, "C1", "54 WPM"},
+        {15, 80, "A2", "15 WPM"}, {0, 0, "A1", "—"},        {0, 100, "A1", "—"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.wpm) + " WPM at " + std::to_string(c.acc) + "%");
         const auto v = onboarding::placementViewModel(c.wpm, c.acc, std::nullopt);
         EXPECT_EQ(v.recommended, c.level);
-        EXPECT_EQ(v.speed, std::to_string(c.wpm) + " WPM");
+        EXPECT_EQ(v.speed, c.speed);
         EXPECT_EQ(v.accuracy, std::to_string(c.acc) + "%");
         ASSERT_EQ(v.cards.size(), 6u);
         int highlighted = 0;
@@ -112,6 +115,21 @@ TEST_F(PlacementViewTest, ShowsTheResultAndTheCardsWithTheRecommendedOneMarked) 
     for (const QLabel *label : view->findChildren<QLabel *>())
         sawLevel |= label->text() == "Trình độ đề xuất: B1";
     EXPECT_TRUE(sawLevel);
+}
+
+// A try-out that measured no speed shows it as not measured, read aloud in words.
+TEST_F(PlacementViewTest, ASpeedNotMeasuredShowsAsSuchAndReadsInWords) {
+    for (const int wpm : {0, 30}) {
+        SCOPED_TRACE(wpm);
+        show(wpm, 100);
+        const QString shown = wpm > 0 ? QStringLiteral("30 WPM") : QStringLiteral("—");
+        const QLabel *speed = nullptr;
+        for (QLabel *label : view->findChildren<QLabel *>())
+            if (label->text() == shown)
+                speed = label;
+        ASSERT_NE(speed, nullptr);
+        EXPECT_EQ(speed->accessibleName(), wpm > 0 ? QString() : QStringLiteral("Chưa đo được"));
+    }
 }
 
 TEST_F(PlacementViewTest, EachWayOutEndsOnboardingWithItsLevel) {

@@ -4,6 +4,7 @@
 #include "Features/Onboarding/TrialView.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <sqlite3.h>
@@ -74,7 +75,7 @@ TEST_F(TrialViewTest, WithNoKeyTheMinuteNeverStarts) {
     ASSERT_TRUE(model().store());
     ASSERT_TRUE(view->pad());
     EXPECT_EQ(view->countdownText(), "1:00");
-    EXPECT_EQ(view->speedText(), "0 WPM");
+    EXPECT_EQ(view->speedText(), "— WPM");
     run(180'000);
     EXPECT_FALSE(model().started());
     EXPECT_EQ(view->countdownText(), "1:00");
@@ -179,13 +180,28 @@ TEST_F(TrialViewTest, EscButtonOrKeyLeadsBackToWelcomeAndANewTryOutStartsAfresh)
     EXPECT_TRUE(app->save().progress.history.empty());
 }
 
-TEST_F(TrialViewTest, TheLiveSpeedFollowsTheStore) {
-    for (int i = 0; i < 40; ++i) {
+// The live speed follows the store once the engine has typing time enough to measure one; before
+// that it shows as not measured, read aloud in words.
+TEST_F(TrialViewTest, TheLiveSpeedFollowsTheStoreOnceMeasured) {
+    const QLabel *speed = nullptr;
+    for (QLabel *label : view->findChildren<QLabel *>())
+        if (label->text() == "— WPM")
+            speed = label;
+    ASSERT_NE(speed, nullptr);
+    for (int i = 0; i < 10; ++i) {
+        typeNext();
+        timers.advance(100);
+    }
+    ASSERT_FALSE(store().metrics().speedMeasured());
+    EXPECT_EQ(view->speedText(), "— WPM");
+    EXPECT_EQ(speed->accessibleName(), "Chưa đo được");
+    for (int i = 0; i < 30; ++i) {
         typeNext();
         timers.advance(100);
     }
     EXPECT_GT(store().metrics().wpm, 0);
     EXPECT_EQ(view->speedText(), QStringLiteral("%1 WPM").arg(store().metrics().wpm));
+    EXPECT_EQ(speed->accessibleName(), QString());
 }
 
 } // namespace
