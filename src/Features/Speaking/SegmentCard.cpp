@@ -11,6 +11,7 @@
 
 #include "DesignSystem/BigButton.h"
 #include "DesignSystem/ViewHelpers.h"
+#include "Features/Views/NotMeasured.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "Localization/Localization.h"
 #include "Localization/QtText.h"
@@ -362,7 +363,11 @@ void SegmentCard::refresh() {
         statLabels_[0]->setText(l10n::qtr("Đúng"));
         statValues_[0]->setText(QString::number(result->score) + QLatin1Char('%'));
         statLabels_[1]->setText(l10n::qtr("Tốc độ"));
-        statValues_[1]->setText(l10n::qtr("%lld từ/phút", {result->wpm}));
+        // The grader measures no speed (0) in a reading of 0.3 s or less, or of nothing heard.
+        const bool measured = result->wpm > 0;
+        statValues_[1]->setText(measured ? l10n::qtr("%lld từ/phút", {result->wpm})
+                                         : QString::fromUtf8(appviews::kNotMeasured));
+        appviews::readNotMeasured(statValues_[1], !measured);
         statLabels_[2]->setText(l10n::qtr("Ngắt quá 0,6 s"));
         statValues_[2]->setText(QString::number(result->pauses));
         heard_->setText(l10n::qtr("Máy nghe được: “%@”",

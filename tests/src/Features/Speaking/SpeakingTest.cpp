@@ -193,6 +193,10 @@ TEST_F(SpeakingTest, AFinishedUnitIsAStoredSpeakingAttemptAndOpensTheResult) {
                 w.at = w.dur = 0;
         readCurrent(words);
         ASSERT_TRUE(model().result());
+        // Nor is it shown as a speed: the card reads it as not measured.
+        const QLabel *speed = view->card()->statValues()[1];
+        EXPECT_EQ(speed->text() == QStringLiteral("—"), i == 1) << speed->text().toStdString();
+        EXPECT_EQ(speed->accessibleName(), i == 1 ? QStringLiteral("Chưa đo được") : QString());
         if (i + 1 < n) {
             press(Qt::Key_Return);
             ASSERT_TRUE(app->pending());
