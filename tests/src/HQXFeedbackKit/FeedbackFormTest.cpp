@@ -297,8 +297,9 @@ TEST_F(FeedbackFormTest, AFailedSendShowsItsReasonInView) {
         ASSERT_GT(scroll->verticalScrollBar()->value(), 0) << "the sheet is taller than its window";
         click(send);
         // Without a service the send may fail before the click returns.
-        if (c.serviceSet)
+        if (c.serviceSet) {
             EXPECT_TRUE(store->isSubmitting());
+        }
         ASSERT_TRUE(testsupport::waitUntil([&] { return form->state().errorText.has_value(); }));
         testsupport::settleLayouts();
         auto *error = find<QWidget>(sheet, "ErrorLine");
