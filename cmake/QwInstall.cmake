@@ -7,6 +7,10 @@
 #   share/applications/, share/icons/   the desktop entry and the icon, for that launcher
 # cmake/QwUninstall.cmake removes exactly these; the learner's data is never under them.
 set(qw_tree lib/quenwick/${PROJECT_VERSION})
+# What runs the learner's program is writable by the learner alone, whatever the umask: a
+# folder others may write lets them put another program in its place.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+    GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 install(TARGETS quenwick RUNTIME DESTINATION ${qw_tree}/bin)
 set_target_properties(quenwick PROPERTIES INSTALL_RPATH "$ORIGIN/../lib")
@@ -22,10 +26,33 @@ set(qw_version \"${PROJECT_VERSION}\")
 set(qw_source \"${PROJECT_SOURCE_DIR}\")")
 install(CODE [[
     set(qw_root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+    set(qw_dir_mode OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+        WORLD_EXECUTE)
+    set(qw_file_mode OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    # The folder that holds the trees and the link to the one that runs, made by the rules above
+    # (also by an older install, under a looser umask).
+    file(CHMOD "${qw_root}/lib/quenwick" DIRECTORY_PERMISSIONS ${qw_dir_mode})
+    # Makes `dir` and the folders above it that are missing, writable by their owner alone;
+    # folders that were there keep their modes.
+    function(qw_make_dir dir)
+        if(NOT IS_DIRECTORY "${dir}")
+            get_filename_component(parent "${dir}" DIRECTORY)
+            qw_make_dir("${parent}")
+            file(MAKE_DIRECTORY "${dir}")
+            file(CHMOD "${dir}" DIRECTORY_PERMISSIONS ${qw_dir_mode})
+        endif()
+    endfunction()
+    # Writes a file of ours readable by all and writable by its owner alone.
+    function(qw_write path text)
+        get_filename_component(dir "${path}" DIRECTORY)
+        qw_make_dir("${dir}")
+        file(WRITE "${path}" "${text}")
+        file(CHMOD "${path}" PERMISSIONS ${qw_file_mode})
+    endfunction()
     if(CMAKE_INSTALL_PREFIX MATCHES "^/(usr(/local)?/?)?$")
         message(STATUS "No self-update marker in the shared prefix ${CMAKE_INSTALL_PREFIX}")
     else()
-        file(WRITE "${qw_root}/${qw_tree}/share/quenwick/install-tree"
+        qw_write("${qw_root}/${qw_tree}/share/quenwick/install-tree"
              "Installed by Quenwick's install rules; the program replaces this tree when it updates itself.\nprogram=bin/quenwick\n")
     endif()
     # Each link is made under a new name, then renamed over the old one: never a moment without.
@@ -35,13 +62,14 @@ install(CODE [[
         message(STATUS "Link: ${path} -> ${target}")
     endfunction()
     qw_link("${qw_version}" "${qw_root}/lib/quenwick/current")
-    file(MAKE_DIRECTORY "${qw_root}/bin")
+    qw_make_dir("${qw_root}/bin")
     qw_link("../lib/quenwick/current/bin/quenwick" "${qw_root}/bin/quenwick")
 
     file(READ "${qw_source}/resources/desktop/org.quenwick.Grove.desktop.in" entry)
     string(REPLACE "@EXEC@" "${CMAKE_INSTALL_PREFIX}/bin/quenwick" entry "${entry}")
-    file(WRITE "${qw_root}/share/applications/org.quenwick.Grove.desktop" "${entry}")
+    qw_write("${qw_root}/share/applications/org.quenwick.Grove.desktop" "${entry}")
     message(STATUS "Installing: ${qw_root}/share/applications/org.quenwick.Grove.desktop")
+    qw_make_dir("${qw_root}/share/icons/hicolor/scalable/apps")
     file(INSTALL "${qw_source}/resources/brand/BrandLogo.svg"
          DESTINATION "${qw_root}/share/icons/hicolor/scalable/apps"
          RENAME org.quenwick.Grove.svg)

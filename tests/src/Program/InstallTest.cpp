@@ -61,6 +61,40 @@ bool canHideFolders(const QString &folder) {
                .first == 0;
 }
 
+// Under a loose umask (a learner whose group, or everyone, may write what they make) the install
+// still leaves nothing that runs the program, nor the folders that hold it, writable by others:
+// whoever could write there could put another program in its place.
+TEST(Install, WhatRunsTheProgramIsWritableByTheLearnerAloneWhateverTheUmask) {
+    testsupport::ensureCoreApp();
+    for (const char *mask : {"002", "000"}) {
+        SCOPED_TRACE(mask);
+        QTemporaryDir sandbox;
+        ASSERT_TRUE(sandbox.isValid());
+        const QString prefix = sandbox.filePath("prefix");
+        const auto [installed, installLog] = run(
+            QStringLiteral("sh"), {"-c",
+                                   QStringLiteral("umask %1; exec \"$0\" --install \"$1\" "
+                                                  "--prefix \"$2\"")
+                                       .arg(QLatin1String(mask)),
+                                   QStringLiteral(QW_CMAKE), QStringLiteral(QW_BUILD_DIR), prefix});
+        ASSERT_EQ(installed, 0) << installLog.toStdString();
+        QStringList open;
+        QDirIterator it(prefix,
+                        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo entry(it.next());
+            if (entry.isSymLink())
+                continue;
+            if (entry.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther))
+                open << QDir(prefix).relativeFilePath(entry.filePath());
+        }
+        EXPECT_TRUE(open.isEmpty()) << open.join(' ').toStdString();
+        EXPECT_FALSE(QFileInfo(prefix + "/lib/quenwick").permissions() &
+                     (QFileDevice::WriteGroup | QFileDevice::WriteOther));
+    }
+}
+
 TEST(Install, TheInstalledProgramRunsAloneUpdatesItselfAndIsRemovedWhole) {
     testsupport::ensureCoreApp();
     QTemporaryDir sandbox;
