@@ -38,7 +38,7 @@ Recognizer::Recognizer(std::unique_ptr<platform::SpeechDecoder> decoder,
     : QObject(parent), decoder_(std::move(decoder)), microphone_(std::move(microphone)) {
     worker_.setMaxThreadCount(1);
     stopTimer_.setSingleShot(true);
-    connect(&stopTimer_, &QTimer::timeout, this, &Recognizer::resolveFinish);
+    connect(&stopTimer_, &QTimer::timeout, this, &Recognizer::stopTimedOut);
 }
 
 Recognizer::~Recognizer() {
@@ -86,22 +86,24 @@ foundation::Result<void> Recognizer::start(const std::string &hint) {
         });
         QPointer<Recognizer> self(this);
         auto decoder = decoder_;
-        worker_.start([self, decoder, generation, sincePartial, pcm = std::move(pcm)] {
-            decoder->feed(pcm);
-            // Partial words cost a search of their own: at most every quarter second of audio.
-            *sincePartial += pcm.size();
-            if (*sincePartial < kPartialEvery)
-                return;
-            *sincePartial = 0;
-            auto words = decoder->partial();
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, generation, words = std::move(words)]() mutable {
-                    if (self)
-                        self->heard(generation, std::move(words), false);
-                },
-                Qt::QueuedConnection);
-        });
+        worker_.start(
+            [self, decoder, decoded = decoded_, generation, sincePartial, pcm = std::move(pcm)] {
+                ++*decoded;
+                decoder->feed(pcm);
+                // Partial words cost a search of their own: at most every quarter second of audio.
+                *sincePartial += pcm.size();
+                if (*sincePartial < kPartialEvery)
+                    return;
+                *sincePartial = 0;
+                auto words = decoder->partial();
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, generation, words = std::move(words)]() mutable {
+                        if (self)
+                            self->heard(generation, std::move(words), false);
+                    },
+                    Qt::QueuedConnection);
+            });
     });
     if (!started)
         return tl::unexpected(started.error());
@@ -124,7 +126,18 @@ void Recognizer::stop(std::function<void(Words)> done) {
     const std::uint64_t generation = generation_;
     QPointer<Recognizer> self(this);
     auto decoder = decoder_;
-    worker_.start([self, decoder, generation] {
+    finishing_ = false;
+    decodedAtTimer_ = decoded_->load();
+    worker_.start([self, decoder, decoded = decoded_, generation] {
+        // Every buffer heard before the stop is in: the wait for the final words starts now.
+        ++*decoded;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, generation] {
+                if (self)
+                    self->finishing(generation);
+            },
+            Qt::QueuedConnection);
         auto words = decoder->finish();
         QMetaObject::invokeMethod(
             self.data(),
@@ -135,6 +148,23 @@ void Recognizer::stop(std::function<void(Words)> done) {
             Qt::QueuedConnection);
     });
     stopTimer_.start(stopTimeout_);
+}
+
+void Recognizer::finishing(std::uint64_t generation) {
+    if (generation != generation_ || !finish_)
+        return;
+    finishing_ = true;
+    stopTimer_.start(stopTimeout_);
+}
+
+void Recognizer::stopTimedOut() {
+    // Still decoding audio from before the stop, and getting on with it: wait on.
+    if (!finishing_ && decoded_->load() != decodedAtTimer_) {
+        decodedAtTimer_ = decoded_->load();
+        stopTimer_.start(stopTimeout_);
+        return;
+    }
+    resolveFinish();
 }
 
 void Recognizer::heard(std::uint64_t generation, std::vector<platform::RecognizedWord> words,

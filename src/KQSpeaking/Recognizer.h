@@ -8,6 +8,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -48,11 +49,16 @@ public:
     // with the microphone's own error; `listening` then stays false.
     foundation::Result<void> start(const std::string &hint);
     // Calls `done` on the main thread with the turn's words: at once when not listening, else
-    // on the final result or after the stop timeout, whichever comes first. A turn started
-    // before that ends this one: `done` gets the words heard so far.
+    // on the final result or after the stop timeout, whichever comes first. The timeout counts
+    // from the moment the decoder has taken in all the turn's audio: while it is still catching
+    // up with audio heard before the stop (a busy machine), the wait goes on as long as it makes
+    // progress, so what the learner said is not cut off. A turn started before that ends this
+    // one: `done` gets the words heard so far.
     void stop(std::function<void(Words)> done);
 
     bool listening() const { return listening_; }
+    // The newest words of this turn, partial or final; empty until some are heard.
+    const Words &latest() const { return latest_; }
     // Decoding never leaves the machine.
     bool onDevice() const { return decoder_ != nullptr; }
     // The input level (0..1) of every microphone buffer, on the main thread.
@@ -65,11 +71,18 @@ public:
 
 private:
     void heard(std::uint64_t generation, std::vector<platform::RecognizedWord> words, bool final);
+    void finishing(std::uint64_t generation);
+    void stopTimedOut();
     void resolveFinish();
 
     std::shared_ptr<platform::SpeechDecoder> decoder_;
     std::unique_ptr<platform::Microphone> microphone_;
     QThreadPool worker_; // one thread, so the decoder's calls keep their order
+    // Calls the worker has begun, counted on the worker; the stop timer reads it.
+    std::shared_ptr<std::atomic<std::uint64_t>> decoded_ =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::uint64_t decodedAtTimer_ = 0;
+    bool finishing_ = false; // the decoder has all of the stopped turn's audio
     QTimer stopTimer_;
     std::chrono::milliseconds stopTimeout_{3000};
     std::uint64_t generation_ = 0;

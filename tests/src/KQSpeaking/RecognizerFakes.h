@@ -42,14 +42,22 @@ public:
 };
 
 // Utterance n hears "partialn" while open and "finaln" at its end, after `finishDelay`.
+// Each buffer takes `feedDelayMs` to decode, and none is decoded while `held`.
 class ScriptedDecoder final : public platform::SpeechDecoder {
 public:
     std::atomic<int> finishDelayMs{0};
+    std::atomic<int> feedDelayMs{0};
+    std::atomic<bool> held{false};
     std::atomic<int> utterances{0};
     std::atomic<int> fed{0};
 
     void begin() override { ++utterances; }
-    void feed(std::span<const std::int16_t> samples) override { fed += int(samples.size()); }
+    void feed(std::span<const std::int16_t> samples) override {
+        while (held)
+            QThread::msleep(5);
+        QThread::msleep(static_cast<unsigned long>(feedDelayMs.load()));
+        fed += int(samples.size());
+    }
     std::vector<platform::RecognizedWord> partial() override {
         return {{"partial" + std::to_string(utterances), 0.1, 0.2}};
     }

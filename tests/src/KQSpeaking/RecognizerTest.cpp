@@ -39,10 +39,10 @@ protected:
 
     // Waits for the partial words of the running turn to arrive.
     void speak() {
-        const int before = decoder_->fed;
         microphone_->speak(std::vector<float>(4096, 0.1f));
-        runUntil([&] { return decoder_->fed >= before + 4096; }, 2s);
-        runUntil([] { return false; }, 100ms); // the partial words' way back
+        runUntil([&] { return !recognizer_->latest().empty(); }, 10s);
+        ASSERT_EQ(texts(recognizer_->latest()),
+                  std::vector<std::string>{"partial" + std::to_string(decoder_->utterances)});
     }
 
     ScriptedDecoder *decoder_ = nullptr;
@@ -145,6 +145,36 @@ TEST_F(RecognizerTest, StopTimesOutWithTheLatestPartialWords) {
     ASSERT_TRUE(got);
     EXPECT_GE(took, 150ms);
     EXPECT_LT(took, 1200ms);
+    EXPECT_EQ(texts(*got), std::vector<std::string>{"partial1"});
+}
+
+// On a busy machine the decoder falls behind the microphone: the stop timeout must not cut off
+// audio that was heard before the stop and is still being decoded.
+TEST_F(RecognizerTest, StopWaitsForHeardAudioTheDecoderIsStillCatchingUpWith) {
+    recognizer_->setStopTimeout(300ms);
+    decoder_->feedDelayMs = 50;
+    ASSERT_TRUE(recognizer_->start("hello"));
+    microphone_->speak(std::vector<float>(12 * 1024, 0.1f)); // twice the timeout to decode
+    std::optional<Words> got;
+    recognizer_->stop([&](Words words) { got = std::move(words); });
+    runUntil([&] { return got.has_value(); }, 20s);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(decoder_->fed, 12 * 1024);
+    EXPECT_EQ(texts(*got), std::vector<std::string>{"final1"});
+}
+
+// A decoder that makes no progress still lets the stop end after its timeout.
+TEST_F(RecognizerTest, StopEndsWhileTheDecoderIsStuck) {
+    recognizer_->setStopTimeout(200ms);
+    ASSERT_TRUE(recognizer_->start("hello"));
+    speak();
+    decoder_->held = true;
+    microphone_->speak(std::vector<float>(1024, 0.1f));
+    std::optional<Words> got;
+    recognizer_->stop([&](Words words) { got = std::move(words); });
+    runUntil([&] { return got.has_value(); }, 20s);
+    decoder_->held = false;
+    ASSERT_TRUE(got) << "no answer while the decoder was stuck";
     EXPECT_EQ(texts(*got), std::vector<std::string>{"partial1"});
 }
 

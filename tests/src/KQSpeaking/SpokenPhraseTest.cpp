@@ -32,7 +32,7 @@ Recognizer::Words recognise(const std::string &spoken, const std::string &hint) 
     mic->speak(samples);
     std::optional<Recognizer::Words> heard;
     recognizer.stop([&](Recognizer::Words words) { heard = std::move(words); });
-    testing::runUntil([&] { return heard.has_value(); }, 10s);
+    testing::runUntil([&] { return heard.has_value(); }, 60s);
     EXPECT_TRUE(heard);
     return heard.value_or(Recognizer::Words{});
 }
