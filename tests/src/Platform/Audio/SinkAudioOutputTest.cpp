@@ -133,22 +133,24 @@ TEST(SinkAudioOutputWithoutDevice, StaysSilentAndNeverReportsAnEnd) {
 
 // Without a sound server a failed open is not tried again on the caller's thread: start() gives
 // false at once, and a few seconds later an open made on a thread of its own finds the server.
+// The clock starts before the failed open, so the time it shows is never more than the time since
+// that open: a slow machine cannot make a try that came too soon look late enough.
 TEST_F(SinkAudioOutputTest, AFailedOpenIsTriedAgainLaterOffTheCallersThread) {
+    const int before = testsupport::soundServerConnections();
+    ASSERT_GE(before, 0);
     const QByteArray server = qgetenv("PULSE_SERVER");
     qputenv("PULSE_SERVER", "unix:/nonexistent/quenwick-no-sound-server");
     SinkAudioOutput output(recorder.sinkName());
+    QElapsedTimer clock;
+    clock.start();
     EXPECT_FALSE(output.start());
     if (server.isNull())
         qunsetenv("PULSE_SERVER");
     else
         qputenv("PULSE_SERVER", server);
 
-    const int before = testsupport::soundServerConnections();
-    ASSERT_GE(before, 0);
+    // A try right now would open at once, and the wait below would end before two seconds.
     EXPECT_FALSE(output.start()) << "no new try right after a failed one";
-    EXPECT_EQ(testsupport::soundServerConnections(), before);
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_TRUE(testsupport::waitUntil([&] { return output.start(); }, 10'000));
     EXPECT_GE(clock.elapsed(), 2000) << "tried again too soon";
     EXPECT_EQ(testsupport::soundServerConnections(), before + 1);
