@@ -191,10 +191,18 @@ TEST_F(FeedbackHubViewTest, AFailedSyncShowsInTheEmptyCard) {
     feedback.force("v1/surveys", 500, R"({"error":"boom"})");
     FeedbackHubView hub(store.get(), false);
     hub.show();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return store->lastSurveySyncError().has_value(); }));
-    auto *detail = find<FeedbackText>(&hub, "EmptyDetail");
-    ASSERT_NE(detail, nullptr);
-    EXPECT_EQ(detail->text(), *store->lastSurveySyncError());
+    // Each refresh builds a new card, shown a turn of the event loop later, and deletes the old
+    // ones later still: the card that counts is the one on screen.
+    const auto shownDetail = [&]() -> FeedbackText * {
+        for (auto *text : hub.findChildren<FeedbackText *>("EmptyDetail"))
+            if (text->isVisible())
+                return text;
+        return nullptr;
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return store->lastSurveySyncError() && shownDetail() &&
+               shownDetail()->text() == *store->lastSurveySyncError();
+    })) << (shownDetail() ? shownDetail()->text().toStdString() : "no empty card shown");
     EXPECT_EQ(hub.column()->property("outerPadding").toInt(), 24);
 }
 
