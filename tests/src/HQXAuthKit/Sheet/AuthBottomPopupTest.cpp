@@ -839,16 +839,19 @@ TEST_F(AuthBottomPopupTest, WithoutACompositorTheCardIsOpaqueWithoutShadowMargin
 TEST_F(AuthBottomPopupTest, PasskeyOfferWhereThePlatformHasPasskeys) {
     coordinator->passkeys = true;
     const QString id = auth.addAccount("an@vi.du", QString("12345678"));
-    const auto signIn = [&] {
+    // The sheet turns its page a turn of the event loop after the store is idle again: each
+    // sign-in waits for where it is meant to lead.
+    const auto signIn = [&](const std::function<bool()> &led) {
         open(Kind::passwordSignIn);
         type("emailField", "an@vi.du");
         type("passwordField", "12345678");
         click("primaryButton");
-        ASSERT_TRUE(waitUntil([&] { return idle(); }));
+        ASSERT_TRUE(waitUntil(led))
+            << "step " << int(step()) << ", " << line("errorLine").toStdString();
     };
 
     // "Để sau": handed over unchanged, and the user is not offered again.
-    signIn();
+    signIn([&] { return step() == Kind::passkeySavePrompt; });
     ASSERT_EQ(step(), Kind::passkeySavePrompt);
     EXPECT_EQ(label("titleLabel"), "Lưu Passkey cho lần sau?");
     EXPECT_FALSE(button("backButton")->isVisibleTo(popup));
@@ -856,8 +859,8 @@ TEST_F(AuthBottomPopupTest, PasskeyOfferWhereThePlatformHasPasskeys) {
     click("laterButton");
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_TRUE(prompted(id));
-    signIn();
-    EXPECT_EQ(sessions.size(), 2u); // straight through
+    signIn([&] { return sessions.size() == 2u; }); // straight through
+    EXPECT_EQ(sessions.size(), 2u);
 
     // Another user gets the offer; a cancelled save still signs in and keeps the offer open.
     const QString other = auth.addAccount("binh@vi.du", QString("12345678"));
