@@ -38,14 +38,15 @@ struct RoomState {
 
         const std::string &id() const { return pid; }
         // Places climbed since `prev` (negative: fallen); 0 without a `prev`. The server's places
-        // are not bounded: a difference past the integer range stops at its end.
+        // are not bounded: a difference past ±INT64_MAX stops there, so that the move can always
+        // be negated and its size taken.
         std::int64_t move() const {
+            constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
             std::int64_t d = 0;
             if (prev == 0)
                 return 0;
-            if (__builtin_sub_overflow(prev, rank, &d))
-                return prev > rank ? std::numeric_limits<std::int64_t>::max()
-                                   : std::numeric_limits<std::int64_t>::min();
+            if (__builtin_sub_overflow(prev, rank, &d) || d == -kMost - 1)
+                return prev > rank ? kMost : -kMost;
             return d;
         }
 
