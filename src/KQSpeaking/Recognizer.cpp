@@ -44,6 +44,8 @@ Recognizer::Recognizer(std::unique_ptr<platform::SpeechDecoder> decoder,
 Recognizer::~Recognizer() {
     if (microphone_)
         microphone_->stop();
+    // Nobody waits for words any more: the audio not yet decoded is dropped.
+    worker_.clear();
     worker_.waitForDone();
 }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,8 @@ public:
     std::atomic<bool> held{false};
     std::atomic<int> utterances{0};
     std::atomic<int> fed{0};
+    // The samples decoded, as seen from outside: it outlives the decoder.
+    std::shared_ptr<std::atomic<int>> fedSoFar = std::make_shared<std::atomic<int>>(0);
 
     void begin() override { ++utterances; }
     void feed(std::span<const std::int16_t> samples) override {
@@ -57,6 +60,7 @@ public:
             QThread::msleep(5);
         QThread::msleep(static_cast<unsigned long>(feedDelayMs.load()));
         fed += int(samples.size());
+        *fedSoFar += int(samples.size());
     }
     std::vector<platform::RecognizedWord> partial() override {
         return {{"partial" + std::to_string(utterances), 0.1, 0.2}};

@@ -163,6 +163,17 @@ TEST_F(RecognizerTest, StopWaitsForHeardAudioTheDecoderIsStillCatchingUpWith) {
     EXPECT_EQ(texts(*got), std::vector<std::string>{"final1"});
 }
 
+// Leaving the screen while the decoder is behind: the audio still waiting is dropped, so the
+// recogniser's end waits at most for the buffer being decoded, not for the whole backlog.
+TEST_F(RecognizerTest, ItsEndDropsTheAudioStillWaitingToBeDecoded) {
+    decoder_->feedDelayMs = 50;
+    ASSERT_TRUE(recognizer_->start("hello"));
+    microphone_->speak(std::vector<float>(40 * 1024, 0.1f)); // two seconds to decode
+    const auto fed = decoder_->fedSoFar;
+    recognizer_.reset();
+    EXPECT_LT(*fed, 40 * 1024);
+}
+
 // A decoder that makes no progress still lets the stop end after its timeout.
 TEST_F(RecognizerTest, StopEndsWhileTheDecoderIsStuck) {
     recognizer_->setStopTimeout(200ms);
