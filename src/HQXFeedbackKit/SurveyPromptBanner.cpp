@@ -1,6 +1,7 @@
 #include "HQXFeedbackKit/SurveyPromptBanner.h"
 
 #include "HQXFeedbackKit/FeedbackStore.h"
+#include "HQXFeedbackKit/FeedbackTexts.h"
 #include "HQXFeedbackKit/FeedbackView.h"
 #include "HQXFeedbackKit/FeedbackWidgets.h"
 #include "HQXFeedbackKit/SurveyView.h"
@@ -54,6 +55,7 @@ SurveyPromptBanner::SurveyPromptBanner(FeedbackStore *store, SurveyPlacement pla
     texts->addWidget(description_);
     close_ = new FeedbackButton(surveyVariant_);
     close_->setObjectName(QStringLiteral("DismissButton"));
+    close_->setAccessibleName(kitText("Đóng"));
     first->addWidget(gift_, 0, Qt::AlignTop);
     first->addLayout(texts, 1);
     first->addWidget(close_, 0, Qt::AlignTop);

@@ -48,9 +48,12 @@ SurveyQuestionCard::SurveyQuestionCard(SurveyQuestion question, QWidget *parent)
         break;
     case SurveyQuestionType::rating: {
         auto *row = new QHBoxLayout;
-        for (std::int64_t n : starValues(question_)) {
+        const std::vector<std::int64_t> values = starValues(question_);
+        for (std::int64_t n : values) {
             auto *star = new FeedbackButton(this);
             star->setObjectName(QStringLiteral("Star%1").arg(n));
+            // Read as the value it gives out of the highest.
+            star->setAccessibleName(QStringLiteral("%1/%2").arg(n).arg(values.back()));
             connect(star, &QAbstractButton::clicked, this,
                     [n, emitAnswer] { emitAnswer(SurveyAnswerValue::number(n)); });
             buttons_.push_back(star);
@@ -179,6 +182,7 @@ void SurveyQuestionCard::apply(const QuestionCardModel &model, const FeedbackApp
         editor_->setFieldLook(withAlpha(app.surfaceAlt, 0.6), app.border, app.controlRadius,
                               app.px(10), app.px(86), app.px(140), app.font(14, QFont::Normal),
                               app.text, app.textSecondary);
+        editor_->editor()->setAccessibleName(model.prompt);
         if (editor_->editor()->toPlainText() != model.text) {
             const QSignalBlocker block(editor_->editor());
             editor_->editor()->setPlainText(model.text);

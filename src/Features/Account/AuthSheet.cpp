@@ -134,14 +134,16 @@ void AuthSheet::rebuild() {
         auto *eye = new QToolButton(holder);
         eye->setObjectName(QStringLiteral("eye"));
         eye->setAutoRaise(true);
-        eye->setFocusPolicy(Qt::NoFocus);
         connect(eye, &QToolButton::clicked, this, [this, field, eye] {
             show_ = !show_;
             field->setEchoMode(show_ ? QLineEdit::Normal : QLineEdit::Password);
             eye->setToolTip(show_ ? l10n::qtr("Ẩn mật khẩu") : l10n::qtr("Hiện mật khẩu"));
+            eye->setAccessibleName(eye->toolTip());
             refresh();
         });
         eye->setToolTip(show_ ? l10n::qtr("Ẩn mật khẩu") : l10n::qtr("Hiện mật khẩu"));
+        eye->setAccessibleName(eye->toolTip());
+        field->setAccessibleName(AuthSheetModel::passwordLabel(page_));
         row->addWidget(eye);
         auto *cell = new QWidget(form);
         auto *cellColumn = new QVBoxLayout(cell);

@@ -85,6 +85,7 @@ RaceView::RaceView(std::shared_ptr<app::AppCoordinator> app,
       speaker_(speaker ? std::move(speaker) : app_->speaker()), scheduler_(std::move(scheduler)) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false); // the room takes characters as typed
+    setAccessibleName(qtr("Thi đấu"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     top_ = new QStackedWidget;

@@ -80,6 +80,8 @@ void QuizOptionButton::setOption(const qwcore::QuizOptionView &option,
     const bool english = !option.en.empty();
     m_en->setText(qs(english ? option.en : option.vi));
     m_vi->setText(qs(option.vi));
+    // Read as its number and what it says: the button's own text stays empty.
+    setAccessibleName(m_number->text() + QStringLiteral(". ") + m_en->text());
     m_answered = quiz.chosen.has_value();
     m_vi->setVisible(m_answered && english);
     setCursor(m_answered ? Qt::ArrowCursor : Qt::PointingHandCursor);

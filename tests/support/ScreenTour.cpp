@@ -1,0 +1,680 @@
+#include "support/ScreenTour.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <optional>
+
+#include "App/Coordinator/AppCoordinator.h"
+#include "App/StudyHost/StudyHost.h"
+#include "DesignSystem/SystemScale.h"
+#include "Features/Account/AccountPanel.h"
+#include "Features/Account/AccountPanelSignOut.h"
+#include "Features/Feedback/QuenwickFeedbackBridge.h"
+#include "Features/ForceUpdate/ForceUpdateOverlay.h"
+#include "Features/Settings/DataTab.h"
+#include "Features/Settings/SettingsTabs.h"
+#include "Features/Settings/SettingsView.h"
+#include "Features/Settings/SettingsWindow.h"
+#include "Features/Study/TypingView.h"
+#include "HQXAuthKit/AuthBottomPopup.h"
+#include "HQXAuthKit/AuthBottomPopupContent.h"
+#include "HQXFeedbackKit/FeedbackStore.h"
+#include "HQXThemeKit/ThemeContext.h"
+#include "HQXThemeKit/ThemeCrossFade.h"
+#include "HQXThemeKit/ThemeEngine.h"
+#include "KQProgress/RemoteConfigService.h"
+#include "Program/Program.h"
+#include "Program/Shell/MainView.h"
+#include "Program/Shell/MainWindow.h"
+#include "Program/Shell/QuitGuard.h"
+#include "Program/Shell/RootView.h"
+#include "Program/Shell/SettingsEntry.h"
+#include "Program/Shell/ShellContext.h"
+#include "Study/StudyStore.h"
+#include "Study/Views/Pad/StudyPadView.h"
+#include "support/ConfigServer.h"
+#include "support/EventLoop.h"
+#include "support/FeedbackServer.h"
+#include "support/LearnerKeys.h"
+#include "support/ScriptedLearner.h"
+#include "support/TestServer.h"
+
+namespace testsupport {
+
+namespace {
+
+using Visit = std::function<void(QWidget *)>;
+using Kind = TourStop::Kind;
+
+// One survey with a question of each kind, for the survey sheet and the home page's banner.
+const char *const kSurveyFeed = R"([
+  {"id": "tour-survey", "app_id": "org.quenwick.Grove",
+   "title": {"vi": "Bạn thấy bài học thế nào?", "en": "How are the lessons?"},
+   "description": {"vi": "Vài câu hỏi ngắn.", "en": "A few short questions."},
+   "questions": [
+     {"id": "q-single", "type": "single_choice", "prompt": "Bạn học mỗi ngày?", "required": true,
+      "options": [{"id": "a", "label": "Có"}, {"id": "b", "label": "Không"}]},
+     {"id": "q-multi", "type": "multiple_choice", "prompt": "Bạn thích phần nào?",
+      "required": false, "options": [{"id": "a", "label": "Nghe"}, {"id": "b", "label": "Gõ"}]},
+     {"id": "q-rating", "type": "rating", "prompt": "Chấm điểm bài học", "required": false},
+     {"id": "q-nps", "type": "nps", "prompt": "Bạn có giới thiệu cho bạn bè?", "required": false},
+     {"id": "q-text", "type": "text", "prompt": "Góp ý thêm", "required": false}
+   ],
+   "reward_credits": 20, "placement": "all"}
+])";
+
+// The study configuration with the update gate at `minVersion`.
+QByteArray gateDocument(const std::string &minVersion, int serial) {
+    const nlohmann::json doc{{"schemaVersion", 2},
+                             {"configVersion", "tour-" + std::to_string(serial)},
+                             {"appControl",
+                              {{"minSupportedVersion", {{"linux", minVersion}}},
+                               {"recommendedVersion", {{"linux", ""}}},
+                               {"updateUrl", {{"linux", "https://example.vn/download"}}},
+                               {"featureFlags", nlohmann::json::object()}}}};
+    return QByteArray::fromStdString(doc.dump());
+}
+
+bool shown(const QWidget *w) {
+    return w && w->isVisible();
+}
+
+// The modal message box (or dialog) on screen, if any.
+QWidget *modalOnScreen() {
+    QWidget *modal = QApplication::activeModalWidget();
+    return shown(modal) ? modal : nullptr;
+}
+
+} // namespace
+
+const char *kindName(TourStop::Kind kind) {
+    switch (kind) {
+    case Kind::screen:
+        return "screen";
+    case Kind::pane:
+        return "pane";
+    case Kind::step:
+        return "step";
+    case Kind::sheet:
+        return "sheet";
+    case Kind::dialog:
+        return "dialog";
+    case Kind::overlay:
+        return "overlay";
+    }
+    return "";
+}
+
+void flushEvents() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    settleLayouts();
+}
+
+struct ScreenTour::Private {
+    program::Program &p;
+    app::AppCoordinator &app;
+    std::vector<TourStop> stops;
+    // The local services behind the survey and the update gate, started when first needed.
+    std::unique_ptr<TestServer> server;
+    std::unique_ptr<ConfigServer> config;
+    std::unique_ptr<FeedbackServer> feedback;
+    QNetworkAccessManager network;
+    int configSerial = 0;
+
+    explicit Private(program::Program &program) : p(program), app(*program.context().app) {}
+
+    shell::MainWindow *window() const { return p.mainWindow(); }
+    shell::RootView *root() const { return p.mainWindow()->root(); }
+
+    bool startServer() {
+        if (server)
+            return true;
+        server = std::make_unique<TestServer>();
+        if (!server->start()) {
+            server.reset();
+            return false;
+        }
+        return true;
+    }
+
+    static void activate(QWidget *w) {
+        QWidget *top = w->window();
+        top->raise();
+        top->activateWindow();
+        QApplication::setActiveWindow(top);
+        waitUntil([top] { return QApplication::activeWindow() == top; }, 2000);
+        flushEvents();
+    }
+
+    // The screen on the main window, once its page is built and laid out.
+    QWidget *showScreen(const app::Screen &screen) {
+        app.setScreen(screen);
+        const std::string identity = shell::screenIdentity(screen, app.reviewSessionID());
+        if (!waitUntil([&] { return root()->identity() == identity && shown(root()->page()); })) {
+            ADD_FAILURE() << "the screen " << identity << " did not open";
+            return nullptr;
+        }
+        activate(window());
+        return root()->page();
+    }
+
+    shell::MainView *mainView() const { return qobject_cast<shell::MainView *>(root()->page()); }
+
+    QWidget *showPane(const app::Pane &pane, std::optional<app::StatsTab> tab = std::nullopt) {
+        if (!showScreen(app::Screen::main()))
+            return nullptr;
+        if (tab)
+            app.setStatsTab(*tab);
+        app.setSection(pane);
+        shell::MainView *main = mainView();
+        if (!main || !waitUntil([&] { return shown(main->pane()); })) {
+            ADD_FAILURE() << "the pane " << shell::paneIdentity(pane) << " did not open";
+            return nullptr;
+        }
+        flushEvents();
+        main->focusPane();
+        return main->pane();
+    }
+
+    void home() {
+        app.setStatsTab(app::StatsTab::overview);
+        app.setSection(app::Pane{app::Pane::Kind::home});
+        app.setScreen(app::Screen::main());
+        flushEvents();
+    }
+
+    // A sheet of the sheet host: raised, visited and put away.
+    void sheet(const std::string &name, const std::function<void()> &raise, const Visit &visit,
+               const std::function<void(QDialog *)> &before = {}) {
+        if (!showScreen(app::Screen::main()))
+            return;
+        raise();
+        QPointer<QDialog> open;
+        if (!waitUntil([&] {
+                open = root()->sheet();
+                return shown(open);
+            })) {
+            ADD_FAILURE() << "the " << name << " did not open";
+            return;
+        }
+        if (before)
+            before(open);
+        flushEvents();
+        activate(open);
+        visit(open);
+        if (open && root()->sheet() == open)
+            open->reject();
+        EXPECT_TRUE(waitUntil([&] { return !root()->sheet(); })) << name << " stayed open";
+        flushEvents();
+    }
+
+    // A dialog that runs its own loop (`exec`) from `block`: the visit runs inside that loop.
+    void modal(const std::string &name, const std::function<void()> &block, const Visit &visit) {
+        bool reached = false;
+        QTimer::singleShot(0, [&] {
+            QPointer<QWidget> box;
+            if (!waitUntil([&] {
+                    box = modalOnScreen();
+                    return box != nullptr;
+                }))
+                return;
+            reached = true;
+            flushEvents();
+            activate(box);
+            visit(box);
+            if (box && box->isVisible()) {
+                if (auto *dialog = qobject_cast<QDialog *>(box.data()))
+                    dialog->reject();
+                else
+                    box->close();
+            }
+        });
+        block();
+        EXPECT_TRUE(reached) << "the " << name << " did not open";
+        flushEvents();
+    }
+
+    // A window-modal alert that is opened (not run) by `raise` and found by `find`.
+    void alert(const std::string &name, const std::function<void()> &raise,
+               const std::function<QWidget *()> &find, const Visit &visit) {
+        raise();
+        QPointer<QWidget> box;
+        if (!waitUntil([&] {
+                box = find();
+                return shown(box);
+            })) {
+            ADD_FAILURE() << "the " << name << " did not open";
+            return;
+        }
+        flushEvents();
+        activate(box);
+        visit(box);
+        if (box && box->isVisible()) {
+            if (auto *dialog = qobject_cast<QDialog *>(box.data()))
+                dialog->reject();
+            else
+                box->close();
+        }
+        EXPECT_TRUE(waitUntil([&] { return !shown(box); })) << name << " stayed open";
+    }
+
+    settings::SettingsWindow *openSettings() {
+        shell::openSettingsWindow(p.context());
+        settings::SettingsWindow *w = settings::SettingsWindow::current();
+        if (!w || !waitUntil([w] { return w->isVisible(); })) {
+            ADD_FAILURE() << "the settings window did not open";
+            return nullptr;
+        }
+        return w;
+    }
+
+    void closeSettings() {
+        if (settings::SettingsWindow *w = settings::SettingsWindow::current())
+            w->close();
+        waitUntil([] {
+            return !settings::SettingsWindow::current() ||
+                   !settings::SettingsWindow::current()->isVisible();
+        });
+        flushEvents();
+    }
+
+    // The typing screen of a unit with its lesson under way.
+    studyscreen::TypingView *openLesson(const std::string &unit, apptypes::Skill skill) {
+        app.open(unit, skill);
+        studyscreen::TypingView *view = nullptr;
+        if (!waitUntil([&] {
+                view = qobject_cast<studyscreen::TypingView *>(root()->page());
+                return view && view->host() && shown(view);
+            })) {
+            ADD_FAILURE() << "the lesson " << unit << " did not open";
+            return nullptr;
+        }
+        activate(view);
+        return view;
+    }
+
+    // Leaves the typing screen as the learner does, past the question when it is asked.
+    void leaveLesson(studyscreen::TypingView *view) {
+        if (!view || root()->page() != view) {
+            home();
+            return;
+        }
+        view->requestExit();
+        if (waitUntil([&] { return shown(view->exitAlert()); }, 500)) {
+            for (QAbstractButton *b : view->exitAlert()->buttons())
+                if (view->exitAlert()->buttonRole(b) == QMessageBox::DestructiveRole)
+                    b->click();
+        }
+        waitUntil([&] { return app.screen().kind != app::Screen::Kind::typing; });
+        home();
+    }
+
+    // Types as a learner who always answers until the lesson's step is of `kind`.
+    bool typeUntil(studyscreen::TypingView *view, qwcore::StepKind kind) {
+        study::StudyStore &store = view->host()->store();
+        for (int i = 0; i < 4000 && !store.finished(); ++i) {
+            if (store.phase().step && store.phase().step->kind == kind)
+                return true;
+            QKeyEvent key = keyFor(nextInput(store.phase(), store.typing()));
+            QApplication::sendEvent(view->pad(), &key);
+            settle(2);
+        }
+        return store.phase().step && store.phase().step->kind == kind;
+    }
+
+    void step(const std::string &name, qwcore::StepKind kind,
+              const std::vector<std::pair<std::string, apptypes::Skill>> &units,
+              const Visit &visit) {
+        app.update(
+            [](apptypes::SaveData &s) {
+                s.prefs.selfRate = true;
+                s.prefs.typeMeaning = true;
+                s.prefs.quizAfterTyping = true;
+                s.prefs.bilingualEnabled = true;
+            },
+            appservices::SaveTouch{.document = true});
+        for (const auto &[unit, skill] : units) {
+            studyscreen::TypingView *view = openLesson(unit, skill);
+            if (!view)
+                continue;
+            if (typeUntil(view, kind)) {
+                flushEvents();
+                activate(view);
+                visit(view);
+                leaveLesson(view);
+                return;
+            }
+            leaveLesson(view);
+        }
+        ADD_FAILURE() << "no lesson of the tour reached the " << name;
+    }
+
+    void add(std::string name, Kind kind, std::function<void(const Visit &)> run) {
+        stops.push_back({std::move(name), kind, std::move(run)});
+    }
+
+    void build();
+};
+
+void ScreenTour::Private::build() {
+    using app::Pane;
+    using app::Screen;
+    using PK = Pane::Kind;
+    using apptypes::Skill;
+
+    // The screens of the page table; the main screen through its panes.
+    add("welcome", Kind::screen, [this](const Visit &visit) {
+        if (QWidget *page = showScreen(Screen::welcome()))
+            visit(page);
+        home();
+    });
+    const auto pane = [this](std::string name, Pane value,
+                             std::optional<app::StatsTab> tab = std::nullopt) {
+        add(std::move(name), Kind::pane, [this, value, tab](const Visit &visit) {
+            if (QWidget *page = showPane(value, tab))
+                visit(page);
+            home();
+        });
+    };
+    pane("home", Pane{PK::home});
+    for (const Skill::Value skill : Skill::allCases)
+        pane("skill page: " + std::string(Skill(skill).rawValue()), Pane{PK::skill, skill});
+    pane("compete", Pane{PK::compete});
+    pane("statistics", Pane{PK::stats}, app::StatsTab::overview);
+    pane("statistics: word garden", Pane{PK::stats}, app::StatsTab::garden);
+    pane("theme studio", Pane{PK::theme});
+    pane("account", Pane{PK::account});
+    pane("settings pane", Pane{PK::settings});
+    const auto screen = [this](std::string name, Screen value) {
+        add(std::move(name), Kind::screen, [this, value](const Visit &visit) {
+            if (QWidget *page = showScreen(value))
+                visit(page);
+            home();
+        });
+    };
+    screen("race", Screen::race());
+    screen("try-out lesson", Screen::trial());
+    screen("placement", Screen::placement(40, 95));
+    screen("speaking", Screen::speaking("U03-v-u1"));
+    screen("result", Screen::result("U03-v-u1", Skill::vocab));
+
+    // The typing screen at each kind of step.
+    const std::vector<std::pair<std::string, Skill>> vocab{{"U03-v-u1", Skill::vocab}};
+    const std::pair<const char *, qwcore::StepKind> kinds[] = {
+        {"step: type the English", qwcore::StepKind::typeEn},
+        {"step: type the meaning", qwcore::StepKind::typeVi},
+        {"step: quiz", qwcore::StepKind::quiz},
+        {"step: rate yourself", qwcore::StepKind::selfRate},
+        {"step: listen", qwcore::StepKind::listen},
+        {"step: bilingual", qwcore::StepKind::typeBilingual},
+    };
+    for (const auto &[name, kind] : kinds) {
+        std::vector<std::pair<std::string, Skill>> units = vocab;
+        if (kind == qwcore::StepKind::listen)
+            units = {{"L1-u1", Skill::listening}, {"L2-u1", Skill::listening}};
+        if (kind == qwcore::StepKind::typeBilingual)
+            units = {{"R1-u1", Skill::reading}, {"P1-u1", Skill::prompt}};
+        add(name, Kind::step, [this, name = std::string(name), kind, units](const Visit &visit) {
+            step(name, kind, units, visit);
+        });
+    }
+    add("typing: quick settings sheet", Kind::sheet, [this](const Visit &visit) {
+        studyscreen::TypingView *view = openLesson("U03-v-u1", Skill::vocab);
+        if (!view)
+            return;
+        alert(
+            "quick settings sheet", [view] { view->showQuickSettings(); },
+            [view]() -> QWidget * { return view->findChild<QDialog *>(); }, visit);
+        leaveLesson(view);
+    });
+    add("typing: leave question", Kind::dialog, [this](const Visit &visit) {
+        studyscreen::TypingView *view = openLesson("U03-v-u1", Skill::vocab);
+        if (!view)
+            return;
+        QKeyEvent key =
+            keyFor(nextInput(view->host()->store().phase(), view->host()->store().typing()));
+        QApplication::sendEvent(view->pad(), &key);
+        alert(
+            "leave question", [view] { view->requestExit(); },
+            [view]() -> QWidget * { return view->exitAlert(); }, visit);
+        leaveLesson(view);
+    });
+
+    // The sheets of the sheet host.
+    const auto hostSheet = [this](std::string name, std::function<void()> raise,
+                                  std::function<void(QDialog *)> before = {}) {
+        add(name, Kind::sheet,
+            [this, name, raise, before](const Visit &visit) { sheet(name, raise, visit, before); });
+    };
+    hostSheet("start sheet", [this] {
+        app.setStartRequest(app::StartRequest{"U03-v-u1", Skill::vocab});
+    });
+    hostSheet("review sheet", [this] { app.setReviewRequest(app::ReviewRequest{}); });
+    hostSheet("step table", [this] { app.setShowLessonConfig(true); });
+    hostSheet("hint levels", [this] { app.setShowHintLevels(true); });
+    hostSheet("shortcuts", [this] { app.setShowShortcuts(true); });
+    hostSheet("feedback form", [this] { app.setShowFeedback(true); });
+    hostSheet("locked unit", [this] { app.setLockedUnit("V1-u2"); });
+    hostSheet("sign-in sheet", [this] {
+        app.setAuthPage(app::AuthPage::signIn);
+        app.setShowAuth(true);
+    });
+    const auto signInPage = [](std::vector<const char *> parts) {
+        return [parts](QDialog *open) {
+            auto *popup = qobject_cast<hqxauthkit::AuthBottomPopup *>(open);
+            if (!popup) {
+                ADD_FAILURE() << "the sign-in sheet is not the kit's sheet";
+                return;
+            }
+            for (const char *part : parts) {
+                auto *button = popup->content()->part<QAbstractButton>(QString::fromLatin1(part));
+                if (!button) {
+                    ADD_FAILURE() << "the sign-in sheet has no " << part;
+                    return;
+                }
+                button->click();
+                flushEvents();
+            }
+        };
+    };
+    hostSheet(
+        "sign-in sheet: e-mail page",
+        [this] {
+            app.setAuthPage(app::AuthPage::signIn);
+            app.setShowAuth(true);
+        },
+        signInPage({"emailButton"}));
+    hostSheet(
+        "sign-in sheet: password page",
+        [this] {
+            app.setAuthPage(app::AuthPage::signIn);
+            app.setShowAuth(true);
+        },
+        signInPage({"emailButton", "passwordLink"}));
+    hostSheet("account sheet", [this] {
+        app.setAuthPage(app::AuthPage::change);
+        app.setShowAuth(true);
+    });
+    add("survey", Kind::sheet, [this](const Visit &visit) {
+        if (!startServer()) {
+            ADD_FAILURE() << "no local server for the survey";
+            return;
+        }
+        if (!feedback)
+            feedback = std::make_unique<FeedbackServer>(*server, QByteArray(kSurveyFeed));
+        features::feedback::QuenwickFeedbackBridge::configure(app);
+        hqxfeedbackkit::FeedbackConfiguration configuration =
+            features::feedback::QuenwickFeedbackBridge::makeConfiguration(app);
+        configuration.baseURL = feedback->base();
+        auto &store = hqxfeedbackkit::FeedbackStore::shared();
+        store.configure(configuration);
+        await(store.refreshSurveys(true));
+        if (store.surveys().empty()) {
+            ADD_FAILURE() << "the survey feed gave no survey";
+            return;
+        }
+        const std::string id = store.surveys().front().id.toStdString();
+        sheet(
+            "survey", [this, id] { app.setSurveyRequest(id); }, visit);
+    });
+    add("account: sign-out sheet", Kind::sheet, [this](const Visit &visit) {
+        QWidget *page = showPane(app::Pane{app::Pane::Kind::account});
+        auto *panel = page ? page->findChild<account::AccountPanel *>() : nullptr;
+        if (!panel) {
+            ADD_FAILURE() << "the account pane has no panel";
+            return;
+        }
+        QPointer<account::SignOutSheet> open;
+        alert(
+            "sign-out sheet", [&] { open = panel->openSignOut(); },
+            [&]() -> QWidget * { return open; }, visit);
+        home();
+    });
+
+    // The settings window, tab by tab, and the question its data tab asks.
+    const std::vector<settings::SettingsTab> &tabs = settings::settingsTabs();
+    for (std::size_t i = 0; i < tabs.size(); ++i)
+        add(std::string("settings window: ") + tabs[i].title, Kind::dialog,
+            [this, i](const Visit &visit) {
+                settings::SettingsWindow *w = openSettings();
+                if (!w)
+                    return;
+                w->view()->tabs()->setCurrentIndex(int(i));
+                flushEvents();
+                activate(w);
+                visit(w);
+                closeSettings();
+            });
+    add("settings window: wipe question", Kind::dialog, [this](const Visit &visit) {
+        settings::SettingsWindow *w = openSettings();
+        const std::vector<settings::SettingsTab> &tabs = settings::settingsTabs();
+        for (std::size_t i = 0; w && i < tabs.size(); ++i)
+            if (std::string_view(tabs[i].title) == "Dữ liệu")
+                w->view()->tabs()->setCurrentIndex(int(i));
+        flushEvents();
+        auto *data = w ? w->findChild<settings::DataTab *>() : nullptr;
+        if (!data) {
+            ADD_FAILURE() << "the settings window has no data tab";
+            closeSettings();
+            return;
+        }
+        modal(
+            "wipe question", [data] { data->wipeButton()->click(); }, visit);
+        closeSettings();
+    });
+
+    // The guards' questions while a round is under way.
+    const auto guarded = [this](std::string name, std::function<void()> block) {
+        add(name, Kind::dialog, [this, name, block](const Visit &visit) {
+            if (!showScreen(app::Screen::main()))
+                return;
+            app.setPending(appservices::Pending{"Saying hello", 2, 5, {}});
+            modal(name, block, visit);
+            app.setPending(std::nullopt);
+            flushEvents();
+        });
+    };
+    guarded("quit question", [this] { p.quitGuard().quit(shell::QuitGuard::Reason::user); });
+    guarded("close question", [this] { window()->close(); });
+
+    // The update notice over the whole content.
+    add("force update", Kind::overlay, [this](const Visit &visit) {
+        if (!startServer()) {
+            ADD_FAILURE() << "no local server for the update gate";
+            return;
+        }
+        if (!config)
+            config = std::make_unique<ConfigServer>(*server);
+        kqprogress::RemoteConfigService &remote = app.remoteConfigService();
+        const auto gate = [&](const std::string &minVersion) {
+            const int serial = ++configSerial;
+            config->serve(gateDocument(minVersion, serial),
+                          QByteArray("\"tour-") + QByteArray::number(serial) + "\"");
+            await(remote.refresh(config->base(), &network));
+        };
+        gate("99.0.0");
+        forceupdate::ForceUpdateOverlay *overlay = nullptr;
+        if (!waitUntil([&] {
+                overlay = window()->forceUpdateOverlay();
+                return shown(overlay);
+            })) {
+            ADD_FAILURE() << "the update notice did not show";
+        } else {
+            flushEvents();
+            activate(window());
+            visit(overlay);
+        }
+        gate("0.0.1");
+        EXPECT_TRUE(waitUntil([&] { return !window()->forceUpdateOverlay(); }));
+    });
+}
+
+ScreenTour::ScreenTour(program::Program &program) : d(std::make_unique<Private>(program)) {
+    d->build();
+}
+
+ScreenTour::~ScreenTour() = default;
+
+const std::vector<TourStop> &ScreenTour::stops() const {
+    return d->stops;
+}
+
+void ScreenTour::setInterfaceSize(int percent) {
+    shell::ShellContext &context = d->p.context();
+    const double body = context.systemBodySize ? context.systemBodySize()
+                                               : designsystem::SystemScale::systemBodySize();
+    const double wanted = designsystem::SystemScale::effective(
+        designsystem::SystemScale::kBaseBodySize, percent, body);
+    d->app.update([percent](apptypes::SaveData &s) { s.prefs.scale = percent; },
+                  appservices::SaveTouch{.document = true});
+    hqxthemekit::ThemeContext *scene = d->window()->sceneHost()->context();
+    EXPECT_TRUE(waitUntil([&] { return std::abs(scene->uiScale() - wanted) < 1e-6; }))
+        << "the window did not take the size " << percent << " %";
+    flushEvents();
+}
+
+void ScreenTour::setAppearance(Appearance appearance) {
+    hqxthemekit::ThemeEngine::shared().setAppearanceMode(
+        appearance == Appearance::dark ? hqxthemekit::ThemeAppearanceMode::dark
+                                       : hqxthemekit::ThemeAppearanceMode::light);
+    // A change of look cross-fades: the tour goes on once the new look is in.
+    EXPECT_TRUE(waitUntil([this] {
+        return d->window()->sceneHost()->findChildren<hqxthemekit::CrossFadeOverlay *>().isEmpty();
+    }));
+    flushEvents();
+}
+
+void ScreenTour::visitEach(const std::vector<int> &sizes,
+                           const std::vector<Appearance> &appearances,
+                           const std::function<void(const TourStop &, QWidget *)> &visit) {
+    for (const int size : sizes) {
+        setInterfaceSize(size);
+        for (const Appearance appearance : appearances) {
+            setAppearance(appearance);
+            for (const TourStop &stop : d->stops) {
+                SCOPED_TRACE(stop.name + " at " + std::to_string(size) + " %, " +
+                             (appearance == Appearance::dark ? "dark" : "light"));
+                stop.run([&](QWidget *w) { visit(stop, w); });
+            }
+        }
+    }
+}
+
+} // namespace testsupport
