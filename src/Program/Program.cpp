@@ -23,6 +23,7 @@
 #include "App/AppServices/UILanguage.h"
 #include "App/Coordinator/AppCoordinator.h"
 #include "App/Coordinator/ContentService.h"
+#include "DesignSystem/KeyboardRules.h"
 #include "Features/Feedback/QuenwickFeedbackBridge.h"
 #include "Foundation/HeapFill.h"
 #include "HQXThemeKit/SystemColorScheme.h"
@@ -94,6 +95,8 @@ Program::Program(Model &model, QSettings &defaults, const LaunchArguments &argum
     context_.defaults = &defaults;
     context_.routeNotice = model.routeNotice.get();
 
+    // Return presses the focused button on every screen and in every window.
+    designsystem::installKeyboardRules();
     // Every end of the run goes through the guard.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     connect(signals_, &TerminationSignals::terminate, this,

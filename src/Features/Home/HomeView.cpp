@@ -1,6 +1,5 @@
 #include "Features/Home/HomeView.h"
 
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "DesignSystem/AdaptiveGridLayout.h"
 #include "DesignSystem/BigButton.h"
 #include "DesignSystem/FlowLayout.h"
+#include "DesignSystem/KeyboardRules.h"
 #include "DesignSystem/Pill.h"
 #include "DesignSystem/ThemedText.h"
 #include "DesignSystem/ViewHelpers.h"
@@ -59,19 +59,14 @@ HomeView::HomeView(hqxthemekit::ThemeEngine *engine, QWidget *parent)
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(scroll_);
-    setFocusPolicy(Qt::StrongFocus);
     // The page takes the keyboard for Return; a screen reader reads it as the pane it is.
     designsystem::setAccessibleRole(this, QAccessible::Pane);
     setAccessibleName(qs(l10n::tr("Học tiếp")));
     // Return (without modifiers) starts the proposed batch of new items.
-    auto startLearnNew = [this] {
+    designsystem::bindPageEnter(this, [this] {
         if (model_.learnNew.offer)
             emit learnNewRequested(model_.learnNew.offer->skill);
-    };
-    returnKey_ = new QShortcut(QKeySequence(Qt::Key_Return), this, startLearnNew);
-    enterKey_ = new QShortcut(QKeySequence(Qt::Key_Enter), this, startLearnNew);
-    returnKey_->setContext(Qt::WidgetWithChildrenShortcut);
-    enterKey_->setContext(Qt::WidgetWithChildrenShortcut);
+    });
     new hqxthemekit::ThemeContextTracker(this, [this](hqxthemekit::ThemeContext *) {
         if (built_)
             rebuild();

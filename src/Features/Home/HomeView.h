@@ -10,8 +10,6 @@
 #include "Learner/AppTypes/Measure.h"
 #include "Learner/AppTypes/Skill.h"
 
-class QShortcut;
-
 namespace hqxthemekit {
 class AdaptiveScrollContainer;
 class ThemeEngine;
@@ -57,8 +55,6 @@ private:
     QPointer<QWidget> notice_;
     QPointer<QWidget> banner_;
     QPointer<QWidget> updateCard_;
-    QShortcut *returnKey_;
-    QShortcut *enterKey_;
 };
 
 } // namespace home

@@ -3,10 +3,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
+#include "DesignSystem/AccessibleRole.h"
 #include "DesignSystem/BigButton.h"
+#include "DesignSystem/KeyboardRules.h"
 #include "DesignSystem/ViewHelpers.h"
 #include "Features/Onboarding/LevelCardButton.h"
 #include "Features/Views/NotMeasured.h"
@@ -78,10 +79,10 @@ PlacementView::PlacementView(std::shared_ptr<app::AppCoordinator> app, int wpm, 
     home_->setCursor(Qt::PointingHandCursor);
     connect(start_, &QAbstractButton::clicked, this, [this] { model_.start(); });
     connect(home_, &QAbstractButton::clicked, this, [this] { model_.home(); });
-    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto *shortcut = new QShortcut(QKeySequence(key), this);
-        connect(shortcut, &QShortcut::activated, this, [this] { model_.start(); });
-    }
+    // The page holds the keyboard for Return; a screen reader reads it as the screen it is.
+    designsystem::setAccessibleRole(this, QAccessible::Pane);
+    setAccessibleName(l10n::qtr("Xếp lớp"));
+    designsystem::bindPageEnter(this, [this] { model_.start(); });
 
     new hqxthemekit::ThemeContextTracker(this, [this](ThemeContext *c) { restyle(c); });
 }

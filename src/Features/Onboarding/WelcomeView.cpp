@@ -5,10 +5,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QVBoxLayout>
 
+#include "DesignSystem/AccessibleRole.h"
 #include "DesignSystem/BigButton.h"
+#include "DesignSystem/KeyboardRules.h"
 #include "DesignSystem/SystemIcons.h"
 #include "DesignSystem/ViewHelpers.h"
 #include "HQXThemeKit/Segmented.h"
@@ -96,10 +97,10 @@ WelcomeView::WelcomeView(WelcomeModel model, QWidget *logo, QWidget *parent)
     });
 
     connect(start_, &QAbstractButton::clicked, this, [this] { model_.start(); });
-    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto *shortcut = new QShortcut(QKeySequence(key), this);
-        connect(shortcut, &QShortcut::activated, this, [this] { model_.start(); });
-    }
+    // The page holds the keyboard for Return; a screen reader reads it as the screen it is.
+    designsystem::setAccessibleRole(this, QAccessible::Pane);
+    setAccessibleName(l10n::qtr("Chào mừng"));
+    designsystem::bindPageEnter(this, [this] { model_.start(); });
 
     new hqxthemekit::ThemeContextTracker(this, [this](ThemeContext *c) { restyle(c); });
 }

@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "DesignSystem/BigButton.h"
 #include "DesignSystem/FirstFit.h"
 #include "DesignSystem/FlowLayout.h"
+#include "DesignSystem/KeyboardRules.h"
 #include "DesignSystem/Pill.h"
 #include "DesignSystem/ThemedText.h"
 #include "DesignSystem/ViewHelpers.h"
@@ -106,13 +106,9 @@ SkillView::SkillView(hqxthemekit::ThemeEngine *engine, QWidget *parent)
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(scroll_);
-    setFocusPolicy(Qt::StrongFocus);
     // The page takes the keyboard for Return; a screen reader reads it as the pane it is.
     designsystem::setAccessibleRole(this, QAccessible::Pane);
-    for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto *shortcut = new QShortcut(QKeySequence(key), this, [this] { startFromKeyboard(); });
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    }
+    designsystem::bindPageEnter(this, [this] { startFromKeyboard(); });
     new hqxthemekit::ThemeContextTracker(this, [this](hqxthemekit::ThemeContext *) {
         if (built_)
             rebuild();

@@ -1,5 +1,6 @@
 #include "Program/Shell/RootView.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QResizeEvent>
@@ -102,9 +103,7 @@ void RootView::follow() {
     loading_->raise();
     if (auto *p = dynamic_cast<appviews::Page *>(page_.data()))
         p->activate();
-    // The main screen's keyboard goes to its pane, not to the sidebar.
-    if (auto *main = qobject_cast<MainView *>(page_.data()))
-        main->focusPane();
+    focusPage();
     emit pageChanged();
 }
 
@@ -135,8 +134,16 @@ void RootView::placeLoading() {
 void RootView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     // The focus given before this view was in its window went with the window it was in then.
+    focusPage();
+}
+
+void RootView::focusPage() {
+    // The keys a page promises (its Enter) work at once: the main screen's go to its pane, not to
+    // the sidebar; another screen keeps the focus it gave itself.
     if (auto *main = qobject_cast<MainView *>(page_.data()))
         main->focusPane();
+    else if (page_ && !page_->isAncestorOf(QApplication::focusWidget()))
+        page_->setFocus(Qt::OtherFocusReason);
 }
 
 void RootView::resizeEvent(QResizeEvent *event) {

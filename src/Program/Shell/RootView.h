@@ -55,6 +55,7 @@ protected:
 
 private:
     void follow();
+    void focusPage();
     void followLoading();
     void placeLoading();
 

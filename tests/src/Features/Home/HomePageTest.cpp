@@ -1,14 +1,20 @@
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "DesignSystem/Pill.h"
 #include "Features/Home/HomePage.h"
+#include "Features/Home/HomeParts.h"
+#include "Features/Home/HomeView.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "support/EventLoop.h"
@@ -120,6 +126,72 @@ TEST(HomeCards, FacesStandTheirSpacingApart) {
         ASSERT_NE(greeting, nullptr);
         EXPECT_NEAR(greeting->mapTo(view, greeting->contentsRect().topLeft()).x(),
                     face(learn).left(), 1);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Return presses the control the learner moved to (a skill's pill, a skill card, a garden
+// stage); the page's Enter, the proposed batch of new items, is for the page and its texts.
+TEST(HomeKeys, ReturnPressesTheFocusedPillOrCardAndThePageStartsTheProposedBatch) {
+    QTemporaryDir dir;
+    QSettings defaults(dir.filePath("defaults.ini"), QSettings::IniFormat);
+    app::AppCoordinator::Options o;
+    o.dir = dir.filePath("data");
+    o.defaults = &defaults;
+    auto app = app::AppCoordinator::create(o);
+    QWidget frame;
+    auto *context = new hqxthemekit::ThemeContext(&frame);
+    context->attach(&frame);
+    auto *page = new home::HomePage(app, nullptr, &frame);
+    frame.resize(1200, 1400);
+    page->resize(1200, 1400);
+    frame.show();
+    frame.activateWindow();
+    QApplication::setActiveWindow(&frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page->view()->isVisible(); }));
+    home::HomeView *view = page->view();
+    QWidget *grammarPill = nullptr;
+    for (auto *pill : view->findChildren<designsystem::Pill *>())
+        if (pill->text().startsWith(QStringLiteral("Grammar")))
+            grammarPill = pill;
+    QWidget *grammarCard = view->findChild<QWidget *>("skillCard-grammar");
+    const QList<home::GardenStageButton *> stages = view->findChildren<home::GardenStageButton *>();
+    ASSERT_TRUE(grammarPill && grammarCard && !stages.isEmpty());
+
+    using apptypes::Skill;
+    std::vector<Skill> learnNew, skill;
+    std::vector<int> stage;
+    QObject::connect(view, &home::HomeView::learnNewRequested,
+                     [&](Skill s) { learnNew.push_back(s); });
+    QObject::connect(view, &home::HomeView::skillRequested, [&](Skill s) { skill.push_back(s); });
+    QObject::connect(view, &home::HomeView::gardenStageRequested,
+                     [&](int s) { stage.push_back(s); });
+    struct Case {
+        const char *name;
+        QWidget *focus;
+        std::vector<Skill> learnNew, skill;
+        std::vector<int> stage;
+    };
+    const Case cases[] = {
+        {"the page", view, {Skill::vocab}, {}, {}},
+        {"the Grammar pill", grammarPill, {Skill::grammar}, {}, {}},
+        {"the Grammar card", grammarCard, {}, {Skill::grammar}, {}},
+        {"a garden stage", stages.front(), {}, {}, {stages.front()->stage()}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        learnNew.clear();
+        skill.clear();
+        stage.clear();
+        c.focus->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(c.focus, Qt::Key_Return);
+        EXPECT_EQ(learnNew, c.learnNew);
+        EXPECT_EQ(skill, c.skill);
+        EXPECT_EQ(stage, c.stage);
     }
 }
 
