@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DesignSystem/FocusRing.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemeGeometry.h"
 
@@ -106,15 +107,7 @@ void BigButton::paintEvent(QPaintEvent *) {
         outline.addRoundedRect(face.adjusted(half, half, -half, -half), l.radius, l.radius);
         p.strokePath(outline, QPen(l.stroke, l.strokeWidth));
     }
-    // The ring marks keyboard focus only: a sheet that opens gives its first button focus too.
-    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-        const double k = tracker_->context()->uiScale();
-        QPainterPath ring;
-        ring.addRoundedRect(face.adjusted(1, 1, -1, -1), l.radius, l.radius);
-        QColor ringColor = l.text;
-        ringColor.setAlphaF(ringColor.alphaF() * 0.5);
-        p.strokePath(ring, QPen(ringColor, std::max(1.0, 1.5 * k)));
-    }
+    paintFocusRing(p, this, face, l.radius, l.filled);
     p.setFont(labelFont());
     p.setPen(l.text);
     p.drawText(face.adjusted(l.padH, 0, -l.padH, 0), Qt::AlignCenter, text());

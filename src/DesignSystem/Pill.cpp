@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/SystemIcons.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemeGeometry.h"
@@ -98,6 +99,7 @@ void Pill::paintEvent(QPaintEvent *) {
     shape.addRoundedRect(face, l.radius, l.radius);
     p.fillPath(shape, l.fill);
     p.strokePath(shape, QPen(l.stroke, l.strokeWidth));
+    paintFocusRing(p, this, face, l.radius);
 
     const double k = tracker_->context()->uiScale();
     QRectF content = face.adjusted(l.padH - half, 0, -(l.padH - half), 0);

@@ -128,7 +128,9 @@ QuenwickPreviewCard::QuenwickPreviewCard(QWidget *parent) : QWidget(parent) {
         hqxthemekit::accentChipLook(13, 14, 8, [](const AppThemeDefinition &t, double k) {
             return hqxthemekit::actionChipRadius(t, k);
         }));
+    // A picture of the button: neither the mouse nor the keyboard presses it.
     continue_->setFocusPolicy(Qt::NoFocus);
+    continue_->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(typing_, 0, Qt::AlignVCenter);
     auto *gap = new QSpacerItem(8, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
     row->addItem(gap);

@@ -1,6 +1,7 @@
 #include "HQXFeedbackKit/FeedbackWidgets.h"
 
 #include "HQXFeedbackKit/FeedbackScreenshots.h"
+#include "Platform/FocusRing.h"
 #include "Platform/SystemIcons.h"
 
 #include <QAccessible>
@@ -167,12 +168,14 @@ void FeedbackButton::paintEvent(QPaintEvent *) {
     if (isDown() && fill.isValid())
         fill = fill.darker(112);
     paintShape(p, rect(), fill, look_.stroke, look_.radius);
-    // The ring marks keyboard focus only: a sheet that opens gives its first button focus too.
-    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-        QPen focus(withAlpha(look_.foreground, 0.5), 1.5);
-        p.setPen(focus);
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(roundedPath(QRectF(rect()).adjusted(2, 2, -2, -2), look_.radius));
+    // The program's focus ring in the accent; the text's colour over a face filled with it.
+    if (platform::focusShown(this)) {
+        const FeedbackAppearance &app = FeedbackAppearanceContext::of(this)->appearance();
+        const QRectF face = QRectF(rect());
+        const double radius =
+            look_.radius < 0 ? std::min(face.width(), face.height()) / 2 : look_.radius;
+        platform::paintFocusRing(p, face, radius,
+                                 fill == app.accent ? look_.foreground : app.accent, app.scale);
     }
 
     const QRect inner = rect().marginsRemoved(look_.padding);

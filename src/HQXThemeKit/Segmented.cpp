@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+#include "Platform/FocusRing.h"
+
 namespace hqxthemekit {
 
 namespace {
@@ -257,6 +259,9 @@ void Segmented::paintEvent(QPaintEvent *) {
     QPainterPath outline;
     outline.addRoundedRect(track.adjusted(half, half, -half, -half), m.outerRadius, m.outerRadius);
     p.strokePath(outline, pen);
+    // The whole row is one stop: Left and Right choose within it.
+    if (platform::focusShown(this))
+        platform::paintFocusRing(p, track, m.outerRadius, t.color.accentColor(), uiScale());
 }
 
 void Segmented::activate(qsizetype index) {

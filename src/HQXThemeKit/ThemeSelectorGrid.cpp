@@ -90,7 +90,9 @@ void ThemeTile::present(const AppThemeDefinition &resolved, bool selected,
 
 void ThemeTile::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    paintTileFace(p, size(), themeTileStyle(m_studio, m_selected, m_k));
+    const TileStyle style = themeTileStyle(m_studio, m_selected, m_k);
+    paintTileFace(p, size(), style);
+    paintTileFocus(p, this, style, m_k);
 }
 
 ThemeSelectorGrid::ThemeSelectorGrid(ThemeStudioView &studio, QWidget *parent)

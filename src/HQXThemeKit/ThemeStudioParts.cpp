@@ -3,6 +3,7 @@
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemeContrastChecker.h"
 #include "Localization/Localization.h"
+#include "Platform/FocusRing.h"
 
 #include <QCache>
 #include <QFontMetricsF>
@@ -285,6 +286,11 @@ void PaintedChip::paintEvent(QPaintEvent *) {
     p.setFont(makeThemeFont(l.font));
     p.setPen(l.text);
     p.drawText(r, Qt::AlignCenter, text());
+    if (platform::focusShown(this)) {
+        const ThemeContext *c = ThemeContext::of(this);
+        const QColor accent = c->theme().color.accentColor();
+        platform::paintFocusRing(p, r, radius, l.fill == accent ? l.text : accent, c->uiScale());
+    }
 }
 
 PaintedChip::Look accentChipLook(double size, double padH, double padV,
@@ -302,6 +308,16 @@ PaintedChip::Look accentChipLook(double size, double padH, double padV,
 }
 
 // ---- Tile faces ----
+
+void paintTileFocus(QPainter &p, const QWidget *tile, const TileStyle &style, double k) {
+    if (!platform::focusShown(tile))
+        return;
+    const QRectF face =
+        QRectF(tile->rect())
+            .adjusted(style.lineWidth, style.lineWidth, -style.lineWidth, -style.lineWidth);
+    platform::paintFocusRing(p, face, std::max(0.0, style.radius - style.lineWidth),
+                             ThemeContext::of(tile)->theme().color.accentColor(), k);
+}
 
 void paintTileFace(QPainter &p, const QSize &size, const TileStyle &st) {
     const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;

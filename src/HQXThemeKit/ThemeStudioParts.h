@@ -144,6 +144,8 @@ PaintedChip::Look accentChipLook(double size, double padH, double padV,
 // painter's origin. The corners and one slice of each edge are drawn once per look and stretched,
 // so that a tile of any size costs a few copies.
 void paintTileFace(QPainter &p, const QSize &size, const TileStyle &style);
+// The focus ring of a tile drawn with `style`, inside its outline, while `tile` shows the focus.
+void paintTileFocus(QPainter &p, const QWidget *tile, const TileStyle &style, double k);
 
 // Keeps a layout's spacing and margins (points) times the UI scale of `owner`'s context.
 void scaleLayout(QWidget *owner, QLayout *layout, double spacing, QMarginsF margins = {});

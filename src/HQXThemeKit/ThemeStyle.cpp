@@ -1,7 +1,5 @@
 #include "HQXThemeKit/ThemeStyle.h"
 
-#include "HQXThemeKit/ThemeContext.h"
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QIconEngine>
@@ -12,6 +10,9 @@
 #include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
+
+#include "HQXThemeKit/ThemeContext.h"
+#include "Platform/FocusRing.h"
 
 namespace hqxthemekit {
 
@@ -250,6 +251,14 @@ void ThemeStyle::drawControl(ControlElement element, const QStyleOption *option,
         }
     }
     QProxyStyle::drawControl(element, option, painter, widget);
+    // A push button, flat ones too, shows the keyboard's place with the same ring as the
+    // program's own controls.
+    if (element == CE_PushButton && (option->state & State_HasFocus) &&
+        (option->state & State_KeyboardFocusChange)) {
+        const double scale = widget ? ThemeContext::of(widget)->uiScale() : 1.0;
+        platform::paintFocusRing(*painter, QRectF(option->rect), 4 * scale,
+                                 m_theme.color.accentColor(), scale);
+    }
 }
 
 int ThemeStyle::pixelMetric(PixelMetric metric, const QStyleOption *option,

@@ -113,7 +113,9 @@ void FontTile::present(bool selected, const QString &family, const AppThemeDefin
 
 void FontTile::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    paintTileFace(p, size(), fontTileStyle(m_studio, m_selected, m_k));
+    const TileStyle style = fontTileStyle(m_studio, m_selected, m_k);
+    paintTileFace(p, size(), style);
+    paintTileFocus(p, this, style, m_k);
 }
 
 TitleFontSection::TitleFontSection(ThemeStudioView &studio, QWidget *parent)

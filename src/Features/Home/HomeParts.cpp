@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "DesignSystem/AccessibleRole.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/PlantTreeIcon.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemeGeometry.h"
@@ -225,6 +226,12 @@ void PressableCard::keyPressEvent(QKeyEvent *event) {
     ThemedCard::keyPressEvent(event);
 }
 
+void PressableCard::paintEvent(QPaintEvent *event) {
+    ThemedCard::paintEvent(event);
+    QPainter p(this);
+    designsystem::paintFocusRing(p, this, faceRect(), theme().radius.card * uiScale());
+}
+
 GardenStageButton::GardenStageButton(int stage, const QString &count, const QString &caption,
                                      QWidget *parent)
     : QAbstractButton(parent), stage_(stage), caption_(caption) {
@@ -266,6 +273,7 @@ void GardenStageButton::paintEvent(QPaintEvent *) {
     shape.addRoundedRect(face, 8 * k, 8 * k);
     p.fillPath(shape, tokenColor(t.color.surfaceAlt, isDown() ? 0.9 : 0.6));
     p.strokePath(shape, QPen(tokenColor(t.color.border, 0.8), 1));
+    designsystem::paintFocusRing(p, this, face, 8 * k);
 
     const double plantW = 24 * k, plantH = 32 * k;
     const QPointF plantAt(8 * k, (height() - plantH) / 2);

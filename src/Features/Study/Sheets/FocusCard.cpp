@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/SystemIcons.h"
 #include "Features/Study/Sheets/SheetParts.h"
 #include "HQXThemeKit/ThemeContext.h"
@@ -72,6 +73,8 @@ void FocusCardButton::paintEvent(QPaintEvent *) {
     fill.setAlphaF(0.08);
     p.fillPath(path, selected ? fill : c.surfaceColor());
     p.strokePath(path, QPen(selected ? c.accentColor() : c.borderColor(), line));
+    designsystem::paintFocusRing(p, this, QRectF(rect()).adjusted(line, line, -line, -line),
+                                 10 - line);
 
     double y = kPad;
     const QColor iconColor = selected ? c.accentColor() : c.textSecondaryColor();
