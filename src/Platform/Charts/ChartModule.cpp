@@ -86,6 +86,8 @@ public:
         setRenderHint(QPainter::Antialiasing);
         setFrameShape(QFrame::NoFrame);
         setStyleSheet(QStringLiteral("background: transparent"));
+        // A picture, not a control: no keyboard stop.
+        setFocusPolicy(Qt::NoFocus);
         auto *chart = new QChart;
         chart->setAnimationOptions(QChart::NoAnimation);
         chart->setBackgroundVisible(false);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "DesignSystem/Divider.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/PlantTreeIcon.h"
 #include "DesignSystem/ViewHelpers.h"
 #include "Features/Views/NotMeasured.h"
@@ -91,7 +92,6 @@ ChangeRowButton::ChangeRowButton(const ChangeRow &row, bool showReason, double k
     : QAbstractButton(parent), ref_(row.ref), selected_(row.selected), k_(k) {
     setObjectName("changeRow");
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
     setAccessibleName(qs(row.title));
     auto *line = new QHBoxLayout(this);
     line->setContentsMargins(px(6, k), px(5, k), px(6, k), px(5, k));
@@ -154,15 +154,16 @@ QSize ChangeRowButton::sizeHint() const {
 }
 
 void ChangeRowButton::paintEvent(QPaintEvent *) {
-    if (!selected_)
-        return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = hqxthemekit::ThemeContext::of(this)->theme().color.accentColor();
-    fill.setAlphaF(0.08);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()), 6 * k_, 6 * k_);
+    if (selected_) {
+        QColor fill = hqxthemekit::ThemeContext::of(this)->theme().color.accentColor();
+        fill.setAlphaF(0.08);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()), 6 * k_, 6 * k_);
+    }
+    designsystem::paintFocusRing(p, this, QRectF(rect()), 6 * k_);
 }
 
 MasteryChangesCard::MasteryChangesCard(const ChangesCard &model, double k, QWidget *parent)
@@ -192,7 +193,6 @@ MasteryChangesCard::MasteryChangesCard(const ChangesCard &model, double k, QWidg
         for (size_t i = 0; i < model.quickFixButtons.size(); ++i) {
             auto *button = new QPushButton(qs(model.quickFixButtons[i]));
             button->setObjectName(QStringLiteral("quickFix%1").arg(i + 1));
-            button->setFocusPolicy(Qt::NoFocus);
             hqxthemekit::sz(button, 12, QFont::Normal);
             const int level = int(i) + 1;
             connect(button, &QPushButton::clicked, this,

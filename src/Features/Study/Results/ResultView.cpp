@@ -18,6 +18,7 @@
 #include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/AdaptiveGridLayout.h"
 #include "DesignSystem/BigButton.h"
+#include "DesignSystem/KeyboardRules.h"
 #include "DesignSystem/ThemedText.h"
 #include "DesignSystem/ViewHelpers.h"
 #include "Features/Study/Results/ResultCards.h"
@@ -128,19 +129,14 @@ ResultView::ResultView(std::shared_ptr<app::AppCoordinator> app, std::string uni
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(scroll_);
-    // The screen holds the keyboard (its actions' keys), as a screen reader announces it.
-    setFocusPolicy(Qt::StrongFocus);
+    // The screen holds the keyboard (its actions' keys), as a screen reader announces it; Tab
+    // runs through its buttons.
     setAccessibleName(l10n::qtr("Kết quả"));
-
-    auto primary = [this] {
+    designsystem::bindPageEnter(this, [this] {
         for (const ActionButton &b : model_.actions)
             if (b.primary)
                 return run(b.action);
-    };
-    for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
-        auto *shortcut = new QShortcut(QKeySequence(key), this, primary);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    }
+    });
     // Escape leaves for the main window; the sidebar's shortcuts open their panes from here too.
     auto *leave =
         new QShortcut(QKeySequence(Qt::Key_Escape), this, [this] { run(Action::goHome); });
@@ -332,7 +328,6 @@ QWidget *ResultView::actionRow(double k) {
     for (const ActionButton &b : model_.actions) {
         auto *button = new designsystem::BigButton(qs(b.title), b.primary);
         button->setObjectName(b.primary ? "primaryAction" : "action");
-        button->setFocusPolicy(Qt::NoFocus);
         const Action action = b.action;
         connect(button, &QAbstractButton::clicked, this, [this, action] { run(action); });
         line->addWidget(button);
@@ -342,7 +337,6 @@ QWidget *ResultView::actionRow(double k) {
         shareButton->setObjectName("share");
         shareButton->setFlat(true);
         shareButton->setCursor(Qt::PointingHandCursor);
-        shareButton->setFocusPolicy(Qt::NoFocus);
         hqxthemekit::sz(shareButton, 14, QFont::Normal);
         const QColor accent = hqxthemekit::ThemeContext::of(this)->theme().color.accentColor();
         const int side = QFontMetrics(shareButton->font()).height();
@@ -374,7 +368,6 @@ QWidget *ResultView::guestRow(double k) {
     button->setObjectName("register");
     // The text wraps before the button gives up any of its title.
     button->setSizePolicy(QSizePolicy::Fixed, button->sizePolicy().verticalPolicy());
-    button->setFocusPolicy(Qt::NoFocus);
     connect(button, &QAbstractButton::clicked, this, [this] {
         app_->setAuthPage(app::AuthPage::register_);
         app_->setShowAuth(true);

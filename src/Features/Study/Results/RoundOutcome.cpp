@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "DesignSystem/FlowLayout.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/SystemIcons.h"
 #include "DesignSystem/ThemedText.h"
 #include "DesignSystem/ViewHelpers.h"
@@ -39,7 +40,6 @@ PhraseChip::PhraseChip(const QString &phrase, Tone tint, double k, QWidget *pare
     setText(phrase);
     setToolTip(qs(l10n::tr("Nghe lại")));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
 }
 
 QFont PhraseChip::labelFont() const {
@@ -77,6 +77,7 @@ void PhraseChip::paintEvent(QPaintEvent *) {
     p.setPen(text);
     p.drawText(QRect(x + icon + px(6, k_), 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft,
                this->text());
+    designsystem::paintFocusRing(p, this, face, radius);
 }
 
 PhraseGroupBox::PhraseGroupBox(const PhraseGroup &group, double k, QWidget *parent)

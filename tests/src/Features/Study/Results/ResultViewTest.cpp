@@ -3,6 +3,7 @@
 // share text and the rating step; screenshots light and dark when QW_SCREENSHOT_DIR is set.
 #include "Features/Study/Results/ResultView.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -482,6 +483,48 @@ TEST_F(ResultViewTest, ReturnRunsThePrimaryActionAndTheOtherActionsMoveTheCoordi
                                       : app::Screen::Kind::typing);
     // "Gõ lại": the same unit again.
     view->run(studyresults::Action::repeat);
+    EXPECT_EQ(app->screen(), app::Screen::typing("U03-v-u1", Skill::vocab));
+}
+
+// Every button of the screen is a Tab stop after the page (the actions, share, the changed items,
+// the quick fix); the page and its chart are none; and Return presses the button Tab reached.
+TEST_F(ResultViewTest, TabRunsThroughEveryButtonAndReturnPressesTheOneItReached) {
+    typeLesson("U03-v-u1");
+    ResultView *view = show("U03-v-u1");
+    frame->activateWindow();
+    QApplication::setActiveWindow(frame.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    view->setFocus();
+    std::vector<QWidget *> stops;
+    for (int i = 0; i < 100; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *at = QApplication::focusWidget();
+        if (!stops.empty() && at == stops.front())
+            break;
+        stops.push_back(at);
+    }
+    const auto reached = [&](QWidget *w) {
+        return std::find(stops.begin(), stops.end(), w) != stops.end();
+    };
+    EXPECT_FALSE(reached(view));
+    int buttons = 0;
+    for (QAbstractButton *b : view->findChildren<QAbstractButton *>())
+        if (b->isVisible() && b->isEnabled()) {
+            ++buttons;
+            EXPECT_TRUE(reached(b))
+                << b->metaObject()->className() << " " << b->objectName().toStdString() << " "
+                << b->text().toStdString();
+        }
+    EXPECT_GE(buttons, 4); // two actions, share, a changed item at least
+    for (QWidget *w : stops)
+        EXPECT_FALSE(qobject_cast<QAbstractScrollArea *>(w)) << w->metaObject()->className();
+
+    // Return on "Gõ lại" types the unit again; it does not start the primary action.
+    const std::vector<QAbstractButton *> actions = named<QAbstractButton>(view, "action");
+    ASSERT_FALSE(actions.empty());
+    ASSERT_EQ(actions.front()->text(), QStringLiteral("Gõ lại"));
+    actions.front()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(actions.front(), Qt::Key_Return);
     EXPECT_EQ(app->screen(), app::Screen::typing("U03-v-u1", Skill::vocab));
 }
 
