@@ -85,7 +85,10 @@ void UpdateControl::refresh() {
 }
 
 void UpdateControl::present(const UpdateControlModel &m) {
-    setVisible(m.visible);
+    // Not yet in its page, showing would open it as a window of its own (and take the keyboard
+    // from the main window); it shows with the page it joins.
+    if (!m.visible || !isWindow())
+        setVisible(m.visible);
     spinner_->setVisible(m.spinner);
     text_->setVisible(!m.text.isEmpty());
     text_->setText(m.text);

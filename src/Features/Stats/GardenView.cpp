@@ -44,7 +44,8 @@ double scaleOf(const QWidget *w) {
 GardenView::GardenView(QWidget *parent) : QWidget(parent) {
     setObjectName("gardenView");
     setAccessibleName(qs(l10n::tr("Vườn từ")));
-    setFocusPolicy(Qt::StrongFocus);
+    // The stage digits reach it from any of its controls; it is no Tab stop of its own.
+    setFocusPolicy(Qt::ClickFocus);
     const double k = scaleOf(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -156,7 +157,9 @@ void GardenView::rebuildDetail() {
     auto *next =
         new ThemedLabel(qs(d.nextReviewText), body(12, QFont::Normal, Token::textSecondary));
     next->setObjectName("nextReview");
-    next->setVisible(!d.nextReviewText.empty());
+    // Hidden only: shown before it is in the card, it would open as a window of its own.
+    if (d.nextReviewText.empty())
+        next->hide();
     stageRow->addWidget(next);
     stageRow->addStretch(1);
     detail_->addLayout(stageRow);
