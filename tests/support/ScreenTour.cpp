@@ -58,6 +58,8 @@ namespace testsupport {
 namespace {
 
 using Visit = std::function<void(QWidget *)>;
+
+constexpr QSize kDefaultWindow{1200, 760};
 using Kind = TourStop::Kind;
 
 // One survey with a question of each kind, for the survey sheet and the home page's banner.
@@ -159,7 +161,8 @@ struct ScreenTour::Private {
         top->raise();
         top->activateWindow();
         QApplication::setActiveWindow(top);
-        waitUntil([top] { return QApplication::activeWindow() == top; }, 2000);
+        EXPECT_TRUE(waitUntil([top] { return QApplication::activeWindow() == top; }, 2000))
+            << "the window of " << w->metaObject()->className() << " did not become active";
         flushEvents();
     }
 
@@ -334,7 +337,7 @@ struct ScreenTour::Private {
                 return true;
             QKeyEvent key = keyFor(nextInput(store.phase(), store.typing()));
             QApplication::sendEvent(view->pad(), &key);
-            settle(2);
+            QCoreApplication::processEvents();
         }
         return store.phase().step && store.phase().step->kind == kind;
     }
@@ -413,7 +416,27 @@ void ScreenTour::Private::build() {
     screen("try-out lesson", Screen::trial());
     screen("placement", Screen::placement(40, 95));
     screen("speaking", Screen::speaking("U03-v-u1"));
-    screen("result", Screen::result("U03-v-u1", Skill::vocab));
+    // The result of a lesson typed to its end: its figures, speed chart and changed items.
+    add("result", Kind::screen, [this](const Visit &visit) {
+        studyscreen::TypingView *view = openLesson("U03-v-u1", Skill::vocab);
+        if (!view)
+            return;
+        study::StudyStore &store = view->host()->store();
+        for (int i = 0; i < 6000 && !store.finished(); ++i) {
+            QKeyEvent key = keyFor(nextInput(store.phase(), store.typing()));
+            QApplication::sendEvent(view->pad(), &key);
+            QCoreApplication::processEvents();
+        }
+        const app::Screen result = Screen::result("U03-v-u1", Skill::vocab);
+        if (!store.finished() || !waitUntil([&] { return app.screen() == result; })) {
+            ADD_FAILURE() << "the lesson did not end on its result";
+            leaveLesson(view);
+            return;
+        }
+        if (QWidget *page = showScreen(result))
+            visit(page);
+        home();
+    });
 
     // The typing screen at each kind of step.
     const std::vector<std::pair<std::string, Skill>> vocab{{"U03-v-u1", Skill::vocab}};
@@ -448,9 +471,13 @@ void ScreenTour::Private::build() {
         studyscreen::TypingView *view = openLesson("U03-v-u1", Skill::vocab);
         if (!view)
             return;
-        QKeyEvent key =
-            keyFor(nextInput(view->host()->store().phase(), view->host()->store().typing()));
-        QApplication::sendEvent(view->pad(), &key);
+        // The question comes once a key of the lesson is typed.
+        study::StudyStore &store = view->host()->store();
+        for (int i = 0; i < 50 && store.metrics().keys == 0 && !store.finished(); ++i) {
+            QKeyEvent key = keyFor(nextInput(store.phase(), store.typing()));
+            QApplication::sendEvent(view->pad(), &key);
+            QCoreApplication::processEvents();
+        }
         alert(
             "leave question", [view] { view->requestExit(); },
             [view]() -> QWidget * { return view->exitAlert(); }, visit);
@@ -627,6 +654,12 @@ void ScreenTour::Private::build() {
 }
 
 ScreenTour::ScreenTour(program::Program &program) : d(std::make_unique<Private>(program)) {
+    // The default window of a desktop with room for it; the test screen is smaller.
+    shell::MainWindow *window = d->window();
+    window->resize(kDefaultWindow);
+    EXPECT_TRUE(waitUntil([window] { return window->size() == kDefaultWindow; }))
+        << "the main window did not take its default size";
+    flushEvents();
     d->build();
 }
 

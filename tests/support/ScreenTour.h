@@ -1,7 +1,8 @@
 // A tour of the running program: every screen and pane of the page table, every sheet, dialog
 // and overlay it opens and each kind of lesson step, as named stops that open themselves, show
 // their widget to a visitor and close again; and the interface size and appearance to see them
-// in. The program is started by the caller (the road tests' `runProgram`).
+// in. The program is started by the caller (the road tests' `runProgram`); the tour puts its main
+// window at the default 1200 × 760.
 #pragma once
 
 #include <QString>

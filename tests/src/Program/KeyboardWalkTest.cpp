@@ -1,0 +1,375 @@
+// The whole program by keyboard alone: every stop of the screen tour at 100 % and 150 %, light
+// and dark. From the stop's first focus, Tab runs around to it again and reaches every enabled
+// control; every stop has a name and is a control, not a container; the picture changes where
+// the focus leaves and where it lands; Return on a focused button presses it; and every sheet
+// and dialog can be left by keyboard alone.
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "App/Coordinator/AppCoordinator.h"
+#include "Program/Program.h"
+#include "Program/Shell/MainWindow.h"
+#include "Program/Shell/QuitGuard.h"
+#include "Program/Shell/RootView.h"
+#include "ProgramRoad.h"
+#include "support/EventLoop.h"
+#include "support/ScreenTour.h"
+
+namespace {
+
+using roadtest::runProgram;
+using testsupport::TourStop;
+
+QString accessibleName(QWidget *w) {
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+    return iface ? iface->text(QAccessible::Name).trimmed() : QString();
+}
+
+QString describe(QWidget *w) {
+    if (!w)
+        return QStringLiteral("nothing");
+    QString text = QString::fromLatin1(w->metaObject()->className());
+    if (!w->objectName().isEmpty())
+        text += QStringLiteral(" \"") + w->objectName() + QStringLiteral("\"");
+    const QString name = accessibleName(w);
+    if (!name.isEmpty())
+        text += QStringLiteral(" (") + name.left(40) + QStringLiteral(")");
+    return text;
+}
+
+// What Tab should reach in `window`: every shown, enabled widget that takes the focus by Tab.
+std::vector<QWidget *> tabTargets(QWidget *window) {
+    std::vector<QWidget *> out;
+    QList<QWidget *> all = window->findChildren<QWidget *>();
+    all.prepend(window);
+    for (QWidget *w : all)
+        if (w->window() == window && w->isVisible() && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            out.push_back(w);
+    return out;
+}
+
+// A scroll area or a page that holds other stops: the keyboard has nothing to do there.
+bool isContainer(QWidget *stop, const std::set<QWidget *> &stops) {
+    if (qobject_cast<QAbstractScrollArea *>(stop) && !qobject_cast<QAbstractItemView *>(stop) &&
+        !qobject_cast<QPlainTextEdit *>(stop) && !qobject_cast<QTextEdit *>(stop))
+        return true;
+    for (QWidget *other : stops)
+        if (other != stop && stop->isAncestorOf(other))
+            return true;
+    return false;
+}
+
+// A button inside a standard control (a field's clear button, a tab bar's scroll arrows).
+bool isPartOfControl(QWidget *w) {
+    for (QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (qobject_cast<QLineEdit *>(p) || qobject_cast<QAbstractSpinBox *>(p) ||
+            qobject_cast<QComboBox *>(p) || qobject_cast<QTabBar *>(p))
+            return true;
+    return false;
+}
+
+// A button Return presses: not a check box or radio button, whose Return is the page's.
+QAbstractButton *pressable(QWidget *w) {
+    auto *button = qobject_cast<QAbstractButton *>(w);
+    if (!button || qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w))
+        return nullptr;
+    return button;
+}
+
+// Return on a focused button presses it; the press stops there, so that nothing it would do
+// happens (a checkable one is put back).
+bool returnPresses(QAbstractButton *button) {
+    bool pressed = false;
+    const bool checked = button->isChecked();
+    const auto connection = QObject::connect(button, &QAbstractButton::pressed, button, [&] {
+        pressed = true;
+        button->blockSignals(true);
+    });
+    QTest::keyClick(button, Qt::Key_Return);
+    QObject::disconnect(connection);
+    button->blockSignals(false);
+    if (button->isCheckable() && button->isChecked() != checked) {
+        const QSignalBlocker block(button);
+        button->setChecked(checked);
+    }
+    testsupport::flushEvents();
+    return pressed;
+}
+
+QRect inWindow(QWidget *w) {
+    return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()).adjusted(-4, -4, 4, 4);
+}
+
+QImage picture(QWidget *window, const QRect &area) {
+    testsupport::flushEvents();
+    return window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Saves both pictures of a stop whose focus does not show in QW_SCREENSHOT_DIR, for looking at.
+void keep(const QImage &before, const QImage &after, QWidget *w) {
+    const QString out = qEnvironmentVariable("QW_SCREENSHOT_DIR");
+    if (out.isEmpty())
+        return;
+    static int serial = 0;
+    const QString name = QStringLiteral("%1/walk-%2-%3")
+                             .arg(out)
+                             .arg(++serial)
+                             .arg(QString::fromLatin1(w->metaObject()->className())
+                                      .section(QStringLiteral("::"), -1));
+    before.save(name + QStringLiteral("-before.png"));
+    after.save(name + QStringLiteral("-after.png"));
+}
+
+// Whether the picture of `area` changes when the focus goes from `from` back to `to` (or, with
+// no `from`, when `to` loses the focus): the focus is put back for a moment, so that both
+// pictures have the same scroll positions.
+bool focusChanges(QWidget *window, QWidget *from, QWidget *to, const QRect &area) {
+    const QImage after = picture(window, area);
+    if (from)
+        from->setFocus(Qt::TabFocusReason);
+    else
+        to->clearFocus();
+    const QImage before = picture(window, area);
+    to->setFocus(Qt::TabFocusReason);
+    testsupport::flushEvents();
+    if (before == after)
+        keep(before, after, to);
+    return before != after;
+}
+
+// The names that end a sheet or dialog without doing anything else.
+bool isCloseName(const QString &name) {
+    static const QStringList names{QStringLiteral("Đóng"),       QStringLiteral("Huỷ"),
+                                   QStringLiteral("Hủy"),        QStringLiteral("Xong"),
+                                   QStringLiteral("Xong (Esc)"), QStringLiteral("Ở lại")};
+    return names.contains(name);
+}
+
+struct Findings {
+    QStringList lines;
+    void add(const QString &what) { lines << what; }
+};
+
+void walk(const TourStop &stop, QWidget *shown, Findings &found) {
+    QWidget *window = shown->window();
+    const bool sheetLike =
+        stop.kind == TourStop::Kind::sheet || stop.kind == TourStop::Kind::dialog;
+    QWidget *owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    // A sheet opened while the learner is on the keyboard shows where its focus is at once.
+    const bool keyboardAtOpen =
+        window->testAttribute(Qt::WA_KeyboardFocusChange) ||
+        (sheetLike && owner && owner->testAttribute(Qt::WA_KeyboardFocusChange));
+    if (!window->isAncestorOf(QApplication::focusWidget()) && QApplication::focusWidget() != window)
+        window->setFocus(Qt::OtherFocusReason);
+
+    // Where the focus is at open, as it looks then.
+    QPointer<QWidget> atOpen = QApplication::focusWidget();
+    QRect openArea;
+    QImage openPicture;
+    if (keyboardAtOpen && atOpen && atOpen != shown && atOpen != window &&
+        !qobject_cast<QAbstractScrollArea *>(atOpen.data())) {
+        openArea = inWindow(atOpen);
+        openPicture = picture(window, openArea);
+    }
+
+    std::vector<QWidget *> order;
+    std::set<QWidget *> reached;
+    QWidget *first = nullptr;
+    // Whether the last stop shows its focus, known for sure once Tab has left it: a key surface
+    // that keeps Tab for itself has no other stop to be told from.
+    QString unshown;
+    for (int press = 0; press < 250; ++press) {
+        QWidget *from = QApplication::focusWidget();
+        if (from && from->window() != window) {
+            found.add(QStringLiteral("the focus left the window after ") + describe(from));
+            break;
+        }
+        // With nothing focused, the window takes the key.
+        QTest::keyClick(from ? from : window, Qt::Key_Tab);
+        testsupport::flushEvents();
+        QWidget *to = QApplication::focusWidget();
+        if (!to || to->window() != window) {
+            found.add(QStringLiteral("Tab from ") + describe(from) +
+                      QStringLiteral(" took the focus out of the window to ") + describe(to) +
+                      QStringLiteral(" in ") + describe(QApplication::activeWindow()));
+            break;
+        }
+        if (to != from && !unshown.isEmpty())
+            found.add(unshown);
+        unshown.clear();
+        if (to == from) {
+            // The only stop, or one that keeps Tab for itself (the study pad's listen key). A
+            // key surface that holds the keyboard for the whole screen (the pad, the race, the
+            // speaking screen) has no other place to tell it from; a control alone in a sheet
+            // still shows its focus.
+            if (!first) {
+                reached.insert(to);
+                order.push_back(to);
+                if (to != window && pressable(to) &&
+                    !focusChanges(window, nullptr, to, inWindow(to)))
+                    found.add(QStringLiteral("no visible focus on ") + describe(to));
+                if (accessibleName(to).isEmpty())
+                    found.add(QStringLiteral("unnamed stop ") + describe(to));
+            }
+            break;
+        }
+        if (from && from == atOpen && !openPicture.isNull() && !from->isAncestorOf(to) &&
+            picture(window, openArea) == openPicture)
+            found.add(QStringLiteral("no visible focus at open on ") + describe(from));
+        openPicture = QImage();
+        if (to->visibleRegion().isEmpty() ||
+            !window->rect().intersects(inWindow(to).adjusted(4, 4, -4, -4))) {
+            found.add(QStringLiteral("the focus is out of view on ") + describe(to) +
+                      QStringLiteral(" at %1,%2 in %3×%4")
+                          .arg(inWindow(to).x() + 4)
+                          .arg(inWindow(to).y() + 4)
+                          .arg(window->width())
+                          .arg(window->height()));
+            keep(picture(window, window->rect()), picture(window, window->rect()), to);
+        } else if (!focusChanges(window, from, to, inWindow(to)))
+            unshown = QStringLiteral("no visible focus on ") + describe(to);
+        if (from && from != shown && from != window && !from->isAncestorOf(to) &&
+            !from->visibleRegion().isEmpty() && !qobject_cast<QAbstractScrollArea *>(from) &&
+            !focusChanges(window, from, to, inWindow(from)))
+            found.add(QStringLiteral("no change where the focus left ") + describe(from));
+        if (to == first)
+            break;
+        if (!first)
+            first = to;
+        if (reached.count(to)) {
+            found.add(QStringLiteral("Tab runs in a loop that misses its first stop, at ") +
+                      describe(to));
+            break;
+        }
+        reached.insert(to);
+        order.push_back(to);
+        if (accessibleName(to).isEmpty())
+            found.add(QStringLiteral("unnamed stop ") + describe(to));
+        if (QAbstractButton *button = pressable(to)) {
+            const QString what = describe(to);
+            const QPointer<QWidget> target(to), page(shown);
+            if (!returnPresses(button))
+                found.add(QStringLiteral("Return does not press ") + what);
+            if (!target || !page || QApplication::focusWidget() != target) {
+                found.add(QStringLiteral("Return on ") + what +
+                          QStringLiteral(" did something else: the focus moved"));
+                return;
+            }
+        }
+    }
+    for (QWidget *w : order)
+        if (isContainer(w, reached))
+            found.add(QStringLiteral("a container is a stop: ") + describe(w));
+    for (QWidget *w : tabTargets(window))
+        if (!reached.count(w) && !isContainer(w, {}))
+            found.add(QStringLiteral("not reached by Tab: ") + describe(w));
+    // A button the mouse presses that the keyboard cannot reach, unless a key surface (the study
+    // pad, the race) holds the keyboard for the whole screen.
+    const bool keySurface = order.size() == 1 && order.front() != window;
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
+        if (b->window() == window && b->isVisible() && b->isEnabled() &&
+            !(b->focusPolicy() & Qt::TabFocus) &&
+            !b->testAttribute(Qt::WA_TransparentForMouseEvents) && !keySurface &&
+            !isPartOfControl(b))
+            found.add(QStringLiteral("a button Tab does not reach: ") + describe(b));
+
+    if (!sheetLike)
+        return;
+    // Left by keyboard: Escape, else the button that closes it, reached by Tab and pressed with
+    // Return.
+    const QPointer<QWidget> open(window);
+    // Both close the window while the key is handled.
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window,
+                    Qt::Key_Escape);
+    testsupport::flushEvents();
+    if (!open || !open->isVisible())
+        return;
+    for (QWidget *w : order)
+        if (pressable(w) && isCloseName(accessibleName(w))) {
+            w->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(w, Qt::Key_Return);
+            testsupport::flushEvents();
+            if (!open || !open->isVisible())
+                return;
+        }
+    found.add(QStringLiteral("cannot be left by keyboard"));
+}
+
+// A part of a page shown before it is in its page opens as a window of its own for a moment, and
+// takes the keyboard from the window the learner works in.
+class StrayWindows : public QObject {
+public:
+    StrayWindows() { qApp->installEventFilter(this); }
+    QStringList seen;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override {
+        if (event->type() == QEvent::Show && object->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(object);
+            // A window the program means has a title; a popup (a menu, a list) has its owner.
+            const Qt::WindowType type = w->windowType();
+            if (w->isWindow() && !w->parentWidget() && w->windowTitle().isEmpty() &&
+                type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen)
+                seen << describe(w);
+        }
+        return false;
+    }
+};
+
+void walkTheTour(int size, testsupport::Appearance appearance) {
+    QApplication::setCursorFlashTime(0); // a caret that blinks would change the pictures by itself
+    const int code = runProgram([&](program::Program &p) {
+        testsupport::ScreenTour tour(p);
+        StrayWindows strays;
+        tour.visitEach({size}, {appearance}, [&](const TourStop &stop, QWidget *shown) {
+            Findings found;
+            walk(stop, shown, found);
+            for (const QString &stray : strays.seen)
+                found.add(QStringLiteral("opened as a window of its own: ") + stray);
+            strays.seen.clear();
+            if (!found.lines.isEmpty())
+                ADD_FAILURE() << stop.name << ":\n  "
+                              << found.lines.join(QStringLiteral("\n  ")).toStdString();
+        });
+        p.quitGuard().quit(shell::QuitGuard::Reason::user);
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST(KeyboardWalk, AtTheSmallestSizeInLight) {
+    walkTheTour(100, testsupport::Appearance::light);
+}
+
+TEST(KeyboardWalk, AtTheSmallestSizeInDark) {
+    walkTheTour(100, testsupport::Appearance::dark);
+}
+
+TEST(KeyboardWalk, AtTheLargestSizeInLight) {
+    walkTheTour(150, testsupport::Appearance::light);
+}
+
+TEST(KeyboardWalk, AtTheLargestSizeInDark) {
+    walkTheTour(150, testsupport::Appearance::dark);
+}
+
+} // namespace
