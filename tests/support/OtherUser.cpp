@@ -18,10 +18,11 @@ namespace {
 constexpr std::uint32_t kMaxPath = 4096;
 constexpr std::uint32_t kMaxBytes = 1 << 20;
 
-bool readAll(int fd, void *to, size_t size) {
-    auto *at = static_cast<char *>(to);
+// Calls `io` (a read or a send) until `size` bytes at `at` went through; false at an error or
+// the end.
+template <typename Byte, typename Io> bool whole(Io io, Byte *at, size_t size) {
     while (size > 0) {
-        const ssize_t n = ::read(fd, at, size);
+        const ssize_t n = io(at, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -32,18 +33,14 @@ bool readAll(int fd, void *to, size_t size) {
     return true;
 }
 
+bool readAll(int fd, void *to, size_t size) {
+    return whole([fd](char *at, size_t n) { return ::read(fd, at, n); }, static_cast<char *>(to),
+                 size);
+}
+
 bool sendAll(int fd, const void *from, size_t size) {
-    const auto *at = static_cast<const char *>(from);
-    while (size > 0) {
-        const ssize_t n = ::send(fd, at, size, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        at += n;
-        size -= size_t(n);
-    }
-    return true;
+    return whole([fd](const char *at, size_t n) { return ::send(fd, at, n, MSG_NOSIGNAL); },
+                 static_cast<const char *>(from), size);
 }
 
 // The child's loop: system calls only, as the parent has threads. Ends with the parent's socket.

@@ -55,6 +55,19 @@ QString learnersStderr(const QByteArray &stderrBytes) {
     return lines.join(QLatin1Char('\n'));
 }
 
+// The program's environment in `home`, with a runtime folder of its own there (0700, as the
+// session's is); empty where the folder cannot be made.
+QProcessEnvironment withRuntimeFolder(const QTemporaryDir &home) {
+    QProcessEnvironment env = testsupport::programEnvironment(home);
+    const QString runtime = home.filePath(QStringLiteral("run"));
+    if (!QDir().mkpath(runtime) ||
+        !QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ExeOwner))
+        return {};
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    return env;
+}
+
 // Each route starts a new learner's program in a home of its own; what the screen already says
 // (nothing to review yet, ...) is not repeated on stderr.
 TEST(StartupLoad, ALearnersRoadsWriteNothingOnStderr) {
@@ -63,12 +76,8 @@ TEST(StartupLoad, ALearnersRoadsWriteNothingOnStderr) {
         SCOPED_TRACE(route);
         QTemporaryDir home;
         ASSERT_TRUE(home.isValid());
-        QProcessEnvironment env = testsupport::programEnvironment(home);
-        const QString runtime = home.filePath(QStringLiteral("run"));
-        ASSERT_TRUE(QDir().mkpath(runtime));
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ExeOwner);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        QProcessEnvironment env = withRuntimeFolder(home);
+        ASSERT_FALSE(env.isEmpty());
         QProcess program;
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::SeparateChannels);
@@ -97,12 +106,8 @@ TEST(StartupLoad, TheProgramsFilesAreTheLearnersAloneWhateverTheUmask) {
         SCOPED_TRACE(older ? "settings an older version left open" : "a fresh start");
         QTemporaryDir home;
         ASSERT_TRUE(home.isValid());
-        QProcessEnvironment env = testsupport::programEnvironment(home);
-        const QString runtime = home.filePath(QStringLiteral("run"));
-        ASSERT_TRUE(QDir().mkpath(runtime));
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ExeOwner);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        QProcessEnvironment env = withRuntimeFolder(home);
+        ASSERT_FALSE(env.isEmpty());
         const QString settings = home.filePath(QStringLiteral(".config/Quenwick/Quenwick.ini"));
         if (older) {
             ASSERT_TRUE(QDir().mkpath(QFileInfo(settings).path()));

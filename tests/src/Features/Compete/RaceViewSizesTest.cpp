@@ -10,6 +10,7 @@
 #include "Features/Compete/RaceView.h"
 #include "RoomScreenFixture.h"
 #include "support/InterfaceSizes.h"
+#include "support/WholeOnScreen.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -22,7 +23,10 @@
 using competetest::RoomScreenFixture;
 using features::compete::RaceView;
 using kqcompete::RoomState;
+using testsupport::reachable;
 using testsupport::waitUntil;
+using testsupport::wholeInView;
+using testsupport::wholeText;
 
 namespace racesizes {
 
@@ -80,58 +84,6 @@ struct RaceViewSizes : RoomScreenFixture {
         return out;
     }
 };
-
-// What of `rect` (in `w`'s coordinates) the learner sees in the window: clipped by every widget
-// it is drawn in.
-QRect seen(const QWidget *w, const QWidget *top, QRect rect) {
-    rect.translate(w->mapTo(top, QPoint()));
-    for (const QWidget *p = w->parentWidget(); p && p != top; p = p->parentWidget())
-        rect &= QRect(p->mapTo(top, QPoint()), p->size());
-    return rect & top->rect();
-}
-
-::testing::AssertionResult wholeInView(const QWidget *w, const QWidget *top,
-                                       std::optional<QRect> part = std::nullopt) {
-    const QRect rect = part.value_or(w->rect());
-    if (!rect.isEmpty() && seen(w, top, rect).size() == rect.size())
-        return ::testing::AssertionSuccess();
-    const QRect r = seen(w, top, rect);
-    return ::testing::AssertionFailure()
-           << w->metaObject()->className() << " shows " << r.width() << "x" << r.height() << " of "
-           << rect.width() << "x" << rect.height();
-}
-
-// Whether `w` lies inside every widget it is drawn in up to `top` (a scroll area's content, or the
-// screen): whole where it is, or whole once scrolled to.
-::testing::AssertionResult reachable(const QWidget *w, const QWidget *top) {
-    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget())
-        if (auto *scroll = qobject_cast<const QScrollArea *>(p)) {
-            top = scroll->widget();
-            break;
-        }
-    QRect r = w->rect();
-    for (const QWidget *at = w; at != top; at = at->parentWidget()) {
-        r.translate(at->pos());
-        if (!QRect(QPoint(), at->parentWidget()->size()).contains(r))
-            return ::testing::AssertionFailure()
-                   << w->metaObject()->className() << " '"
-                   << (qobject_cast<const QLabel *>(w)
-                           ? qobject_cast<const QLabel *>(w)->text().toStdString()
-                           : std::string())
-                   << "' outside its " << at->parentWidget()->metaObject()->className();
-    }
-    return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult wholeText(const QLabel *l) {
-    const bool whole =
-        l->wordWrap() ? l->height() >= l->heightForWidth(l->width())
-                      : l->fontMetrics().horizontalAdvance(l->text()) <= l->contentsRect().width();
-    if (whole)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "'" << l->text().toStdString() << "' cut in " << l->width() << "x" << l->height();
-}
 
 // How many characters of a name show before its ellipsis.
 qsizetype shownLength(const QString &shown) {

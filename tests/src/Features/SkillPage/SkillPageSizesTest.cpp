@@ -25,12 +25,15 @@
 #include "HQXThemeKit/ThemeStyle.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "support/InterfaceSizes.h"
+#include "support/WholeOnScreen.h"
 
 namespace {
 
 using apptypes::Skill;
 using skillpage::SkillPage;
 using skillpage::UnitRowWidget;
+using testsupport::insideParents;
+using testsupport::wholeText;
 
 // The main window's page area: the sidebar (240 points and its rule) on the left, the page
 // beside it.
@@ -108,35 +111,6 @@ struct SkillPageSizes : ::testing::Test {
         return out;
     }
 };
-
-// Whether `w` lies wholly inside every widget it is drawn in, up to `top`: nothing of it is
-// clipped by a parent.
-::testing::AssertionResult insideParents(const QWidget *w, const QWidget *top) {
-    QRect r = w->rect();
-    for (const QWidget *at = w; at != top; at = at->parentWidget()) {
-        r.translate(at->pos());
-        const QWidget *parent = at->parentWidget();
-        if (!QRect(QPoint(), parent->size()).contains(r))
-            return ::testing::AssertionFailure()
-                   << w->metaObject()->className() << " '" << w->objectName().toStdString()
-                   << "' at " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height()
-                   << " outside its " << parent->metaObject()->className() << " " << parent->width()
-                   << "x" << parent->height();
-    }
-    return ::testing::AssertionSuccess();
-}
-
-// Whether a label shows its whole text: on one line within its width, or wrapped within its
-// height.
-::testing::AssertionResult wholeText(const QLabel *l) {
-    const bool whole =
-        l->wordWrap() ? l->height() >= l->heightForWidth(l->width())
-                      : l->fontMetrics().horizontalAdvance(l->text()) <= l->contentsRect().width();
-    if (whole)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "'" << l->text().toStdString() << "' cut in " << l->width() << "x" << l->height();
-}
 
 // The parts of a painted unit row that are present.
 std::vector<QRectF> presentParts(const skillpage::RowGeometry &g) {

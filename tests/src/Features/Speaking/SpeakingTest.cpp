@@ -23,6 +23,7 @@
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemeDefinition.h"
 #include "support/EventLoop.h"
+#include "support/WholeOnScreen.h"
 
 namespace {
 
@@ -437,25 +438,8 @@ TEST_F(SpeakingTest, TheErrorLineAndTheFiguresHoldTogetherAtEveryScale) {
 // The parts of the card outside the visible area of its scroll, as "ClassName 'text' at
 // top..bottom of 0..height".
 std::vector<std::string> partsOutOfView(SpeakingView &view) {
-    QWidget *viewport = view.cardScroll()->viewport();
-    std::vector<std::string> out;
-    for (QWidget *w : view.card()->findChildren<QWidget *>()) {
-        if (!w->isVisible())
-            continue;
-        const QRect shown(w->mapTo(viewport, QPoint()), w->size());
-        if (viewport->rect().contains(shown))
-            continue;
-        QString text;
-        if (auto *label = qobject_cast<QLabel *>(w))
-            text = label->text();
-        else if (auto *button = qobject_cast<QAbstractButton *>(w))
-            text = button->text();
-        out.push_back(std::string(w->metaObject()->className()) + " '" + text.toStdString() +
-                      "' at " + std::to_string(shown.top()) + ".." +
-                      std::to_string(shown.bottom()) + " of 0.." +
-                      std::to_string(viewport->height() - 1));
-    }
-    return out;
+    const QList<QWidget *> parts = view.card()->findChildren<QWidget *>();
+    return testsupport::partsOutOfView(view.cardScroll()->viewport(), {parts.begin(), parts.end()});
 }
 
 // In the default window (and a 1440×900 one) at every interface size, the phrase to say stays

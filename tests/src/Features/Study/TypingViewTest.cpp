@@ -32,6 +32,7 @@
 #include "support/InterfaceSizes.h"
 #include "support/ManualTimers.h"
 #include "support/ScriptedLearner.h"
+#include "support/WholeOnScreen.h"
 
 namespace {
 
@@ -601,7 +602,6 @@ constexpr const char *kKindNames[] = {"listen",        "typeEn", "typeVi",
 // its text: the card counts, not the text inside it), as "ClassName 'text' at top..bottom".
 std::vector<std::string> partsOutOfView(studyviews::StudyPadView *pad) {
     QWidget *viewport = pad->stepScroll()->viewport();
-    std::vector<std::string> out;
     std::vector<QWidget *> parts{pad->body()};
     for (QWidget *w : pad->body()->findChildren<QWidget *>()) {
         bool ownScroll = false;
@@ -610,25 +610,11 @@ std::vector<std::string> partsOutOfView(studyviews::StudyPadView *pad) {
         if (!ownScroll)
             parts.push_back(w);
     }
-    for (QWidget *w : parts) {
-        if (!w->isVisible())
-            continue;
-        const QRect shown(w->mapTo(viewport, QPoint()), w->size());
-        if (viewport->rect().contains(shown))
-            continue;
-        QString text;
-        if (auto *label = qobject_cast<QLabel *>(w))
-            text = label->text();
-        else if (auto *button = qobject_cast<QAbstractButton *>(w))
-            text = button->text();
-        else if (auto *line = qobject_cast<studyviews::CellLineView *>(w))
-            text = line->text();
-        out.push_back(std::string(w->metaObject()->className()) + " '" + text.toStdString() +
-                      "' at " + std::to_string(shown.top()) + ".." +
-                      std::to_string(shown.bottom()) + " of 0.." +
-                      std::to_string(viewport->height() - 1));
-    }
-    return out;
+    return testsupport::partsOutOfView(viewport, parts, [](const QWidget *w) {
+        if (auto *line = qobject_cast<const studyviews::CellLineView *>(w))
+            return line->text();
+        return testsupport::textOf(w);
+    });
 }
 
 // In the default window (and in a 1440×900 one) at every interface size, each kind of step the

@@ -30,6 +30,20 @@ namespace {
 using Kind = HQXAuthFlowStep::Kind;
 using testsupport::waitUntil;
 
+// Every page of the sheet, with a name for messages; the passkey save page among them.
+std::vector<std::pair<HQXAuthFlowStep, const char *>> everyPage() {
+    return {
+        {HQXAuthFlowStep::of(Kind::methods), "methods"},
+        {HQXAuthFlowStep::of(Kind::emailEntry), "e-mail"},
+        {HQXAuthFlowStep::of(Kind::emailCode), "code"},
+        {HQXAuthFlowStep::of(Kind::passwordSignIn), "password sign-in"},
+        {HQXAuthFlowStep::of(Kind::passwordRegister), "registration"},
+        {HQXAuthFlowStep::of(Kind::forgotPassword), "forgot password"},
+        {HQXAuthFlowStep::of(Kind::resetPassword), "reset"},
+        {HQXAuthFlowStep::passkeySavePrompt({"tok", {"u1", "lan@vi.du"}}), "passkey save"},
+    };
+}
+
 class AuthBottomPopupTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -394,16 +408,7 @@ TEST_F(AuthBottomPopupTest, TheCardRisesIntoPlaceUnlessMotionIsReduced) {
 // line, over a narrow host, wraps and the button grows to hold its lines.
 TEST_F(AuthBottomPopupTest, EveryTextIsWholeAtEveryInterfaceSize) {
     coordinator->passkeys = true; // the passkey row and the save page, with the longest titles
-    const std::pair<HQXAuthFlowStep, const char *> pages[] = {
-        {HQXAuthFlowStep::of(Kind::methods), "methods"},
-        {HQXAuthFlowStep::of(Kind::emailEntry), "e-mail"},
-        {HQXAuthFlowStep::of(Kind::emailCode), "code"},
-        {HQXAuthFlowStep::of(Kind::passwordSignIn), "password sign-in"},
-        {HQXAuthFlowStep::of(Kind::passwordRegister), "registration"},
-        {HQXAuthFlowStep::of(Kind::forgotPassword), "forgot password"},
-        {HQXAuthFlowStep::of(Kind::resetPassword), "reset"},
-        {HQXAuthFlowStep::passkeySavePrompt({"tok", {"u1", "lan@vi.du"}}), "passkey save"},
-    };
+    const auto pages = everyPage();
     // What a button's text needs beside its icon and padding, in points.
     const auto beside = [](const QAbstractButton *b) -> double {
         const QString name = b->objectName();
@@ -547,16 +552,7 @@ TEST_F(AuthBottomPopupTest, Screenshots) {
 // Escape does nothing, and Space or Return on close closes the sheet.
 TEST_F(AuthBottomPopupTest, EveryPageIsLeftByTabToCloseThenSpaceOrReturn) {
     coordinator->passkeys = true; // the passkey row and the passkey save page
-    const std::pair<HQXAuthFlowStep, const char *> pages[] = {
-        {HQXAuthFlowStep::of(Kind::methods), "methods"},
-        {HQXAuthFlowStep::of(Kind::emailEntry), "e-mail"},
-        {HQXAuthFlowStep::of(Kind::emailCode), "code"},
-        {HQXAuthFlowStep::of(Kind::passwordSignIn), "password sign-in"},
-        {HQXAuthFlowStep::of(Kind::passwordRegister), "registration"},
-        {HQXAuthFlowStep::of(Kind::forgotPassword), "forgot password"},
-        {HQXAuthFlowStep::of(Kind::resetPassword), "reset"},
-        {HQXAuthFlowStep::passkeySavePrompt({"tok", {"u1", "lan@vi.du"}}), "passkey save"},
-    };
+    const auto pages = everyPage();
     for (const auto &[step, name] : pages)
         for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
             SCOPED_TRACE(std::string(name) + (key == Qt::Key_Space ? ", Space" : ", Return"));
