@@ -4,6 +4,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QLayout>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -53,6 +54,25 @@ QSize ControlSizeStyle::sizeFromContents(ContentsType type, const QStyleOption *
     }
 }
 
+int ControlSizeStyle::pixelMetric(PixelMetric metric, const QStyleOption *option,
+                                  const QWidget *widget) const {
+    const int base = QProxyStyle::pixelMetric(metric, option, widget);
+    switch (metric) {
+    case PM_LayoutLeftMargin:
+    case PM_LayoutTopMargin:
+    case PM_LayoutRightMargin:
+    case PM_LayoutBottomMargin:
+    case PM_LayoutHorizontalSpacing:
+    case PM_LayoutVerticalSpacing:
+        // A layout that sets none of its own lengths takes the style's, in points too.
+        if (widget && base > 0)
+            return int(std::lround(base * hqxthemekit::ThemeContext::of(widget)->uiScale()));
+        return base;
+    default:
+        return base;
+    }
+}
+
 void ControlSizeStyle::install() {
     if (!qApp || dynamic_cast<ControlSizeStyle *>(QApplication::style()))
         return;
@@ -76,6 +96,9 @@ void ControlSizeStyle::refresh(QWidget *root) {
         again(w);
     for (auto *w : root->findChildren<QAbstractSpinBox *>())
         again(w);
+    // The layouts read their default lengths again.
+    for (auto *layout : root->findChildren<QLayout *>())
+        layout->invalidate();
 }
 
 } // namespace designsystem

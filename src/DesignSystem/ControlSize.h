@@ -14,17 +14,21 @@ ControlSize controlSizeFor(double scale);
 // the style's own height.
 int minimumControlHeight(ControlSize size, double k);
 
-// The application's style with the controls' heights raised to their control size, read from the
-// theme context of each control.
+// The application's style with the controls' heights raised to their control size, and the
+// layouts' default margins and spacings times the UI scale, read from the theme context of each
+// control or layout.
 class ControlSizeStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
     QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
                            const QWidget *widget) const override;
+    int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr,
+                    const QWidget *widget = nullptr) const override;
 
     // Puts the style over the application's current one; once per run.
     static void install();
-    // Makes the standard controls under `root` take their size again, after its scale changed.
+    // Makes the standard controls and the layouts under `root` take their size again, after its
+    // scale changed.
     static void refresh(QWidget *root);
 };
 

@@ -79,7 +79,15 @@ ThemeStyle::ThemeStyle()
       m_theme(AppThemeDefinition::classicFallback()) {}
 
 ThemeStyle *ThemeStyle::current() {
-    return qobject_cast<ThemeStyle *>(QApplication::style());
+    // The application's style, or the base of a proxy laid over it: a later theme feeds the one
+    // style and keeps the proxy in force.
+    for (QStyle *style = QApplication::style(); style;) {
+        if (auto *theme = qobject_cast<ThemeStyle *>(style))
+            return theme;
+        auto *proxy = qobject_cast<QProxyStyle *>(style);
+        style = proxy ? proxy->baseStyle() : nullptr;
+    }
+    return nullptr;
 }
 
 ThemeStyle *ThemeStyle::apply(const AppThemeDefinition &theme) {

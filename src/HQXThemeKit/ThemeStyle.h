@@ -26,7 +26,7 @@ public:
     // Makes this style the application's (once) and feeds it `theme`: its colours and the
     // application palette follow.
     static ThemeStyle *apply(const AppThemeDefinition &theme);
-    // The application's style when it is this one, else null.
+    // The application's style when it is this one or a proxy over it, else null.
     static ThemeStyle *current();
 
     void setTheme(const AppThemeDefinition &theme);

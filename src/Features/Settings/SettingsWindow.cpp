@@ -36,10 +36,9 @@ SettingsWindow::SettingsWindow(const SettingsContext &context)
     if (context.app) {
         auto scale = [host, app = context.app.get()] {
             const double k = app->effectiveScale();
-            const bool resize = designsystem::controlSizeFor(k) !=
-                                designsystem::controlSizeFor(host->context()->uiScale());
+            const bool changed = k != host->context()->uiScale();
             host->setUiScale(k);
-            if (resize)
+            if (changed)
                 designsystem::ControlSizeStyle::refresh(host);
         };
         scale();

@@ -87,10 +87,9 @@ void MainWindow::followScale() {
                                                 : designsystem::SystemScale::systemBodySize();
     const double scale = designsystem::SystemScale::effective(
         designsystem::SystemScale::kBaseBodySize, context_.app->save().prefs.scale, body);
-    const bool resize = designsystem::controlSizeFor(scale) !=
-                        designsystem::controlSizeFor(host_->context()->uiScale());
+    const bool changed = scale != host_->context()->uiScale();
     host_->setUiScale(scale);
-    if (resize)
+    if (changed)
         designsystem::ControlSizeStyle::refresh(host_);
     context_.app->setEffectiveScale(scale);
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "HQXThemeKit/ThemeContext.h"
+#include "HQXThemeKit/ThemeStyle.h"
 
 using designsystem::ControlSize;
 
@@ -26,9 +27,12 @@ TEST(ControlSize, LargeFrom115ExtraLargeFrom135) {
     }
 }
 
-TEST(ControlSize, ControlsUnderAWindowTakeTheHeightOfItsScale) {
+// The controls' heights and the layouts' default lengths follow the scale, and keep following it
+// when a new theme (light or dark) comes into the style underneath.
+TEST(ControlSize, ControlsAndLayoutsUnderAWindowFollowItsScaleThroughAChangeOfTheme) {
     int argc = 0;
     QApplication app(argc, nullptr);
+    hqxthemekit::ThemeStyle::apply(hqxthemekit::AppThemeDefinition::classicFallback());
     QStyle *before = QApplication::style();
     designsystem::ControlSizeStyle::install();
     designsystem::ControlSizeStyle::install(); // once is enough
@@ -46,15 +50,35 @@ TEST(ControlSize, ControlsUnderAWindowTakeTheHeightOfItsScale) {
     context->attach(&window);
     const int buttonBase = button->sizeHint().height();
     const int comboBase = combo->sizeHint().height();
-    for (const double k : {1.0, 1.2, 1.5, 1.0}) {
-        SCOPED_TRACE(k);
-        context->setUiScale(k);
+    const QMargins marginsBase = layout->contentsMargins();
+    const int spacingBase = layout->spacing();
+    ASSERT_GT(spacingBase, 0);
+    const struct {
+        const char *step;
+        double k;
+        bool dark;
+    } steps[] = {{"100 %", 1.0, false},
+                 {"120 %", 1.2, false},
+                 {"150 %", 1.5, false},
+                 {"150 %, dark", 1.5, true},
+                 {"100 %, dark", 1.0, true}};
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.step);
+        hqxthemekit::ThemeStyle::apply(
+            hqxthemekit::AppThemeDefinition::classicFallback().resolved(s.dark, std::nullopt));
+        EXPECT_EQ(QApplication::style(), style);
+        context->setUiScale(s.k);
         designsystem::ControlSizeStyle::refresh(&window);
-        const int least = designsystem::minimumControlHeight(designsystem::controlSizeFor(k), k);
+        const int least =
+            designsystem::minimumControlHeight(designsystem::controlSizeFor(s.k), s.k);
         EXPECT_EQ(button->sizeHint().height(), std::max(buttonBase, least));
         EXPECT_EQ(combo->sizeHint().height(), std::max(comboBase, least));
-        if (k >= 1.35) {
+        if (s.k >= 1.35) {
             EXPECT_GT(button->sizeHint().height(), buttonBase); // visibly larger
         }
+        EXPECT_EQ(layout->contentsMargins(),
+                  QMargins(qRound(marginsBase.left() * s.k), qRound(marginsBase.top() * s.k),
+                           qRound(marginsBase.right() * s.k), qRound(marginsBase.bottom() * s.k)));
+        EXPECT_EQ(layout->spacing(), qRound(spacingBase * s.k));
     }
 }
