@@ -4,6 +4,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLayout>
 #include <QLineEdit>
 
@@ -71,6 +72,12 @@ int ControlSizeStyle::pixelMetric(PixelMetric metric, const QStyleOption *option
     default:
         return base;
     }
+}
+
+void ControlSizeStyle::polish(QWidget *widget) {
+    QProxyStyle::polish(widget);
+    if (widget->isWindow() && qobject_cast<QDialog *>(widget))
+        hqxthemekit::followApplicationFont(widget);
 }
 
 void ControlSizeStyle::install() {

@@ -14,9 +14,9 @@ ControlSize controlSizeFor(double scale);
 // the style's own height.
 int minimumControlHeight(ControlSize size, double k);
 
-// The application's style with the controls' heights raised to their control size, and the
-// layouts' default margins and spacings times the UI scale, read from the theme context of each
-// control or layout.
+// The application's style with the controls' heights raised to their control size, the layouts'
+// default margins and spacings and the dialogs' text times the UI scale, read from the theme
+// context of each control, layout or dialog.
 class ControlSizeStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -24,6 +24,9 @@ public:
                            const QWidget *widget) const override;
     int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr,
                     const QWidget *widget = nullptr) const override;
+    // A dialog or alert takes the application font at the scale of its window.
+    using QProxyStyle::polish;
+    void polish(QWidget *widget) override;
 
     // Puts the style over the application's current one; once per run.
     static void install();

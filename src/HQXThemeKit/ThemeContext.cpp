@@ -5,7 +5,11 @@
 #include "HQXThemeKit/ThemeStyle.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace hqxthemekit {
 namespace {
@@ -40,6 +44,15 @@ void ThemeContext::setReduceMotion(bool on) {
 QFont ThemeContext::sz(double size, QFont::Weight weight, std::optional<ThemeFontDesign> design,
                        ThemeFontRole role) const {
     return m_theme.scaledFont(size, m_uiScale, weight, design, role);
+}
+
+QFont ThemeContext::applicationFont() const {
+    QFont f = QGuiApplication::font();
+    if (f.pixelSize() > 0)
+        f.setPixelSize(std::max(1, static_cast<int>(std::lround(f.pixelSize() * m_uiScale))));
+    else
+        f.setPointSizeF(f.pointSizeF() * m_uiScale);
+    return f;
 }
 
 void ThemeContext::attach(QWidget *root) {
@@ -112,6 +125,16 @@ void sz(QWidget *widget, double size, QFont::Weight weight, std::optional<ThemeF
     tracker->setObjectName(QStringLiteral("hqxSz"));
 }
 
+void followApplicationFont(QWidget *widget) {
+    const auto old = widget->findChildren<ThemeContextTracker *>(QStringLiteral("hqxAppFont"),
+                                                                 Qt::FindDirectChildrenOnly);
+    if (!old.isEmpty())
+        return;
+    auto *tracker = new ThemeContextTracker(
+        widget, [widget](ThemeContext *c) { widget->setFont(c->applicationFont()); });
+    tracker->setObjectName(QStringLiteral("hqxAppFont"));
+}
+
 QPalette themePalette(const AppThemeDefinition &theme, const QPalette &base) {
     const ThemeColorTokens &c = theme.color;
     QPalette p = base;
@@ -149,6 +172,7 @@ ThemedSceneHost::ThemedSceneHost(ThemeEngine &engine, SystemColorScheme *systemS
     if (content)
         layout->addWidget(content);
     m_context->attach(this);
+    followApplicationFont(this);
     connect(&engine, &ThemeEngine::currentChanged, this, &ThemedSceneHost::refresh);
     connect(&engine, &ThemeEngine::appearanceModeChanged, this, &ThemedSceneHost::refresh);
     connect(&engine, &ThemeEngine::titleFontPresetChanged, this, &ThemedSceneHost::refresh);

@@ -35,6 +35,9 @@ public:
     // The theme's font of a role at a design size times the UI scale.
     QFont sz(double size, QFont::Weight weight, std::optional<ThemeFontDesign> design,
              ThemeFontRole role) const;
+    // The application's font times the UI scale: the text of the standard controls (buttons,
+    // fields, pickers, check boxes, alerts) to which no screen gives a font of its own.
+    QFont applicationFont() const;
 
     // Makes this the context of `root` and everything below it.
     void attach(QWidget *root);
@@ -94,6 +97,10 @@ private:
 void sz(QWidget *widget, double size, QFont::Weight weight,
         std::optional<ThemeFontDesign> design = std::nullopt,
         ThemeFontRole role = ThemeFontRole::body);
+
+// Sets the widget's font, which what it holds inherits, to the application font of its context
+// and keeps it so across scale changes.
+void followApplicationFont(QWidget *widget);
 
 // The palette that tints standard widgets with a theme's colours.
 QPalette themePalette(const AppThemeDefinition &theme, const QPalette &base);

@@ -31,6 +31,8 @@ SettingsWindow::SettingsWindow(const SettingsContext &context)
         context.theme ? *context.theme : hqxthemekit::ThemeEngine::shared();
     auto *host = new hqxthemekit::ThemedSceneHost(engine, context.colorScheme, view_);
     column->addWidget(host);
+    // The window itself reads the host's look too: alerts opened over it.
+    host->context()->attach(this);
     designsystem::ControlSizeStyle::install();
     // The same scale as the main window, which keeps it on the coordinator.
     if (context.app) {

@@ -52,6 +52,8 @@ MainWindow::MainWindow(ShellContext &context, QuitGuard &guard, QWidget *parent)
     // The application's style and palette and the host's scale first, then the pages, built in
     // them: each widget is styled once.
     designsystem::ControlSizeStyle::install();
+    // The window itself reads the host's look too: alerts and dialogs opened over it.
+    host_->context()->attach(this);
     followScale();
     followTheme();
     {

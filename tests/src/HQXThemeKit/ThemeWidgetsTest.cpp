@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QLabel>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -89,6 +90,20 @@ TEST_F(ThemeWidgets, ScaledFontsFollowTheScale) {
     host.setUiScale(0.9);
     EXPECT_EQ(label->font().pixelSize(), 18);
     EXPECT_EQ(label->font().weight(), QFont::Bold);
+}
+
+// A standard control with no font of its own shows the application's font at the host's scale.
+TEST_F(ThemeWidgets, StandardControlsTakeTheApplicationFontAtTheScale) {
+    auto *content = new QWidget;
+    auto *button = new QPushButton(QStringLiteral("Lưu"), content);
+    ThemedSceneHost host(*engine, nullptr, content);
+    const QFontInfo base(QApplication::font());
+    for (const double k : {1.0, 1.5, 1.35, 1.0}) {
+        SCOPED_TRACE(k);
+        host.setUiScale(k);
+        EXPECT_NEAR(QFontInfo(button->font()).pixelSize(), base.pixelSize() * k, 0.5);
+        EXPECT_EQ(button->font().family(), QApplication::font().family());
+    }
 }
 
 // Views built for a window before they are placed in it take the window's look at once, and are

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -80,5 +81,12 @@ TEST(ControlSize, ControlsAndLayoutsUnderAWindowFollowItsScaleThroughAChangeOfTh
                   QMargins(qRound(marginsBase.left() * s.k), qRound(marginsBase.top() * s.k),
                            qRound(marginsBase.right() * s.k), qRound(marginsBase.bottom() * s.k)));
         EXPECT_EQ(layout->spacing(), qRound(spacingBase * s.k));
+        // An alert over the window: its text, buttons and frame at the window's scale.
+        QMessageBox alert(QMessageBox::Question, QStringLiteral("Thoát?"),
+                          QStringLiteral("Bài đang làm dở."), QMessageBox::Ok, &window);
+        alert.ensurePolished();
+        EXPECT_NEAR(QFontInfo(alert.font()).pixelSize(),
+                    QFontInfo(QApplication::font()).pixelSize() * s.k, 0.5);
+        EXPECT_EQ(alert.button(QMessageBox::Ok)->sizeHint().height(), std::max(buttonBase, least));
     }
 }
