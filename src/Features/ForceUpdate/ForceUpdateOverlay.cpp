@@ -48,29 +48,22 @@ ForceUpdateOverlay::ForceUpdateOverlay(const QString &minVersion,
     setAttribute(Qt::WA_NoMousePropagation);
     card_ = new QWidget(this);
     card_->setObjectName(QStringLiteral("forceUpdateCard"));
-    card_->setMaximumWidth(420);
-    auto *layout = new QVBoxLayout(card_);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(14);
+    column_ = new QVBoxLayout(card_);
 
     icon_ = new QLabel(card_);
     icon_->setObjectName(QStringLiteral("forceUpdateIcon"));
     icon_->setAlignment(Qt::AlignCenter);
     icon_->setAccessibleName(model_.title);
-    auto *title = new QLabel(model_.title, card_);
-    QFont bold = title->font();
-    bold.setBold(true);
-    bold.setPixelSize(20);
-    title->setFont(bold);
-    title->setAlignment(Qt::AlignCenter);
-    title->setWordWrap(true);
-    auto *message = new QLabel(model_.message, card_);
-    message->setWordWrap(true);
-    message->setAlignment(Qt::AlignCenter);
-    message->setForegroundRole(QPalette::PlaceholderText);
-    layout->addWidget(icon_);
-    layout->addWidget(title);
-    layout->addWidget(message);
+    title_ = new QLabel(model_.title, card_);
+    title_->setAlignment(Qt::AlignCenter);
+    title_->setWordWrap(true);
+    message_ = new QLabel(model_.message, card_);
+    message_->setWordWrap(true);
+    message_->setAlignment(Qt::AlignCenter);
+    message_->setForegroundRole(QPalette::PlaceholderText);
+    column_->addWidget(icon_);
+    column_->addWidget(title_);
+    column_->addWidget(message_);
     if (model_.url) {
         // The prominent action: filled with the theme's accent.
         button_ = new designsystem::BigButton(model_.buttonTitle, true, card_);
@@ -78,13 +71,21 @@ ForceUpdateOverlay::ForceUpdateOverlay(const QString &minVersion,
         const QUrl url = *model_.url;
         connect(button_, &QAbstractButton::clicked, this,
                 [url] { QDesktopServices::openUrl(url); });
-        layout->addWidget(button_, 0, Qt::AlignHCenter);
+        column_->addWidget(button_, 0, Qt::AlignHCenter);
     }
-    // The icon takes the theme's accent, and follows it.
+    // Every length is in points times the interface size; the icon takes the theme's accent.
     new hqxthemekit::ThemeContextTracker(this, [this](hqxthemekit::ThemeContext *c) {
-        icon_->setPixmap(designsystem::SystemIcons::pixmap(QStringLiteral("arrow.down.circle.fill"),
-                                                           40, c->theme().color.accentColor(),
-                                                           devicePixelRatioF()));
+        k_ = c->uiScale();
+        const int pad = qRound(24 * k_);
+        column_->setContentsMargins(pad, pad, pad, pad);
+        column_->setSpacing(qRound(14 * k_));
+        title_->setFont(c->sz(17, QFont::Bold, std::nullopt, hqxthemekit::ThemeFontRole::title));
+        message_->setFont(c->sz(13, QFont::Normal, std::nullopt, hqxthemekit::ThemeFontRole::body));
+        icon_->setPixmap(designsystem::SystemIcons::pixmap(
+            QStringLiteral("arrow.down.circle.fill"), qRound(40 * k_),
+            c->theme().color.accentColor(), devicePixelRatioF()));
+        place();
+        update();
     });
     if (window) {
         window->installEventFilter(this);
@@ -96,11 +97,12 @@ ForceUpdateOverlay::ForceUpdateOverlay(const QString &minVersion,
 
 void ForceUpdateOverlay::place() {
     // The card: centred, at most 420 wide, 24 of outer margin.
-    const int width = std::min(420, std::max(0, this->width() - 48));
+    const int margin = qRound(24 * k_);
+    const int width = std::min(qRound(420 * k_), std::max(0, this->width() - 2 * margin));
     card_->setFixedWidth(width);
     const int h = std::min(card_->heightForWidth(width) > 0 ? card_->heightForWidth(width)
                                                             : card_->sizeHint().height(),
-                           std::max(0, height() - 48));
+                           std::max(0, height() - 2 * margin));
     card_->setGeometry((this->width() - width) / 2, (height() - h) / 2, width, h);
 }
 
@@ -118,7 +120,7 @@ void ForceUpdateOverlay::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0, 0, 0, qRound(0.55 * 255)));
     QPainterPath path;
-    path.addRoundedRect(card_->geometry(), 16, 16);
+    path.addRoundedRect(card_->geometry(), 16 * k_, 16 * k_);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(path, palette().window());
 }

@@ -11,6 +11,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QVBoxLayout;
 
 namespace forceupdate {
 
@@ -37,6 +38,9 @@ public:
     const ForceUpdateViewModel &model() const { return model_; }
     QAbstractButton *updateButton() const { return button_; }
     QLabel *icon() const { return icon_; }
+    QWidget *card() const { return card_; }
+    QLabel *title() const { return title_; }
+    QLabel *message() const { return message_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -48,8 +52,12 @@ private:
 
     ForceUpdateViewModel model_;
     QWidget *card_ = nullptr;
+    QVBoxLayout *column_ = nullptr;
     QLabel *icon_ = nullptr;
+    QLabel *title_ = nullptr;
+    QLabel *message_ = nullptr;
     QAbstractButton *button_ = nullptr;
+    double k_ = 1;
 };
 
 } // namespace forceupdate

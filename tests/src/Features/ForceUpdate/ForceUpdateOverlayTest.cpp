@@ -4,9 +4,12 @@
 #include "HQXThemeKit/ThemeContext.h"
 #include "Localization/Localization.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -108,6 +111,48 @@ TEST(ForceUpdateOverlay, TheIconTakesTheAccentAndTheLinkIsTheProminentButton) {
         EXPECT_EQ(button->accessibleName(), QString::fromUtf8("Cập nhật ngay"));
         window.grab().save(QDir::current().filePath(dark ? "force-update-overlay-dark.png"
                                                          : "force-update-overlay-light.png"));
+    }
+}
+
+// The card, its symbol, title and message are drawn at the interface size, as the button is.
+TEST(ForceUpdateOverlay, TheCardFollowsTheInterfaceSize) {
+    l10n::setLanguage("vi");
+    QWidget window;
+    window.resize(1200, 760);
+    auto *context = new hqxthemekit::ThemeContext(&window);
+    context->attach(&window);
+    ForceUpdateOverlay overlay("0.4.0", QUrl("https://quenwick.vn/tai"), &window);
+    window.show();
+    const auto pixels = [](const QLabel *l) { return double(l->font().pixelSize()); };
+    struct Measure {
+        double card, margin, spacing, icon, title, message, button;
+    };
+    const auto measure = [&] {
+        return Measure{double(overlay.card()->width()),
+                       double(overlay.card()->layout()->contentsMargins().left()),
+                       double(overlay.card()->layout()->spacing()),
+                       overlay.icon()->pixmap().deviceIndependentSize().width(),
+                       pixels(overlay.title()),
+                       pixels(overlay.message()),
+                       double(overlay.updateButton()->height())};
+    };
+    const Measure at100 = measure();
+    EXPECT_EQ(at100.card, 420);
+    EXPECT_EQ(at100.margin, 24);
+    EXPECT_EQ(at100.icon, 40);
+    for (const double k : {1.35, 1.5}) {
+        SCOPED_TRACE(k);
+        context->setUiScale(k);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const Measure m = measure();
+        const std::pair<const char *, std::pair<double, double>> pairs[] = {
+            {"card width", {m.card, at100.card}},        {"card margin", {m.margin, at100.margin}},
+            {"spacing", {m.spacing, at100.spacing}},     {"symbol", {m.icon, at100.icon}},
+            {"title", {m.title, at100.title}},           {"message", {m.message, at100.message}},
+            {"button height", {m.button, at100.button}},
+        };
+        for (const auto &[what, values] : pairs)
+            EXPECT_NEAR(values.first, values.second * k, 1.0) << what;
     }
 }
 
