@@ -64,8 +64,6 @@ void BrandLogoMark::showEvent(QShowEvent *event) {
 SidebarBrandHeader::SidebarBrandHeader(QWidget *parent)
     : QWidget(parent), name_(new QLabel(this)), subtitle_(new QLabel(this)) {
     auto *row = new QHBoxLayout(this);
-    row->setSpacing(10);
-    row->setContentsMargins(8, 6, 8, 6);
     row->addWidget(new BrandLogoMark(36, this));
     auto *texts = new QVBoxLayout;
     texts->addWidget(name_);
@@ -74,8 +72,11 @@ SidebarBrandHeader::SidebarBrandHeader(QWidget *parent)
     const QString title = QString::fromStdString(l10n::tr("Quenwick Grove"));
     name_->setText(title);
     subtitle_->setText(title);
-    new hqxthemekit::ThemeContextTracker(this, [this, texts](ThemeContext *c) {
-        texts->setSpacing(qRound(1 * c->uiScale()));
+    new hqxthemekit::ThemeContextTracker(this, [this, row, texts](ThemeContext *c) {
+        const double k = c->uiScale();
+        row->setSpacing(qRound(10 * k));
+        row->setContentsMargins(qRound(8 * k), qRound(6 * k), qRound(8 * k), qRound(6 * k));
+        texts->setSpacing(qRound(1 * k));
         restyle();
     });
 }

@@ -3,6 +3,7 @@
 // choose their tab before they open the pane.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -10,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+#include "HQXThemeKit/ThemeContext.h"
+#include "Program/Shell/BrandLogoMark.h"
 #include "Program/Shell/MainView.h"
 #include "Program/Shell/MainWindow.h"
 #include "Program/Shell/NavRow.h"
@@ -49,6 +52,32 @@ void expectEveryRowReachable(shell::Sidebar *sidebar) {
 // The regular rows show only when they fit: nothing of the list lies beyond the area.
 void expectNoScrolling(shell::Sidebar *sidebar) {
     EXPECT_EQ(navArea(sidebar)->verticalScrollBar()->maximum(), 0);
+}
+
+// The brand header's mark, spacing and padding are in points times the scale, as its texts are.
+TEST_F(SidebarTest, TheBrandHeadersLengthsFollowTheScale) {
+    QWidget window;
+    auto *scene = new hqxthemekit::ThemeContext(&window);
+    scene->attach(&window);
+    auto *header = new shell::SidebarBrandHeader(&window);
+    auto *row = qobject_cast<QHBoxLayout *>(header->layout());
+    ASSERT_NE(row, nullptr);
+    auto *mark = header->findChild<shell::BrandLogoMark *>();
+    ASSERT_NE(mark, nullptr);
+    const struct {
+        double k;
+        int spacing;
+        QMargins padding;
+        int mark;
+    } cases[] = {
+        {1.0, 10, {8, 6, 8, 6}, 36}, {1.35, 14, {11, 8, 11, 8}, 49}, {1.5, 15, {12, 9, 12, 9}, 54}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.k);
+        scene->setUiScale(c.k);
+        EXPECT_EQ(row->spacing(), c.spacing);
+        EXPECT_EQ(row->contentsMargins(), c.padding);
+        EXPECT_EQ(mark->sizeHint(), QSize(c.mark, c.mark));
+    }
 }
 
 TEST_F(SidebarTest, TheRowsFollowTheWindowsHeightAndScaleAndEveryRowCanBeReached) {
