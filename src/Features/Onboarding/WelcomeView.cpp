@@ -24,8 +24,9 @@ using hqxthemekit::ThemeContext;
 using hqxthemekit::ThemeFontRole;
 
 WelcomeView::WelcomeView(WelcomeModel model, QWidget *logo, QWidget *parent)
-    : QWidget(parent), model_(std::move(model)), column_(new QVBoxLayout),
-      greeting_(new QLabel(l10n::qtr("Chào bạn."), this)),
+    : QWidget(parent), model_(std::move(model)), scroll_(new QScrollArea(this)), logo_(logo),
+      column_(new QVBoxLayout), cardRow_(new QHBoxLayout), sideRow_(new QHBoxLayout),
+      leftColumn_(new QVBoxLayout), greeting_(new QLabel(l10n::qtr("Chào bạn."), this)),
       subtitle_(new QLabel(l10n::qtr("Gõ tiếng Anh vài phút mỗi ngày."), this)),
       card_(new hqxthemekit::ThemedCard(18, false, this)), rows_(new QVBoxLayout(card_)),
       start_(new designsystem::BigButton(l10n::qtr("Gõ thử 1 phút (Enter)"), true, this)),
@@ -35,37 +36,24 @@ WelcomeView::WelcomeView(WelcomeModel model, QWidget *logo, QWidget *parent)
     // control stays in its corner over it.
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("welcomeScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll_->setObjectName(QStringLiteral("welcomeScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFocusPolicy(Qt::NoFocus);
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("welcomePage"));
     page->setLayout(column_);
-    scroll->setWidget(page);
-    scroll->viewport()->setAutoFillBackground(false);
+    scroll_->setWidget(page);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->viewport()->installEventFilter(this);
     page->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-    column_->addStretch(1);
-    if (logo) {
-        logo->setParent(this);
-        column_->addWidget(logo, 0, Qt::AlignHCenter);
-    }
+    outer->addWidget(scroll_);
+    if (logo_)
+        logo_->setParent(page);
     for (QLabel *label : {greeting_, subtitle_, note_})
         label->setAlignment(Qt::AlignCenter);
-    column_->addWidget(greeting_, 0, Qt::AlignHCenter);
-    column_->addWidget(subtitle_, 0, Qt::AlignHCenter);
-    // The card takes the width it may have (at most 460 points), centred.
-    auto *cardRow = new QHBoxLayout;
-    cardRow->addStretch(1);
-    cardRow->addWidget(card_, 100);
-    cardRow->addStretch(1);
-    column_->addLayout(cardRow);
-    column_->addWidget(start_, 0, Qt::AlignHCenter);
-    column_->addWidget(note_, 0, Qt::AlignHCenter);
-    column_->addStretch(1);
+    arrange();
 
     for (const Benefit &b : benefits()) {
         auto *line = new QHBoxLayout;
@@ -105,10 +93,79 @@ WelcomeView::WelcomeView(WelcomeModel model, QWidget *logo, QWidget *parent)
     new hqxthemekit::ThemeContextTracker(this, [this](ThemeContext *c) { restyle(c); });
 }
 
+WelcomeView::~WelcomeView() {
+    // The arrangement not in use belongs to no layout.
+    for (QLayout *layout : std::initializer_list<QLayout *>{cardRow_, sideRow_, leftColumn_})
+        if (!layout->parent())
+            delete layout;
+}
+
+int WelcomeView::columnHeight() const {
+    const int width = scroll_->viewport()->width();
+    const auto height = [width](const QWidget *w) {
+        return w->hasHeightForWidth() ? w->heightForWidth(std::min(width, w->maximumWidth()))
+                                      : w->sizeHint().height();
+    };
+    int sum =
+        height(greeting_) + height(subtitle_) + height(card_) + height(start_) + height(note_);
+    int items = 5;
+    if (logo_) {
+        sum += height(logo_);
+        ++items;
+    }
+    const QMargins m = column_->contentsMargins();
+    return sum + (items - 1) * qRound(22 * k_) + m.top() + m.bottom();
+}
+
+void WelcomeView::arrange() {
+    const bool side = arranged_ && columnHeight() > scroll_->viewport()->height();
+    if (arranged_ && side == side_)
+        return;
+    arranged_ = true;
+    side_ = side;
+    // Every layout emptied, the widgets kept, then filled in the arrangement that fits.
+    for (QLayout *layout :
+         std::initializer_list<QLayout *>{column_, cardRow_, sideRow_, leftColumn_})
+        while (QLayoutItem *item = layout->takeAt(0))
+            if (!item->layout())
+                delete item;
+    QVBoxLayout *texts = side ? leftColumn_ : column_;
+    column_->addStretch(1);
+    if (side) {
+        sideRow_->addStretch(1);
+        sideRow_->addLayout(leftColumn_);
+        sideRow_->addWidget(card_, 100, Qt::AlignVCenter);
+        sideRow_->addStretch(1);
+        column_->addLayout(sideRow_);
+    }
+    if (logo_)
+        texts->addWidget(logo_, 0, Qt::AlignHCenter);
+    texts->addWidget(greeting_, 0, Qt::AlignHCenter);
+    texts->addWidget(subtitle_, 0, Qt::AlignHCenter);
+    if (!side) {
+        // The card takes the width it may have (at most 460 points), centred.
+        cardRow_->addStretch(1);
+        cardRow_->addWidget(card_, 100);
+        cardRow_->addStretch(1);
+        column_->addLayout(cardRow_);
+    }
+    texts->addWidget(start_, 0, Qt::AlignHCenter);
+    texts->addWidget(note_, 0, Qt::AlignHCenter);
+    column_->addStretch(1);
+}
+
+bool WelcomeView::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize)
+        arrange();
+    return QWidget::eventFilter(watched, event);
+}
+
 void WelcomeView::restyle(const ThemeContext *c) {
     k_ = c->uiScale();
     const auto &colors = c->theme().color;
     column_->setSpacing(qRound(22 * k_));
+    leftColumn_->setSpacing(qRound(22 * k_));
+    sideRow_->setSpacing(qRound(40 * k_));
     rows_->setSpacing(qRound(14 * k_));
     card_->setMaximumWidth(qRound(460 * k_));
     greeting_->setFont(c->sz(44, QFont::Bold, std::nullopt, ThemeFontRole::title));
@@ -132,6 +189,7 @@ void WelcomeView::restyle(const ThemeContext *c) {
             line->setSpacing(qRound(12 * k_));
     }
     placePicker();
+    arrange();
 }
 
 void WelcomeView::resizeEvent(QResizeEvent *event) {

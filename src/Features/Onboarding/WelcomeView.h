@@ -9,7 +9,9 @@
 
 #include "Features/Onboarding/WelcomeModel.h"
 
+class QHBoxLayout;
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace designsystem {
@@ -29,6 +31,7 @@ class WelcomeView : public QWidget {
 public:
     // `logo` (may be null) is shown at the top of the column; the view takes it.
     WelcomeView(WelcomeModel model, QWidget *logo, QWidget *parent = nullptr);
+    ~WelcomeView() override;
 
     WelcomeModel &model() { return model_; }
     designsystem::BigButton *startButton() const { return start_; }
@@ -40,10 +43,14 @@ public:
         return out;
     }
     hqxthemekit::Segmented *languagePicker() const { return picker_; }
+    // Whether the benefits stand beside the greeting and the button: where the column would run
+    // below the window, so that the button stays in view.
+    bool sideBySide() const { return side_; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Row {
@@ -53,9 +60,19 @@ private:
     };
     void restyle(const hqxthemekit::ThemeContext *c);
     void placePicker();
+    // The column's height at the page's width, with the benefits under the subtitle.
+    int columnHeight() const;
+    void arrange();
 
     WelcomeModel model_;
+    QScrollArea *scroll_;
+    QWidget *logo_;
     QVBoxLayout *column_;
+    QHBoxLayout *cardRow_;
+    QHBoxLayout *sideRow_;
+    QVBoxLayout *leftColumn_;
+    bool side_ = false;
+    bool arranged_ = false;
     QLabel *greeting_;
     QLabel *subtitle_;
     hqxthemekit::ThemedCard *card_;

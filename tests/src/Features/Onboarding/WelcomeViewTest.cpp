@@ -16,6 +16,7 @@
 #include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/BigButton.h"
 #include "HQXThemeKit/Segmented.h"
+#include "HQXThemeKit/ThemeContext.h"
 #include "support/EventLoop.h"
 #include "support/InterfaceSizes.h"
 
@@ -45,6 +46,18 @@ TEST(WelcomeModelTest, LanguageChoice) {
     EXPECT_EQ(onboarding::runningLanguage({"en", "vi"}), "en");
 }
 
+// The brand mark as the window shows it: 92 points square.
+class MarkStandIn : public QWidget {
+public:
+    MarkStandIn() {
+        new hqxthemekit::ThemeContextTracker(this, [this](auto *) { updateGeometry(); });
+    }
+    QSize sizeHint() const override {
+        const int edge = qRound(92 * hqxthemekit::ThemeContext::of(this)->uiScale());
+        return {edge, edge};
+    }
+};
+
 struct WelcomeViewTest : ::testing::Test {
     QTemporaryDir dir;
     std::unique_ptr<QSettings> defaults;
@@ -73,7 +86,7 @@ struct WelcomeViewTest : ::testing::Test {
     }
     void show(const std::string &running = "vi") {
         view = std::make_unique<WelcomeView>(WelcomeModel(app, defaults.get(), running),
-                                             new QLabel("logo"));
+                                             new MarkStandIn);
         view->resize(1100, 760);
         view->show();
         QCoreApplication::processEvents();
@@ -107,8 +120,8 @@ TEST_F(WelcomeViewTest, NewProfileOpensOnWelcomeAndReturnStartsTheTryOut) {
     EXPECT_FALSE(app->save().onboarded);
 }
 
-// In the default window at every interface size each benefit shows its whole text and nothing
-// stands on its neighbour; what does not fit scrolls.
+// In the default window at every interface size each benefit shows its whole text, nothing stands
+// on its neighbour and the start button is in view.
 TEST_F(WelcomeViewTest, TheScreenHoldsTogetherAtEveryScale) {
     show();
     testsupport::atEveryInterfaceSize(view.get(), [this](double scale) {
@@ -120,7 +133,19 @@ TEST_F(WelcomeViewTest, TheScreenHoldsTogetherAtEveryScale) {
             EXPECT_GE(top(detail), below);
             below = top(detail) + detail->height();
         }
-        EXPECT_GE(top(view->startButton()), below);
+        // The button that Return presses is in view as the screen opens, below the benefits
+        // or, where the column would run below the window, beside them.
+        const QRect button(view->startButton()->mapTo(view.get(), QPoint()),
+                           view->startButton()->size());
+        EXPECT_TRUE(view->rect().contains(button))
+            << "the start button at " << button.y() << "+" << button.height();
+        if (!view->sideBySide()) {
+            EXPECT_GE(top(view->startButton()), below);
+        }
+        // At 100 % the column fits the default window as it is.
+        if (scale == 1.0) {
+            EXPECT_FALSE(view->sideBySide());
+        }
         EXPECT_EQ(view->startButton()->height(), view->startButton()->sizeHint().height());
         EXPECT_EQ(view->height(), 735);
         // The language control keeps its whole size in its corner.
