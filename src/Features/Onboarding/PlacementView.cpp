@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "DesignSystem/AccessibleRole.h"
@@ -29,13 +30,28 @@ using designsystem::qs;
 
 PlacementView::PlacementView(std::shared_ptr<app::AppCoordinator> app, int wpm, int acc,
                              QWidget *parent)
-    : QWidget(parent), model_(std::move(app), wpm, acc), column_(new QVBoxLayout(this)),
-      heading_(new QLabel(l10n::qtr("Kết quả bài thử"), this)),
+    : QWidget(parent), model_(std::move(app), wpm, acc), scroll_(new QScrollArea(this)),
+      column_(new QVBoxLayout), heading_(new QLabel(l10n::qtr("Kết quả bài thử"), this)),
       level_(new QLabel(qs(l10n::tr("Trình độ đề xuất: %@", {model_.view().recommended})), this)),
       start_(new designsystem::BigButton(l10n::qtr("Bắt đầu học bài 1 (Enter)"), true, this)),
       home_(new QPushButton(l10n::qtr("Về trang chủ"), this)),
       other_(new QLabel(l10n::qtr("Hoặc chọn trình độ khác"), this)) {
     const PlacementViewModel &v = model_.view();
+    // Taller than the window at a large interface size, the screen scrolls; the cards keep their
+    // whole size.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroll_->setObjectName(QStringLiteral("placementScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("placementPage"));
+    page->setAutoFillBackground(false);
+    page->setLayout(column_);
+    scroll_->setWidget(page);
+    scroll_->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll_);
     column_->addStretch(1);
     column_->addWidget(heading_, 0, Qt::AlignHCenter);
 

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace designsystem {
@@ -37,6 +38,13 @@ public:
     const std::vector<LevelCardButton *> &levelCards() const { return cards_; }
     // Null when no first unit was found.
     QLabel *firstUnitLabel() const { return firstUnit_; }
+    // The speed and accuracy cards.
+    std::vector<hqxthemekit::ThemedCard *> resultCards() const {
+        std::vector<hqxthemekit::ThemedCard *> out;
+        for (const Result &r : results_)
+            out.push_back(r.card);
+        return out;
+    }
 
 private:
     struct Result {
@@ -48,6 +56,7 @@ private:
     void restyle(const hqxthemekit::ThemeContext *c);
 
     PlacementModel model_;
+    QScrollArea *scroll_;
     QVBoxLayout *column_;
     QLabel *heading_;
     std::vector<Result> results_;

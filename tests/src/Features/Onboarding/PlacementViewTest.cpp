@@ -4,11 +4,14 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include "DesignSystem/BigButton.h"
 #include "Features/Onboarding/LevelCardButton.h"
+#include "HQXThemeKit/ThemedSurfaces.h"
 #include "OnboardingFixture.h"
+#include "support/InterfaceSizes.h"
 
 namespace {
 
@@ -130,6 +133,38 @@ TEST_F(PlacementViewTest, ASpeedNotMeasuredShowsAsSuchAndReadsInWords) {
         ASSERT_NE(speed, nullptr);
         EXPECT_EQ(speed->accessibleName(), wpm > 0 ? QString() : QStringLiteral("Chưa đo được"));
     }
+}
+
+// In the default window at every interface size each result card keeps its whole size and shows
+// its label above its value, the button that Return presses is in view, and what does not fit
+// (the level cards at 150 %) is reached by scrolling.
+TEST_F(PlacementViewTest, TheScreenHoldsTogetherAtEveryScale) {
+    app->setScreen(app::Screen::placement(31, 94));
+    view = std::make_unique<PlacementView>(app, 31, 94);
+    view->show();
+    testsupport::atEveryInterfaceSize(view.get(), [this](double) {
+        for (hqxthemekit::ThemedCard *card : view->resultCards()) {
+            const auto texts = card->findChildren<QLabel *>();
+            ASSERT_EQ(texts.size(), 2);
+            EXPECT_GE(card->height(), card->minimumSizeHint().height());
+            EXPECT_GE(card->width(), card->minimumSizeHint().width());
+            for (const QLabel *text : texts) {
+                EXPECT_GE(text->height(), text->sizeHint().height()) << text->text().toStdString();
+                EXPECT_GE(text->width(), text->sizeHint().width()) << text->text().toStdString();
+            }
+            EXPECT_LE(texts[0]->geometry().bottom(), texts[1]->geometry().top());
+        }
+        const QRect start(view->startButton()->mapTo(view.get(), QPoint()),
+                          view->startButton()->size());
+        EXPECT_TRUE(view->rect().contains(start)) << "the start button at " << start.y();
+        auto *scroll = view->findChild<QScrollArea *>();
+        ASSERT_NE(scroll, nullptr);
+        const QWidget *page = scroll->widget();
+        for (const auto *card : view->levelCards())
+            EXPECT_TRUE(page->rect().contains(QRect(card->mapTo(page, QPoint()), card->size())));
+        EXPECT_EQ(page->height(),
+                  std::max(scroll->viewport()->height(), page->minimumSizeHint().height()));
+    });
 }
 
 TEST_F(PlacementViewTest, EachWayOutEndsOnboardingWithItsLevel) {
