@@ -232,7 +232,9 @@ ThemedCard::ThemedCard(std::optional<double> padding, bool decorated, QWidget *p
 }
 
 CardStyle ThemedCard::style() const {
-    return cardStyle(theme(), uiScale(), m_padding, m_decorated);
+    const double k = uiScale();
+    return cardStyle(theme(), k, m_padding ? std::optional<double>(*m_padding * k) : std::nullopt,
+                     m_decorated);
 }
 
 void ThemedCard::updateMargins() {

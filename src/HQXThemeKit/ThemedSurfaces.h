@@ -93,7 +93,7 @@ class ThemedCard : public ThemedWidget {
     Q_OBJECT
 
 public:
-    // `padding` in points as passed (none: 18 × UI scale); `decorated` asks for the theme's
+    // `padding` in points, times the UI scale (none: 18); `decorated` asks for the theme's
     // corner decoration (two decorations are drawn on every card anyway).
     explicit ThemedCard(std::optional<double> padding = std::nullopt, bool decorated = false,
                         QWidget *parent = nullptr);

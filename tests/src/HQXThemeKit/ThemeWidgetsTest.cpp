@@ -3,6 +3,7 @@
 #include "HQXThemeKit/SystemColorScheme.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemeEngine.h"
+#include "HQXThemeKit/ThemeGeometry.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 
 #include <QAccessible>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using namespace hqxthemekit;
@@ -103,6 +105,21 @@ TEST_F(ThemeWidgets, StandardControlsTakeTheApplicationFontAtTheScale) {
         host.setUiScale(k);
         EXPECT_NEAR(QFontInfo(button->font()).pixelSize(), base.pixelSize() * k, 0.5);
         EXPECT_EQ(button->font().family(), QApplication::font().family());
+    }
+}
+
+// A card's padding, given or the default, is in points times the scale.
+TEST_F(ThemeWidgets, ACardsPaddingFollowsTheScale) {
+    auto *content = new QWidget;
+    auto *given = new ThemedCard(12, false, content);
+    auto *standard = new ThemedCard(std::nullopt, false, content);
+    ThemedSceneHost host(*engine, nullptr, content);
+    for (const double k : {1.0, 1.5}) {
+        SCOPED_TRACE(k);
+        host.setUiScale(k);
+        const QMarginsF out = cardOutsets(host.context()->theme(), k, given->style());
+        EXPECT_EQ(given->contentsMargins().left(), int(std::ceil(out.left() + 12 * k)));
+        EXPECT_EQ(standard->contentsMargins().left(), int(std::ceil(out.left() + 18 * k)));
     }
 }
 

@@ -54,7 +54,7 @@ QColor colorOf(const hqxthemekit::AppThemeDefinition &theme, Tone tone) {
 }
 
 ResultCard::ResultCard(double k, QWidget *parent)
-    : hqxthemekit::ThemedCard(16 * k, false, parent), column_(new QVBoxLayout(this)) {
+    : hqxthemekit::ThemedCard(16, false, parent), column_(new QVBoxLayout(this)) {
     column_->setSpacing(px(10, k));
 }
 
