@@ -14,9 +14,11 @@ namespace studysheets {
 
 namespace {
 
+// Points, times the interface size; the outline's width is not scaled.
 constexpr double kPad = 10;
 constexpr double kGap = 4;
-constexpr int kIcon = 16;
+constexpr double kIcon = 16;
+constexpr double kRadius = 10;
 
 } // namespace
 
@@ -41,23 +43,27 @@ void FocusCardButton::setCard(const FocusCard &card) {
 
 QFont FocusCardButton::countFont() const {
     const auto s = textStyle(TextRole::title3);
-    return tracker_->context()->theme().scaledFont(s.size, 1.0, s.weight, std::nullopt, s.role);
+    return tracker_->context()->sz(s.size, s.weight, std::nullopt, s.role);
 }
 
 QFont FocusCardButton::titleFont() const {
     const auto s = textStyle(TextRole::caption);
-    return tracker_->context()->theme().scaledFont(s.size, 1.0, s.weight, std::nullopt, s.role);
+    return tracker_->context()->sz(s.size, s.weight, std::nullopt, s.role);
+}
+
+double FocusCardButton::k() const {
+    return tracker_->context()->uiScale();
 }
 
 QSize FocusCardButton::sizeHint() const {
     const QFontMetricsF count(countFont());
     const QFontMetricsF title(titleFont());
-    const double h = kPad + kIcon + kGap + count.height() + kGap + title.height() + kPad;
-    return {int(std::ceil(2 * kPad + title.horizontalAdvance(text()))), int(std::ceil(h))};
+    const double h = (2 * kPad + kIcon + 2 * kGap) * k() + count.height() + title.height();
+    return {int(std::ceil(2 * kPad * k() + title.horizontalAdvance(text()))), int(std::ceil(h))};
 }
 
 QSize FocusCardButton::minimumSizeHint() const {
-    return {60, sizeHint().height()};
+    return {qRound(60 * k()), sizeHint().height()};
 }
 
 void FocusCardButton::paintEvent(QPaintEvent *) {
@@ -68,7 +74,7 @@ void FocusCardButton::paintEvent(QPaintEvent *) {
     const double line = selected ? 2 : 1;
     const QRectF box = QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2);
     QPainterPath path;
-    path.addRoundedRect(box, 10, 10);
+    path.addRoundedRect(box, kRadius * k(), kRadius * k());
     QColor fill = c.accentColor();
     fill.setAlphaF(0.08);
     p.fillPath(path, selected ? fill : c.surfaceColor());
@@ -76,21 +82,23 @@ void FocusCardButton::paintEvent(QPaintEvent *) {
     designsystem::paintFocusRing(p, this, QRectF(rect()).adjusted(line, line, -line, -line),
                                  10 - line);
 
-    double y = kPad;
+    const double pad = kPad * k();
+    double y = pad;
     const QColor iconColor = selected ? c.accentColor() : c.textSecondaryColor();
-    p.drawPixmap(QPointF(kPad, y), designsystem::SystemIcons::pixmap(
-                                       qs(card_.icon), kIcon, iconColor, devicePixelRatioF()));
-    y += kIcon + kGap;
+    p.drawPixmap(QPointF(pad, y),
+                 designsystem::SystemIcons::pixmap(qs(card_.icon), qRound(kIcon * k()), iconColor,
+                                                   devicePixelRatioF()));
+    y += (kIcon + kGap) * k();
     const QFont count = countFont();
     const QFontMetricsF countMetrics(count);
     p.setFont(count);
     p.setPen(c.textColor());
-    p.drawText(QPointF(kPad, y + countMetrics.ascent()), qs(card_.count));
-    y += countMetrics.height() + kGap;
+    p.drawText(QPointF(pad, y + countMetrics.ascent()), qs(card_.count));
+    y += countMetrics.height() + kGap * k();
 
     // One line: the title shrinks to 80 % before it is cut.
     QFont title = titleFont();
-    const double room = width() - 2 * kPad;
+    const double room = width() - 2 * pad;
     const double full = QFontMetricsF(title).horizontalAdvance(text());
     if (full > room && full > 0 && title.pixelSize() > 0)
         title.setPixelSize(
@@ -98,7 +106,7 @@ void FocusCardButton::paintEvent(QPaintEvent *) {
     const QFontMetricsF titleMetrics(title);
     p.setFont(title);
     p.setPen(c.textSecondaryColor());
-    p.drawText(QPointF(kPad, y + titleMetrics.ascent()),
+    p.drawText(QPointF(pad, y + titleMetrics.ascent()),
                titleMetrics.elidedText(text(), Qt::ElideRight, room));
 }
 

@@ -29,6 +29,8 @@ protected:
 private:
     QFont countFont() const;
     QFont titleFont() const;
+    // The interface size.
+    double k() const;
 
     FocusCard card_;
     hqxthemekit::ThemeContextTracker *tracker_;

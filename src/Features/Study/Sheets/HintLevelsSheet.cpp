@@ -32,8 +32,8 @@ bool sameLevels(const std::vector<HintLevelRow> &a, const std::vector<HintLevelR
 QLabel *previewLabel(QWidget *parent) {
     auto *l = new QLabel(parent);
     l->setTextFormat(Qt::PlainText);
-    l->setMinimumWidth(160);
     new hqxthemekit::ThemeContextTracker(l, [l](hqxthemekit::ThemeContext *c) {
+        l->setMinimumWidth(qRound(160 * c->uiScale()));
         l->setFont(c->sz(13, QFont::Normal, hqxthemekit::ThemeFontDesign::monospaced,
                          hqxthemekit::ThemeFontRole::body));
         QPalette p = l->palette();
@@ -66,8 +66,8 @@ HintLevelsSheet::HintLevelsSheet(std::shared_ptr<app::AppCoordinator> app,
 
     table_ = new hqxthemekit::ThemedCard(16, false, this);
     grid_ = new QGridLayout(table_);
-    grid_->setHorizontalSpacing(16);
-    grid_->setVerticalSpacing(14);
+    grid_->setHorizontalSpacing(pt(16));
+    grid_->setVerticalSpacing(pt(14));
     column()->addWidget(table_);
     column()->addWidget(label(model_.caption, TextRole::caption, Token::textSecondary, this));
 

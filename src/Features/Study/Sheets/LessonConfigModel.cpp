@@ -1,7 +1,7 @@
 #include "Features/Study/Sheets/LessonConfigModel.h"
 
-#include "Localization/Localization.h"
 #include "Learner/MasteryV2/MasteryStage.h"
+#include "Localization/Localization.h"
 
 namespace studysheets {
 

@@ -29,9 +29,9 @@ QLabel *alwaysOn(QWidget *parent) {
     auto *mark = new QLabel(parent);
     mark->setAccessibleName(qs(l10n::tr("Gõ tiếng Anh")));
     new hqxthemekit::ThemeContextTracker(mark, [mark](hqxthemekit::ThemeContext *c) {
-        mark->setPixmap(designsystem::SystemIcons::pixmap(QStringLiteral("checkmark.square.fill"),
-                                                          16, c->theme().color.positiveColor(),
-                                                          mark->devicePixelRatioF()));
+        mark->setPixmap(designsystem::SystemIcons::pixmap(
+            QStringLiteral("checkmark.square.fill"), qRound(16 * c->uiScale()),
+            c->theme().color.positiveColor(), mark->devicePixelRatioF()));
     });
     return mark;
 }
@@ -47,7 +47,7 @@ LessonConfigSheet::LessonConfigSheet(std::shared_ptr<app::AppCoordinator> app,
     setWindowTitle(qs(model_.title));
 
     auto *header = new QHBoxLayout;
-    header->setSpacing(12);
+    header->setSpacing(pt(12));
     header->addWidget(label(model_.title, TextRole::title2, Token::text, this));
     header->addStretch(1);
     reset_ = button(l10n::tr("Về mặc định của dạng bài"), false, this);
@@ -60,7 +60,7 @@ LessonConfigSheet::LessonConfigSheet(std::shared_ptr<app::AppCoordinator> app,
     connect(save_, &QPushButton::clicked, this, &LessonConfigSheet::saveAndClose);
 
     auto *kindRow = new QHBoxLayout;
-    kindRow->setSpacing(10);
+    kindRow->setSpacing(pt(10));
     kindRow->addWidget(label(l10n::tr("Dạng bài:"), TextRole::body, Token::textSecondary, this));
     kinds_ = new hqxthemekit::Segmented({}, {}, this);
     kinds_->setAccessibleName(qs(l10n::tr("Dạng bài")));
@@ -75,16 +75,16 @@ LessonConfigSheet::LessonConfigSheet(std::shared_ptr<app::AppCoordinator> app,
 
     table_ = new hqxthemekit::ThemedCard(14, false, this);
     grid_ = new QGridLayout(table_);
-    grid_->setHorizontalSpacing(14);
-    grid_->setVerticalSpacing(10);
+    grid_->setHorizontalSpacing(pt(14));
+    grid_->setVerticalSpacing(pt(10));
     column()->addWidget(table_);
 
     auto *notes = new QHBoxLayout;
-    notes->setSpacing(12);
+    notes->setSpacing(pt(12));
     for (const auto &[title, body] : model_.notes) {
         auto *card = new hqxthemekit::ThemedCard(10, false, this);
         auto *text = new QVBoxLayout(card);
-        text->setSpacing(4);
+        text->setSpacing(pt(4));
         text->addWidget(label(title, TextRole::calloutBold, Token::text, card));
         auto *bodyLabel = label(body, TextRole::caption, Token::textSecondary, card);
         bodyLabel->setWordWrap(true);
@@ -125,15 +125,16 @@ void LessonConfigSheet::rebuildTable() {
         auto *first = new QWidget(table_);
         auto *firstLine = new QHBoxLayout(first);
         firstLine->setContentsMargins(0, 0, 0, 0);
-        firstLine->setSpacing(8);
-        firstLine->addWidget(new designsystem::PlantTreeIcon(row.mastery, 20, 26, false, first));
+        firstLine->setSpacing(pt(8));
+        firstLine->addWidget(
+            new designsystem::PlantTreeIcon(row.mastery, pt(20), pt(26), false, first));
         firstLine->addWidget(label(row.title, TextRole::calloutBold, Token::text, first));
         firstLine->addStretch(1);
         grid_->addWidget(first, line, 0);
 
         RowWidgets w;
         w.hint = new QComboBox(table_);
-        w.hint->setFixedWidth(140);
+        w.hint->setFixedWidth(pt(140));
         w.hint->setAccessibleName(qs(model_.headers[1] + " · " + row.title));
         connect(w.hint, &QComboBox::activated, this, [this, r](int index) {
             if (index >= 0 && size_t(index) < model_.hintLevels.size())
@@ -155,7 +156,7 @@ void LessonConfigSheet::rebuildTable() {
         w.typeMeaning = addToggle(4, &LessonStepRow::typeMeaning);
         w.quiz = addToggle(5, &LessonStepRow::quiz);
         w.reps = new QComboBox(table_);
-        w.reps->setFixedWidth(82);
+        w.reps->setFixedWidth(pt(82));
         w.reps->setAccessibleName(qs(model_.headers[6] + " · " + row.title));
         connect(w.reps, &QComboBox::activated, this, [this, r](int index) {
             if (index >= 0 && size_t(index) < model_.repetitions.size())

@@ -1,7 +1,7 @@
 #include "Features/Study/Sheets/QuickSettingsModel.h"
 
-#include "Localization/Localization.h"
 #include "App/Speaker/Speaker.h"
+#include "Localization/Localization.h"
 
 namespace studysheets {
 

@@ -68,13 +68,13 @@ QuickTypingSettingsSheet::QuickTypingSettingsSheet(std::shared_ptr<app::AppCoord
     connect(hintLevels_, &QPushButton::clicked, this, &QuickTypingSettingsSheet::openHintLevels);
 
     auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(20);
-    grid->setVerticalSpacing(18);
+    grid->setHorizontalSpacing(pt(20));
+    grid->setVerticalSpacing(pt(18));
     for (size_t c = 0; c < model_.cards.size(); ++c) {
         const SettingCard &card = model_.cards[c];
         auto *surface = new hqxthemekit::ThemedCard(12, false, this);
         auto *stack = new QVBoxLayout(surface);
-        stack->setSpacing(8);
+        stack->setSpacing(pt(8));
         stack->addWidget(label(card.title, TextRole::headline, Token::text, surface));
         for (const SettingRow &r : card.rows) {
             auto *line = new QWidget(surface);
@@ -84,7 +84,7 @@ QuickTypingSettingsSheet::QuickTypingSettingsSheet(std::shared_ptr<app::AppCoord
             text->setWordWrap(true);
             text->setMaximumHeight(2 * text->fontMetrics().lineSpacing() + 2);
             box->addWidget(text, 1);
-            box->addSpacing(8);
+            box->addSpacing(pt(8));
             QWidget *control = makeControl(r);
             control->setParent(line);
             control->setAccessibleName(qs(r.label));
@@ -158,7 +158,7 @@ QWidget *QuickTypingSettingsSheet::makeControl(const SettingRow &row) {
         return checkBox(row.label, a, &Prefs::autoPlay);
     case QuickSetting::voice: {
         auto *box = new QComboBox;
-        box->setMaximumWidth(165);
+        box->setMaximumWidth(pt(165));
         bindPref(box, pref(a, &Prefs::voice), optionsOf(voices()));
         return box;
     }

@@ -47,7 +47,7 @@ ReviewSheet::ReviewSheet(std::shared_ptr<app::AppCoordinator> app, app::ReviewRe
     column->addWidget(subtitle);
 
     auto *cardRow = new QHBoxLayout;
-    cardRow->setSpacing(8);
+    cardRow->setSpacing(pt(8));
     for (const FocusCard &card : first.cards) {
         auto *button = new FocusCardButton(this);
         button->setCard(card);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Localization/Localization.h"
 #include "Features/SkillPage/SkillTexts.h"
+#include "Localization/Localization.h"
 
 namespace studysheets {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "App/Queries/Review.h"
+#include "Features/Study/Sheets/Choice.h"
 #include "Learner/AppTypes/Measure.h"
 #include "Learner/AppTypes/Prefs.h"
 #include "Learner/AppTypes/Skill.h"
-#include "Features/Study/Sheets/Choice.h"
-#include "App/Queries/Review.h"
 
 namespace studysheets {
 

@@ -1,11 +1,14 @@
 #pragma once
-// The frame every lesson sheet is built in: a window-modal dialog of fixed width over the themed
-// background, laid out in plain points. Its own theme context follows the theme of the window
-// below it at scale 1, and its palette tints the standard controls with that theme.
+// The frame every lesson sheet is built in: a window-modal dialog over the themed background, at
+// the interface size of the window below it. Its own theme context follows that window's theme
+// and scale, and its palette tints the standard controls with that theme. Its width is given in
+// points, times the scale, and stays within the window below; the height follows the content,
+// and a content taller than that window scrolls.
 
 #include <QDialog>
 #include <QPointer>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace hqxthemekit {
@@ -28,7 +31,10 @@ public:
     // The column the sheet fills, 14 points between its elements.
     QVBoxLayout *column() const { return column_; }
     const hqxthemekit::AppThemeDefinition &theme() const;
-    // Sets the height the content needs at the fixed width.
+    // The interface size, and a length of `points` at it, in pixels.
+    double scale() const;
+    int pt(double points) const;
+    // Sets the height the content needs at the width, within the window below.
     void fitHeight();
 
 protected:
@@ -36,10 +42,15 @@ protected:
 
 private:
     void followTheme();
+    // The size of the window the sheet is opened over (none: no bound).
+    QSize room() const;
 
+    int width_;
+    int padding_;
     hqxthemekit::ThemeContext *context_;
     QPointer<hqxthemekit::ThemeContext> below_;
     hqxthemekit::ThemedBackgroundLayer *background_;
+    QScrollArea *scroll_;
     QVBoxLayout *column_;
 };
 

@@ -84,7 +84,10 @@ namespace {
 class SheetButton : public QPushButton {
 public:
     SheetButton(const QString &title, QWidget *parent) : QPushButton(title, parent) {}
-    QSize sizeHint() const override { return QPushButton::sizeHint() + QSize(20, 6); }
+    QSize sizeHint() const override {
+        const double k = hqxthemekit::ThemeContext::of(this)->uiScale();
+        return QPushButton::sizeHint() + QSize(qRound(20 * k), qRound(6 * k));
+    }
     QSize minimumSizeHint() const override { return sizeHint(); }
 };
 
@@ -100,7 +103,8 @@ QPushButton *button(const std::string &title, bool prominent, QWidget *parent) {
             p.setColor(QPalette::Button, c->theme().color.accentColor());
             p.setColor(QPalette::ButtonText, c->theme().color.onAccentColor());
             b->setPalette(p);
-            QFont f = b->font();
+            // The weight alone: the size is the sheet's.
+            QFont f;
             f.setWeight(QFont::DemiBold);
             b->setFont(f);
         });
@@ -109,8 +113,14 @@ QPushButton *button(const std::string &title, bool prominent, QWidget *parent) {
 }
 
 FormCard::FormCard(QWidget *parent) : ThemedCard(12, false, parent) {
-    auto *column = new QVBoxLayout(this);
-    column->setSpacing(8);
+    new QVBoxLayout(this);
+    themeChanged();
+}
+
+void FormCard::themeChanged() {
+    ThemedCard::themeChanged();
+    if (layout())
+        layout()->setSpacing(qRound(8 * uiScale()));
 }
 
 QWidget *FormCard::append(QWidget *row) {

@@ -65,6 +65,9 @@ public:
     // Hides the dividers above hidden rows and above the first visible one.
     void relayout();
 
+protected:
+    void themeChanged() override;
+
 private:
     QWidget *append(QWidget *row);
 

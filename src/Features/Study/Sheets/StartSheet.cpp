@@ -31,7 +31,7 @@ StartSheet::StartSheet(std::shared_ptr<app::AppCoordinator> app, app::StartReque
     figures_ = new QWidget(this);
     figuresLine_ = new QHBoxLayout(figures_);
     figuresLine_->setContentsMargins(0, 0, 0, 0);
-    figuresLine_->setSpacing(14);
+    figuresLine_->setSpacing(pt(14));
     column->addWidget(figures_);
 
     form_ = new FormCard(this);

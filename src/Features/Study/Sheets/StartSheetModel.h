@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Features/Study/Sheets/Choice.h"
 #include "Learner/AppTypes/Prefs.h"
 #include "Learner/AppTypes/Skill.h"
-#include "Features/Study/Sheets/Choice.h"
 
 namespace studysheets {
 

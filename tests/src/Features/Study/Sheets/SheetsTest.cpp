@@ -4,7 +4,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <optional>
 
 #include "DesignSystem/ThemedText.h"
 #include "Features/Study/Sheets/FocusCard.h"
@@ -48,6 +54,65 @@ QString chosen(const hqxthemekit::Segmented *picker) {
 void choose(QComboBox *box, int index) {
     box->setCurrentIndex(index);
     emit box->activated(index);
+}
+
+// Each sheet opens at the interface size of the window below it: its width, padding, texts and
+// standard controls grow with the size, it stays within the default window, and what does not
+// fit in its height scrolls.
+TEST_F(SheetsFixture, EverySheetFollowsTheWindowsInterfaceSize) {
+    root->resize(1200, 760);
+    const auto refs = app->unitRefs(vocabUnit(), Skill::vocab);
+    makeDue(refs, 3);
+    app->setStartRequest(app::StartRequest{vocabUnit(), Skill::vocab});
+    app->askReview(std::nullopt, std::nullopt);
+    const struct {
+        const char *name;
+        int width;
+        int padding;
+        std::function<SheetFrame *()> open;
+    } sheets[] = {
+        {"start sheet", 480, 24,
+         [&] { return new StartSheet(app, *app->startRequest(), nullptr, root.get()); }},
+        {"review sheet", 500, 24,
+         [&] { return new ReviewSheet(app, *app->reviewRequest(), nullptr, root.get()); }},
+        {"hint levels", 760, 24, [&] { return new HintLevelsSheet(app, nullptr, root.get()); }},
+        {"step editor", 900, 24, [&] { return new LessonConfigSheet(app, nullptr, root.get()); }},
+        {"quick settings", 780, 22,
+         [&] { return new QuickTypingSettingsSheet(app, Skill::vocab, nullptr, root.get()); }},
+    };
+    const QFontInfo body(QApplication::font());
+    for (const auto &s : sheets) {
+        SCOPED_TRACE(s.name);
+        std::optional<double> title100;
+        for (const double k : {1.0, 1.35, 1.5}) {
+            SCOPED_TRACE(k);
+            context->setUiScale(k);
+            std::unique_ptr<SheetFrame> sheet(s.open());
+            sheet->show();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            EXPECT_EQ(sheet->width(), std::min(qRound(s.width * k), root->width()));
+            EXPECT_LE(sheet->height(), root->height());
+            EXPECT_EQ(sheet->column()->contentsMargins().left(), qRound(s.padding * k));
+            EXPECT_EQ(sheet->column()->spacing(), qRound(14 * k));
+            // The title, the sheet's first text, in the sheet's title style.
+            const auto *title = sheet->findChild<designsystem::ThemedLabel *>();
+            ASSERT_NE(title, nullptr);
+            if (!title100)
+                title100 = title->font().pixelSize();
+            EXPECT_NEAR(title->font().pixelSize(), *title100 * k, 1.0);
+            for (const QPushButton *b : sheet->findChildren<QPushButton *>()) {
+                EXPECT_NEAR(QFontInfo(b->font()).pixelSize(), body.pixelSize() * k, 0.5)
+                    << b->text().toStdString();
+            }
+            // Every control is within the sheet's content, which scrolls where it is taller.
+            auto *scroll = sheet->findChild<QScrollArea *>();
+            ASSERT_NE(scroll, nullptr);
+            const QWidget *content = scroll->widget();
+            EXPECT_GE(content->height(), content->minimumSizeHint().height());
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(),
+                      std::max(0, content->height() - scroll->viewport()->height()));
+        }
+    }
 }
 
 TEST_F(SheetsFixture, StartSheetStartsWithItsChoicesAndDropsThemOnCancel) {
