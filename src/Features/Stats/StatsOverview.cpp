@@ -11,6 +11,7 @@
 
 #include "DesignSystem/AdaptiveGridLayout.h"
 #include "DesignSystem/BigButton.h"
+#include "DesignSystem/FirstFit.h"
 #include "DesignSystem/SystemIcons.h"
 #include "DesignSystem/ThemedText.h"
 #include "DesignSystem/ViewHelpers.h"
@@ -84,6 +85,47 @@ private:
     bool lit_;
     QColor color_;
 };
+
+// One of the hardest phrases: on one line where it fits, else its detail on a line of its own;
+// a text too long for the card wraps rather than being cut.
+QWidget *hardestRow(const HardestRow &row, double k) {
+    const auto en = [&] { return new ThemedLabel(qs(row.en), body(15, QFont::Medium)); };
+    const auto vi = [&] {
+        return new ThemedLabel(qs(row.vi), body(13, QFont::Normal, Token::textSecondary));
+    };
+    const auto detail = [&] {
+        return new ThemedLabel(qs(row.detail), body(12, QFont::Normal, Token::textSecondary));
+    };
+    auto *fit = new designsystem::FirstFit;
+    fit->setObjectName("hardestRow");
+    auto *oneLine = new QWidget;
+    auto *line = new QHBoxLayout(oneLine);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(en(), 0, Qt::AlignVCenter);
+    line->addWidget(vi(), 0, Qt::AlignVCenter);
+    line->addStretch(1);
+    line->addWidget(detail(), 0, Qt::AlignVCenter);
+    fit->addAlternative(oneLine);
+    auto *twoLines = new QWidget;
+    auto *column = new QVBoxLayout(twoLines);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(px(2, k));
+    auto *first = new QHBoxLayout;
+    ThemedLabel *phrase = en();
+    ThemedLabel *meaning = vi();
+    for (ThemedLabel *text : {phrase, meaning}) {
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    first->addWidget(phrase);
+    first->addWidget(meaning, 1);
+    column->addLayout(first);
+    ThemedLabel *below = detail();
+    below->setWordWrap(true);
+    column->addWidget(below);
+    fit->addAlternative(twoLines);
+    return fit;
+}
 
 } // namespace
 
@@ -305,15 +347,8 @@ QWidget *StatsOverview::hardestCard(double k) {
     if (model_.hardest.empty())
         box->addWidget(new ThemedLabel(qs(l10n::tr("Chưa có cụm nào gõ sai.")),
                                        body(13, QFont::Normal, Token::textSecondary)));
-    for (const HardestRow &row : model_.hardest) {
-        auto *line = new QHBoxLayout;
-        line->addWidget(new ThemedLabel(qs(row.en), body(15, QFont::Medium)));
-        line->addWidget(new ThemedLabel(qs(row.vi), body(13, QFont::Normal, Token::textSecondary)));
-        line->addStretch(1);
-        line->addWidget(
-            new ThemedLabel(qs(row.detail), body(12, QFont::Normal, Token::textSecondary)));
-        box->addLayout(line);
-    }
+    for (const HardestRow &row : model_.hardest)
+        box->addWidget(hardestRow(row, k));
     const ReviewButtons &b = model_.review;
     if (b.group || b.due || b.flexible) {
         auto *buttons = new QHBoxLayout;

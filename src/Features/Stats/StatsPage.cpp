@@ -1,6 +1,7 @@
 #include "Features/Stats/StatsPage.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -40,14 +41,13 @@ StatsPage::StatsPage(std::shared_ptr<app::AppCoordinator> app, hqxthemekit::Them
     : QWidget(parent), app_(std::move(app)), aggregates_(new StatsAggregates(*app_, this)),
       content_(new QWidget) {
     setObjectName("statsPage");
-    const double k = hqxthemekit::ThemeContext::of(this)->uiScale();
     auto *column = new QVBoxLayout(content_);
+    column_ = column;
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(px(18, k));
 
     // Header.
     auto *header = new QVBoxLayout;
-    header->setSpacing(px(12, k));
+    header_ = header;
     title_ = new designsystem::ThemedLabel(
         qs(l10n::tr("Thống kê")),
         {30, QFont::Bold, hqxthemekit::ThemeFontRole::title, designsystem::Token::text});
@@ -62,7 +62,6 @@ StatsPage::StatsPage(std::shared_ptr<app::AppCoordinator> app, hqxthemekit::Them
     range_->setObjectName("statsRange");
     range_->setAccessibleName(qs(l10n::tr("Khoảng thời gian")));
     titleRow_ = new QHBoxLayout;
-    titleRow_->setSpacing(px(12, k));
     secondRow_ = new QHBoxLayout;
     header->addLayout(titleRow_);
     header->addLayout(secondRow_);
@@ -144,8 +143,10 @@ StatsPage::StatsPage(std::shared_ptr<app::AppCoordinator> app, hqxthemekit::Them
     connect(c, &app::AppCoordinator::statsTabChanged, this, [this] { refreshLater_.schedule(); });
     connect(c, &app::AppCoordinator::gardenFilterMasteryChanged, this,
             [this] { refreshLater_.schedule(); });
-    new hqxthemekit::ThemeContextTracker(this,
-                                         [this](hqxthemekit::ThemeContext *) { placeHeader(); });
+    new hqxthemekit::ThemeContextTracker(
+        this, [this](hqxthemekit::ThemeContext *c) { restyle(c->uiScale()); });
+    // The segments' width follows their fonts, which take the page's size once shown.
+    content_->installEventFilter(this);
     placeHeader();
     refresh();
 }
@@ -219,13 +220,34 @@ void StatsPage::startDueReview() {
     app_->open("review", review.skill, false);
 }
 
+void StatsPage::restyle(double k) {
+    column_->setSpacing(px(18, k));
+    header_->setSpacing(px(12, k));
+    titleRow_->setSpacing(px(12, k));
+    placeHeader();
+}
+
+bool StatsPage::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == content_ && event->type() == QEvent::LayoutRequest)
+        placeHeader();
+    return QWidget::eventFilter(watched, event);
+}
+
 void StatsPage::placeHeader() {
     const bool overview = app_->statsTab() == app::StatsTab::overview;
     const double k = hqxthemekit::ThemeContext::of(this)->uiScale();
-    const int available = int(hqxthemekit::AdaptiveScrollContainer::columnWidth(width(), 1100, k));
+    const int available = int(
+        hqxthemekit::AdaptiveScrollContainer::columnWidth(scroll_->viewport()->width(), 1100, k));
     const int rowWidth = title_->sizeHint().width() + tabs_->sizeHint().width() +
                          range_->sizeHint().width() + px(24, k);
     const bool oneRow = available <= 0 || rowWidth <= available;
+    const bool segmentsFit = available <= 0 || skillSegments_->sizeHint().width() <= available;
+    range_->setVisible(overview);
+    skillSegments_->setVisible(overview && segmentsFit);
+    skillMenu_->setVisible(overview && !segmentsFit);
+    if (oneRow_ == oneRow)
+        return;
+    oneRow_ = oneRow;
     // Put the title row back together.
     for (QWidget *w : {title_, static_cast<QWidget *>(tabs_), static_cast<QWidget *>(range_)}) {
         titleRow_->removeWidget(w);
@@ -248,10 +270,6 @@ void StatsPage::placeHeader() {
         secondRow_->addWidget(range_, 0, Qt::AlignLeft);
         secondRow_->addStretch(1);
     }
-    range_->setVisible(overview);
-    const bool segmentsFit = available <= 0 || skillSegments_->sizeHint().width() <= available;
-    skillSegments_->setVisible(overview && segmentsFit);
-    skillMenu_->setVisible(overview && !segmentsFit);
 }
 
 void StatsPage::resizeEvent(QResizeEvent *event) {

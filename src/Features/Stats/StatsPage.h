@@ -61,9 +61,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void invalidateOverview();
+    // The lengths of the page at the interface size.
+    void restyle(double k);
+    // The title row on one line or two, and the skill filter as segments or a menu: whichever
+    // fits the column.
     void placeHeader();
     void startDueReview();
 
@@ -71,6 +76,8 @@ private:
     StatsAggregates *aggregates_;
     hqxthemekit::AdaptiveScrollContainer *scroll_;
     QWidget *content_;
+    QVBoxLayout *column_;
+    QVBoxLayout *header_;
     QHBoxLayout *titleRow_;
     QHBoxLayout *secondRow_;
     QWidget *title_;
@@ -81,6 +88,9 @@ private:
     StatsOverview *overview_;
     GardenView *garden_;
     designsystem::CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
+
+    // The title row's arrangement in place (none before the first).
+    std::optional<bool> oneRow_;
 
     int rangeDays_ = 7;
     std::optional<Skill> skillFilter_;

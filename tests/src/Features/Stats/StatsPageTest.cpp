@@ -20,6 +20,7 @@
 #include "HQXThemeKit/ThemeDefinition.h"
 #include "Platform/ChartKit.h"
 #include "StatsFixture.h"
+#include "support/EventLoop.h"
 
 namespace {
 
@@ -83,6 +84,75 @@ TEST_F(StatsPageTest, NarrowPaneOffersTheSkillMenu) {
     page->skillMenu()->setCurrentIndex(2);
     emit page->skillMenu()->activated(2);
     EXPECT_EQ(page->skill(), Skill::grammar);
+}
+
+// Beside the sidebar in the default window, opened at each interface size or changed to it, the
+// skill filter is the row of segments only where every segment shows whole, else the menu.
+TEST_F(StatsPageTest, TheSkillSegmentsShowOnlyWhereTheyFitAtEveryScale) {
+    const auto expectWhole = [this](double scale) {
+        root->resize(1200 - (qRound(240 * scale) + 1), 735);
+        settle();
+        const auto *segments = page->skillSegments();
+        EXPECT_NE(segments->isVisible(), page->skillMenu()->isVisible());
+        if (segments->isVisible()) {
+            EXPECT_GE(segments->width(), segments->sizeHint().width());
+        }
+    };
+    for (const bool fresh : {true, false})
+        for (const double scale : {1.5, 1.0, 1.35, 1.5}) {
+            SCOPED_TRACE(testing::Message() << (fresh ? "opened at " : "changed to ") << scale);
+            context->setUiScale(scale);
+            if (fresh || !page) {
+                delete page;
+                page = nullptr;
+                delete root->layout();
+                open({1200 - (qRound(240 * scale) + 1), 735});
+            }
+            expectWhole(scale);
+        }
+}
+
+// Beside the sidebar at every interface size each of the hardest phrases shows its phrase,
+// meaning and detail whole: on one line where they fit, else wrapped.
+TEST_F(StatsPageTest, TheHardestPhrasesWrapRatherThanCut) {
+    const auto refs = sampleRefs();
+    ASSERT_GE(refs.size(), 3u);
+    app->update([&](apptypes::SaveData &s) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            auto &stat = s.progress.memory[refs[i]];
+            stat.n = 4;
+            stat.m = 2;
+            stat.d = 0.8 - 0.1 * double(i);
+            stat.fluency = 0.55;
+            stat.targetHint = 2; // "lần sau Số chữ"
+        }
+    });
+    for (const double scale : {1.0, 1.35, 1.5}) {
+        SCOPED_TRACE(scale);
+        context->setUiScale(scale);
+        const int pane = 1200 - (qRound(240 * scale) + 1);
+        if (!page)
+            open({pane, 735});
+        root->resize(pane, 735);
+        testsupport::settleLayouts();
+        auto *card = page->overview()->findChild<QWidget *>("hardestCard");
+        ASSERT_NE(card, nullptr);
+        int rows = 0;
+        for (const QLabel *label : card->findChildren<QLabel *>()) {
+            if (!label->isVisibleTo(card))
+                continue;
+            SCOPED_TRACE(label->text().toStdString());
+            rows += label->text().contains(QStringLiteral("lần sau"));
+            if (label->wordWrap()) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+            } else {
+                EXPECT_GE(label->width(), label->sizeHint().width());
+            }
+            const QRect shown(label->mapTo(card, QPoint()), label->size());
+            EXPECT_TRUE(card->rect().contains(shown));
+        }
+        EXPECT_EQ(rows, 3);
+    }
 }
 
 // At every interface size each tile shows its title and value whole: four in a row when they fit,
