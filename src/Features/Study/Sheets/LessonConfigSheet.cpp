@@ -112,10 +112,16 @@ void LessonConfigSheet::rebuildTable() {
     rowWidgets_.clear();
     const int columns = int(model_.headers.size());
     int line = 0;
-    for (int c = 0; c < columns; ++c)
-        grid_->addWidget(
-            label(model_.headers[size_t(c)], TextRole::captionBold, Token::text, table_), line, c,
-            c >= 1 ? Qt::AlignHCenter : Qt::AlignLeft);
+    // A step's heading wraps under its column rather than widen the table past the window.
+    for (int c = 0; c < columns; ++c) {
+        auto *heading =
+            label(model_.headers[size_t(c)], TextRole::captionBold, Token::text, table_);
+        if (c >= 1) {
+            heading->setWordWrap(true);
+            heading->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        }
+        grid_->addWidget(heading, line, c, c >= 1 ? Qt::Alignment() : Qt::AlignLeft);
+    }
     grid_->addWidget(new designsystem::Divider(table_), ++line, 0, 1, columns);
     for (size_t r = 0; r < model_.rows.size(); ++r) {
         const StepRowView &row = model_.rows[r];

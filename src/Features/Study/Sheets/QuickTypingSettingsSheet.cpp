@@ -100,13 +100,12 @@ QuickTypingSettingsSheet::QuickTypingSettingsSheet(std::shared_ptr<app::AppCoord
     grid->setColumnStretch(1, 1);
     column()->addLayout(grid);
 
-    auto *footer = new QHBoxLayout;
+    QHBoxLayout *buttons = footer();
     reset_ = button(l10n::tr("Về mặc định"), false, this);
     done_ = button(l10n::tr("Xong (Esc)"), true, this);
-    footer->addWidget(reset_);
-    footer->addStretch(1);
-    footer->addWidget(done_);
-    column()->addLayout(footer);
+    buttons->addWidget(reset_);
+    buttons->addStretch(1);
+    buttons->addWidget(done_);
     connect(reset_, &QPushButton::clicked, this, [this] { app_->resetQuickTypingSettings(); });
     // Escape rejects the dialog as well.
     connect(done_, &QPushButton::clicked, this, &QDialog::reject);

@@ -95,14 +95,13 @@ ReviewSheet::ReviewSheet(std::shared_ptr<app::AppCoordinator> app, app::ReviewRe
     notice_->setWordWrap(true);
     column->addWidget(notice_);
 
-    auto *buttons = new QHBoxLayout;
+    QHBoxLayout *buttons = footer();
     buttons->addStretch(1);
     cancel_ = button(l10n::tr("Huỷ"), false, this);
     start_ = button("", true, this);
     start_->setDefault(true);
     buttons->addWidget(cancel_);
     buttons->addWidget(start_);
-    column->addLayout(buttons);
     connect(cancel_, &QPushButton::clicked, this, &ReviewSheet::cancel);
     connect(start_, &QPushButton::clicked, this, &ReviewSheet::start);
 

@@ -1,5 +1,6 @@
 #include "Features/Study/Sheets/SheetFrame.h"
 
+#include <QHBoxLayout>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -37,6 +38,8 @@ SheetFrame::SheetFrame(int width, int padding, hqxthemekit::ThemeEngine *engine,
     column_ = new QVBoxLayout(content);
     scroll_->setWidget(content);
     outer->addWidget(scroll_);
+    footer_ = new QHBoxLayout;
+    outer->addLayout(footer_);
     if (below_)
         connect(below_, &ThemeContext::changed, this, &SheetFrame::followTheme);
     followTheme();
@@ -61,10 +64,19 @@ void SheetFrame::followTheme() {
     }
     setPalette(hqxthemekit::themePalette(context_->theme(), palette()));
     const int pad = pt(padding_);
-    column_->setContentsMargins(pad, pad, pad, pad);
+    column_->setContentsMargins(pad, pad, pad, usesFooter_ ? 0 : pad);
     column_->setSpacing(pt(14));
+    footer_->setContentsMargins(pad, usesFooter_ ? pt(14) : 0, pad, usesFooter_ ? pad : 0);
     setFixedWidth(std::min(pt(width_), room().width()));
     fitHeight();
+}
+
+QHBoxLayout *SheetFrame::footer() {
+    if (!usesFooter_) {
+        usesFooter_ = true;
+        followTheme();
+    }
+    return footer_;
 }
 
 QSize SheetFrame::room() const {
@@ -76,7 +88,8 @@ void SheetFrame::fitHeight() {
     column_->activate();
     const int h = column_->hasHeightForWidth() ? column_->totalHeightForWidth(width())
                                                : column_->totalSizeHint().height();
-    const int needed = std::max(h, column_->totalMinimumSize().height());
+    const int footer = usesFooter_ ? footer_->sizeHint().height() : 0;
+    const int needed = std::max(h, column_->totalMinimumSize().height()) + footer;
     setFixedHeight(std::min(needed, room().height()));
 }
 

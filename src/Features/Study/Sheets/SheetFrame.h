@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QPointer>
 
+class QHBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -30,6 +31,9 @@ public:
 
     // The column the sheet fills, 14 points between its elements.
     QVBoxLayout *column() const { return column_; }
+    // The row under the column that never scrolls away: the sheet's buttons, which Return and
+    // Esc answer, stay in view.
+    QHBoxLayout *footer();
     const hqxthemekit::AppThemeDefinition &theme() const;
     // The interface size, and a length of `points` at it, in pixels.
     double scale() const;
@@ -52,6 +56,8 @@ private:
     hqxthemekit::ThemedBackgroundLayer *background_;
     QScrollArea *scroll_;
     QVBoxLayout *column_;
+    QHBoxLayout *footer_;
+    bool usesFooter_ = false;
 };
 
 } // namespace studysheets

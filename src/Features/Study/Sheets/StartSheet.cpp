@@ -77,7 +77,7 @@ StartSheet::StartSheet(std::shared_ptr<app::AppCoordinator> app, app::StartReque
     hint->setWordWrap(true);
     column->addWidget(hint);
 
-    auto *buttons = new QHBoxLayout;
+    QHBoxLayout *buttons = footer();
     buttons->addStretch(1);
     cancel_ = button(l10n::tr("Huỷ"), false, this);
     wholeUnit_ = button(l10n::tr("Gõ cả unit"), false, this);
@@ -86,7 +86,6 @@ StartSheet::StartSheet(std::shared_ptr<app::AppCoordinator> app, app::StartReque
     buttons->addWidget(cancel_);
     buttons->addWidget(wholeUnit_);
     buttons->addWidget(default_);
-    column->addLayout(buttons);
     connect(cancel_, &QPushButton::clicked, this, &StartSheet::cancel);
     connect(wholeUnit_, &QPushButton::clicked, this, &StartSheet::startWholeUnit);
     connect(default_, &QPushButton::clicked, this, [this] {

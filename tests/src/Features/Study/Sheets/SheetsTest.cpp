@@ -57,8 +57,8 @@ void choose(QComboBox *box, int index) {
 }
 
 // Each sheet opens at the interface size of the window below it: its width, padding, texts and
-// standard controls grow with the size, it stays within the default window, and what does not
-// fit in its height scrolls.
+// standard controls grow with the size, it stays within the default window, what does not fit
+// in its height scrolls, and the button that Return presses stays in view.
 TEST_F(SheetsFixture, EverySheetFollowsTheWindowsInterfaceSize) {
     root->resize(1200, 760);
     const auto refs = app->unitRefs(vocabUnit(), Skill::vocab);
@@ -103,6 +103,18 @@ TEST_F(SheetsFixture, EverySheetFollowsTheWindowsInterfaceSize) {
             for (const QPushButton *b : sheet->findChildren<QPushButton *>()) {
                 EXPECT_NEAR(QFontInfo(b->font()).pixelSize(), body.pixelSize() * k, 0.5)
                     << b->text().toStdString();
+            }
+            // The button Return presses is in view as the sheet opens, scrolled or not.
+            for (const QPushButton *b : sheet->findChildren<QPushButton *>()) {
+                if (!b->isDefault())
+                    continue;
+                const QRect shown(b->mapTo(sheet.get(), QPoint()), b->size());
+                const QWidget *viewport = sheet->findChild<QScrollArea *>()->viewport();
+                const QRect view(viewport->mapTo(sheet.get(), QPoint()), viewport->size());
+                EXPECT_TRUE(sheet->rect().contains(shown)) << b->text().toStdString();
+                if (viewport->isAncestorOf(b)) {
+                    EXPECT_TRUE(view.contains(shown)) << b->text().toStdString();
+                }
             }
             // Every control is within the sheet's content, which scrolls where it is taller.
             auto *scroll = sheet->findChild<QScrollArea *>();
