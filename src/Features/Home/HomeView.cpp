@@ -125,8 +125,6 @@ void HomeView::rebuild() {
                    {});
     if (updateCard_)
         box->addWidget(updateCard_, card);
-    if (banner_)
-        box->addWidget(text(banner_), {});
     box->addWidget(new CardPair(learnNewCard(k), reviewCard(k), 400, 360, 16, card), card);
     box->addWidget(tiles(k), card);
     box->addWidget(gardenCard(k), card);
@@ -135,6 +133,9 @@ void HomeView::rebuild() {
                              ts(18, QFont::DemiBold, ThemeFontRole::title, Token::text))),
         {});
     box->addWidget(skillGrid(k), card);
+    // The survey's banner comes last: the cards that Return answers stay at the top.
+    if (banner_)
+        box->addWidget(text(banner_), {});
 }
 
 QWidget *HomeView::learnNewCard(double k) {
@@ -245,13 +246,15 @@ QWidget *HomeView::tiles(double k) {
                                        ts(22, QFont::Bold, ThemeFontRole::title, Token::text)));
         cards.push_back(card);
     }
-    // Faces at least 150 wide, and never narrower than what a tile needs to show; 14 between
-    // the faces, into which the room for the shadows reaches.
+    // Faces at least 150 wide, and never narrower than what a tile needs to show (measured when
+    // laid out, in the fonts of the context the tiles stand in); 14 between the faces, into which
+    // the room for the shadows reaches.
     const QMargins out = cardOutsets(this);
     const int across = out.left() + out.right(), down = out.top() + out.bottom();
-    const double spacing = 14 * k, minWidth = std::max(150 * k, widest(cards) - across);
+    const double spacing = 14 * k;
     auto *grid = new designsystem::AdaptiveGridLayout(
         [=](double w) {
+            const double minWidth = std::max(150 * k, widest(cards) - across);
             return designsystem::firstFitColumns(w - across, minWidth, spacing, {4, 2});
         },
         px(14, k) - across, px(14, k) - down, holder);
@@ -282,11 +285,13 @@ QWidget *HomeView::gardenCard(double k) {
                 [this, n] { emit gardenStageRequested(n); });
         buttons.push_back(button);
     }
-    // One row of five (each at least 120) when it fits, else columns of at least 135.
-    const double spacing = 10 * k, need = widest(buttons);
-    const double rowMin = std::max(120 * k, need), gridMin = std::max(135 * k, need);
+    // One row of five (each at least 120) when it fits, else columns of at least 135; the
+    // buttons' texts measured when laid out.
+    const double spacing = 10 * k;
     auto *grid = new designsystem::AdaptiveGridLayout(
         [=](double w) {
+            const double need = widest(buttons);
+            const double rowMin = std::max(120 * k, need), gridMin = std::max(135 * k, need);
             if (5 * rowMin + 4 * spacing <= w)
                 return 5;
             return designsystem::adaptiveColumns(w, gridMin, spacing);

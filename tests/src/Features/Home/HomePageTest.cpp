@@ -195,4 +195,48 @@ TEST(HomeKeys, ReturnPressesTheFocusedPillOrCardAndThePageStartsTheProposedBatch
     }
 }
 
+// Beside the sidebar in the default window, at every interface size and with a survey on offer:
+// the button that Return presses (learn new) is in view as home opens, the survey's banner coming
+// last on the page, and each tile and garden button shows its texts whole.
+TEST(HomeCards, HomeHoldsTogetherBesideTheSidebarAtEverySize) {
+    QTemporaryDir dir;
+    QSettings defaults(dir.filePath("defaults.ini"), QSettings::IniFormat);
+    app::AppCoordinator::Options o;
+    o.dir = dir.filePath("data");
+    o.defaults = &defaults;
+    auto app = app::AppCoordinator::create(o);
+    QWidget frame;
+    auto *context = new hqxthemekit::ThemeContext(&frame);
+    context->attach(&frame);
+    auto *page = new home::HomePage(app, nullptr, &frame);
+    // A survey banner with its title, a two-line description and its button.
+    auto *banner = new QWidget;
+    banner->setFixedHeight(250);
+    page->view()->setBanner(banner);
+    frame.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page->view()->isVisible(); }));
+    for (const double scale : {1.0, 1.35, 1.5}) {
+        SCOPED_TRACE(scale);
+        context->setUiScale(scale);
+        const QSize pane(1200 - (qRound(240 * scale) + 1), 735);
+        frame.resize(pane);
+        page->resize(pane);
+        testsupport::settleLayouts();
+        auto *button = page->view()->findChild<QWidget *>("learnNewButton");
+        ASSERT_NE(button, nullptr);
+        const QRect shown(button->mapTo(page, QPoint()), button->size());
+        EXPECT_TRUE(page->rect().contains(shown)) << "at " << shown.y() << "+" << shown.height();
+        for (const QLabel *label : page->view()->findChildren<QLabel *>()) {
+            const QWidget *card = label->parentWidget();
+            while (card && card->objectName() != "tile")
+                card = card->parentWidget();
+            if (!card || label->text().isEmpty())
+                continue;
+            SCOPED_TRACE(label->text().toStdString());
+            EXPECT_GE(card->width(), card->minimumSizeHint().width());
+            EXPECT_GE(label->width(), label->sizeHint().width());
+        }
+    }
+}
+
 } // namespace
