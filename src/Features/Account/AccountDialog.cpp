@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPainter>
 
+#include <cmath>
+
 #include "DesignSystem/SystemIcons.h"
 #include "HQXThemeKit/ThemeContext.h"
 
@@ -16,6 +18,7 @@ AccountDialog::AccountDialog(QWidget *parent) : QDialog(parent) {
         if (auto *context = hqxthemekit::ThemeContext::of(parent);
             context != hqxthemekit::ThemeContext::defaultContext())
             context->attach(this);
+    hqxthemekit::followApplicationFont(this);
     tracker_ = new hqxthemekit::ThemeContextTracker(this, [this](hqxthemekit::ThemeContext *c) {
         setPalette(hqxthemekit::themePalette(c->theme(), palette()));
         if (built_)
@@ -26,6 +29,14 @@ AccountDialog::AccountDialog(QWidget *parent) : QDialog(parent) {
 
 const hqxthemekit::AppThemeDefinition &AccountDialog::theme() const {
     return tracker_->context()->theme();
+}
+
+double AccountDialog::scale() const {
+    return tracker_->context()->uiScale();
+}
+
+int AccountDialog::pt(double points) const {
+    return static_cast<int>(std::lround(points * scale()));
 }
 
 void AccountDialog::built() {
@@ -68,8 +79,9 @@ IconLine::IconLine(const QString &icon, QWidget *parent)
     : QWidget(parent), icon_(icon), symbol_(new QLabel(this)), label_(new QLabel(this)) {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
     row->addWidget(symbol_, 0, Qt::AlignTop);
+    new hqxthemekit::ThemeContextTracker(
+        this, [row](hqxthemekit::ThemeContext *c) { row->setSpacing(qRound(6 * c->uiScale())); });
     label_->setWordWrap(true);
     row->addWidget(label_, 1);
     hide();

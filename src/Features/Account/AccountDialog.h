@@ -29,6 +29,10 @@ protected:
     // Called at the end of the sheet's constructor: from then on a theme change refreshes it.
     void built();
     const hqxthemekit::AppThemeDefinition &theme() const;
+    // The interface size of the window below, and a length of `points` at it: the sheets' lengths
+    // are points times the size, as they were when the sheet was built.
+    double scale() const;
+    int pt(double points) const;
     // Called when the theme changes and on `setBusy`: the sheet updates what it shows.
     virtual void refresh() = 0;
     void closeEvent(QCloseEvent *event) override;

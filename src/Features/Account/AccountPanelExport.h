@@ -7,8 +7,8 @@
 
 #include <functional>
 
-#include "Learner/AppTypes/SaveData.h"
 #include "Foundation/Result.h"
+#include "Learner/AppTypes/SaveData.h"
 
 class QWidget;
 

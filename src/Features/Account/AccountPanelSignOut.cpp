@@ -10,6 +10,7 @@
 
 #include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/ThemedText.h"
+#include "HQXThemeKit/ThemeContext.h"
 #include "Localization/Localization.h"
 #include "Localization/QtText.h"
 
@@ -27,10 +28,13 @@ SignOutSheet::SignOutSheet(app::AppCoordinator &app, bool everywhere, bool wipe,
       signOut_(new QPushButton(l10n::qtr("Đăng xuất"))) {
     setWindowModality(Qt::WindowModal);
     setWindowTitle(l10n::qtr("Đăng xuất?"));
-    setFixedWidth(460);
+    // Points times the interface size of the window below.
+    const double k = hqxthemekit::ThemeContext::of(this)->uiScale();
+    const auto pt = [k](double points) { return qRound(points * k); };
+    setFixedWidth(pt(460));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(14);
+    column->setContentsMargins(pt(24), pt(24), pt(24), pt(24));
+    column->setSpacing(pt(14));
     column->addWidget(new ThemedLabel(l10n::qtr("Đăng xuất?"),
                                       {22, QFont::Bold, hqxthemekit::ThemeFontRole::title}));
     auto *explain = new ThemedLabel(

@@ -45,7 +45,6 @@ AuthSheet::AuthSheet(app::AppCoordinator &app, hqxauthkit::AuthSheetStore &store
     : AccountDialog(parent), app_(app), store_(store), clock_(std::move(clock)),
       scheduler_(std::move(scheduler)), page_(page), column_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("AuthSheet"));
-    column_->setContentsMargins(24, 24, 24, 24);
     column_->setSizeConstraint(QLayout::SetFixedSize);
     rebuild();
     built();
@@ -79,14 +78,16 @@ void AuthSheet::rebuild() {
         body_->deleteLater();
     }
     tick_.reset();
+    builtScale_ = scale();
+    column_->setContentsMargins(pt(24), pt(24), pt(24), pt(24));
     auto *body = new QWidget(this);
-    body->setFixedWidth(520 - 48);
+    body->setFixedWidth(pt(520) - 2 * pt(24));
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    column->setSpacing(pt(14));
 
     title_ = new QLabel(AuthSheetModel::title(page_), body);
-    title_->setFont(bold(font(), 22));
+    title_->setFont(bold(font(), pt(22)));
     column->addWidget(title_);
     sub_ = new QLabel(body);
     sub_->setWordWrap(true);
@@ -148,13 +149,13 @@ void AuthSheet::rebuild() {
         auto *cell = new QWidget(form);
         auto *cellColumn = new QVBoxLayout(cell);
         cellColumn->setContentsMargins(0, 0, 0, 0);
-        cellColumn->setSpacing(2);
+        cellColumn->setSpacing(pt(2));
         cellColumn->addWidget(holder);
         if (page_ != AuthPage::signIn) {
             auto *hint = new QLabel(l10n::qtr("8 đến 128 ký tự."), cell);
             hint->setObjectName(QStringLiteral("passwordHint"));
             QFont small = font();
-            small.setPixelSize(std::max(9, font().pixelSize() > 0 ? font().pixelSize() - 2 : 11));
+            small.setPixelSize(std::max(pt(9), QFontInfo(font()).pixelSize() - pt(2)));
             hint->setFont(small);
             cellColumn->addWidget(hint);
         }
@@ -232,6 +233,11 @@ void AuthSheet::rebuild() {
 void AuthSheet::refresh() {
     if (!body_)
         return;
+    // Opened over a window whose size has changed since: laid out again at the new one.
+    if (scale() != builtScale_) {
+        rebuild();
+        return;
+    }
     const auto &c = theme().color;
     sub_->setText(AuthSheetModel::subtitle(page_, email_));
     colour(sub_, c.textSecondaryColor());
@@ -241,8 +247,8 @@ void AuthSheet::refresh() {
     infoLine_->show(info_, c.textSecondaryColor());
     if (auto *eye = part<QToolButton>(QStringLiteral("eye")))
         eye->setIcon(QIcon(designsystem::SystemIcons::pixmap(
-            show_ ? QStringLiteral("eye.slash") : QStringLiteral("eye"), 16, c.textSecondaryColor(),
-            devicePixelRatioF())));
+            show_ ? QStringLiteral("eye.slash") : QStringLiteral("eye"), pt(16),
+            c.textSecondaryColor(), devicePixelRatioF())));
     if (auto *form = part(QStringLiteral("form")))
         form->setEnabled(!busy());
     cancel_->setEnabled(!busy());

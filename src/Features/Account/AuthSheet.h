@@ -82,6 +82,7 @@ private:
     std::optional<QString> error_;
     std::optional<QString> info_;
     std::optional<double> sentAtMs_;
+    double builtScale_ = 1;
     bool shown_ = false;
 
     QVBoxLayout *column_;

@@ -19,9 +19,7 @@
 
 namespace features::account {
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 DeleteSheetModel DeleteSheetModel::of(const app::AppCoordinator &app,
                                       const hqxauthkit::AuthSheetStore &store) {
@@ -71,13 +69,13 @@ DeleteSheet::DeleteSheet(app::AppCoordinator &app, hqxauthkit::AuthSheetStore &s
     setObjectName(QStringLiteral("DeleteSheet"));
     setWindowTitle(l10n::qtr("Xoá tài khoản?"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(14);
-    setFixedWidth(480);
+    column->setContentsMargins(pt(24), pt(24), pt(24), pt(24));
+    column->setSpacing(pt(14));
+    setFixedWidth(pt(480));
 
     auto *title = new QLabel(l10n::qtr("Xoá tài khoản?"), this);
     QFont big = font();
-    big.setPixelSize(22);
+    big.setPixelSize(pt(22));
     big.setBold(true);
     title->setFont(big);
     column->addWidget(title);

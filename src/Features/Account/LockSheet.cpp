@@ -31,10 +31,10 @@ LockSheet::LockSheet(app::AppCoordinator &app, std::string unit,
     : AccountDialog(parent), app_(app), unit_(std::move(unit)), scheduler_(std::move(scheduler)),
       symbol_(new QLabel(this)), heading_(new QLabel(this)) {
     setObjectName(QStringLiteral("LockSheet"));
-    setFixedWidth(460);
+    setFixedWidth(pt(460));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(28, 28, 28, 28);
-    column->setSpacing(16);
+    column->setContentsMargins(pt(28), pt(28), pt(28), pt(28));
+    column->setSpacing(pt(16));
 
     column->addWidget(symbol_, 0, Qt::AlignHCenter);
     heading_->setObjectName(QStringLiteral("heading"));
@@ -43,19 +43,19 @@ LockSheet::LockSheet(app::AppCoordinator &app, std::string unit,
     heading_->setWordWrap(true);
     heading_->setAlignment(Qt::AlignHCenter);
     QFont big = font();
-    big.setPixelSize(22);
+    big.setPixelSize(pt(22));
     big.setBold(true);
     heading_->setFont(big);
     column->addWidget(heading_);
     setWindowTitle(heading_->text());
 
     auto *list = new QVBoxLayout;
-    list->setSpacing(6);
+    list->setSpacing(pt(6));
     for (const char *key :
          {"Mở mọi unit của mọi kỹ năng", "Lưu tiến độ lên mây, học tiếp trên máy khác",
           "Tạo phòng thi, có tên trên bảng tuần"}) {
         auto *row = new QHBoxLayout;
-        row->setSpacing(8);
+        row->setSpacing(pt(8));
         auto *check = new QLabel(this);
         checks_.push_back(check);
         row->addWidget(check, 0, Qt::AlignTop);
@@ -67,7 +67,7 @@ LockSheet::LockSheet(app::AppCoordinator &app, std::string unit,
     column->addLayout(list);
 
     auto *buttons = new QVBoxLayout;
-    buttons->setSpacing(10);
+    buttons->setSpacing(pt(10));
     register_ = new designsystem::BigButton(l10n::qtr("Đăng ký miễn phí"), true, this);
     register_->setObjectName(QStringLiteral("register"));
     connect(register_, &QAbstractButton::clicked, this, [this] { open(app::AuthPage::register_); });
@@ -89,7 +89,7 @@ LockSheet::LockSheet(app::AppCoordinator &app, std::string unit,
 
 void LockSheet::refresh() {
     const auto &c = theme().color;
-    symbol_->setPixmap(designsystem::SystemIcons::pixmap(QStringLiteral("lock.open"), 40,
+    symbol_->setPixmap(designsystem::SystemIcons::pixmap(QStringLiteral("lock.open"), pt(40),
                                                          c.accentColor(), devicePixelRatioF()));
     for (QLabel *check : checks_)
         check->setPixmap(designsystem::SystemIcons::pixmap(QStringLiteral("checkmark"),
