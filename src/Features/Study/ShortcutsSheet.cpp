@@ -38,7 +38,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const auto &c = theme().color;
         QPainterPath path;
-        const double radius = m_keyCap ? 5 : 10;
+        const double radius = (m_keyCap ? 5 : 10) * uiScale();
         path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
         p.fillPath(path, m_keyCap ? c.surfaceAltColor() : c.surfaceColor());
         if (m_keyCap)
@@ -88,9 +88,13 @@ const std::vector<ShortcutGroup> &groups() {
 ShortcutsSheet::ShortcutsSheet(QWidget *parent) : QDialog(parent) {
     setWindowTitle(qs(l10n::tr("Phím tắt")));
     setWindowModality(Qt::WindowModal);
+    // Points times the interface size of the window below, within that window.
+    const double k = ThemeContext::of(this)->uiScale();
+    const auto pt = [k](double points) { return qRound(points * k); };
+    const QWidget *below = parent ? parent->window() : nullptr;
     auto *stack = new QVBoxLayout(this);
-    stack->setContentsMargins(24, 24, 24, 24);
-    stack->setSpacing(14);
+    stack->setContentsMargins(pt(24), pt(24), pt(24), pt(24));
+    stack->setSpacing(pt(14));
     stack->setSizeConstraint(QLayout::SetFixedSize);
 
     auto *title = new QLabel(qs(l10n::tr("Phím tắt")), this);
@@ -99,22 +103,23 @@ ShortcutsSheet::ShortcutsSheet(QWidget *parent) : QDialog(parent) {
     });
     stack->addWidget(title);
 
-    // Fixed points, not scaled: 760 wide with the padding. The layout sizes the sheet to its
-    // content, so the content holds the width; the height is the content's own.
+    // 760 wide with the padding. The layout sizes the sheet to its content, so the content holds
+    // the width; the height is the content's own.
     auto *body = new QWidget(this);
-    body->setFixedWidth(760 - 2 * 24);
+    const int width = below ? std::min(pt(760), below->width()) : pt(760);
+    body->setFixedWidth(width - 2 * pt(24));
     auto *columns = new QHBoxLayout(body);
     columns->setContentsMargins(0, 0, 0, 0);
-    columns->setSpacing(14);
+    columns->setSpacing(pt(14));
     const auto &table = Shortcuts::groups();
     m_columns.resize(2);
     for (int c = 0; c < 2; ++c) {
         auto *column = new QVBoxLayout;
-        column->setSpacing(14);
+        column->setSpacing(pt(14));
         for (size_t g = 0; g < table.size(); ++g) {
             if ((g == 0) != (c == 0))
                 continue;
-            column->addWidget(group(table[g]));
+            column->addWidget(group(table[g], k));
             m_columns[size_t(c)].push_back(qs(table[g].title));
         }
         column->addStretch(1);
@@ -133,14 +138,15 @@ ShortcutsSheet::ShortcutsSheet(QWidget *parent) : QDialog(parent) {
     stack->addLayout(buttons);
 }
 
-QWidget *ShortcutsSheet::group(const ShortcutGroup &g) {
+QWidget *ShortcutsSheet::group(const ShortcutGroup &g, double k) {
+    const auto pt = [k](double points) { return qRound(points * k); };
     auto *card = new Plate(false, this);
     auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(12, 12, 12, 12);
+    column->setContentsMargins(pt(12), pt(12), pt(12), pt(12));
     column->setSpacing(0);
     auto *title = new TokenLabel(11, QFont::DemiBold, studyviews::tokenTextSecondary, card);
     title->setText(qs(g.title).toUpper());
-    title->setContentsMargins(0, 0, 0, 6);
+    title->setContentsMargins(0, 0, 0, pt(6));
     column->addWidget(title);
     for (size_t i = 0; i < g.rows.size(); ++i) {
         if (i > 0)
@@ -148,15 +154,15 @@ QWidget *ShortcutsSheet::group(const ShortcutGroup &g) {
         auto *line = new QWidget(card);
         line->setObjectName(QStringLiteral("row-%1").arg(i));
         auto *row = new QHBoxLayout(line);
-        row->setContentsMargins(0, 6, 0, 6);
-        row->setSpacing(12);
+        row->setContentsMargins(0, pt(6), 0, pt(6));
+        row->setSpacing(pt(12));
         auto *action = new TokenLabel(13, QFont::Normal, studyviews::tokenText, line);
         action->setText(qs(g.rows[i].action));
         row->addWidget(action);
         row->addStretch(1);
         auto *cap = new Plate(true, line);
         auto *capRow = new QHBoxLayout(cap);
-        capRow->setContentsMargins(7, 2, 7, 2);
+        capRow->setContentsMargins(pt(7), pt(2), pt(7), pt(2));
         auto *keys = new TokenLabel(12, QFont::Medium, studyviews::tokenText, cap,
                                     ThemeFontDesign::monospaced);
         keys->setText(qs(g.rows[i].keys));

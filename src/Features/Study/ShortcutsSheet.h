@@ -41,7 +41,8 @@ public:
     std::vector<std::vector<QString>> columnTitles() const { return m_columns; }
 
 private:
-    QWidget *group(const ShortcutGroup &group);
+    // One group's card, its lengths in points times `k`.
+    QWidget *group(const ShortcutGroup &group, double k);
 
     QPushButton *m_close;
     std::vector<std::vector<QString>> m_columns;

@@ -1,0 +1,41 @@
+// The shortcuts sheet opens at the interface size of the window below it, within that window:
+// its frame grows with the size as its texts do, and every row shows its action and keys whole.
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Features/Study/ShortcutsSheet.h"
+#include "HQXThemeKit/ThemeContext.h"
+#include "support/EventLoop.h"
+
+namespace {
+
+TEST(ShortcutsSheet, FollowsTheWindowsInterfaceSizeWithinIt) {
+    QWidget window;
+    window.resize(1200, 760);
+    auto *context = new hqxthemekit::ThemeContext(&window);
+    context->attach(&window);
+    for (const double k : {1.0, 1.35, 1.5}) {
+        SCOPED_TRACE(k);
+        context->setUiScale(k);
+        auto sheet = std::make_unique<studyscreen::ShortcutsSheet>(&window);
+        sheet->show();
+        testsupport::settleLayouts();
+        EXPECT_EQ(sheet->width(), std::min(qRound(760 * k), window.width()));
+        EXPECT_LE(sheet->height(), window.height());
+        EXPECT_EQ(sheet->layout()->contentsMargins().left(), qRound(24 * k));
+        EXPECT_EQ(sheet->layout()->spacing(), qRound(14 * k));
+        for (const QLabel *label : sheet->findChildren<QLabel *>()) {
+            SCOPED_TRACE(label->text().toStdString());
+            EXPECT_GE(label->width(), label->sizeHint().width());
+        }
+        EXPECT_TRUE(sheet->rect().contains(QRect(sheet->closeButton()->mapTo(sheet.get(), QPoint()),
+                                                 sheet->closeButton()->size())));
+    }
+}
+
+} // namespace
