@@ -62,6 +62,7 @@ public:
     Card() {
         new hqxthemekit::ThemeContextTracker(this, [this](hqxthemekit::ThemeContext *c) {
             theme_ = c->theme();
+            k_ = c->uiScale();
             update();
         });
     }
@@ -72,32 +73,36 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(theme_.color.borderColor(), std::max(theme_.border.width, 0.8)));
         p.setBrush(theme_.color.surfaceColor());
-        const double r = theme_.radius.card;
+        const double r = theme_.radius.card * k_;
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
     }
 
 private:
     hqxthemekit::AppThemeDefinition theme_ = hqxthemekit::AppThemeDefinition::classicFallback();
+    double k_ = 1;
 };
 
 // One row of the weekly board.
-QWidget *boardRow(const kqcompete::BoardRow &row) {
+// One row of the weekly board, its lengths in points times `k`.
+QWidget *boardRow(const kqcompete::BoardRow &row, double k) {
+    const auto pt = [k](double points) { return qRound(points * k); };
     auto *w = new QWidget;
     auto *h = new QHBoxLayout(w);
-    h->setContentsMargins(8, 6, 8, 6);
-    h->setSpacing(10);
+    h->setContentsMargins(pt(8), pt(6), pt(8), pt(6));
+    h->setSpacing(pt(10));
     const auto medal = medalColor(row.rank);
     auto *place =
         label(14, QFont::Bold,
               medal ? &ThemeColorTokens::onAccentColor : &ThemeColorTokens::textSecondaryColor,
               QString::number(row.rank));
     place->setAlignment(Qt::AlignCenter);
-    place->setFixedSize(26, 26);
+    place->setFixedSize(pt(26), pt(26));
     if (medal)
-        place->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 13px;")
-                                 .arg(medal->name()));
+        place->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: %2px;")
+                                 .arg(medal->name())
+                                 .arg(pt(13)));
     auto *badge = new QWidget; // the place, centred in a box 36 wide
-    badge->setFixedWidth(36);
+    badge->setFixedWidth(pt(36));
     auto *b = new QHBoxLayout(badge);
     b->setContentsMargins(0, 0, 0, 0);
     b->addWidget(place, 0, Qt::AlignCenter);
@@ -107,12 +112,13 @@ QWidget *boardRow(const kqcompete::BoardRow &row) {
         label(13, QFont::Bold, &ThemeColorTokens::onAccentColor,
               chars.empty() ? QString() : QString::fromStdString(chars.front()).toUpper());
     initial->setAlignment(Qt::AlignCenter);
-    initial->setFixedSize(28, 28);
-    new hqxthemekit::ThemeContextTracker(initial, [initial, me = row.me](auto *c) {
+    initial->setFixedSize(pt(28), pt(28));
+    new hqxthemekit::ThemeContextTracker(initial, [initial, me = row.me, radius = pt(14)](auto *c) {
         QColor fill = c->theme().color.accentColor();
         fill.setAlphaF(me ? 1.0f : 0.55f);
-        initial->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: 14px;").arg(fill.name(QColor::HexArgb)));
+        initial->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
+                                   .arg(fill.name(QColor::HexArgb))
+                                   .arg(radius));
     });
     h->addWidget(initial);
     h->addWidget(label(15, row.me ? QFont::Bold : QFont::Normal, &ThemeColorTokens::textColor,
@@ -130,7 +136,7 @@ QWidget *boardRow(const kqcompete::BoardRow &row) {
     auto *score =
         label(15, QFont::DemiBold, &ThemeColorTokens::textColor, qtr("%lld điểm", {row.score}));
     score->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    score->setFixedWidth(110);
+    score->setFixedWidth(pt(110));
     h->addWidget(score);
     return w;
 }
@@ -238,12 +244,11 @@ CompeteHub::CompeteHub(std::shared_ptr<app::AppCoordinator> app, std::function<i
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);
     auto *page = new QWidget;
-    page->setMaximumWidth(1000);
+    page_ = page;
     scroll->setWidget(page);
     scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     auto *v = new QVBoxLayout(page);
-    v->setContentsMargins(24, 24, 24, 24);
-    v->setSpacing(20);
+    column_ = v;
     v->addWidget(
         label(30, QFont::Bold, &ThemeColorTokens::textColor, qtr("Thi đấu"), ThemeFontRole::title));
     v->addWidget(label(14, QFont::Normal, &ThemeColorTokens::textSecondaryColor,
@@ -251,13 +256,12 @@ CompeteHub::CompeteHub(std::shared_ptr<app::AppCoordinator> app, std::function<i
                            "và chuỗi cụm đúng liền. Phòng tối đa 25 người.")));
 
     auto *cards = new QHBoxLayout;
-    cards->setSpacing(16);
+    cards_ = cards;
     // Join card.
     auto *joinCard = new Card;
     {
         auto *c = new QVBoxLayout(joinCard);
-        c->setContentsMargins(18, 18, 18, 18);
-        c->setSpacing(12);
+        cardColumns_.push_back({c, 12});
         c->addWidget(heading("person.badge.plus", qtr("Vào phòng")));
         code_ = new RoomCodeField;
         c->addWidget(code_, 0, Qt::AlignHCenter);
@@ -278,8 +282,7 @@ CompeteHub::CompeteHub(std::shared_ptr<app::AppCoordinator> app, std::function<i
     auto *createCard = new Card;
     {
         auto *c = new QVBoxLayout(createCard);
-        c->setContentsMargins(18, 18, 18, 18);
-        c->setSpacing(12);
+        cardColumns_.push_back({c, 12});
         c->addWidget(heading("flag.checkered", qtr("Tạo phòng")));
         guest_ = new QWidget;
         {
@@ -302,7 +305,7 @@ CompeteHub::CompeteHub(std::shared_ptr<app::AppCoordinator> app, std::function<i
         {
             auto *g = new QVBoxLayout(host_);
             g->setContentsMargins(0, 0, 0, 0);
-            g->setSpacing(10);
+            hostColumn_ = g;
             unitButton_ = new UnitMenuButton;
             unitButton_->setObjectName(QStringLiteral("unitMenu"));
             unitButton_->setPopupMode(QToolButton::InstantPopup);
@@ -313,9 +316,8 @@ CompeteHub::CompeteHub(std::shared_ptr<app::AppCoordinator> app, std::function<i
             g->addWidget(unitButton_);
             const auto row = [&](const QString &caption, QLineEdit *field) {
                 auto *h = new QHBoxLayout;
-                h->setSpacing(10);
                 auto *l = label(12, QFont::Normal, &ThemeColorTokens::textSecondaryColor, caption);
-                l->setFixedWidth(96);
+                fieldRows_.push_back({h, l});
                 h->addWidget(l);
                 field->setPlaceholderText(caption);
                 field->setAccessibleName(caption);
@@ -342,8 +344,7 @@ CompeteHub::CompeteHub(std::shared_ptr<app::AppCoordinator> app, std::function<i
     auto *boardCard = new Card;
     {
         auto *c = new QVBoxLayout(boardCard);
-        c->setContentsMargins(18, 18, 18, 18);
-        c->setSpacing(8);
+        cardColumns_.push_back({c, 8});
         auto *h = new QHBoxLayout;
         h->addWidget(heading("trophy", qtr("Bảng xếp hạng tuần")));
         h->addStretch();
@@ -355,7 +356,6 @@ CompeteHub::CompeteHub(std::shared_ptr<app::AppCoordinator> app, std::function<i
                            qtr("Tính từ thứ Hai 00:00 giờ Việt Nam. Chỉ người đã đăng nhập có "
                                "điểm trên bảng.")));
         boardRows_ = new QVBoxLayout;
-        boardRows_->setSpacing(2);
         c->addLayout(boardRows_);
     }
     v->addWidget(boardCard);
@@ -366,7 +366,29 @@ CompeteHub::CompeteHub(std::shared_ptr<app::AppCoordinator> app, std::function<i
     connect(app_.get(), &app::AppCoordinator::accountChanged, this, &CompeteHub::refresh);
     connect(app_.get(), &app::AppCoordinator::saveChanged, this, &CompeteHub::refresh);
     refresh();
-    refreshBoard();
+    // Every length is in points times the interface size; the board's rows are built at it.
+    new hqxthemekit::ThemeContextTracker(this, [this](hqxthemekit::ThemeContext *c) {
+        restyle(c->uiScale());
+        refreshBoard();
+    });
+}
+
+void CompeteHub::restyle(double k) {
+    const auto pt = [k](double points) { return qRound(points * k); };
+    page_->setMaximumWidth(pt(1000));
+    column_->setContentsMargins(pt(24), pt(24), pt(24), pt(24));
+    column_->setSpacing(pt(20));
+    cards_->setSpacing(pt(16));
+    for (const auto &[column, spacing] : cardColumns_) {
+        column->setContentsMargins(pt(18), pt(18), pt(18), pt(18));
+        column->setSpacing(pt(spacing));
+    }
+    hostColumn_->setSpacing(pt(10));
+    for (const auto &[row, caption] : fieldRows_) {
+        row->setSpacing(pt(10));
+        caption->setFixedWidth(pt(96));
+    }
+    boardRows_->setSpacing(pt(2));
 }
 
 void CompeteHub::setUnit(const QString &unit) {
@@ -441,7 +463,8 @@ void CompeteHub::refreshBoard() {
             if (line.kind == BoardLine::Kind::divider) {
                 boardRows_->addWidget(new designsystem::Divider);
             } else {
-                boardRows_->addWidget(boardRow(line.row));
+                boardRows_->addWidget(
+                    boardRow(line.row, hqxthemekit::ThemeContext::of(this)->uiScale()));
             }
         }
     } else if (boardError_) {
@@ -456,7 +479,7 @@ void CompeteHub::refreshBoard() {
         auto *busy = new QProgressBar;
         busy->setRange(0, 0);
         busy->setTextVisible(false);
-        busy->setMaximumWidth(200);
+        busy->setMaximumWidth(qRound(200 * hqxthemekit::ThemeContext::of(this)->uiScale()));
         boardRows_->addWidget(busy);
     }
 }

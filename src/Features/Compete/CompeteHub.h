@@ -10,10 +10,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
+class QHBoxLayout;
 class QLineEdit;
 class QMenu;
 class QToolButton;
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace app {
@@ -79,6 +83,8 @@ protected:
 private:
     void refresh();
     void refreshBoard();
+    // Sets the page's lengths at the interface size `k`.
+    void restyle(double k);
     // No room service is set: the built-in address stands.
     bool noService() const;
     void pickDefaultUnit();
@@ -105,6 +111,13 @@ private:
     ThemedLabel *errorLabel_;
     designsystem::BigButton *create_;
     QVBoxLayout *boardRows_;
+    QWidget *page_;
+    QVBoxLayout *column_;
+    QHBoxLayout *cards_;
+    QVBoxLayout *hostColumn_;
+    // Each card's column and its spacing in points; each field's row and its caption.
+    std::vector<std::pair<QVBoxLayout *, double>> cardColumns_;
+    std::vector<std::pair<QHBoxLayout *, QWidget *>> fieldRows_;
     bool shown_ = false;
 };
 
