@@ -9,6 +9,7 @@
 #include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/AccessibleRole.h"
 #include "DesignSystem/BigButton.h"
+#include "DesignSystem/ScaledLengths.h"
 #include "DesignSystem/ThemedText.h"
 #include "Features/Account/AccountPanelSignOut.h"
 #include "HQXThemeKit/ThemeStyle.h"
@@ -32,16 +33,17 @@ const TextStyle kSmall{12, QFont::Normal, ThemeFontRole::body, Token::textSecond
 const TextStyle kBenefit{13, QFont::Normal, ThemeFontRole::body, Token::text};
 const TextStyle kWarning{13, QFont::Normal, ThemeFontRole::body, Token::danger};
 
-QHBoxLayout *rowOf(QWidget *parent = nullptr) {
+// A row of the panel held by `owner`, 10 points between its items.
+QHBoxLayout *rowOf(QWidget *owner, QWidget *parent = nullptr) {
     auto *h = new QHBoxLayout(parent);
     h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(10);
+    designsystem::keepSpacing(owner, h, 10);
     return h;
 }
 
 QVBoxLayout *cardColumn(hqxthemekit::ThemedCard *card) {
     auto *v = new QVBoxLayout(card);
-    v->setSpacing(10);
+    designsystem::keepSpacing(card, v, 10);
     return v;
 }
 
@@ -55,7 +57,7 @@ AccountPanel::AccountPanel(std::shared_ptr<app::AppCoordinator> app, QWidget *pa
     setAccessibleName(l10n::qtr("Tài khoản"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    designsystem::keepSpacing(this, column, 16);
 
     // The account card.
     auto *accountCard = new hqxthemekit::ThemedCard;
@@ -65,22 +67,22 @@ AccountPanel::AccountPanel(std::shared_ptr<app::AppCoordinator> app, QWidget *pa
     signedIn_ = new QWidget;
     auto *s = new QVBoxLayout(signedIn_);
     s->setContentsMargins(0, 0, 0, 0);
-    s->setSpacing(10);
-    auto *who = rowOf();
+    designsystem::keepSpacing(this, s, 10);
+    auto *who = rowOf(this);
     who->addWidget(new ThemedLabel(l10n::qtr("Đã đăng nhập"), kSecondary));
     who->addStretch(1);
     accountLine_ = new ThemedLabel(QString(), {14, QFont::DemiBold, ThemeFontRole::body});
     accountLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     who->addWidget(accountLine_);
     s->addLayout(who);
-    auto *syncRow = rowOf();
+    auto *syncRow = rowOf(this);
     syncRow->addWidget(new ThemedLabel(l10n::qtr("Đồng bộ"), kSecondary));
     syncRow->addStretch(1);
     syncLineHolder_ = new QWidget;
-    rowOf(syncLineHolder_);
+    rowOf(this, syncLineHolder_);
     syncRow->addWidget(syncLineHolder_);
     s->addLayout(syncRow);
-    auto *actions = rowOf();
+    auto *actions = rowOf(this);
     syncNow_ = new QPushButton(l10n::qtr("Đồng bộ ngay"));
     middle_ = new QPushButton;
     auto *signOut = new QPushButton(l10n::qtr("Đăng xuất…"));
@@ -89,7 +91,7 @@ AccountPanel::AccountPanel(std::shared_ptr<app::AppCoordinator> app, QWidget *pa
     actions->addWidget(signOut);
     actions->addStretch(1);
     s->addLayout(actions);
-    auto *passkeyRow = rowOf();
+    auto *passkeyRow = rowOf(this);
     passkey_ = new QPushButton;
     passkeyRow->addWidget(passkey_);
     passkeyRow->addStretch(1);
@@ -99,7 +101,7 @@ AccountPanel::AccountPanel(std::shared_ptr<app::AppCoordinator> app, QWidget *pa
     guest_ = new QWidget;
     auto *g = new QVBoxLayout(guest_);
     g->setContentsMargins(0, 0, 0, 0);
-    g->setSpacing(10);
+    designsystem::keepSpacing(this, g, 10);
     auto *pitch =
         new ThemedLabel(l10n::qtr("Bạn đang học với tư cách khách. Unit đầu của mỗi bài mở sẵn; "
                                   "tài khoản miễn phí mở mọi unit và lưu tiến độ lên mây."),
@@ -107,10 +109,10 @@ AccountPanel::AccountPanel(std::shared_ptr<app::AppCoordinator> app, QWidget *pa
     pitch->setWordWrap(true);
     g->addWidget(pitch);
     guestFailureHolder_ = new QWidget;
-    rowOf(guestFailureHolder_);
+    rowOf(this, guestFailureHolder_);
     g->addWidget(guestFailureHolder_);
     auto *benefits = new QVBoxLayout;
-    benefits->setSpacing(6);
+    designsystem::keepSpacing(this, benefits, 6);
     benefits->addWidget(
         new IconLabel("lock.open", l10n::qtr("Mở mọi unit của mọi kỹ năng"), kBenefit));
     benefits->addWidget(new IconLabel(
@@ -118,7 +120,7 @@ AccountPanel::AccountPanel(std::shared_ptr<app::AppCoordinator> app, QWidget *pa
     benefits->addWidget(new IconLabel(
         "trophy", l10n::qtr("Tạo phòng thi đấu và có tên trên bảng xếp hạng"), kBenefit));
     g->addLayout(benefits);
-    auto *join = rowOf();
+    auto *join = rowOf(this);
     auto *registerButton = new designsystem::BigButton(l10n::qtr("Đăng ký miễn phí"), true);
     auto *signIn = new designsystem::BigButton(l10n::qtr("Đăng nhập"), false);
     join->addWidget(registerButton);
@@ -139,7 +141,7 @@ AccountPanel::AccountPanel(std::shared_ptr<app::AppCoordinator> app, QWidget *pa
     auto *nickCard = new hqxthemekit::ThemedCard;
     auto *n = cardColumn(nickCard);
     n->addWidget(new ThemedLabel(l10n::qtr("Biệt danh"), kTitle));
-    auto *nickRow = rowOf();
+    auto *nickRow = rowOf(this);
     nick_ = new QLineEdit;
     nick_->setAccessibleName(l10n::qtr("Biệt danh"));
     nick_->setPlaceholderText(l10n::qtr("Tên hiện trong phòng thi và bảng tuần"));
@@ -156,7 +158,7 @@ AccountPanel::AccountPanel(std::shared_ptr<app::AppCoordinator> app, QWidget *pa
     auto *dataCard = new hqxthemekit::ThemedCard;
     auto *d = cardColumn(dataCard);
     d->addWidget(new ThemedLabel(l10n::qtr("Dữ liệu của bạn"), kTitle));
-    auto *dataRow = rowOf();
+    auto *dataRow = rowOf(this);
     auto *exportButton = new QPushButton(l10n::qtr("Xuất tiến độ ra tệp JSON…"));
     delete_ = new QPushButton(l10n::qtr("Xoá tài khoản…"));
     hqxthemekit::ThemeStyle::markDestructive(delete_);

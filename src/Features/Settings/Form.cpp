@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "DesignSystem/AccessibleRole.h"
+#include "DesignSystem/ScaledLengths.h"
 #include "DesignSystem/ThemedText.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
@@ -29,8 +30,8 @@ Form::Form(QWidget *parent) : QScrollArea(parent), column_(new QWidget) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     columnLayout_ = new QVBoxLayout(column_);
-    columnLayout_->setContentsMargins(18, 14, 18, 18);
-    columnLayout_->setSpacing(6);
+    designsystem::keepMargins(column_, columnLayout_, 18, 14, 18, 18);
+    designsystem::keepSpacing(column_, columnLayout_, 6);
     columnLayout_->addStretch(1);
     setWidget(column_);
     // Transparent, so that the window's themed background shows through: setWidget fills the
@@ -49,12 +50,12 @@ void Form::section(const QString &header) {
     const int at = columnLayout_->count() - 1; // before the closing stretch
     if (!header.isEmpty()) {
         auto *title = new ThemedLabel(header, kHeader);
-        title->setContentsMargins(4, current_ ? 8 : 0, 0, 0);
+        designsystem::keepPadding(title, 4, current_ ? 8 : 0, 0, 0);
         columnLayout_->insertWidget(at, title);
     }
     auto *card = new hqxthemekit::ThemedCard(14.0);
     current_ = new QVBoxLayout(card);
-    current_->setSpacing(8);
+    designsystem::keepSpacing(card, current_, 8);
     columnLayout_->insertWidget(columnLayout_->count() - 1, card);
 }
 
@@ -109,7 +110,7 @@ QWidget *Form::buttons(std::initializer_list<QWidget *> widgets) {
     auto *line = new QWidget;
     auto *h = new QHBoxLayout(line);
     h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(10);
+    designsystem::keepSpacing(line, h, 10);
     for (QWidget *w : widgets)
         h->addWidget(w);
     h->addStretch(1);
@@ -120,7 +121,7 @@ QWidget *Form::buttons(std::initializer_list<QWidget *> widgets) {
 ThemedLabel *Form::footer(const QString &text) {
     auto *label = new ThemedLabel(text, kCaption);
     label->setWordWrap(true);
-    label->setContentsMargins(4, 6, 4, 0);
+    designsystem::keepPadding(label, 4, 6, 4, 0);
     columnLayout_->insertWidget(columnLayout_->count() - 1, label);
     return label;
 }

@@ -1,7 +1,7 @@
 #include "Features/Settings/SettingsPlaceholder.h"
 
-#include "Localization/Localization.h"
 #include "Features/Views/Placeholder.h"
+#include "Localization/Localization.h"
 
 namespace settings {
 

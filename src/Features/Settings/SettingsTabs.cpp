@@ -3,6 +3,7 @@
 #include <QScrollArea>
 
 #include "DesignSystem/QuenwickThemeStudio.h"
+#include "DesignSystem/ScaledLengths.h"
 #include "Features/Account/AccountPanel.h"
 #include "Features/Feedback/QuenwickFeedbackHub.h"
 #include "Features/Settings/DataTab.h"
@@ -28,7 +29,7 @@ QWidget *accountTab(const SettingsContext &context) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto *panel = new account::AccountPanel(context.app);
-    panel->setContentsMargins(20, 20, 20, 20);
+    designsystem::keepPadding(panel, 20, 20, 20, 20);
     scroll->setWidget(panel);
     scroll->viewport()->setAutoFillBackground(false);
     panel->setAutoFillBackground(false);

@@ -5,10 +5,10 @@
 #include <QPushButton>
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "App/Speaker/Speaker.h"
 #include "Features/Settings/Pref.h"
 #include "Features/Settings/SettingsModels.h"
 #include "Localization/Localization.h"
-#include "App/Speaker/Speaker.h"
 
 namespace settings {
 

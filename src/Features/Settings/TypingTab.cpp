@@ -10,8 +10,8 @@
 #include "Features/Settings/Pref.h"
 #include "Features/Settings/SettingsModels.h"
 #include "HQXThemeKit/Segmented.h"
-#include "Localization/Localization.h"
 #include "Learner/MasteryV2/HintLevels.h"
+#include "Localization/Localization.h"
 
 namespace settings {
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "DesignSystem/ScaledLengths.h"
 #include "DesignSystem/SystemIcons.h"
 #include "DesignSystem/ThemedText.h"
 #include "HQXThemeKit/ThemeContext.h"
@@ -52,9 +53,9 @@ UpdateControl::UpdateControl(kqprogress::AppUpdater *updater, bool compact, QWid
       icon_(new QLabel), bar_(new QProgressBar), button_(new QPushButton) {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    designsystem::keepSpacing(this, column, 6);
     auto *line = new QHBoxLayout;
-    line->setSpacing(8);
+    designsystem::keepSpacing(this, line, 8);
     line->addWidget(spinner_);
     line->addWidget(icon_);
     line->addWidget(text_, 1);
