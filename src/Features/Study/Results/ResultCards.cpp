@@ -100,14 +100,14 @@ ChangeRowButton::ChangeRowButton(const ChangeRow &row, bool showReason, double k
     plant->setAttribute(Qt::WA_TransparentForMouseEvents);
     line->addWidget(plant);
     auto label = [&](const std::string &text, TextStyle style, int width) {
-        auto *l = new ThemedLabel(qs(text), style);
+        // A text of a fixed width is cut to it where it is drawn, in the font it is drawn in.
+        ThemedLabel *l =
+            width > 0 ? new ElidingLabel(qs(text), style) : new ThemedLabel(qs(text), style);
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
         // Inside a button a label would draw in the button's text role, not its own colour.
         l->setForegroundRole(QPalette::WindowText);
-        if (width > 0) {
+        if (width > 0)
             l->setFixedWidth(width);
-            l->setText(l->fontMetrics().elidedText(qs(text), Qt::ElideRight, width));
-        }
         return l;
     };
     line->addWidget(label(

@@ -119,7 +119,7 @@ std::optional<int> digitOf(int key) {
 ResultView::ResultView(std::shared_ptr<app::AppCoordinator> app, std::string unitID, Skill skill,
                        QSettings *defaults, hqxthemekit::ThemeEngine *engine, QWidget *parent)
     : QWidget(parent), app_(std::move(app)), unitID_(std::move(unitID)), skill_(skill),
-      defaults_(defaults), content_(new QWidget), rating_(new QTimer(this)) {
+      defaults_(defaults), content_(new QWidget), actions_(new QWidget), rating_(new QTimer(this)) {
     setObjectName("resultView");
     auto *column = new QVBoxLayout(content_);
     column->setContentsMargins(0, 0, 0, 0);
@@ -128,7 +128,12 @@ ResultView::ResultView(std::shared_ptr<app::AppCoordinator> app, std::string uni
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(scroll_);
+    box->setSpacing(0);
+    box->addWidget(scroll_, 1);
+    actions_->setObjectName("actionBar");
+    content_->installEventFilter(this);
+    new QVBoxLayout(actions_);
+    box->addWidget(actions_);
     // The screen holds the keyboard (its actions' keys), as a screen reader announces it; Tab
     // runs through its buttons.
     setAccessibleName(l10n::qtr("Kết quả"));
@@ -241,7 +246,10 @@ void ResultView::rebuild() {
         for (QWidget *line :
              outcomeLines(*model_.outcome, k, [this](const QString &phrase) { speak(phrase); }))
             column->addWidget(inLine(line));
-    column->addWidget(inLine(actionRow(k)));
+    auto *bar = static_cast<QVBoxLayout *>(actions_->layout());
+    clearLayout(bar);
+    bar->addWidget(inLine(actionRow(k)));
+    placeActions();
     if (model_.guestText)
         column->addWidget(inLine(guestRow(k)));
     column->addStretch(1);
@@ -317,6 +325,27 @@ QWidget *ResultView::changesAndSummary(double k) {
         changes = card;
     }
     return new ChangesRow(changes, summary(k), k);
+}
+
+void ResultView::placeActions() {
+    // The edges of the column above, which the container centres, padded 12 more on the sides.
+    const double k = hqxthemekit::ThemeContext::of(this)->uiScale();
+    const int left = content_->mapTo(this, QPoint()).x() + px(12, k);
+    const int right =
+        width() - (content_->mapTo(this, QPoint()).x() + content_->width()) + px(12, k);
+    actions_->layout()->setContentsMargins(std::max(0, left), px(12, k), std::max(0, right),
+                                           px(24, k));
+}
+
+void ResultView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placeActions();
+}
+
+bool ResultView::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == content_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeActions();
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget *ResultView::actionRow(double k) {

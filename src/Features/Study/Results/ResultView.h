@@ -66,6 +66,8 @@ signals:
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
@@ -79,6 +81,8 @@ private:
     QWidget *summary(double k);
     QWidget *actionRow(double k);
     QWidget *guestRow(double k);
+    // Lines the pinned action row up with the column above it.
+    void placeActions();
 
     std::shared_ptr<app::AppCoordinator> app_;
     std::string unitID_;
@@ -91,6 +95,8 @@ private:
     bool active_ = false;
     hqxthemekit::AdaptiveScrollContainer *scroll_;
     QWidget *content_;
+    // The action row, under what scrolls: the button that Return presses stays in view.
+    QWidget *actions_;
     QTimer *rating_;
     std::optional<std::string> ratedFor_; // the result id the rating step runs for
     std::function<QDateTime()> clock_;

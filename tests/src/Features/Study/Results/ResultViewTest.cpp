@@ -361,6 +361,30 @@ TEST_F(ResultViewTest, TheRowsOfTextLineUpWithTheFacesOfTheCards) {
     EXPECT_NEAR(guest->mapTo(view, guest->contentsRect().topRight()).x(), right, 1);
 }
 
+// In the default window at every interface size, the button that Return presses is in view as
+// the screen opens, below what scrolls, and every phrase of the mastery changes draws cut to its
+// own width, its end an ellipsis, in the font it is drawn in.
+TEST_F(ResultViewTest, TheNextActionIsInViewAndEachChangeShowsWithinItsWidthAtEverySize) {
+    typeLesson("U03-v-u1");
+    ResultView *view = show("U03-v-u1", {1200, 735});
+    for (const double k : {1.0, 1.35, 1.5}) {
+        SCOPED_TRACE(k);
+        context->setUiScale(k);
+        testsupport::settleLayouts();
+        QWidget *primary = view->findChild<QWidget *>("primaryAction");
+        ASSERT_NE(primary, nullptr);
+        const QRect shown(primary->mapTo(view, QPoint()), primary->size());
+        EXPECT_TRUE(view->rect().contains(shown)) << "at " << shown.y() << "+" << shown.height();
+        EXPECT_FALSE(view->scrollArea()->isAncestorOf(primary));
+        for (const auto *row : named<studyresults::ChangeRowButton>(view, "changeRow"))
+            for (const auto *text : row->findChildren<studyresults::ElidingLabel *>()) {
+                SCOPED_TRACE(text->text().toStdString());
+                EXPECT_LE(text->fontMetrics().horizontalAdvance(text->shownText()),
+                          text->contentsRect().width());
+            }
+    }
+}
+
 // The summary card and the outcome line tell one next-review figure, the earliest due time of
 // the skill's items and the round's, in the words of the coordinator's clock.
 TEST_F(ResultViewTest, TheCardAndTheOutcomeLineTellOneNextReviewFromTheCoordinatorsClock) {
