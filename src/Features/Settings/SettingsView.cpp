@@ -46,8 +46,11 @@ SettingsView::SettingsView(SettingsContext context, QWidget *parent)
         tabs_->addTab(holder, QString::fromStdString(l10n::tr(tab.title)));
     }
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { page(index); });
-    new hqxthemekit::ThemeContextTracker(this,
-                                         [this](hqxthemekit::ThemeContext *) { restyleTabs(); });
+    // A new size measures the tabs with their symbols again.
+    new hqxthemekit::ThemeContextTracker(this, [this](hqxthemekit::ThemeContext *) {
+        icons_ = true;
+        restyleTabs();
+    });
     page(0);
 }
 
@@ -69,10 +72,11 @@ void SettingsView::restyleTabs() {
     const int side = qRound(16 * c->uiScale());
     const auto &tabs = settingsTabs();
     for (int i = 0; i < tabs_->count(); ++i)
-        tabs_->setTabIcon(i, QIcon(designsystem::SystemIcons::pixmap(
-                                 QString::fromLatin1(tabs[std::size_t(i)].icon), side, color,
-                                 devicePixelRatioF())));
-    tabs_->setIconSize(QSize(side, side));
+        tabs_->setTabIcon(i, icons_ ? QIcon(designsystem::SystemIcons::pixmap(
+                                          QString::fromLatin1(tabs[std::size_t(i)].icon), side,
+                                          color, devicePixelRatioF()))
+                                    : QIcon());
+    tabs_->setIconSize(icons_ ? QSize(side, side) : QSize());
     tabs_->setFont(c->sz(12, QFont::Normal, std::nullopt, hqxthemekit::ThemeFontRole::body));
     // The tabs take the theme's colours from the application's style (a style sheet here would
     // put back the colours its descendants had when it was set); the pages stay transparent
@@ -99,16 +103,24 @@ void SettingsView::fitTabs() {
     // The bar's width less its padding is what the titles and icons need.
     const int sides = 2 * count;
     const int needed = tabs_->tabBar()->sizeHint().width() - sides * tabPadding_;
+    if (icons_)
+        iconsNeeded_ = needed;
     // Before the view is placed in its window the tabs are not yet styled: the window follows
-    // the last figures (SettingsWindow).
+    // the last figures (SettingsWindow), which are those with the symbols.
     const int leastPadding = qRound(kLeastTabPadding * c->uiScale());
     const int roomy = qRound(kRoomyTabPadding * c->uiScale());
-    const int least = needed + sides * leastPadding;
-    const int full = needed + sides * roomy;
+    const int least = iconsNeeded_ + sides * leastPadding;
+    const int full = iconsNeeded_ + sides * roomy;
     if (least != tabsLeastWidth_ || full != tabsWidth_) {
         tabsLeastWidth_ = least;
         tabsWidth_ = full;
         emit tabsWidthChanged();
+    }
+    const bool icons = width() <= 0 || width() >= least;
+    if (icons != icons_) {
+        icons_ = icons;
+        restyleTabs();
+        return;
     }
     const int padding = std::clamp((width() - needed) / sides, leastPadding, roomy);
     if (padding == tabPadding_)

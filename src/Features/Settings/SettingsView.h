@@ -31,6 +31,10 @@ public:
     // every title and icon still fits: the settings window grows to them at a large UI scale.
     int tabsWidth() const { return tabsWidth_; }
     int tabsLeastWidth() const { return tabsLeastWidth_; }
+    // Whether the tabs show their symbols beside their titles: where even the least padding
+    // leaves titles and symbols wider than the view (the pane beside the sidebar at a large
+    // interface size), the titles stand alone, so that every tab shows.
+    bool tabIcons() const { return icons_; }
 
 signals:
     void tabsWidthChanged();
@@ -40,7 +44,8 @@ protected:
 
 private:
     void restyleTabs();
-    // Narrows the tabs' side padding until every title fits the width, down to three points.
+    // Narrows the tabs' side padding until every title fits the width, down to three points,
+    // then leaves the symbols out.
     void fitTabs();
 
     SettingsContext context_;
@@ -48,6 +53,9 @@ private:
     int tabPadding_ = 0; // pixels each side of a tab's content; 0 until styled
     int tabsWidth_ = 0;
     int tabsLeastWidth_ = 0;
+    bool icons_ = true;
+    // What the titles and symbols need, less the padding, as last measured with the symbols.
+    int iconsNeeded_ = 0;
 };
 
 } // namespace settings

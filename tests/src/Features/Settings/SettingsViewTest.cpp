@@ -25,6 +25,7 @@
 #include "Features/Settings/SettingsModels.h"
 #include "Features/Settings/SettingsWindow.h"
 #include "Features/Settings/TypingTab.h"
+#include "HQXThemeKit/ThemeContext.h"
 #include "KQProgress/ReminderPlan.h"
 #include "KQProgress/Reminders.h"
 #include "SettingsFixture.h"
@@ -167,6 +168,34 @@ TEST_F(SettingsViewTest, AtEveryScaleEveryTabFitsTheWindow) {
     EXPECT_EQ(window->minimumWidth(), SettingsView::kMinimumWidth);
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The pane beside the sidebar in the default window cannot widen: at every interface size every
+// tab shows, without scroll arrows, its symbol left out where even the least padding would not
+// let title and symbol fit; at 100 % every tab keeps its symbol.
+TEST_F(SettingsViewTest, ThePaneBesideTheSidebarShowsEveryTabAtEverySize) {
+    QWidget window;
+    auto *scene = new hqxthemekit::ThemeContext(&window);
+    scene->attach(&window);
+    auto *box = new QHBoxLayout(&window);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto *view = new SettingsView(context());
+    box->addWidget(view);
+    window.show();
+    const QTabBar *bar = view->tabs()->tabBar();
+    for (const double k : {1.0, 1.35, 1.5, 1.0}) {
+        SCOPED_TRACE(k);
+        scene->setUiScale(k);
+        window.resize(1200 - (qRound(240 * k) + 1), 735);
+        testsupport::settleLayouts();
+        for (int i = 0; i < bar->count(); ++i)
+            EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << bar->tabText(i).toStdString();
+        for (const QToolButton *arrow : bar->findChildren<QToolButton *>())
+            EXPECT_FALSE(arrow->isVisible()) << "scroll arrows";
+        if (k == 1.0) {
+            EXPECT_TRUE(view->tabIcons());
+        }
+    }
 }
 
 TEST_F(SettingsViewTest, TheDataTabShowsWhereTheStoreReallyIs) {
