@@ -46,10 +46,8 @@ GardenView::GardenView(QWidget *parent) : QWidget(parent) {
     setAccessibleName(qs(l10n::tr("Vườn từ")));
     // The stage digits reach it from any of its controls; it is no Tab stop of its own.
     setFocusPolicy(Qt::ClickFocus);
-    const double k = scaleOf(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(px(12, k));
 
     QList<hqxthemekit::Segmented::Option> skillOptions;
     for (Skill::Value s : appqueries::kReviewableSkills)
@@ -70,7 +68,7 @@ GardenView::GardenView(QWidget *parent) : QWidget(parent) {
     sorts_->setObjectName("gardenSorts");
     sorts_->setAccessibleName(qs(l10n::tr("Sắp xếp")));
     auto *header = new QWidget;
-    auto *flow = new designsystem::FlowLayout(header, px(10, k));
+    auto *flow = new designsystem::FlowLayout(header, 10);
     flow->setContentsMargins(0, 0, 0, 0);
     for (auto *control : {skills_, stages_, sorts_})
         flow->addWidget(control);
@@ -92,7 +90,6 @@ GardenView::GardenView(QWidget *parent) : QWidget(parent) {
         qs(l10n::tr("Chưa có cụm nào")),
         qs(l10n::tr("Học một unit hoặc đổi bộ lọc mức thuộc để xem cây.")));
     placeholder_->setObjectName("gardenPlaceholder");
-    placeholder_->setMinimumHeight(px(260, k));
     gridBox->addWidget(grid_);
     gridBox->addWidget(placeholder_);
     gridBox->addStretch(1);
@@ -105,11 +102,21 @@ GardenView::GardenView(QWidget *parent) : QWidget(parent) {
     detailCard_->setObjectName("gardenDetail");
     detail_ = new QVBoxLayout(detailCard_);
     content_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    content_->setObjectName("gardenCards");
     content_->addWidget(gridCard_, 1, Qt::AlignTop);
     content_->addWidget(detailCard_, 0, Qt::AlignTop);
     column->addLayout(content_);
     column->addStretch(1);
-    placeCards();
+    // Every length is in points times the interface size, followed as it changes.
+    new hqxthemekit::ThemeContextTracker(this, [this, column, flow](hqxthemekit::ThemeContext *c) {
+        const double k = c->uiScale();
+        column->setSpacing(px(12, k));
+        flow->setFlowSpacing(px(10, k));
+        placeholder_->setMinimumHeight(px(260, k));
+        placeCards();
+        if (built_)
+            rebuildDetail();
+    });
 }
 
 void GardenView::setModel(const GardenViewModel &model) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "DesignSystem/AdaptiveGridLayout.h"
@@ -236,11 +237,14 @@ QWidget *StatsOverview::healthCard(double k) {
         new ThemedLabel(qs(m.baseSpeedText), body(12, QFont::Normal, Token::textSecondary)), 0,
         Qt::AlignBaseline);
     box->addLayout(header);
-    // Rings in a row when they fit, else one under another.
+    // Rings in a row when they fit (each at least 150 and its text, measured when laid out),
+    // else one under another.
     auto *rings = new QWidget;
+    auto entries = std::make_shared<std::vector<QWidget *>>();
     auto *grid = new designsystem::AdaptiveGridLayout(
         [=](double w) {
-            return designsystem::firstFitColumns(w, 150 * k, 22 * k, {3, 1});
+            return designsystem::firstFitColumns(w, std::max(150 * k, widest(*entries)), 22 * k,
+                                                 {3, 1});
         },
         px(22, k), px(10, k), rings);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -256,6 +260,7 @@ QWidget *StatsOverview::healthCard(double k) {
         row->addWidget(label);
         row->addStretch(1);
         grid->addWidget(entry);
+        entries->push_back(entry);
     }
     box->addWidget(rings);
     if (m.confusionLine) {
