@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "DesignSystem/Divider.h"
@@ -125,7 +127,14 @@ ShortcutsSheet::ShortcutsSheet(QWidget *parent) : QDialog(parent) {
         column->addStretch(1);
         columns->addLayout(column, 1);
     }
-    stack->addWidget(body);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidget(body);
+    scroll->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
+    stack->addWidget(scroll);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -136,6 +145,24 @@ ShortcutsSheet::ShortcutsSheet(QWidget *parent) : QDialog(parent) {
     connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(m_close);
     stack->addLayout(buttons);
+
+    // Taller than the window below, the groups scroll between the title and the button, which
+    // stays in view; the scroll bar takes its room from the groups' width.
+    const int chrome =
+        title->sizeHint().height() + m_close->sizeHint().height() + 2 * pt(24) + 2 * pt(14);
+    const int room = below ? below->height() - chrome : QWIDGETSIZE_MAX;
+    const int natural = body->sizeHint().height();
+    if (natural > room) {
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+        body->setFixedWidth(body->width() - bar);
+        body->setFixedHeight(body->heightForWidth(body->width()) > 0
+                                 ? body->heightForWidth(body->width())
+                                 : body->sizeHint().height());
+        scroll->setFixedSize(width - 2 * pt(24), room);
+    } else {
+        body->setFixedHeight(natural);
+        scroll->setFixedSize(width - 2 * pt(24), natural);
+    }
 }
 
 QWidget *ShortcutsSheet::group(const ShortcutGroup &g, double k) {

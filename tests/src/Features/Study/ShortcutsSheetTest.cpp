@@ -16,11 +16,16 @@ namespace {
 
 TEST(ShortcutsSheet, FollowsTheWindowsInterfaceSizeWithinIt) {
     QWidget window;
-    window.resize(1200, 760);
     auto *context = new hqxthemekit::ThemeContext(&window);
     context->attach(&window);
-    for (const double k : {1.0, 1.35, 1.5}) {
-        SCOPED_TRACE(k);
+    // The default window, and a short one in which the groups scroll.
+    const struct {
+        double k;
+        QSize window;
+    } cases[] = {{1.0, {1200, 760}}, {1.35, {1200, 760}}, {1.5, {1200, 760}}, {1.5, {1200, 560}}};
+    for (const auto &[k, size] : cases) {
+        SCOPED_TRACE(testing::Message() << k << " in " << size.height());
+        window.resize(size);
         context->setUiScale(k);
         auto sheet = std::make_unique<studyscreen::ShortcutsSheet>(&window);
         sheet->show();
