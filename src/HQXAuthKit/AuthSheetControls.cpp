@@ -319,8 +319,9 @@ QSize AuthLinkButton::minimumSizeHint() const {
 }
 
 int AuthLinkButton::heightForWidth(int width) const {
+    // The room the text is drawn in: all beside the icon.
     const QRect lines = fontMetrics().boundingRect(
-        QRect(0, 0, std::max(1, width - iconRoom() - 2), 100000), Qt::TextWordWrap, text());
+        QRect(0, 0, std::max(1, width - iconRoom()), 100000), Qt::TextWordWrap, text());
     return std::max(lines.height(), fontMetrics().height()) + 4;
 }
 

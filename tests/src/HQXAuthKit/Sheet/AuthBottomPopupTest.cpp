@@ -462,6 +462,11 @@ TEST_F(AuthBottomPopupTest, EveryTextIsWholeAtEveryInterfaceSize) {
                         }
                         EXPECT_LE(need.height(), b->height())
                             << where << ": \"" << text.toStdString() << "\" loses a line";
+                        // What a link says it needs at its width, it is given.
+                        if (dynamic_cast<const AuthLinkButton *>(b)) {
+                            EXPECT_LE(b->heightForWidth(b->width()), b->height())
+                                << where << ": \"" << text.toStdString() << "\" asks for more";
+                        }
                         for (const QString &word : text.split(' ', Qt::SkipEmptyParts))
                             EXPECT_LE(fm.horizontalAdvance(word), room)
                                 << where << ": \"" << word.toStdString() << "\" is cut";
