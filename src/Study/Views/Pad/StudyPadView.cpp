@@ -116,7 +116,9 @@ void StepBody::rebuild() {
             m_content = new QWidget(this);
             auto *column = new QVBoxLayout(m_content);
             column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(qRound(12 * ThemeContext::of(this)->uiScale()));
+            new ThemeContextTracker(m_content, [column](ThemeContext *c) {
+                column->setSpacing(qRound(12 * c->uiScale()));
+            });
             column->addWidget(new BilingualRows(m_store, m_style.fontSize, m_content), 0,
                               Qt::AlignHCenter);
             if (m_parts.detail)
@@ -170,21 +172,25 @@ QWidget *StepBody::buildListen() {
 }
 
 QWidget *StepBody::buildTyping() {
-    const double k = ThemeContext::of(this)->uiScale();
     auto *page = new QWidget(this);
     auto *row = new QHBoxLayout(page);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(qRound(36 * k));
     if (m_parts.side)
         if (QWidget *side = m_parts.side(m_store, page))
             row->addWidget(side, 0, Qt::AlignVCenter);
 
     auto *typing = new QWidget(page);
-    typing->setMaximumWidth(qRound(m_style.lineWidth * k));
     typing->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *column = new QVBoxLayout(typing);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(qRound(12 * k));
+    // The step's lengths follow its scale, which the room it is fitted into may change after.
+    new ThemeContextTracker(page, [this, row, typing, column](ThemeContext *c) {
+        const double k = c->uiScale();
+        row->setSpacing(qRound(36 * k));
+        typing->setMaximumWidth(qRound(m_style.lineWidth * k));
+        column->setSpacing(qRound(12 * k));
+        indentLines();
+    });
     QWidget *typedRow = m_parts.typedRow ? m_parts.typedRow(m_store, typing) : nullptr;
     if (!typedRow)
         typedRow = new TypedLine(m_store, m_style.fontSize, typing);
@@ -282,6 +288,7 @@ StudyPadView::StudyPadView(study::StudyStore *store, StudyPadStyle style, StudyP
                                      : new KeyboardView(KeyboardView::letterRows(), this);
         if (m_keyboard) {
             m_keys = new QVBoxLayout;
+            m_keys->setObjectName(QStringLiteral("keyboardRow"));
             m_keys->addWidget(m_keyboard, 0, Qt::AlignHCenter);
             outer->addLayout(m_keys);
         }
