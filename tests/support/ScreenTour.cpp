@@ -126,6 +126,9 @@ void flushEvents() {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
+    // The tour runs inside one call of the event loop, which would otherwise delete nothing of
+    // what the screens put away until the tour ends.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     settleLayouts();
 }
 

@@ -176,6 +176,7 @@ Sidebar::Sidebar(ShellContext &context, QWidget *parent) : QWidget(parent), cont
     outer->setContentsMargins(0, 0, 0, 0);
 
     auto *listHost = new QWidget(this);
+    listHost->setObjectName(QStringLiteral("sidebarRows"));
     auto *list = new QVBoxLayout(listHost);
     list_ = list;
     list->setContentsMargins(0, 0, 0, 0);

@@ -122,7 +122,9 @@ int main(int argc, char **argv) {
     qputenv("XDG_CONFIG_HOME", (h + "/.config").toUtf8());
     qputenv("XDG_CACHE_HOME", (h + "/.cache").toUtf8());
     qunsetenv("XCTestConfigurationFilePath");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen always; a test may give the platform its options (a screen of its own size).
+    if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen:"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
