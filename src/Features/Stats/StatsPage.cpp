@@ -61,6 +61,11 @@ StatsPage::StatsPage(std::shared_ptr<app::AppCoordinator> app, hqxthemekit::Them
         rangeDays_);
     range_->setObjectName("statsRange");
     range_->setAccessibleName(qs(l10n::tr("Khoảng thời gian")));
+    // Placed in one row or two once laid out; in the page from the start, so that showing one
+    // never opens it as a window of its own.
+    for (QWidget *w : {static_cast<QWidget *>(title_), static_cast<QWidget *>(tabs_),
+                       static_cast<QWidget *>(range_)})
+        w->setParent(content_);
     titleRow_ = new QHBoxLayout;
     secondRow_ = new QHBoxLayout;
     header->addLayout(titleRow_);
