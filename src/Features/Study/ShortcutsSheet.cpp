@@ -90,12 +90,14 @@ const std::vector<ShortcutGroup> &groups() {
 ShortcutsSheet::ShortcutsSheet(QWidget *parent) : QDialog(parent) {
     setWindowTitle(qs(l10n::tr("Phím tắt")));
     setWindowModality(Qt::WindowModal);
-    // Points times the interface size of the window below, within that window.
+    // Points times the interface size of the window below, but for the frame: its width and
+    // padding are fixed points.
     const double k = ThemeContext::of(this)->uiScale();
     const auto pt = [k](double points) { return qRound(points * k); };
     const QWidget *below = parent ? parent->window() : nullptr;
+    constexpr int kWidth = 760, kPadding = 24;
     auto *stack = new QVBoxLayout(this);
-    stack->setContentsMargins(pt(24), pt(24), pt(24), pt(24));
+    stack->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     stack->setSpacing(pt(14));
     stack->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -105,11 +107,11 @@ ShortcutsSheet::ShortcutsSheet(QWidget *parent) : QDialog(parent) {
     });
     stack->addWidget(title);
 
-    // 760 wide with the padding. The layout sizes the sheet to its content, so the content holds
-    // the width; the height is the content's own.
+    // 760 wide with the padding, within the window below. The layout sizes the sheet to its
+    // content, so the content holds the width; the height is the content's own.
     auto *body = new QWidget(this);
-    const int width = below ? std::min(pt(760), below->width()) : pt(760);
-    body->setFixedWidth(width - 2 * pt(24));
+    const int width = below ? std::min(kWidth, below->width()) : kWidth;
+    body->setFixedWidth(width - 2 * kPadding);
     auto *columns = new QHBoxLayout(body);
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(pt(14));
@@ -149,19 +151,23 @@ ShortcutsSheet::ShortcutsSheet(QWidget *parent) : QDialog(parent) {
     // Taller than the window below, the groups scroll between the title and the button, which
     // stays in view; the scroll bar takes its room from the groups' width.
     const int chrome =
-        title->sizeHint().height() + m_close->sizeHint().height() + 2 * pt(24) + 2 * pt(14);
+        title->sizeHint().height() + m_close->sizeHint().height() + 2 * kPadding + 2 * pt(14);
     const int room = below ? below->height() - chrome : QWIDGETSIZE_MAX;
-    const int natural = body->sizeHint().height();
+    // The actions wrap in the columns' width, which is fixed while the texts grow.
+    const auto heightAt = [body](int w) {
+        const int h = body->heightForWidth(w);
+        return h > 0 ? h : body->sizeHint().height();
+    };
+    const int inner = width - 2 * kPadding;
+    const int natural = heightAt(inner);
     if (natural > room) {
         const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
-        body->setFixedWidth(body->width() - bar);
-        body->setFixedHeight(body->heightForWidth(body->width()) > 0
-                                 ? body->heightForWidth(body->width())
-                                 : body->sizeHint().height());
-        scroll->setFixedSize(width - 2 * pt(24), room);
+        body->setFixedWidth(inner - bar);
+        body->setFixedHeight(heightAt(inner - bar));
+        scroll->setFixedSize(inner, room);
     } else {
         body->setFixedHeight(natural);
-        scroll->setFixedSize(width - 2 * pt(24), natural);
+        scroll->setFixedSize(inner, natural);
     }
 }
 
@@ -185,8 +191,8 @@ QWidget *ShortcutsSheet::group(const ShortcutGroup &g, double k) {
         row->setSpacing(pt(12));
         auto *action = new TokenLabel(13, QFont::Normal, studyviews::tokenText, line);
         action->setText(qs(g.rows[i].action));
-        row->addWidget(action);
-        row->addStretch(1);
+        action->setWordWrap(true);
+        row->addWidget(action, 1);
         auto *cap = new Plate(true, line);
         auto *capRow = new QHBoxLayout(cap);
         capRow->setContentsMargins(pt(7), pt(2), pt(7), pt(2));
@@ -194,7 +200,7 @@ QWidget *ShortcutsSheet::group(const ShortcutGroup &g, double k) {
                                     ThemeFontDesign::monospaced);
         keys->setText(qs(g.rows[i].keys));
         capRow->addWidget(keys);
-        row->addWidget(cap);
+        row->addWidget(cap, 0, Qt::AlignVCenter);
         line->setAccessibleName(qs(g.rows[i].action + " " + g.rows[i].keys));
         column->addWidget(line);
     }

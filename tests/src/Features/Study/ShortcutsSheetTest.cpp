@@ -1,5 +1,6 @@
 // The shortcuts sheet opens at the interface size of the window below it, within that window:
-// its frame grows with the size as its texts do, and every row shows its action and keys whole.
+// its frame stays 760 wide with a padding of 24 as its texts grow, and every row shows its keys
+// whole and its action whole or wrapped.
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -30,13 +31,16 @@ TEST(ShortcutsSheet, FollowsTheWindowsInterfaceSizeWithinIt) {
         auto sheet = std::make_unique<studyscreen::ShortcutsSheet>(&window);
         sheet->show();
         testsupport::settleLayouts();
-        EXPECT_EQ(sheet->width(), std::min(qRound(760 * k), window.width()));
+        EXPECT_EQ(sheet->width(), std::min(760, window.width()));
         EXPECT_LE(sheet->height(), window.height());
-        EXPECT_EQ(sheet->layout()->contentsMargins().left(), qRound(24 * k));
+        EXPECT_EQ(sheet->layout()->contentsMargins().left(), 24);
         EXPECT_EQ(sheet->layout()->spacing(), qRound(14 * k));
         for (const QLabel *label : sheet->findChildren<QLabel *>()) {
             SCOPED_TRACE(label->text().toStdString());
-            EXPECT_GE(label->width(), label->sizeHint().width());
+            if (label->wordWrap())
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+            else
+                EXPECT_GE(label->width(), label->sizeHint().width());
         }
         EXPECT_TRUE(sheet->rect().contains(QRect(sheet->closeButton()->mapTo(sheet.get(), QPoint()),
                                                  sheet->closeButton()->size())));
