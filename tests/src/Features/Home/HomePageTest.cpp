@@ -52,20 +52,41 @@ TEST(HomePageLoading, TheBusyBarShowsOnlyWhenTheLoadTakesAWhile) {
 
 namespace {
 
+// Home over a coordinator in a temporary data folder, in a frame with a theme context of its own.
+struct HomeInFrame {
+    QTemporaryDir dir;
+    QSettings defaults{dir.filePath("defaults.ini"), QSettings::IniFormat};
+    std::shared_ptr<app::AppCoordinator> app = create(dir, defaults);
+    QWidget frame;
+    hqxthemekit::ThemeContext *context = new hqxthemekit::ThemeContext(&frame);
+    home::HomePage *page = nullptr;
+
+    HomeInFrame() {
+        context->attach(&frame);
+        page = new home::HomePage(app, nullptr, &frame);
+    }
+
+    static std::shared_ptr<app::AppCoordinator> create(const QTemporaryDir &dir,
+                                                       QSettings &defaults) {
+        app::AppCoordinator::Options o;
+        o.dir = dir.filePath("data");
+        o.defaults = &defaults;
+        return app::AppCoordinator::create(o);
+    }
+};
+
+} // namespace
+
+namespace {
+
 // The faces of home's cards stand 14 apart between the tiles and the skill cards and 16 in the
 // stack and between the two top cards, whatever room the theme's shadows take around them; the
 // lines of text start where the faces do.
 TEST(HomeCards, FacesStandTheirSpacingApart) {
-    QTemporaryDir dir;
-    QSettings defaults(dir.filePath("defaults.ini"), QSettings::IniFormat);
-    app::AppCoordinator::Options o;
-    o.dir = dir.filePath("data");
-    o.defaults = &defaults;
-    auto app = app::AppCoordinator::create(o);
-    QWidget frame;
-    auto *context = new hqxthemekit::ThemeContext(&frame);
-    context->attach(&frame);
-    auto *page = new home::HomePage(app, nullptr, &frame);
+    HomeInFrame at;
+    QWidget &frame = at.frame;
+    hqxthemekit::ThemeContext *context = at.context;
+    home::HomePage *page = at.page;
     for (const double scale : {1.0, 1.5}) {
         SCOPED_TRACE(scale);
         context->setUiScale(scale);
@@ -136,16 +157,9 @@ namespace {
 // Return presses the control the learner moved to (a skill's pill, a skill card, a garden
 // stage); the page's Enter, the proposed batch of new items, is for the page and its texts.
 TEST(HomeKeys, ReturnPressesTheFocusedPillOrCardAndThePageStartsTheProposedBatch) {
-    QTemporaryDir dir;
-    QSettings defaults(dir.filePath("defaults.ini"), QSettings::IniFormat);
-    app::AppCoordinator::Options o;
-    o.dir = dir.filePath("data");
-    o.defaults = &defaults;
-    auto app = app::AppCoordinator::create(o);
-    QWidget frame;
-    auto *context = new hqxthemekit::ThemeContext(&frame);
-    context->attach(&frame);
-    auto *page = new home::HomePage(app, nullptr, &frame);
+    HomeInFrame at;
+    QWidget &frame = at.frame;
+    home::HomePage *page = at.page;
     frame.resize(1200, 1400);
     page->resize(1200, 1400);
     frame.show();
@@ -199,16 +213,10 @@ TEST(HomeKeys, ReturnPressesTheFocusedPillOrCardAndThePageStartsTheProposedBatch
 // the button that Return presses (learn new) is in view as home opens, the survey's banner coming
 // last on the page, and each tile and garden button shows its texts whole.
 TEST(HomeCards, HomeHoldsTogetherBesideTheSidebarAtEverySize) {
-    QTemporaryDir dir;
-    QSettings defaults(dir.filePath("defaults.ini"), QSettings::IniFormat);
-    app::AppCoordinator::Options o;
-    o.dir = dir.filePath("data");
-    o.defaults = &defaults;
-    auto app = app::AppCoordinator::create(o);
-    QWidget frame;
-    auto *context = new hqxthemekit::ThemeContext(&frame);
-    context->attach(&frame);
-    auto *page = new home::HomePage(app, nullptr, &frame);
+    HomeInFrame at;
+    QWidget &frame = at.frame;
+    hqxthemekit::ThemeContext *context = at.context;
+    home::HomePage *page = at.page;
     // A survey banner with its title, a two-line description and its button.
     auto *banner = new QWidget;
     banner->setFixedHeight(250);
