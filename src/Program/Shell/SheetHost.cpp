@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "Features/Account/DeleteSheet.h"
 #include "Features/Feedback/QuenwickFeedbackSheet.h"
 #include "Features/Feedback/QuenwickSurveySheet.h"
 #include "Features/Study/Sheets/HintLevelsSheet.h"
@@ -33,6 +34,14 @@ SheetHost::SheetHost(ShellContext &context, QWidget *over, QObject *parent)
                                     *hqxthemekit::ThemeContext::of(over_));
          },
          [app] { app->setShowAuth(false); }},
+        {Kind::deleteAccount,
+         [app] { return std::string(app->showDeleteAccount() ? "shown" : ""); },
+         [this, app] {
+             auto *sheet = new features::account::DeleteSheet(*app, authStore(), over_);
+             hqxthemekit::ThemeContext::of(over_)->attach(sheet);
+             return sheet;
+         },
+         [app] { app->setShowDeleteAccount(false); }},
         {Kind::start,
          [app] { return app->startRequest() ? app->startRequest()->id() : std::string(); },
          [this, app] {
@@ -68,6 +77,7 @@ SheetHost::SheetHost(ShellContext &context, QWidget *over, QObject *parent)
     };
     connect(app, &AppCoordinator::lockedUnitChanged, this, &SheetHost::follow);
     connect(app, &AppCoordinator::showAuthChanged, this, &SheetHost::follow);
+    connect(app, &AppCoordinator::showDeleteAccountChanged, this, &SheetHost::follow);
     connect(app, &AppCoordinator::startRequestChanged, this, &SheetHost::follow);
     connect(app, &AppCoordinator::reviewRequestChanged, this, &SheetHost::follow);
     connect(app, &AppCoordinator::showShortcutsChanged, this, &SheetHost::follow);

@@ -1,10 +1,10 @@
 #pragma once
 // Presents the coordinator's sheets over the main window, one at a time: the locked-unit sheet,
-// the sign-in presentation, the start and review sheets, the shortcut sheet, the lesson step
-// editor, the hint levels editor, the feedback form and a survey's form. A sheet opens on
-// the next turn of the event loop after its flag is raised (the next one in turn after the open
-// one closes), window-modal; clearing or changing its flag closes it, and dismissing it (Escape,
-// the close button) clears its flag.
+// the sign-in presentation, the delete-account sheet, the start and review sheets, the shortcut
+// sheet, the lesson step editor, the hint levels editor, the feedback form and a survey's form. A
+// sheet opens on the next turn of the event loop after its flag is raised (the next one in turn
+// after the open one closes), window-modal; clearing or changing its flag closes it, and dismissing
+// it (Escape, the close button) clears its flag.
 
 #include <QDialog>
 #include <QObject>
@@ -32,6 +32,7 @@ public:
     enum class Kind {
         lockedUnit,
         signIn,
+        deleteAccount,
         start,
         review,
         shortcuts,
