@@ -3,6 +3,7 @@
 #include "App/Compete/RoomModel.h"
 #include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/BigButton.h"
+#include "DesignSystem/KeyboardRegion.h"
 #include "DesignSystem/ThemedText.h"
 #include "Features/Compete/ChunkLine.h"
 #include "Features/Compete/PhaseColumn.h"
@@ -86,6 +87,8 @@ RaceView::RaceView(std::shared_ptr<app::AppCoordinator> app,
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false); // the room takes characters as typed
     setAccessibleName(qtr("Thi đấu"));
+    // Every key types into the room: F6 takes the keyboard to the buttons.
+    new designsystem::KeyboardRegion(this, [this]() -> QWidget * { return this; });
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     top_ = new QStackedWidget;

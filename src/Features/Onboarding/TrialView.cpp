@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "DesignSystem/KeyboardRegion.h"
 #include "DesignSystem/ViewHelpers.h"
 #include "Features/Views/NotMeasured.h"
 #include "HQXThemeKit/ThemeContext.h"
@@ -44,6 +45,8 @@ TrialView::TrialView(std::shared_ptr<app::AppCoordinator> app, TrialModel::Optio
 
     // The pad's keys, not the button, take Return and Space.
     esc_->setFocusPolicy(Qt::NoFocus);
+    // Tab is the pad's: F6 takes the keyboard to the buttons.
+    new designsystem::KeyboardRegion(this, [this]() -> QWidget * { return pad_; });
     connect(esc_, &QPushButton::clicked, this, [this] { model_->leave(); });
     connect(model_.get(), &TrialModel::storeChanged, this, &TrialView::buildPad);
     connect(model_.get(), &TrialModel::changed, this, &TrialView::sync);

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "DesignSystem/BigButton.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/ViewHelpers.h"
 #include "Features/Views/NotMeasured.h"
 #include "HQXThemeKit/ThemeContext.h"
@@ -36,6 +37,24 @@ QLabel *label(QWidget *parent, bool wrap = true) {
     l->setWordWrap(wrap);
     return l;
 }
+
+// A round button drawn by its style sheet, with the keyboard's ring inside its circle; `onAccent`
+// for one filled with the accent colour.
+class RoundButton : public QToolButton {
+public:
+    RoundButton(bool onAccent, QWidget *parent) : QToolButton(parent), onAccent_(onAccent) {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override {
+        QToolButton::paintEvent(event);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        designsystem::paintFocusRing(p, this, QRectF(rect()), height() / 2.0, onAccent_);
+    }
+
+private:
+    bool onAccent_;
+};
 
 } // namespace
 
@@ -137,12 +156,12 @@ SegmentCard::SegmentCard(SpeakingModel &model, QWidget *parent) : QWidget(parent
     column->addWidget(waveform_);
 
     controls_ = new QHBoxLayout;
-    listen_ = new QToolButton(this);
+    listen_ = new RoundButton(false, this);
     listen_->setAutoRaise(true);
     listen_->setToolTip(l10n::qtr("Nghe mẫu (N)"));
     listen_->setAccessibleName(l10n::qtr("Nghe mẫu (N)"));
     connect(listen_, &QToolButton::clicked, this, [this] { model_.listen(); });
-    mic_ = new QToolButton(this);
+    mic_ = new RoundButton(true, this);
     mic_->setAutoRaise(true);
     connect(mic_, &QToolButton::clicked, this, [this] {
         if (model_.listening())

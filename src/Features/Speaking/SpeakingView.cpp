@@ -12,6 +12,7 @@
 
 #include "App/Coordinator/AppCoordinator.h"
 #include "DesignSystem/FittedScale.h"
+#include "DesignSystem/KeyboardRegion.h"
 #include "DesignSystem/ViewHelpers.h"
 #include "Features/Views/Placeholder.h"
 #include "HQXThemeKit/ThemeContext.h"
@@ -47,6 +48,8 @@ SpeakingView::SpeakingView(std::shared_ptr<app::AppCoordinator> app, std::string
     leave_ = new QPushButton(l10n::qtr("Thoát (Esc)"), bar_);
     leave_->setFocusPolicy(Qt::NoFocus);
     connect(leave_, &QPushButton::clicked, model_, &SpeakingModel::leave);
+    // The screen keeps its keys: F6 takes the keyboard to its buttons.
+    new designsystem::KeyboardRegion(this, [this]() -> QWidget * { return this; });
     row->addWidget(title_);
     row->addWidget(progress_);
     row->addWidget(counter_);

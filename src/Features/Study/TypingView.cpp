@@ -11,6 +11,7 @@
 #include "App/StudyHost/StudyHost.h"
 #include "DesignSystem/BigButton.h"
 #include "DesignSystem/Divider.h"
+#include "DesignSystem/KeyboardRegion.h"
 #include "DesignSystem/ViewHelpers.h"
 #include "Features/Study/StudyBars.h"
 #include "Features/Study/StudyPanels.h"
@@ -72,6 +73,8 @@ TypingView::TypingView(std::shared_ptr<app::AppCoordinator> app, std::string uni
         return app ? app->openStudy(unit, s) : nullptr;
     };
     m_window = std::make_shared<WidgetFullScreen>(this);
+    // Tab is the pad's: F6 takes the keyboard to the top bar's buttons and the pad's own.
+    new designsystem::KeyboardRegion(this, [this]() -> QWidget * { return m_pad; });
     connect(m_app.get(), &app::AppCoordinator::saveChanged, this, &TypingView::followPrefs);
     // After "Thử lại" a download may end on the very screen already shown: open again then.
     connect(m_app.get(), &app::AppCoordinator::loadingUnitChanged, this, [this] {

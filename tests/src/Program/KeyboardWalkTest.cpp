@@ -1,8 +1,9 @@
 // The whole program by keyboard alone: every stop of the screen tour at 100 % and 150 %, light
 // and dark. From the stop's first focus, Tab runs around to it again and reaches every enabled
 // control; every stop has a name and is a control, not a container; the picture changes where
-// the focus leaves and where it lands; Return on a focused button presses it; and every sheet
-// and dialog can be left by keyboard alone.
+// the focus leaves and where it lands; Return on a focused button presses it; where one control
+// keeps Tab for itself, F6 and Tab reach every button of its screen and Escape gives the keyboard
+// back; and every sheet and dialog can be left by keyboard alone.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -14,6 +15,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
@@ -23,16 +25,24 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "App/StudyHost/StudyHost.h"
+#include "Features/Study/TypingView.h"
+#include "Platform/FocusRing.h"
 #include "Program/Program.h"
 #include "Program/Shell/MainWindow.h"
 #include "Program/Shell/QuitGuard.h"
 #include "Program/Shell/RootView.h"
 #include "ProgramRoad.h"
+#include "Study/StudyStore.h"
+#include "Study/Views/Pad/StudyPadView.h"
 #include "support/EventLoop.h"
+#include "support/LearnerKeys.h"
 #include "support/ScreenTour.h"
+#include "support/ScriptedLearner.h"
 
 namespace {
 
@@ -170,6 +180,150 @@ struct Findings {
     void add(const QString &what) { lines << what; }
 };
 
+// What the mouse presses in `window`: every shown, enabled button but those inside a standard
+// control and those that let the mouse through.
+std::vector<QAbstractButton *> mouseButtons(QWidget *window) {
+    std::vector<QAbstractButton *> out;
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
+        if (b->window() == window && b->isVisible() && b->isEnabled() &&
+            !b->testAttribute(Qt::WA_TransparentForMouseEvents) && !isPartOfControl(b))
+            out.push_back(b);
+    return out;
+}
+
+// One round of `key` (Tab, or Tab among the buttons F6 reached) from the focus until it comes to
+// its first stop again or stays put: every stop is named and a control, shows the focus where it
+// lands and where it leaves, and Return presses it when it is a button. The stops go to `order`
+// and `reached`; `onMove` sees every move. False when the walk cannot go on.
+bool tabRound(QWidget *window, QWidget *shown, std::vector<QWidget *> &order,
+              std::set<QWidget *> &reached, Findings &found,
+              const std::function<void(QWidget *from, QWidget *to)> &onMove = {}) {
+    QWidget *first = nullptr;
+    // Whether the last stop shows its focus, known for sure once Tab has left it: a key surface
+    // that keeps Tab for itself has no other stop to be told from.
+    QString unshown;
+    for (int press = 0; press < 250; ++press) {
+        QWidget *from = QApplication::focusWidget();
+        if (from && from->window() != window) {
+            found.add(QStringLiteral("the focus left the window after ") + describe(from));
+            return false;
+        }
+        // With nothing focused, the window takes the key.
+        QTest::keyClick(from ? from : window, Qt::Key_Tab);
+        testsupport::flushEvents();
+        QWidget *to = QApplication::focusWidget();
+        if (!to && !from && tabTargets(window).empty())
+            return true; // a window with nothing to reach (the projector)
+        if (!to || to->window() != window) {
+            found.add(QStringLiteral("Tab from ") + describe(from) +
+                      QStringLiteral(" took the focus out of the window to ") + describe(to) +
+                      QStringLiteral(" in ") + describe(QApplication::activeWindow()));
+            return false;
+        }
+        if (to != from && !unshown.isEmpty())
+            found.add(unshown);
+        unshown.clear();
+        if (to == from) {
+            // The only stop, or one that keeps Tab for itself (the study pad's listen key). A
+            // key surface that holds the keyboard for the whole screen (the pad, the race, the
+            // speaking screen) has no other place to tell it from; a control alone in a sheet
+            // still shows its focus.
+            if (!first) {
+                reached.insert(to);
+                order.push_back(to);
+                if (to != window && pressable(to) &&
+                    !focusChanges(window, nullptr, to, inWindow(to)))
+                    found.add(QStringLiteral("no visible focus on ") + describe(to));
+                if (accessibleName(to).isEmpty())
+                    found.add(QStringLiteral("unnamed stop ") + describe(to));
+            }
+            return true;
+        }
+        if (onMove)
+            onMove(from, to);
+        if (to->visibleRegion().isEmpty() ||
+            !window->rect().intersects(inWindow(to).adjusted(4, 4, -4, -4))) {
+            found.add(QStringLiteral("the focus is out of view on ") + describe(to) +
+                      QStringLiteral(" at %1,%2 in %3×%4")
+                          .arg(inWindow(to).x() + 4)
+                          .arg(inWindow(to).y() + 4)
+                          .arg(window->width())
+                          .arg(window->height()));
+            keep(picture(window, window->rect()), picture(window, window->rect()), to);
+        } else if (!focusChanges(window, from, to, inWindow(to)))
+            unshown = QStringLiteral("no visible focus on ") + describe(to);
+        if (from && from != shown && from != window && !from->isAncestorOf(to) &&
+            !from->visibleRegion().isEmpty() && !qobject_cast<QAbstractScrollArea *>(from) &&
+            !focusChanges(window, from, to, inWindow(from)))
+            found.add(QStringLiteral("no change where the focus left ") + describe(from));
+        if (to == first)
+            return true;
+        if (!first)
+            first = to;
+        if (reached.count(to)) {
+            found.add(QStringLiteral("Tab runs in a loop that misses its first stop, at ") +
+                      describe(to));
+            return true;
+        }
+        reached.insert(to);
+        order.push_back(to);
+        if (accessibleName(to).isEmpty())
+            found.add(QStringLiteral("unnamed stop ") + describe(to));
+        if (QAbstractButton *button = pressable(to)) {
+            const QString what = describe(to);
+            const QPointer<QWidget> target(to), page(shown);
+            if (!returnPresses(button))
+                found.add(QStringLiteral("Return does not press ") + what);
+            if (!target || !page || QApplication::focusWidget() != target) {
+                found.add(QStringLiteral("Return on ") + what +
+                          QStringLiteral(" did something else: the focus moved"));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// A control that holds the keyboard for the whole screen (the pad, the race, the speaking screen)
+// keeps Tab for itself: F6 takes the keyboard to the screen's buttons, Tab runs round them, and
+// Escape, F6 and Shift+F6 give it back. False when the walk cannot go on.
+bool regionRound(QWidget *window, QWidget *shown, QWidget *holder, std::vector<QWidget *> &order,
+                 std::set<QWidget *> &reached, Findings &found) {
+    if (mouseButtons(window).empty())
+        return true;
+    const QString from = describe(holder);
+    const auto backTo = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, const char *name) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        testsupport::flushEvents();
+        if (QApplication::focusWidget() != holder)
+            found.add(QString::fromLatin1(name) +
+                      QStringLiteral(" in the buttons does not give the keyboard back to ") + from +
+                      QStringLiteral(": it is on ") + describe(QApplication::focusWidget()));
+        holder->setFocus(Qt::OtherFocusReason);
+        testsupport::flushEvents();
+    };
+    const auto enter = [&] {
+        QTest::keyClick(holder, Qt::Key_F6);
+        testsupport::flushEvents();
+        QWidget *in = QApplication::focusWidget();
+        const bool entered = in && in != holder && in->window() == window;
+        if (!entered)
+            found.add(QStringLiteral("F6 does not take the keyboard from ") + from +
+                      QStringLiteral(" to the screen's buttons"));
+        return entered;
+    };
+    if (!enter())
+        return true;
+    if (!tabRound(window, shown, order, reached, found))
+        return false;
+    backTo(Qt::Key_Escape, Qt::NoModifier, "Escape");
+    if (enter())
+        backTo(Qt::Key_F6, Qt::NoModifier, "F6");
+    if (enter())
+        backTo(Qt::Key_F6, Qt::ShiftModifier, "Shift+F6");
+    return true;
+}
+
 void walk(const TourStop &stop, QWidget *shown, Findings &found) {
     QWidget *window = shown->window();
     const bool sheetLike =
@@ -194,116 +348,52 @@ void walk(const TourStop &stop, QWidget *shown, Findings &found) {
 
     std::vector<QWidget *> order;
     std::set<QWidget *> reached;
-    QWidget *first = nullptr;
-    // Whether the last stop shows its focus, known for sure once Tab has left it: a key surface
-    // that keeps Tab for itself has no other stop to be told from.
-    QString unshown;
-    for (int press = 0; press < 250; ++press) {
-        QWidget *from = QApplication::focusWidget();
-        if (from && from->window() != window) {
-            found.add(QStringLiteral("the focus left the window after ") + describe(from));
-            break;
-        }
-        // With nothing focused, the window takes the key.
-        QTest::keyClick(from ? from : window, Qt::Key_Tab);
-        testsupport::flushEvents();
-        QWidget *to = QApplication::focusWidget();
-        if (!to || to->window() != window) {
-            found.add(QStringLiteral("Tab from ") + describe(from) +
-                      QStringLiteral(" took the focus out of the window to ") + describe(to) +
-                      QStringLiteral(" in ") + describe(QApplication::activeWindow()));
-            break;
-        }
-        if (to != from && !unshown.isEmpty())
-            found.add(unshown);
-        unshown.clear();
-        if (to == from) {
-            // The only stop, or one that keeps Tab for itself (the study pad's listen key). A
-            // key surface that holds the keyboard for the whole screen (the pad, the race, the
-            // speaking screen) has no other place to tell it from; a control alone in a sheet
-            // still shows its focus.
-            if (!first) {
-                reached.insert(to);
-                order.push_back(to);
-                if (to != window && pressable(to) &&
-                    !focusChanges(window, nullptr, to, inWindow(to)))
-                    found.add(QStringLiteral("no visible focus on ") + describe(to));
-                if (accessibleName(to).isEmpty())
-                    found.add(QStringLiteral("unnamed stop ") + describe(to));
-            }
-            break;
-        }
-        if (from && from == atOpen && !openPicture.isNull() && !from->isAncestorOf(to) &&
-            picture(window, openArea) == openPicture)
-            found.add(QStringLiteral("no visible focus at open on ") + describe(from));
-        openPicture = QImage();
-        if (to->visibleRegion().isEmpty() ||
-            !window->rect().intersects(inWindow(to).adjusted(4, 4, -4, -4))) {
-            found.add(QStringLiteral("the focus is out of view on ") + describe(to) +
-                      QStringLiteral(" at %1,%2 in %3×%4")
-                          .arg(inWindow(to).x() + 4)
-                          .arg(inWindow(to).y() + 4)
-                          .arg(window->width())
-                          .arg(window->height()));
-            keep(picture(window, window->rect()), picture(window, window->rect()), to);
-        } else if (!focusChanges(window, from, to, inWindow(to)))
-            unshown = QStringLiteral("no visible focus on ") + describe(to);
-        if (from && from != shown && from != window && !from->isAncestorOf(to) &&
-            !from->visibleRegion().isEmpty() && !qobject_cast<QAbstractScrollArea *>(from) &&
-            !focusChanges(window, from, to, inWindow(from)))
-            found.add(QStringLiteral("no change where the focus left ") + describe(from));
-        if (to == first)
-            break;
-        if (!first)
-            first = to;
-        if (reached.count(to)) {
-            found.add(QStringLiteral("Tab runs in a loop that misses its first stop, at ") +
-                      describe(to));
-            break;
-        }
-        reached.insert(to);
-        order.push_back(to);
-        if (accessibleName(to).isEmpty())
-            found.add(QStringLiteral("unnamed stop ") + describe(to));
-        if (QAbstractButton *button = pressable(to)) {
-            const QString what = describe(to);
-            const QPointer<QWidget> target(to), page(shown);
-            if (!returnPresses(button))
-                found.add(QStringLiteral("Return does not press ") + what);
-            if (!target || !page || QApplication::focusWidget() != target) {
-                found.add(QStringLiteral("Return on ") + what +
-                          QStringLiteral(" did something else: the focus moved"));
-                return;
-            }
-        }
-    }
+    if (!tabRound(window, shown, order, reached, found, [&](QWidget *from, QWidget *to) {
+            if (from && from == atOpen && !openPicture.isNull() && !from->isAncestorOf(to) &&
+                picture(window, openArea) == openPicture)
+                found.add(QStringLiteral("no visible focus at open on ") + describe(from));
+            openPicture = QImage();
+        }))
+        return;
     for (QWidget *w : order)
         if (isContainer(w, reached))
             found.add(QStringLiteral("a container is a stop: ") + describe(w));
+    // A control that keeps Tab for itself holds the keyboard for the whole screen: its buttons
+    // are reached by F6 and Tab.
+    const auto unreached = [&] {
+        for (QAbstractButton *b : mouseButtons(window))
+            if (!reached.count(b))
+                return true;
+        return false;
+    };
+    const bool keySurface = order.size() == 1 && order.front() != window && unreached();
+    if (keySurface && !regionRound(window, shown, order.front(), order, reached, found))
+        return;
     for (QWidget *w : tabTargets(window))
         if (!reached.count(w) && !isContainer(w, {}))
             found.add(QStringLiteral("not reached by Tab: ") + describe(w));
-    // A button the mouse presses that the keyboard cannot reach, unless a key surface (the study
-    // pad, the race) holds the keyboard for the whole screen.
-    const bool keySurface = order.size() == 1 && order.front() != window;
-    for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
-        if (b->window() == window && b->isVisible() && b->isEnabled() &&
-            !(b->focusPolicy() & Qt::TabFocus) &&
-            !b->testAttribute(Qt::WA_TransparentForMouseEvents) && !keySurface &&
-            !isPartOfControl(b))
-            found.add(QStringLiteral("a button Tab does not reach: ") + describe(b));
+    for (QAbstractButton *b : mouseButtons(window))
+        if (!reached.count(b) && (keySurface || !(b->focusPolicy() & Qt::TabFocus)))
+            found.add((keySurface ? QStringLiteral("a button neither Tab nor F6 reaches: ")
+                                  : QStringLiteral("a button Tab does not reach: ")) +
+                      describe(b));
 
     if (!sheetLike)
         return;
-    // Left by keyboard: Escape, else the button that closes it, reached by Tab and pressed with
-    // Return.
+    // Left by keyboard: Escape, else Ctrl+W for a window of its own, else the button that closes
+    // it, reached by Tab and pressed with Return.
     const QPointer<QWidget> open(window);
-    // Both close the window while the key is handled.
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window,
-                    Qt::Key_Escape);
-    testsupport::flushEvents();
-    if (!open || !open->isVisible())
-        return;
+    std::vector<QKeyCombination> closeKeys{QKeyCombination(Qt::Key_Escape)};
+    if (!qobject_cast<QDialog *>(window))
+        closeKeys.push_back(QKeyCombination(Qt::ControlModifier, Qt::Key_W));
+    for (const QKeyCombination keys : closeKeys) {
+        // Both close the window while the key is handled.
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window,
+                        keys.key(), keys.keyboardModifiers());
+        testsupport::flushEvents();
+        if (!open || !open->isVisible())
+            return;
+    }
     for (QWidget *w : order)
         if (pressable(w) && isCloseName(accessibleName(w))) {
             w->setFocus(Qt::TabFocusReason);
@@ -370,6 +460,87 @@ TEST(KeyboardWalk, AtTheLargestSizeInLight) {
 
 TEST(KeyboardWalk, AtTheLargestSizeInDark) {
     walkTheTour(150, testsupport::Appearance::dark);
+}
+
+// On the lesson the pad keeps every key: F6 takes the keyboard to the screen's buttons, where
+// letters type nothing and Return presses the focused one; Escape gives the keyboard back to the
+// pad, where Escape asks to leave as before.
+void lessonButtonsByKeyboard(program::Program &p) {
+    app::AppCoordinator &app = *p.context().app;
+    app.open("U03-v-u1", apptypes::Skill::vocab);
+    studyscreen::TypingView *view = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        view = qobject_cast<studyscreen::TypingView *>(p.mainWindow()->root()->page());
+        return view && view->host() && view->isVisible();
+    }));
+    QApplication::setActiveWindow(p.mainWindow());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == view->pad(); }));
+    study::StudyStore &store = view->host()->store();
+    QKeyEvent first = testsupport::keyFor(testsupport::nextInput(store.phase(), store.typing()));
+    QApplication::sendEvent(view->pad(), &first);
+    testsupport::flushEvents();
+    ASSERT_EQ(store.metrics().keys, 1u);
+
+    QTest::keyClick(view->pad(), Qt::Key_F6);
+    testsupport::flushEvents();
+    auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+    ASSERT_NE(button, nullptr) << "F6 left the keyboard on "
+                               << describe(QApplication::focusWidget()).toStdString();
+    EXPECT_TRUE(view->isAncestorOf(button));
+    EXPECT_TRUE(platform::focusShown(button));
+
+    // Letters and digits go nowhere while a button has the keyboard.
+    const qwcore::TypingDelta typed = store.typing();
+    for (const Qt::Key key : {Qt::Key_A, Qt::Key_W, Qt::Key_1, Qt::Key_Backspace})
+        QTest::keyClick(QApplication::focusWidget(), key);
+    testsupport::flushEvents();
+    EXPECT_EQ(store.metrics().keys, 1u);
+    EXPECT_EQ(store.typing(), typed);
+    EXPECT_EQ(QApplication::focusWidget(), button);
+
+    // Tab goes round the buttons to the quick settings, and Return opens them.
+    for (int i = 0; i < 12 && accessibleName(QApplication::focusWidget()) != "Cài đặt"; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget *settings = QApplication::focusWidget();
+    ASSERT_EQ(accessibleName(settings), "Cài đặt");
+    QTest::keyClick(settings, Qt::Key_Return);
+    QPointer<QDialog> sheet;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        sheet = view->findChild<QDialog *>();
+        return sheet && sheet->isVisible();
+    })) << "Return did not open the quick settings";
+    sheet->reject();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !sheet || !sheet->isVisible(); }));
+    p.mainWindow()->activateWindow();
+    QApplication::setActiveWindow(p.mainWindow());
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return QApplication::activeWindow() == p.mainWindow(); }));
+    settings->setFocus(Qt::ShortcutFocusReason);
+    testsupport::flushEvents();
+    ASSERT_EQ(QApplication::focusWidget(), settings);
+
+    // Escape gives the keyboard back without asking; on the pad it asks to leave.
+    QTest::keyClick(settings, Qt::Key_Escape);
+    testsupport::flushEvents();
+    EXPECT_EQ(QApplication::focusWidget(), view->pad());
+    EXPECT_FALSE(view->exitAlert() && view->exitAlert()->isVisible());
+    QTest::keyClick(view->pad(), Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return view->exitAlert() && view->exitAlert()->isVisible(); }));
+    for (QAbstractButton *b : view->exitAlert()->buttons())
+        if (view->exitAlert()->buttonRole(b) == QMessageBox::DestructiveRole)
+            b->click();
+    EXPECT_TRUE(
+        testsupport::waitUntil([&] { return app.screen().kind != app::Screen::Kind::typing; }));
+}
+
+TEST(KeyboardWalk, TheLessonsButtonsTakeTheKeyboardWithoutTypingAndGiveItBack) {
+    const int code = runProgram([&](program::Program &p) {
+        lessonButtonsByKeyboard(p);
+        // Without asking, also when a check stopped half-way through the lesson.
+        p.quitGuard().quit(shell::QuitGuard::Reason::sessionEnd);
+    });
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/ViewHelpers.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "Localization/Localization.h"
@@ -108,6 +109,7 @@ void QuizOptionButton::paintEvent(QPaintEvent *) {
     p.setBrush(colors.surfaceColor());
     p.setPen(QPen(outlineColor(colors, m_outline.color), w));
     p.drawRoundedRect(face, radius, radius);
+    designsystem::paintFocusRing(p, this, face, radius);
 }
 
 QuizCard::QuizCard(study::StudyStore *store, const qwcore::QuizView &quiz, QWidget *parent)
