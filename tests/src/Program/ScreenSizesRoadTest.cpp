@@ -2,7 +2,7 @@
 // lesson step) in the default 1200 × 760 window at 100, 135 and 150 %, light and dark: no text is
 // cut, every control lies inside its viewport or in a scroll area that reaches it, the standard
 // controls take the height of their size, and fonts, spacings and fixed frames are those of
-// 100 % times the size.
+// 100 % times the size; the projector, whose scale follows its width, those of its own scale.
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
@@ -40,6 +40,7 @@
 #include "DesignSystem/ControlSize.h"
 #include "DesignSystem/FittedScale.h"
 #include "DesignSystem/SystemScale.h"
+#include "Features/Compete/ProjectorWindow.h"
 #include "HQXThemeKit/Segmented.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
@@ -529,8 +530,13 @@ TEST(ScreenSizesRoad, EveryScreenIsWholeAndFollowsTheInterfaceSize) {
                     std::to_string(size) +
                     (appearance == Appearance::dark ? " % dark: " : " % light: ");
                 tour.visitEach({size}, {appearance}, [&](const TourStop &stop, QWidget *shown) {
-                    const double k = hqxthemekit::ThemeContext::of(main->sceneHost())->uiScale();
                     QWidget *window = shown->window();
+                    // The projector draws at a scale of its own, which follows its width.
+                    const auto *projector =
+                        qobject_cast<const features::compete::ProjectorWindow *>(window);
+                    const double k =
+                        projector ? projector->scale()
+                                  : hqxthemekit::ThemeContext::of(main->sceneHost())->uiScale();
                     // With QW_SCREENSHOT_DIR set, every stop is drawn there too, to be looked at.
                     if (const QString dir = qEnvironmentVariable("QW_SCREENSHOT_DIR");
                         !dir.isEmpty()) {
