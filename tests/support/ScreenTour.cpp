@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -23,20 +24,28 @@
 #include "DesignSystem/SystemScale.h"
 #include "Features/Account/AccountPanel.h"
 #include "Features/Account/AccountPanelSignOut.h"
+#include "Features/Account/DeleteSheet.h"
+#include "Features/Compete/ProjectorWindow.h"
+#include "Features/Compete/RaceView.h"
 #include "Features/Feedback/QuenwickFeedbackBridge.h"
 #include "Features/ForceUpdate/ForceUpdateOverlay.h"
 #include "Features/Settings/DataTab.h"
 #include "Features/Settings/SettingsTabs.h"
 #include "Features/Settings/SettingsView.h"
 #include "Features/Settings/SettingsWindow.h"
+#include "Features/Speaking/SpeakingModel.h"
+#include "Features/Speaking/SpeakingView.h"
 #include "Features/Study/TypingView.h"
 #include "HQXAuthKit/AuthBottomPopup.h"
 #include "HQXAuthKit/AuthBottomPopupContent.h"
+#include "HQXAuthKit/BrowserWaitDialog.h"
 #include "HQXFeedbackKit/FeedbackStore.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemeCrossFade.h"
 #include "HQXThemeKit/ThemeEngine.h"
+#include "KQCompete/RoomSettings.h"
 #include "KQProgress/RemoteConfigService.h"
+#include "Localization/Localization.h"
 #include "Program/Program.h"
 #include "Program/Shell/MainView.h"
 #include "Program/Shell/MainWindow.h"
@@ -50,6 +59,7 @@
 #include "support/EventLoop.h"
 #include "support/FeedbackServer.h"
 #include "support/LearnerKeys.h"
+#include "support/RoomServer.h"
 #include "support/ScriptedLearner.h"
 #include "support/TestServer.h"
 
@@ -140,6 +150,8 @@ struct ScreenTour::Private {
     std::unique_ptr<TestServer> server;
     std::unique_ptr<ConfigServer> config;
     std::unique_ptr<FeedbackServer> feedback;
+    // The room service behind the race and the projector, started when first needed.
+    std::unique_ptr<RoomServer> rooms;
     QNetworkAccessManager network;
     int configSerial = 0;
 
@@ -372,6 +384,53 @@ struct ScreenTour::Private {
         ADD_FAILURE() << "no lesson of the tour reached the " << name;
     }
 
+    // A learner signed in with a session the account service never sees (the program's service
+    // address does not resolve): once its first synchronisation has ended, failed.
+    bool signIn() {
+        app.signIn({QStringLiteral("tour-token"),
+                    {QStringLiteral("tour-learner"), QStringLiteral("lan@vi.du")}});
+        const bool in = waitUntil([this] {
+            return app.account() && app.syncState().kind != app::SyncState::Kind::syncing;
+        });
+        EXPECT_TRUE(in) << "the learner was not signed in";
+        flushEvents();
+        return in;
+    }
+
+    void signOut() {
+        await(app.signOut(false));
+        EXPECT_TRUE(waitUntil([this] { return !app.account(); })) << "the learner stayed in";
+        flushEvents();
+    }
+
+    // A room of the local room service, hosted by the learner, that the program finds while
+    // `run` runs; the setting is taken back afterwards.
+    void inRoom(const std::function<void(const QString &code)> &run) {
+        if (!rooms) {
+            rooms = std::make_unique<RoomServer>();
+            if (!rooms->start()) {
+                rooms.reset();
+                ADD_FAILURE() << "no local room service";
+                return;
+            }
+            rooms->trustCertificate();
+        }
+        QSettings &defaults = *p.context().defaults;
+        defaults.setValue(kqcompete::RoomSettings::baseKey, rooms->url().toString());
+        run(rooms->addRoom(QStringLiteral("Lớp 5A"), QString(),
+                           {QStringLiteral("Xin chào"), QStringLiteral("bạn")}));
+        defaults.remove(kqcompete::RoomSettings::baseKey);
+    }
+
+    // The account panel of the account pane, signed in.
+    account::AccountPanel *accountPanel() {
+        QWidget *page = showPane(app::Pane{app::Pane::Kind::account});
+        auto *panel = page ? page->findChild<account::AccountPanel *>() : nullptr;
+        if (!panel)
+            ADD_FAILURE() << "the account pane has no panel";
+        return panel;
+    }
+
     void add(std::string name, Kind kind, std::function<void(const Visit &)> run) {
         stops.push_back({std::move(name), kind, std::move(run)});
     }
@@ -416,6 +475,25 @@ void ScreenTour::Private::build() {
         });
     };
     screen("race", Screen::race());
+    // The race screen in the lobby of a room the learner hosts.
+    add("race: lobby", Kind::screen, [this](const Visit &visit) {
+        inRoom([&](const QString &code) {
+            app.enterRoom(code, QString());
+            features::compete::RaceView *view = nullptr;
+            if (!waitUntil([&] {
+                    view = qobject_cast<features::compete::RaceView *>(root()->page());
+                    return shown(view) && view->page() == QLatin1String("lobby");
+                })) {
+                ADD_FAILURE() << "the race did not reach its lobby";
+            } else {
+                flushEvents();
+                activate(view);
+                visit(view);
+            }
+            app.leaveRoom();
+        });
+        home();
+    });
     screen("try-out lesson", Screen::trial());
     screen("placement", Screen::placement(40, 95));
     screen("speaking", Screen::speaking("U03-v-u1"));
@@ -485,6 +563,20 @@ void ScreenTour::Private::build() {
             "leave question", [view] { view->requestExit(); },
             [view]() -> QWidget * { return view->exitAlert(); }, visit);
         leaveLesson(view);
+    });
+
+    add("speaking: leave question", Kind::dialog, [this](const Visit &visit) {
+        auto *view =
+            qobject_cast<speaking::SpeakingView *>(showScreen(Screen::speaking("U03-v-u1")));
+        if (!view) {
+            ADD_FAILURE() << "the speaking screen did not open";
+            home();
+            return;
+        }
+        alert(
+            "speaking leave question", [view] { view->model().setAskLeave(true); },
+            [view]() -> QWidget * { return view->leaveQuestion(); }, visit);
+        home();
     });
 
     // The sheets of the sheet host.
@@ -578,6 +670,56 @@ void ScreenTour::Private::build() {
         home();
     });
 
+    // What the browser's return is awaited in, over the sign-in sheet the web sign-in started
+    // from.
+    add("sign-in sheet: browser wait", Kind::dialog, [this](const Visit &visit) {
+        sheet(
+            "sign-in sheet",
+            [this] {
+                app.setAuthPage(app::AuthPage::signIn);
+                app.setShowAuth(true);
+            },
+            [this, &visit](QWidget *signIn) {
+                QPointer<hqxauthkit::BrowserWaitDialog> wait;
+                alert(
+                    "browser wait",
+                    [&] {
+                        wait = new hqxauthkit::BrowserWaitDialog(signIn);
+                        wait->setAttribute(Qt::WA_DeleteOnClose);
+                        wait->open();
+                    },
+                    [&]() -> QWidget * { return wait; }, visit);
+            });
+    });
+
+    // The account page of a signed-in learner, and the sheet that deletes the account.
+    add("account: signed in", Kind::pane, [this](const Visit &visit) {
+        if (signIn()) {
+            if (account::AccountPanel *panel = accountPanel()) {
+                waitUntil([panel] { return panel->deleteButton()->isVisible(); });
+                flushEvents();
+                visit(mainView()->pane());
+            }
+            signOut();
+        }
+        home();
+    });
+    add("account: delete sheet", Kind::sheet, [this](const Visit &visit) {
+        if (signIn()) {
+            sheet(
+                "delete sheet",
+                [this] {
+                    if (account::AccountPanel *panel = accountPanel()) {
+                        waitUntil([panel] { return panel->deleteButton()->isVisible(); });
+                        panel->deleteButton()->click();
+                    }
+                },
+                visit);
+            signOut();
+        }
+        home();
+    });
+
     // The settings window, tab by tab, and the question its data tab asks.
     const std::vector<settings::SettingsTab> &tabs = settings::settingsTabs();
     for (std::size_t i = 0; i < tabs.size(); ++i)
@@ -623,6 +765,42 @@ void ScreenTour::Private::build() {
     };
     guarded("quit question", [this] { p.quitGuard().quit(shell::QuitGuard::Reason::user); });
     guarded("close question", [this] { window()->close(); });
+    // The question a quit asks while the store does not take the learner's progress.
+    add("unsaved quit question", Kind::dialog, [this](const Visit &visit) {
+        if (!showScreen(app::Screen::main()))
+            return;
+        modal(
+            "unsaved quit question",
+            [this] {
+                shell::QuitGuard::alertUnsaved(
+                    QString::fromStdString(
+                        l10n::tr("Thoát Quenwick Grove khi tiến độ chưa được lưu?")),
+                    shell::QuitGuard::unsavedWarning(app));
+            },
+            visit);
+    });
+
+    // The projector a race's host opens for the class, a window of its own, in the room's lobby.
+    add("race: projector window", Kind::dialog, [this](const Visit &visit) {
+        inRoom([&](const QString &code) {
+            QPointer<features::compete::ProjectorWindow> projector =
+                features::compete::ProjectorWindow::open(p.context().app, {code, QString()});
+            if (!projector || !waitUntil([&] {
+                    return shown(projector) && projector->page() == QLatin1String("lobby");
+                })) {
+                ADD_FAILURE() << "the projector did not show the room's lobby";
+            } else {
+                flushEvents();
+                activate(projector);
+                visit(projector);
+            }
+            if (projector)
+                projector->close();
+            EXPECT_TRUE(waitUntil([&] { return !shown(projector); }))
+                << "the projector stayed open";
+        });
+        home();
+    });
 
     // The update notice over the whole content.
     add("force update", Kind::overlay, [this](const Visit &visit) {
