@@ -31,4 +31,17 @@ inline QString qtextAt(const nlohmann::json &object, const char *key) {
     return QString::fromStdString(textAt(object, key));
 }
 
+// A study configuration, as the content service serves it, whose application control asks this
+// platform for at least `minVersion`.
+inline QByteArray gatedConfig(const std::string &minVersion, const std::string &configVersion) {
+    const nlohmann::json doc{{"schemaVersion", 2},
+                             {"configVersion", configVersion},
+                             {"appControl",
+                              {{"minSupportedVersion", {{"linux", minVersion}}},
+                               {"recommendedVersion", {{"linux", ""}}},
+                               {"updateUrl", {{"linux", "https://example.vn/download"}}},
+                               {"featureFlags", nlohmann::json::object()}}}};
+    return QByteArray::fromStdString(doc.dump());
+}
+
 } // namespace testsupport

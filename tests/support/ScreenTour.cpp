@@ -14,7 +14,6 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <optional>
@@ -58,6 +57,7 @@
 #include "support/ConfigServer.h"
 #include "support/EventLoop.h"
 #include "support/FeedbackServer.h"
+#include "support/JsonReplies.h"
 #include "support/LearnerKeys.h"
 #include "support/RoomServer.h"
 #include "support/ScriptedLearner.h"
@@ -91,14 +91,7 @@ const char *const kSurveyFeed = R"([
 
 // The study configuration with the update gate at `minVersion`.
 QByteArray gateDocument(const std::string &minVersion, int serial) {
-    const nlohmann::json doc{{"schemaVersion", 2},
-                             {"configVersion", "tour-" + std::to_string(serial)},
-                             {"appControl",
-                              {{"minSupportedVersion", {{"linux", minVersion}}},
-                               {"recommendedVersion", {{"linux", ""}}},
-                               {"updateUrl", {{"linux", "https://example.vn/download"}}},
-                               {"featureFlags", nlohmann::json::object()}}}};
-    return QByteArray::fromStdString(doc.dump());
+    return testsupport::gatedConfig(minVersion, "tour-" + std::to_string(serial));
 }
 
 bool shown(const QWidget *w) {
@@ -243,6 +236,19 @@ struct ScreenTour::Private {
         flushEvents();
     }
 
+    // Brings `box` forward, visits it and closes it as its cancel would, where the visit left it
+    // open.
+    void visitAndClose(QPointer<QWidget> box, const Visit &visit) {
+        activate(box);
+        visit(box);
+        if (box && box->isVisible()) {
+            if (auto *dialog = qobject_cast<QDialog *>(box.data()))
+                dialog->reject();
+            else
+                box->close();
+        }
+    }
+
     // A dialog that runs its own loop (`exec`) from `block`: the visit runs inside that loop.
     void modal(const std::string &name, const std::function<void()> &block, const Visit &visit) {
         bool reached = false;
@@ -255,14 +261,7 @@ struct ScreenTour::Private {
                 return;
             reached = true;
             flushEvents();
-            activate(box);
-            visit(box);
-            if (box && box->isVisible()) {
-                if (auto *dialog = qobject_cast<QDialog *>(box.data()))
-                    dialog->reject();
-                else
-                    box->close();
-            }
+            visitAndClose(box, visit);
         });
         block();
         EXPECT_TRUE(reached) << "the " << name << " did not open";
@@ -282,14 +281,7 @@ struct ScreenTour::Private {
             return;
         }
         flushEvents();
-        activate(box);
-        visit(box);
-        if (box && box->isVisible()) {
-            if (auto *dialog = qobject_cast<QDialog *>(box.data()))
-                dialog->reject();
-            else
-                box->close();
-        }
+        visitAndClose(box, visit);
         EXPECT_TRUE(waitUntil([&] { return !shown(box); })) << name << " stayed open";
     }
 

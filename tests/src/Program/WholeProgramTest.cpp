@@ -38,6 +38,7 @@
 #include "support/ConfigServer.h"
 #include "support/EventLoop.h"
 #include "support/FakePortal.h"
+#include "support/JsonReplies.h"
 
 namespace {
 
@@ -236,14 +237,7 @@ TEST(WholeProgram, TheDesktopsReduceMotionReachesEveryViewOfTheMainWindow) {
 
 // A study configuration whose application control asks this platform for at least `minVersion`.
 QByteArray configDocument(const std::string &minVersion) {
-    const nlohmann::json doc{{"schemaVersion", 2},
-                             {"configVersion", "gate-" + minVersion},
-                             {"appControl",
-                              {{"minSupportedVersion", {{"linux", minVersion}}},
-                               {"recommendedVersion", {{"linux", ""}}},
-                               {"updateUrl", {{"linux", "https://example.vn/download"}}},
-                               {"featureFlags", nlohmann::json::object()}}}};
-    return QByteArray::fromStdString(doc.dump());
+    return testsupport::gatedConfig(minVersion, "gate-" + minVersion);
 }
 
 QString configCache() {
