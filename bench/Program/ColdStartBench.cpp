@@ -39,7 +39,6 @@
 
 #include <chrono>
 
-#include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>

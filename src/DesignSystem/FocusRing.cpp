@@ -7,13 +7,9 @@
 
 namespace designsystem {
 
-bool showsFocus(const QWidget *widget) {
-    return platform::focusShown(widget);
-}
-
 void paintFocusRing(QPainter &painter, const QWidget *widget, const QRectF &face, double radius,
                     bool onAccent) {
-    if (!showsFocus(widget))
+    if (!platform::focusShown(widget))
         return;
     const hqxthemekit::ThemeContext *c = hqxthemekit::ThemeContext::of(widget);
     const auto &colors = c->theme().color;

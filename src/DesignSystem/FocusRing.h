@@ -10,9 +10,6 @@ class QWidget;
 
 namespace designsystem {
 
-// Whether `widget` shows the keyboard's place now (Platform/FocusRing.h).
-bool showsFocus(const QWidget *widget);
-
 // Draws the ring inside `face`, with the face's corner `radius`, when `widget` shows the focus;
 // `onAccent` for a face filled with the accent colour.
 void paintFocusRing(QPainter &painter, const QWidget *widget, const QRectF &face, double radius,

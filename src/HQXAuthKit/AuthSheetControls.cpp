@@ -1,4 +1,5 @@
 #include "HQXAuthKit/AuthSheetControls.h"
+#include "Platform/FocusRing.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -121,16 +122,6 @@ void paintGlyph(QPainter &p, const QRectF &box, AuthGlyph glyph, const QColor &c
     p.restore();
 }
 
-void paintFocusRing(QPainter &p, const QPainterPath &shape, const AuthAppearance &look) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(1);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(look.accent, 2 * look.scale));
-    p.drawPath(shape);
-    p.restore();
-}
-
 // ---- AuthButton
 
 void AuthButton::keyPressEvent(QKeyEvent *event) {
@@ -171,12 +162,8 @@ void AuthRoundButton::paintEvent(QPaintEvent *) {
     const double side = 12 * look_.scale;
     const QPointF c = QRectF(rect()).center();
     paintGlyph(p, QRectF(c.x() - side / 2, c.y() - side / 2, side, side), glyph_, symbol_);
-    if (hasFocus()) {
-        const double inset = look_.scale; // half the ring's width: all of it inside the circle
-        QPainterPath ring;
-        ring.addEllipse(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
-        paintFocusRing(p, ring, look_);
-    }
+    if (hasFocus())
+        platform::paintFocusRing(p, QRectF(rect()), height() / 2.0, look_.accent, look_.scale);
 }
 
 // ---- AuthWideButton
@@ -379,11 +366,8 @@ void AuthEyeButton::paintEvent(QPaintEvent *) {
     paintGlyph(p, QRectF(c.x() - side / 2, c.y() - side / 2, side, side),
                shown_ ? AuthGlyph::eyeSlash : AuthGlyph::eye, look_.textSecondary);
     if (hasFocus()) {
-        const double inset = look_.scale;
-        QPainterPath ring;
-        ring.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 6 * look_.scale,
-                            6 * look_.scale);
-        paintFocusRing(p, ring, look_);
+        p.setOpacity(1);
+        platform::paintFocusRing(p, QRectF(rect()), 7 * look_.scale, look_.accent, look_.scale);
     }
 }
 

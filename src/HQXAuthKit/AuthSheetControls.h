@@ -13,7 +13,6 @@
 class QLabel;
 class QLineEdit;
 class QPainter;
-class QPainterPath;
 
 namespace hqxauthkit {
 
@@ -31,10 +30,6 @@ enum class AuthGlyph {
 
 // Draws the symbol inside `box` in `color`.
 void paintGlyph(QPainter &p, const QRectF &box, AuthGlyph glyph, const QColor &color);
-
-// The keyboard's place on a control: `shape` stroked in the appearance's accent, the theme's focus
-// colour, 2 points wide.
-void paintFocusRing(QPainter &p, const QPainterPath &shape, const AuthAppearance &look);
 
 // A button of the sheet: Return (or Enter) presses it while it has the focus, as Space does.
 class AuthButton : public QAbstractButton {

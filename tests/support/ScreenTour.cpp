@@ -7,7 +7,6 @@
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QPointer>
-#include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTest>
@@ -23,7 +22,6 @@
 #include "DesignSystem/SystemScale.h"
 #include "Features/Account/AccountPanel.h"
 #include "Features/Account/AccountPanelSignOut.h"
-#include "Features/Account/DeleteSheet.h"
 #include "Features/Compete/ProjectorWindow.h"
 #include "Features/Compete/RaceView.h"
 #include "Features/Feedback/QuenwickFeedbackBridge.h"
@@ -89,11 +87,6 @@ const char *const kSurveyFeed = R"([
    "reward_credits": 20, "placement": "all"}
 ])";
 
-// The study configuration with the update gate at `minVersion`.
-QByteArray gateDocument(const std::string &minVersion, int serial) {
-    return testsupport::gatedConfig(minVersion, "tour-" + std::to_string(serial));
-}
-
 bool shown(const QWidget *w) {
     return w && w->isVisible();
 }
@@ -105,24 +98,6 @@ QWidget *modalOnScreen() {
 }
 
 } // namespace
-
-const char *kindName(TourStop::Kind kind) {
-    switch (kind) {
-    case Kind::screen:
-        return "screen";
-    case Kind::pane:
-        return "pane";
-    case Kind::step:
-        return "step";
-    case Kind::sheet:
-        return "sheet";
-    case Kind::dialog:
-        return "dialog";
-    case Kind::overlay:
-        return "overlay";
-    }
-    return "";
-}
 
 void flushEvents() {
     for (int i = 0; i < 3; ++i) {
@@ -805,7 +780,7 @@ void ScreenTour::Private::build() {
         kqprogress::RemoteConfigService &remote = app.remoteConfigService();
         const auto gate = [&](const std::string &minVersion) {
             const int serial = ++configSerial;
-            config->serve(gateDocument(minVersion, serial),
+            config->serve(testsupport::gatedConfig(minVersion, "tour-" + std::to_string(serial)),
                           QByteArray("\"tour-") + QByteArray::number(serial) + "\"");
             await(remote.refresh(config->base(), &network));
         };

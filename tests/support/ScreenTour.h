@@ -40,8 +40,6 @@ struct TourStop {
     std::function<void(const std::function<void(QWidget *)> &visit)> run;
 };
 
-const char *kindName(TourStop::Kind kind);
-
 class ScreenTour {
 public:
     explicit ScreenTour(program::Program &program);

@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstring>
-#include <map>
 #include <set>
 #include <tuple>
 
@@ -169,15 +167,14 @@ std::string SaveWriter::sideText(const std::string &id, const std::vector<std::s
 // The waiting batch as a side file in `folder`: a new file, or written over the room or over a
 // carried file of that folder in place (a full disk takes those). The room, where nothing else
 // takes it, keeps what fits of it, and says how many turns it leaves out. The file's path; empty
-// when the folder took nothing.
+// when the folder took nothing. `text` is the whole batch as a side file.
 std::string SaveWriter::intoFolder(const std::string &folder, const std::string &id,
                                    const std::vector<std::string> &parts,
-                                   const std::vector<std::string> &turns) {
+                                   const std::vector<std::string> &turns, const std::string &text) {
     const QString dir = QString::fromStdString(folder);
     if (dir.isEmpty() || !foundation::makePrivateFolder(dir))
         return {};
     const QString path = QDir(dir).filePath(sidefile::fileName(options_.storePath, id));
-    const std::string text = sideText(id, parts, turns, turns.size());
     const bool room = folder == options_.roomFolder;
     if (room)
         if (std::string written = intoRoom(path, text); !written.empty())
@@ -259,11 +256,12 @@ std::string SaveWriter::spill() {
     // but is gone after the session, the others last but may share the failing disk, where the
     // room kept for it (or a carried file as large) takes it. The copies share the id, so that
     // only one is ever written.
+    const std::string text = sideText(id, parts, turns, turns.size());
     std::string first;
     std::vector<std::string> written;
     bool lasting = false;
     for (const std::string &folder : options_.sideFolders) {
-        const std::string path = intoFolder(folder, id, parts, turns);
+        const std::string path = intoFolder(folder, id, parts, turns, text);
         if (path.empty())
             continue;
         qWarning("SaveWriter: %zu turns and the changes the store did not take are kept in "

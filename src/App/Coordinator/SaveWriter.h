@@ -21,8 +21,6 @@
 
 #include <QString>
 
-#include <QtGlobal>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -169,7 +167,7 @@ private:
                          const std::vector<std::string> &turns, std::size_t kept) const;
     std::string intoFolder(const std::string &folder, const std::string &id,
                            const std::vector<std::string> &parts,
-                           const std::vector<std::string> &turns);
+                           const std::vector<std::string> &turns, const std::string &text);
     void leaveNote(const std::string &id, std::size_t turns);
 
     std::unique_ptr<localdb::LocalDB> db_;

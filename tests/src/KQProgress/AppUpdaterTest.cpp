@@ -2,6 +2,7 @@
 
 #include "AccountFixture.h"
 #include "support/EndlessReply.h"
+#include "support/FileBytes.h"
 #include "support/OtherUser.h"
 #include "support/ReleaseServer.h"
 #include "support/UpdatePackage.h"
@@ -47,10 +48,7 @@ QByteArray noise(qsizetype size) {
     return bytes;
 }
 
-mode_t modeOf(const QString &path) {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
+using testsupport::modeOf;
 
 // A temporary folder every user may write in, as /tmp is (sticky), made TMPDIR while it lives.
 class SharedTemporaryFolder {

@@ -36,6 +36,7 @@
 #include "Study/Views/Pad/StudyPadView.h"
 #include "support/EventLoop.h"
 #include "support/ScriptedLearner.h"
+#include "support/StepInView.h"
 
 namespace {
 
@@ -207,32 +208,6 @@ TEST(LessonRoad, HomeToFirstUnitTypedToTheResultScreenQuitAndStored) {
 
 } // namespace
 
-namespace {
-
-// The parts of the pad's step outside its visible area (a passage's own scroll counts as one).
-std::vector<std::string> stepPartsOutOfView(studyviews::StudyPadView *pad) {
-    QWidget *viewport = pad->stepScroll()->viewport();
-    std::vector<std::string> out;
-    const auto check = [&](QWidget *w) {
-        const QRect shown(w->mapTo(viewport, QPoint()), w->size());
-        if (w->isVisible() && !viewport->rect().contains(shown))
-            out.push_back(std::string(w->metaObject()->className()) + " at " +
-                          std::to_string(shown.top()) + ".." + std::to_string(shown.bottom()) +
-                          " of 0.." + std::to_string(viewport->height() - 1));
-    };
-    check(pad->body());
-    for (QWidget *w : pad->body()->findChildren<QWidget *>()) {
-        bool ownScroll = false;
-        for (QWidget *up = w->parentWidget(); up && up != pad->body(); up = up->parentWidget())
-            ownScroll = ownScroll || qobject_cast<QAbstractScrollArea *>(up);
-        if (!ownScroll)
-            check(w);
-    }
-    return out;
-}
-
-} // namespace
-
 // The first sample unit in the program's own window at its default size, with "Cỡ giao diện" at
 // 135 % and 150 %: each kind of step shows whole on the lesson screen, below the menu bar, the
 // top bar and the progress bar and above the keyboard and the footer, with nothing scrolled.
@@ -276,7 +251,7 @@ TEST(LessonRoad, EveryStepShowsWholeInTheDefaultWindowAtLargeSizes) {
                         app->update([percent](apptypes::SaveData &s) { s.prefs.scale = percent; });
                         testsupport::settleLayouts();
                         scales.push_back(hqxthemekit::ThemeContext::of(view)->uiScale());
-                        for (const std::string &part : stepPartsOutOfView(view->pad()))
+                        for (const std::string &part : testsupport::stepPartsOutOfView(view->pad()))
                             faults.push_back("step " + what + " at " + std::to_string(percent) +
                                              " %: " + part);
                         if (view->pad()->stepScroll()->verticalScrollBar()->value() != 0)

@@ -369,11 +369,6 @@ void measureLayout(const QLayout *l, const std::string &path, double scale, Meas
                           scale, out);
 }
 
-struct Check {
-    std::vector<std::string> findings;
-    Measures measures;
-};
-
 class WindowCheck {
 public:
     WindowCheck(const QWidget *window, double k, bool mainWindow) : window_(window), k_(k) {

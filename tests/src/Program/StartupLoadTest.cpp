@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include "support/FileBytes.h"
 #include "support/ProgramEnvironment.h"
 
 namespace {
@@ -91,12 +92,7 @@ TEST(StartupLoad, ALearnersRoadsWriteNothingOnStderr) {
     }
 }
 
-unsigned modeOf(const QString &path) {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return 0;
-    return st.st_mode & 07777;
-}
+using testsupport::modeOf;
 
 // Started under the most permissive umask (000), a fresh start makes its folders 0700 and its
 // files 0600, the settings file and its folder among them, also after Qt saved the settings over

@@ -32,7 +32,7 @@
 #include "support/InterfaceSizes.h"
 #include "support/ManualTimers.h"
 #include "support/ScriptedLearner.h"
-#include "support/WholeOnScreen.h"
+#include "support/StepInView.h"
 
 namespace {
 
@@ -598,25 +598,6 @@ TEST_F(TypingViewTest, TheTypedLineAndTheWholeKeyboardStayInViewAtEveryScale) {
 constexpr const char *kKindNames[] = {"listen",        "typeEn", "typeVi",
                                       "typeBilingual", "quiz",   "selfRate"};
 
-// The parts of the step that lie outside the step's viewport (a context card's own scroll keeps
-// its text: the card counts, not the text inside it), as "ClassName 'text' at top..bottom".
-std::vector<std::string> partsOutOfView(studyviews::StudyPadView *pad) {
-    QWidget *viewport = pad->stepScroll()->viewport();
-    std::vector<QWidget *> parts{pad->body()};
-    for (QWidget *w : pad->body()->findChildren<QWidget *>()) {
-        bool ownScroll = false;
-        for (QWidget *up = w->parentWidget(); up && up != pad->body(); up = up->parentWidget())
-            ownScroll = ownScroll || qobject_cast<QAbstractScrollArea *>(up);
-        if (!ownScroll)
-            parts.push_back(w);
-    }
-    return testsupport::partsOutOfView(viewport, parts, [](const QWidget *w) {
-        if (auto *line = qobject_cast<const studyviews::CellLineView *>(w))
-            return line->text();
-        return testsupport::textOf(w);
-    });
-}
-
 // In the default window (and in a 1440×900 one) at every interface size, each kind of step the
 // lesson has shows whole, without scrolling: the target, its pronunciation and its meaning while
 // the learner types it, the listen buttons under the picture, the quiz with its answer; no line
@@ -636,7 +617,7 @@ TEST_F(TypingViewTest, EveryKindOfStepShowsWholeAtEveryScale) {
                 context->setUiScale(k);
                 testsupport::settleLayouts();
                 studyviews::StudyPadView *pad = view->pad();
-                for (const std::string &part : partsOutOfView(pad))
+                for (const std::string &part : testsupport::stepPartsOutOfView(pad))
                     ADD_FAILURE() << "out of view: " << part;
                 EXPECT_GE(pad->stepScale(), 1.0);
                 EXPECT_LE(pad->stepScale(), k);

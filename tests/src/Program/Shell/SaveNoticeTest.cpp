@@ -152,9 +152,9 @@ TEST_F(SaveNoticeTest, TellsHowManyTurnsOfAnEarlierRunCouldNotBeBroughtBack) {
     app->reportLostTurns(0);
     app->reportLostTurns(3);
     EXPECT_EQ(app->lostTurns(), (app::LostTurns{0, "/tmp/kept"}));
-    testsupport::settle(20);
-    EXPECT_TRUE(notice->lostLabel()->text().startsWith("Một phần"))
-        << notice->lostLabel()->text().toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return notice->lostLabel()->text().startsWith("Một phần");
+    })) << notice->lostLabel()->text().toStdString();
 }
 
 } // namespace
