@@ -80,7 +80,7 @@ void FocusCardButton::paintEvent(QPaintEvent *) {
     p.fillPath(path, selected ? fill : c.surfaceColor());
     p.strokePath(path, QPen(selected ? c.accentColor() : c.borderColor(), line));
     designsystem::paintFocusRing(p, this, QRectF(rect()).adjusted(line, line, -line, -line),
-                                 10 - line);
+                                 kRadius * k() - line);
 
     const double pad = kPad * k();
     double y = pad;
