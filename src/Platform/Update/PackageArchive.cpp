@@ -1,5 +1,6 @@
 #include "Platform/Update/PackageArchive.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -7,8 +8,6 @@
 #include <QStringList>
 
 #include "Platform/Update/ArchiveApi.h"
-
-#include <openssl/evp.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,16 +46,12 @@ struct ReadFree {
     void operator()(archive *a) const { archive_read_free(a); }
 };
 
-struct DigestFree {
-    void operator()(EVP_MD_CTX *c) const { EVP_MD_CTX_free(c); }
-};
-
 // The package as libarchive reads it: straight from the descriptor, every byte through the
 // digest on its way.
 struct Source {
     int fd = -1;
     off_t at = 0;
-    std::unique_ptr<EVP_MD_CTX, DigestFree> digest{EVP_MD_CTX_new()};
+    QCryptographicHash digest{QCryptographicHash::Sha256};
     QByteArray buffer = QByteArray(64 * 1024, Qt::Uninitialized);
     QString error; // why the last read failed
 
@@ -70,10 +65,7 @@ struct Source {
             error = QString::fromLocal8Bit(strerror(errno));
             return -1;
         }
-        if (EVP_DigestUpdate(digest.get(), buffer.constData(), size_t(n)) != 1) {
-            error = QStringLiteral("SHA-256");
-            return -1;
-        }
+        digest.addData(QByteArrayView(buffer.constData(), n));
         at += n;
         return n;
     }
@@ -83,12 +75,7 @@ struct Source {
         for (ssize_t n; (n = next()) != 0;)
             if (n < 0)
                 return std::nullopt;
-        unsigned char md[EVP_MAX_MD_SIZE];
-        unsigned int size = 0;
-        if (EVP_DigestFinal_ex(digest.get(), md, &size) != 1)
-            return std::nullopt;
-        return QString::fromLatin1(
-            QByteArray(reinterpret_cast<const char *>(md), int(size)).toHex());
+        return QString::fromLatin1(digest.result().toHex());
     }
 };
 
@@ -238,8 +225,6 @@ tl::expected<QString, UnpackError> unpackPackage(int package, const QString &sta
         return fault(Kind::unreadable, QStringLiteral("libarchive cannot be loaded"));
     Source source;
     source.fd = package;
-    if (!source.digest || EVP_DigestInit_ex(source.digest.get(), EVP_sha256(), nullptr) != 1)
-        return fault(Kind::unreadable, QStringLiteral("SHA-256"));
     // Freed before the source it reads.
     std::unique_ptr<archive, ReadFree> a(archive_read_new());
     archive_read_support_filter_gzip(a.get());
