@@ -140,12 +140,17 @@ struct ScreenTour::Private {
     }
 
     static void activate(QWidget *w) {
-        QWidget *top = w->window();
+        if (!w) {
+            ADD_FAILURE() << "a window to bring forward was gone";
+            return;
+        }
+        const QString name = QString::fromLatin1(w->metaObject()->className());
+        QPointer<QWidget> top = w->window();
         top->raise();
         top->activateWindow();
         QApplication::setActiveWindow(top);
-        EXPECT_TRUE(waitUntil([top] { return QApplication::activeWindow() == top; }, 2000))
-            << "the window of " << w->metaObject()->className() << " did not become active";
+        EXPECT_TRUE(waitUntil([top] { return top && QApplication::activeWindow() == top; }, 2000))
+            << "the window of " << name.toStdString() << " did not become active";
         flushEvents();
     }
 
@@ -169,12 +174,16 @@ struct ScreenTour::Private {
         if (tab)
             app.setStatsTab(*tab);
         app.setSection(pane);
-        shell::MainView *main = mainView();
-        if (!main || !waitUntil([&] { return shown(main->pane()); })) {
+        QPointer<shell::MainView> main = mainView();
+        if (!main || !waitUntil([&] { return main && shown(main->pane()); })) {
             ADD_FAILURE() << "the pane " << shell::paneIdentity(pane) << " did not open";
             return nullptr;
         }
         flushEvents();
+        if (!main) {
+            ADD_FAILURE() << "the main screen went while its pane opened";
+            return nullptr;
+        }
         main->focusPane();
         return main->pane();
     }
@@ -203,6 +212,10 @@ struct ScreenTour::Private {
         if (before)
             before(open);
         flushEvents();
+        if (!open) {
+            ADD_FAILURE() << "the " << name << " closed before it was visited";
+            return;
+        }
         activate(open);
         visit(open);
         if (open && root()->sheet() == open)
@@ -214,6 +227,10 @@ struct ScreenTour::Private {
     // Brings `box` forward, visits it and closes it as its cancel would, where the visit left it
     // open.
     void visitAndClose(QPointer<QWidget> box, const Visit &visit) {
+        if (!box) {
+            ADD_FAILURE() << "a box closed before it was visited";
+            return;
+        }
         activate(box);
         visit(box);
         if (box && box->isVisible()) {
@@ -260,10 +277,10 @@ struct ScreenTour::Private {
         EXPECT_TRUE(waitUntil([&] { return !shown(box); })) << name << " stayed open";
     }
 
-    settings::SettingsWindow *openSettings() {
+    QPointer<settings::SettingsWindow> openSettings() {
         shell::openSettingsWindow(p.context());
-        settings::SettingsWindow *w = settings::SettingsWindow::current();
-        if (!w || !waitUntil([w] { return w->isVisible(); })) {
+        QPointer<settings::SettingsWindow> w = settings::SettingsWindow::current();
+        if (!w || !waitUntil([w] { return shown(w); })) {
             ADD_FAILURE() << "the settings window did not open";
             return nullptr;
         }
@@ -281,9 +298,9 @@ struct ScreenTour::Private {
     }
 
     // The typing screen of a unit with its lesson under way.
-    studyscreen::TypingView *openLesson(const std::string &unit, apptypes::Skill skill) {
+    QPointer<studyscreen::TypingView> openLesson(const std::string &unit, apptypes::Skill skill) {
         app.open(unit, skill);
-        studyscreen::TypingView *view = nullptr;
+        QPointer<studyscreen::TypingView> view;
         if (!waitUntil([&] {
                 view = qobject_cast<studyscreen::TypingView *>(root()->page());
                 return view && view->host() && shown(view);
@@ -295,33 +312,49 @@ struct ScreenTour::Private {
         return view;
     }
 
-    // Leaves the typing screen as the learner does, past the question when it is asked.
-    void leaveLesson(studyscreen::TypingView *view) {
+    // Leaves the typing screen as the learner does, past the question when it is asked. Where
+    // no question is asked, the screen goes (and its view with it) while the question is awaited.
+    void leaveLesson(const QPointer<studyscreen::TypingView> &view) {
         if (!view || root()->page() != view) {
             home();
             return;
         }
         view->requestExit();
-        if (waitUntil([&] { return shown(view->exitAlert()); }, 500)) {
-            for (QAbstractButton *b : view->exitAlert()->buttons())
-                if (view->exitAlert()->buttonRole(b) == QMessageBox::DestructiveRole)
+        if (waitUntil([&] { return view && shown(view->exitAlert()); }, 500)) {
+            QMessageBox *question = view->exitAlert();
+            for (QAbstractButton *b : question->buttons())
+                if (question->buttonRole(b) == QMessageBox::DestructiveRole) {
                     b->click();
+                    break;
+                }
         }
         waitUntil([&] { return app.screen().kind != app::Screen::Kind::typing; });
         home();
     }
 
-    // Types as a learner who always answers until the lesson's step is of `kind`.
-    bool typeUntil(studyscreen::TypingView *view, qwcore::StepKind kind) {
-        study::StudyStore &store = view->host()->store();
-        for (int i = 0; i < 4000 && !store.finished(); ++i) {
-            if (store.phase().step && store.phase().step->kind == kind)
+    // Types as a learner who always answers, at most `keys` keys, until `done` holds of the
+    // lesson or it ends; false when the view went on the way (a lesson that ends leaves it).
+    static bool type(const QPointer<studyscreen::TypingView> &view, int keys,
+                     const std::function<bool(const study::StudyStore &)> &done) {
+        for (int i = 0; i < keys; ++i) {
+            if (!view || !view->host())
+                return false;
+            const study::StudyStore &store = view->host()->store();
+            if (store.finished() || done(store))
                 return true;
             QKeyEvent key = keyFor(nextInput(store.phase(), store.typing()));
             QApplication::sendEvent(view->pad(), &key);
             QCoreApplication::processEvents();
         }
-        return store.phase().step && store.phase().step->kind == kind;
+        return view && view->host();
+    }
+
+    // Types until the lesson's step is of `kind`.
+    static bool typeUntil(const QPointer<studyscreen::TypingView> &view, qwcore::StepKind kind) {
+        const auto at = [kind](const study::StudyStore &store) {
+            return store.phase().step && store.phase().step->kind == kind;
+        };
+        return type(view, 4000, at) && at(view->host()->store());
     }
 
     void step(const std::string &name, qwcore::StepKind kind,
@@ -336,11 +369,15 @@ struct ScreenTour::Private {
             },
             appservices::SaveTouch{.document = true});
         for (const auto &[unit, skill] : units) {
-            studyscreen::TypingView *view = openLesson(unit, skill);
+            QPointer<studyscreen::TypingView> view = openLesson(unit, skill);
             if (!view)
                 continue;
             if (typeUntil(view, kind)) {
                 flushEvents();
+                if (!view) {
+                    ADD_FAILURE() << "the lesson went before its " << name << " was visited";
+                    break;
+                }
                 activate(view);
                 visit(view);
                 leaveLesson(view);
@@ -390,9 +427,10 @@ struct ScreenTour::Private {
     }
 
     // The account panel of the account pane, signed in.
-    account::AccountPanel *accountPanel() {
+    QPointer<account::AccountPanel> accountPanel() {
         QWidget *page = showPane(app::Pane{app::Pane::Kind::account});
-        auto *panel = page ? page->findChild<account::AccountPanel *>() : nullptr;
+        QPointer<account::AccountPanel> panel =
+            page ? page->findChild<account::AccountPanel *>() : nullptr;
         if (!panel)
             ADD_FAILURE() << "the account pane has no panel";
         return panel;
@@ -446,7 +484,7 @@ void ScreenTour::Private::build() {
     add("race: lobby", Kind::screen, [this](const Visit &visit) {
         inRoom([&](const QString &code) {
             app.enterRoom(code, QString());
-            features::compete::RaceView *view = nullptr;
+            QPointer<features::compete::RaceView> view;
             if (!waitUntil([&] {
                     view = qobject_cast<features::compete::RaceView *>(root()->page());
                     return shown(view) && view->page() == QLatin1String("lobby");
@@ -455,7 +493,8 @@ void ScreenTour::Private::build() {
             } else {
                 flushEvents();
                 activate(view);
-                visit(view);
+                if (view)
+                    visit(view);
             }
             app.leaveRoom();
         });
@@ -466,17 +505,13 @@ void ScreenTour::Private::build() {
     screen("speaking", Screen::speaking("U03-v-u1"));
     // The result of a lesson typed to its end: its figures, speed chart and changed items.
     add("result", Kind::screen, [this](const Visit &visit) {
-        studyscreen::TypingView *view = openLesson("U03-v-u1", Skill::vocab);
+        QPointer<studyscreen::TypingView> view = openLesson("U03-v-u1", Skill::vocab);
         if (!view)
             return;
-        study::StudyStore &store = view->host()->store();
-        for (int i = 0; i < 6000 && !store.finished(); ++i) {
-            QKeyEvent key = keyFor(nextInput(store.phase(), store.typing()));
-            QApplication::sendEvent(view->pad(), &key);
-            QCoreApplication::processEvents();
-        }
+        // The lesson's end takes the typing screen away, the view with it.
+        type(view, 6000, [](const study::StudyStore &) { return false; });
         const app::Screen result = Screen::result("U03-v-u1", Skill::vocab);
-        if (!store.finished() || !waitUntil([&] { return app.screen() == result; })) {
+        if (!waitUntil([&] { return app.screen() == result; })) {
             ADD_FAILURE() << "the lesson did not end on its result";
             leaveLesson(view);
             return;
@@ -507,33 +542,32 @@ void ScreenTour::Private::build() {
         });
     }
     add("typing: quick settings sheet", Kind::sheet, [this](const Visit &visit) {
-        studyscreen::TypingView *view = openLesson("U03-v-u1", Skill::vocab);
+        QPointer<studyscreen::TypingView> view = openLesson("U03-v-u1", Skill::vocab);
         if (!view)
             return;
         alert(
             "quick settings sheet", [view] { view->showQuickSettings(); },
-            [view]() -> QWidget * { return view->findChild<QDialog *>(); }, visit);
+            [view]() -> QWidget * { return view ? view->findChild<QDialog *>() : nullptr; }, visit);
         leaveLesson(view);
     });
     add("typing: leave question", Kind::dialog, [this](const Visit &visit) {
-        studyscreen::TypingView *view = openLesson("U03-v-u1", Skill::vocab);
+        QPointer<studyscreen::TypingView> view = openLesson("U03-v-u1", Skill::vocab);
         if (!view)
             return;
         // The question comes once a key of the lesson is typed.
-        study::StudyStore &store = view->host()->store();
-        for (int i = 0; i < 50 && store.metrics().keys == 0 && !store.finished(); ++i) {
-            QKeyEvent key = keyFor(nextInput(store.phase(), store.typing()));
-            QApplication::sendEvent(view->pad(), &key);
-            QCoreApplication::processEvents();
+        if (!type(view, 50, [](const study::StudyStore &s) { return s.metrics().keys > 0; })) {
+            ADD_FAILURE() << "the lesson went while its first key was typed";
+            home();
+            return;
         }
         alert(
             "leave question", [view] { view->requestExit(); },
-            [view]() -> QWidget * { return view->exitAlert(); }, visit);
+            [view]() -> QWidget * { return view ? view->exitAlert() : nullptr; }, visit);
         leaveLesson(view);
     });
 
     add("speaking: leave question", Kind::dialog, [this](const Visit &visit) {
-        auto *view =
+        QPointer<speaking::SpeakingView> view =
             qobject_cast<speaking::SpeakingView *>(showScreen(Screen::speaking("U03-v-u1")));
         if (!view) {
             ADD_FAILURE() << "the speaking screen did not open";
@@ -542,7 +576,7 @@ void ScreenTour::Private::build() {
         }
         alert(
             "speaking leave question", [view] { view->model().setAskLeave(true); },
-            [view]() -> QWidget * { return view->leaveQuestion(); }, visit);
+            [view]() -> QWidget * { return view ? view->leaveQuestion() : nullptr; }, visit);
         home();
     });
 
@@ -662,10 +696,11 @@ void ScreenTour::Private::build() {
     // The account page of a signed-in learner, and the sheet that deletes the account.
     add("account: signed in", Kind::pane, [this](const Visit &visit) {
         if (signIn()) {
-            if (account::AccountPanel *panel = accountPanel()) {
-                waitUntil([panel] { return panel->deleteButton()->isVisible(); });
+            if (QPointer<account::AccountPanel> panel = accountPanel()) {
+                waitUntil([panel] { return panel && panel->deleteButton()->isVisible(); });
                 flushEvents();
-                visit(mainView()->pane());
+                if (shell::MainView *main = mainView())
+                    visit(main->pane());
             }
             signOut();
         }
@@ -676,9 +711,10 @@ void ScreenTour::Private::build() {
             sheet(
                 "delete sheet",
                 [this] {
-                    if (account::AccountPanel *panel = accountPanel()) {
-                        waitUntil([panel] { return panel->deleteButton()->isVisible(); });
-                        panel->deleteButton()->click();
+                    if (QPointer<account::AccountPanel> panel = accountPanel()) {
+                        waitUntil([panel] { return panel && panel->deleteButton()->isVisible(); });
+                        if (panel)
+                            panel->deleteButton()->click();
                     }
                 },
                 visit);
@@ -692,17 +728,18 @@ void ScreenTour::Private::build() {
     for (std::size_t i = 0; i < tabs.size(); ++i)
         add(std::string("settings window: ") + tabs[i].title, Kind::dialog,
             [this, i](const Visit &visit) {
-                settings::SettingsWindow *w = openSettings();
+                QPointer<settings::SettingsWindow> w = openSettings();
                 if (!w)
                     return;
                 w->view()->tabs()->setCurrentIndex(int(i));
                 flushEvents();
                 activate(w);
-                visit(w);
+                if (w)
+                    visit(w);
                 closeSettings();
             });
     add("settings window: wipe question", Kind::dialog, [this](const Visit &visit) {
-        settings::SettingsWindow *w = openSettings();
+        QPointer<settings::SettingsWindow> w = openSettings();
         const std::vector<settings::SettingsTab> &tabs = settings::settingsTabs();
         for (std::size_t i = 0; w && i < tabs.size(); ++i)
             if (std::string_view(tabs[i].title) == "Dữ liệu")
@@ -785,7 +822,7 @@ void ScreenTour::Private::build() {
             await(remote.refresh(config->base(), &network));
         };
         gate("99.0.0");
-        forceupdate::ForceUpdateOverlay *overlay = nullptr;
+        QPointer<forceupdate::ForceUpdateOverlay> overlay;
         if (!waitUntil([&] {
                 overlay = window()->forceUpdateOverlay();
                 return shown(overlay);
@@ -794,7 +831,10 @@ void ScreenTour::Private::build() {
         } else {
             flushEvents();
             activate(window());
-            visit(overlay);
+            if (overlay)
+                visit(overlay);
+            else
+                ADD_FAILURE() << "the update notice went before it was visited";
         }
         gate("0.0.1");
         EXPECT_TRUE(waitUntil([&] { return !window()->forceUpdateOverlay(); }));
