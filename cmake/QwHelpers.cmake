@@ -26,20 +26,33 @@ endfunction()
 # qw_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [ENV VAR=value ...] [TIMEOUT seconds] [SERIAL])
 # One GoogleTest executable, registered with CTest as one test. Tests run offscreen.
 function(qw_add_test name)
-    cmake_parse_arguments(T "SERIAL" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+    cmake_parse_arguments(T "SERIAL" "TIMEOUT;PARTS" "SOURCES;LIBS;ENV" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-    add_test(NAME ${name} COMMAND ${name})
+    if(T_PARTS)
+        # A test parameterised by its part, 0 to PARTS - 1 (QW_TEST_PARTS): each part is a test of
+        # its own, so that ctest -j runs them side by side.
+        target_compile_definitions(${name} PRIVATE QW_TEST_PARTS=${T_PARTS})
+        set(tests)
+        math(EXPR last "${T_PARTS} - 1")
+        foreach(part RANGE ${last})
+            add_test(NAME ${name}.${part} COMMAND ${name} --gtest_filter=*/${part})
+            list(APPEND tests ${name}.${part})
+        endforeach()
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+        set(tests ${name})
+    endif()
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 600)
     endif()
-    set_tests_properties(${name} PROPERTIES
+    set_tests_properties(${tests} PROPERTIES
         TIMEOUT ${T_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QW_SOURCE_DIR=${PROJECT_SOURCE_DIR};${T_ENV}")
     if(T_SERIAL)
         # Tests that record the sound output or decode speech in real time: alone, so that other
         # tests running beside them cannot starve the recorder.
-        set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+        set_tests_properties(${tests} PROPERTIES RUN_SERIAL TRUE)
     endif()
 endfunction()
 

@@ -1,8 +1,10 @@
 // Every stop of the screen tour (each screen and pane, sheet, dialog and overlay, and each kind of
 // lesson step) in the default 1200 × 760 window at 100, 135 and 150 %, light and dark: no text is
-// cut, every control lies inside its viewport or in a scroll area that reaches it, the standard
-// controls take the height of their size, and fonts, spacings and fixed frames are those of
-// 100 % times the size; the projector, whose scale follows its width, those of its own scale.
+// cut, whether a label lays it out or a widget paints it; every control, label and picture lies
+// inside its viewport or in a scroll area that reaches it; the standard controls take the height
+// of their size; and the fonts of every text painted, spacings, fixed frames and the widths set on
+// containers are those of 100 % times the size; the projector, whose scale follows its width,
+// those of its own scale. The stops are dealt to parts, each a test of its own.
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
@@ -18,6 +20,9 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -25,6 +30,7 @@
 #include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTextEdit>
+#include <QTextItem>
 #include <QWidgetItem>
 
 #include <gtest/gtest.h>
@@ -263,6 +269,111 @@ double fontPixels(const QFont &f) {
     return f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF() * 96.0 / 72.0;
 }
 
+// A text a widget draws: what it says, its size in pixels on screen and where it is cut.
+struct DrawnText {
+    QString text;
+    double pixels;
+    // Empty when it is drawn whole.
+    std::string cut;
+};
+
+// Draws nothing: it takes down the texts a widget paints, with the size they show at and how far
+// the painter's clip and the widget's edges let them show.
+class TextRecorder final : public QPaintDevice {
+public:
+    explicit TextRecorder(const QWidget *w) : widget_(w), engine_(this) {}
+    QPaintEngine *paintEngine() const override { return &engine_; }
+    std::vector<DrawnText> texts;
+
+protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+        case PdmWidth:
+            return widget_->width();
+        case PdmHeight:
+            return widget_->height();
+        case PdmWidthMM:
+            return widget_->widthMM();
+        case PdmHeightMM:
+            return widget_->heightMM();
+        case PdmNumColors:
+            return std::numeric_limits<int>::max();
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+            return widget_->logicalDpiX();
+        case PdmDpiY:
+            return widget_->logicalDpiY();
+        case PdmPhysicalDpiX:
+            return widget_->physicalDpiX();
+        case PdmPhysicalDpiY:
+            return widget_->physicalDpiY();
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(m);
+        }
+    }
+
+private:
+    class Engine final : public QPaintEngine {
+    public:
+        explicit Engine(TextRecorder *device) : QPaintEngine(AllFeatures), device_(device) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawPath(const QPainterPath &) override {}
+        Type type() const override { return User; }
+
+        void drawTextItem(const QPointF &at, const QTextItem &item) override {
+            const QString text = item.text();
+            if (text.trimmed().isEmpty())
+                return;
+            const QPainter *p = painter();
+            const QTransform t = p->deviceTransform();
+            const QFontMetricsF fm(item.font());
+            // The text's line, from its advance (less the spaces a wrapped line ends in) and the
+            // font's ascent and descent.
+            qsizetype end = text.size();
+            while (end > 0 && text.at(end - 1).isSpace())
+                --end;
+            const double trailing = fm.horizontalAdvance(text.mid(end));
+            const QRectF line(at.x(), at.y() - item.ascent(), item.width() - trailing,
+                              item.ascent() + item.descent());
+            const QRectF onDevice = t.mapRect(line);
+            QRectF room(0, 0, device_->widget_->width(), device_->widget_->height());
+            if (p->hasClipping())
+                room &= t.mapRect(p->clipBoundingRect());
+            std::string cut;
+            // Glyphs may reach a pixel over their advance or line.
+            if (!room.adjusted(-1.5, -1.5, 1.5, 1.5).contains(onDevice))
+                cut = "drawn at " + rectText(onDevice.toAlignedRect()) + " where it shows in " +
+                      rectText(room.toAlignedRect());
+            const double scale = std::sqrt(std::abs(t.determinant()));
+            device_->texts.push_back({text, fontPixels(item.font()) * scale, cut});
+        }
+
+    private:
+        TextRecorder *device_;
+    };
+
+    const QWidget *widget_;
+    mutable Engine engine_;
+};
+
+// The texts `w` itself paints, its children's left out.
+std::vector<DrawnText> drawnTexts(const QWidget *w) {
+    if (w->width() <= 0 || w->height() <= 0)
+        return {};
+    TextRecorder recorder(w);
+    const_cast<QWidget *>(w)->render(&recorder, QPoint(), QRegion(), QWidget::RenderFlags());
+    return std::move(recorder.texts);
+}
+
 // A standard widget that draws its text in its own font; a painted one draws in fonts of its
 // own, which its pictures show.
 bool showsText(const QWidget *w) {
@@ -275,6 +386,22 @@ bool showsText(const QWidget *w) {
         return !b->text().isEmpty();
     return qobject_cast<const QComboBox *>(w) || qobject_cast<const QLineEdit *>(w) ||
            qobject_cast<const QTextEdit *>(w) || qobject_cast<const QTabBar *>(w);
+}
+
+// A label's text or picture, or a picture of the program's own.
+bool showsContent(const QWidget *w) {
+    if (auto *l = qobject_cast<const QLabel *>(w))
+        return !l->text().trimmed().isEmpty() || !l->pixmap().isNull() || l->movie();
+    const QString name = QString::fromLatin1(w->metaObject()->className());
+    return name.contains(QLatin1String("Picture")) || name.contains(QLatin1String("Image"));
+}
+
+// An editor or a list shows what fits its view and scrolls to the rest.
+bool scrollsItsText(const QWidget *w) {
+    if (qobject_cast<const QLineEdit *>(w) || qobject_cast<const QAbstractSpinBox *>(w) ||
+        qobject_cast<const QComboBox *>(w))
+        return true;
+    return qobject_cast<const QAbstractScrollArea *>(w->parentWidget()) != nullptr;
 }
 
 // Every length of a layout that the size scales: margins and spacings.
@@ -307,6 +434,8 @@ struct Measure {
     double most = std::numeric_limits<double>::infinity();
     // In plain points, whatever the size.
     bool plain = false;
+    // A container's width: the width of the parent it lies in, which may bound it.
+    double room = std::numeric_limits<double>::infinity();
 };
 using Measures = std::map<std::string, Measure>;
 
@@ -330,7 +459,8 @@ bool arranged(const std::string &what) {
 // Lengths of a part that draws smaller than the size where the room is short, never larger: the
 // lesson's keyboard gives up height to the step above it, its margins with it.
 bool fittedToRoom(const std::string &what) {
-    return mentions(what, {"#keyboardRow top margin", "#keyboardRow bottom margin"});
+    return mentions(what, {"#keyboardRow top margin", "#keyboardRow bottom margin",
+                           "studyviews::KeyboardView[0] paints"});
 }
 
 // Windows whose margins hold a shadow drawn in plain points at every size (the sign-in card's);
@@ -345,10 +475,13 @@ bool plainLength(const std::string &what) {
                                "studyscreen::ShortcutsSheet/layout top margin",
                                "studyscreen::ShortcutsSheet/layout right margin",
                                "studyscreen::ShortcutsSheet/layout bottom margin",
-                               "studyscreen::ShortcutsSheet/QScrollArea[0] fixed width"})
+                               "studyscreen::ShortcutsSheet/QScrollArea[0] fixed width",
+                               "studyscreen::ShortcutsSheet/QScrollArea[0]/"
+                               "QWidget#qt_scrollarea_viewport[0]/QWidget[0] fixed width"})
         if (what == length)
             return true;
-    return false;
+    // The settings view is at least 700 points wide, in the window and beside the sidebar.
+    return what.size() >= 30 && what.ends_with("settings::SettingsView[0] least width");
 }
 
 void measureLayout(const QLayout *l, const std::string &path, double scale, Measures &out,
@@ -439,7 +572,7 @@ private:
                                     qobject_cast<const QAbstractSpinBox *>(w->parentWidget()));
             if (const std::string s = innerEdit ? std::string() : squashed(w); !s.empty())
                 find(w, path, s);
-            if (isControl(w))
+            if (isControl(w) || showsContent(w))
                 if (const std::string s = cutOff(w, window_); !s.empty())
                     find(w, path, s);
             if (answersEnter(w))
@@ -467,6 +600,15 @@ private:
 
         if (showsText(w))
             measures[path + " font"] = {fontPixels(w->font()), scale};
+        // What it paints, in whatever font and class: each text in its size, and whole.
+        std::map<QString, int> drawn;
+        for (const DrawnText &t : drawnTexts(w)) {
+            const std::string name = " paints \"" + str(t.text.simplified().left(40)) + "\"[" +
+                                     std::to_string(drawn[t.text]++) + "]";
+            measures[path + name + " font"] = {t.pixels, scale};
+            if (!t.cut.empty() && !scrollsItsText(w))
+                find(w, path, name.substr(1) + " cut: " + t.cut);
+        }
         // A size fixed to what a layout holds follows its content or its room; a leaf's and a
         // window's width are frames.
         // A message box fixes its size to what it says; Qt pads its texts by fixed pixels.
@@ -486,6 +628,22 @@ private:
         }
         if (w->minimumHeight() == w->maximumHeight() && w->minimumHeight() > 0 && frame && !scrolls)
             measures[path + " fixed height"] = {double(w->minimumHeight()), scale};
+        // A container's bounds set on it (a window's least size is its layout's; Qt's own
+        // parts are sized by the style).
+        if (w != window_ && w->layout() && !w->objectName().startsWith(QLatin1String("qt_"))) {
+            const double room = w->parentWidget()->width();
+            const auto width = [&](const char *name, int value) {
+                measures[path + name] = {double(value), scale, unbounded, false, room};
+            };
+            if (w->minimumWidth() == w->maximumWidth() && w->minimumWidth() > 0)
+                width(" fixed width", w->minimumWidth());
+            else {
+                if (w->minimumWidth() > 0)
+                    width(" least width", w->minimumWidth());
+                if (w->maximumWidth() < QWIDGETSIZE_MAX)
+                    width(" most width", w->maximumWidth());
+            }
+        }
         if (w->layout())
             measureLayout(w->layout(), path + "/layout", scale, measures, shadowed);
         // A widget's own padding; a card's holds its shadow too, drawn at its own size.
@@ -504,8 +662,15 @@ private:
     std::set<const hqxthemekit::ThemeContext *> fitted_;
 };
 
-TEST(ScreenSizesRoad, EveryScreenIsWholeAndFollowsTheInterfaceSize) {
-    const int code = runProgram([](program::Program &p) {
+// The tour's stops are dealt round to this many parts, each a test of its own that runs beside
+// the others.
+constexpr int kParts = QW_TEST_PARTS;
+
+class ScreenSizesRoad : public ::testing::TestWithParam<int> {};
+
+TEST_P(ScreenSizesRoad, EveryScreenIsWholeAndFollowsTheInterfaceSize) {
+    const int part = GetParam();
+    const int code = runProgram([part](program::Program &p) {
         shell::MainWindow *main = p.mainWindow();
         ASSERT_EQ(main->size(), kDefaultWindow)
             << "the program opened a window of " << main->width() << "x" << main->height();
@@ -524,7 +689,9 @@ TEST(ScreenSizesRoad, EveryScreenIsWholeAndFollowsTheInterfaceSize) {
                 const std::string at =
                     std::to_string(size) +
                     (appearance == Appearance::dark ? " % dark: " : " % light: ");
-                tour.visitEach({size}, {appearance}, [&](const TourStop &stop, QWidget *shown) {
+                tour.setInterfaceSize(size);
+                tour.setAppearance(appearance);
+                const auto visit = [&](const TourStop &stop, QWidget *shown) {
                     QWidget *window = shown->window();
                     // The projector draws at a scale of its own, which follows its width.
                     const auto *projector =
@@ -560,7 +727,15 @@ TEST(ScreenSizesRoad, EveryScreenIsWholeAndFollowsTheInterfaceSize) {
                             const double expected = std::min(at100->second.value * ratio, now.most);
                             // Both are whole pixels, rounded from points times the size.
                             const double slack = 0.5 + 0.5 * ratio + 0.01;
-                            const bool wrong = fittedToRoom(what)
+                            // A container nearly as wide as its parent takes the room there is
+                            // (a column): at 100 % it tells nothing of the size; at a larger size
+                            // it may stop short of the size, never grow past it.
+                            const auto roomBound = [](const Measure &m) {
+                                return m.value > 0.9 * m.room;
+                            };
+                            if (roomBound(at100->second))
+                                continue;
+                            const bool wrong = fittedToRoom(what) || roomBound(now)
                                                    ? now.value > expected + slack
                                                    : std::abs(now.value - expected) > slack;
                             if (wrong && told.insert(at + what).second)
@@ -573,11 +748,18 @@ TEST(ScreenSizesRoad, EveryScreenIsWholeAndFollowsTheInterfaceSize) {
                     for (const std::string &f : findings)
                         all += "\n  " + f;
                     EXPECT_TRUE(findings.empty()) << findings.size() << " findings:" << all;
-                });
+                };
+                const std::vector<TourStop> &stops = tour.stops();
+                for (std::size_t i = std::size_t(part); i < stops.size(); i += kParts) {
+                    SCOPED_TRACE(stops[i].name + " at " + at);
+                    stops[i].run([&](QWidget *shown) { visit(stops[i], shown); });
+                }
             }
         p.quitGuard().quit(shell::QuitGuard::Reason::user);
     });
     EXPECT_EQ(code, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Part, ScreenSizesRoad, ::testing::Range(0, kParts));
 
 } // namespace
