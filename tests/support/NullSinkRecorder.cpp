@@ -13,9 +13,12 @@ namespace testsupport {
 NullSinkRecorder::NullSinkRecorder() {
     name_ = "qwtest_" + QByteArray::number(QCoreApplication::applicationPid()) + "_" +
             QByteArray::number(reinterpret_cast<quintptr>(this) & 0xffffff);
+    // Without rewinds: where the output under test runs dry on a loaded machine, the server
+    // rewinds the sink as its data comes back, and the monitor then loses the start of it (the
+    // part it had already handed to the recording as silence).
     QProcess pactl;
     pactl.start("pactl", {"load-module", "module-null-sink", "sink_name=" + QString(name_),
-                          "rate=44100", "channels=1", "format=float32le"});
+                          "rate=44100", "channels=1", "format=float32le", "norewinds=1"});
     if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0)
         return;
     module_ = pactl.readAllStandardOutput().trimmed();
