@@ -69,6 +69,15 @@ Reply AccountServer::handle(const Request &r) {
     const QString path = r.path.mid(basePath_.size() + 1);
     if (auto hook = hooks_.find(path); hook != hooks_.end())
         (*hook)(r);
+    Reply reply = answer(path, r);
+    if (auto hold = held_.find(path); hold != held_.end()) {
+        const auto hook = *hold; // the hook may replace itself
+        hook(r);
+    }
+    return reply;
+}
+
+Reply AccountServer::answer(const QString &path, const Request &r) {
     if (auto canned = canned_.find(path); canned != canned_.end() && !canned->empty()) {
         Reply reply = canned->front();
         canned->pop_front();

@@ -67,10 +67,17 @@ public:
         hooks_[path] = std::move(hook);
     }
 
+    // Runs once the answer of `path` is made and before it goes (an answer held on its way while
+    // the learner goes on).
+    void holdAnswer(const QString &path, std::function<void(const Request &)> hook) {
+        held_[path] = std::move(hook);
+    }
+
     bool deleted(const QString &email) const { return deleted_.contains(email); }
 
 private:
     Reply handle(const Request &request);
+    Reply answer(const QString &path, const Request &request);
     Reply serve(const QString &path, const Request &request);
     std::optional<QString> userOf(const Request &request) const;
     QString newToken(const QString &userId);
@@ -86,6 +93,7 @@ private:
     QHash<QString, nlohmann::json> stats_;
     QHash<QString, std::deque<Reply>> canned_;
     QHash<QString, std::function<void(const Request &)>> hooks_;
+    QHash<QString, std::function<void(const Request &)>> held_;
     QHash<QString, bool> deleted_;
     int nextId_ = 1;
 };

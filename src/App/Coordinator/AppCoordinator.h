@@ -627,6 +627,9 @@ private:
                      std::shared_ptr<apptypes::Progress> pushed);
     void sendOutbox(std::shared_ptr<SyncPass> pass);
     void endPass(const std::shared_ptr<SyncPass> &pass, const foundation::Error *error);
+    bool passHolds(const SyncPass &pass) const;
+    bool endIfVoid(const std::shared_ptr<SyncPass> &pass);
+    void newSaveEra();
 
     QString dataDir_;
     QSettings *defaults_ = nullptr;
@@ -685,6 +688,9 @@ private:
     bool showDeleteAccount_ = false;
     std::optional<std::string> accountNote_;
     std::uint64_t progressEdits_ = 0; // counts updates that may change the progress
+    // A deletion, a sign-out, another account or a wipe starts a new one: a pass's answer lands
+    // only in the era it started in.
+    std::uint64_t saveEra_ = 0;
     std::shared_ptr<AccountSide> accountSide_;
     apptypes::ReviewConfig activeReview_{apptypes::Skill::vocab, apptypes::ReviewFocus::due, 20,
                                          -1};

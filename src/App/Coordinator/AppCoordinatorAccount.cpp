@@ -115,6 +115,7 @@ struct AppCoordinator::AccountSide {
 // would start; it then ends as a failed pass.
 struct AppCoordinator::SyncPass {
     QString token;
+    std::uint64_t era = 0;         // the save's era it started in
     std::uint64_t editsAtCopy = 0; // the coordinator's progress edits when the copy was taken
     bool cancelled = false;
     QFuture<void> waiting;
@@ -238,6 +239,8 @@ void AppCoordinator::setAccount(std::optional<AccountSession> account) {
     accountDecided_ = true;
     setStoredSession(StoredSession::settled);
     const bool changed = account_ != account;
+    if (changed)
+        newSaveEra();
     account_ = std::move(account);
     followHeldName();
     if (changed)
@@ -333,6 +336,7 @@ void AppCoordinator::runPass(std::shared_ptr<SyncPass> pass) {
         return;
     }
     pass->token = account_->token;
+    pass->era = saveEra_;
     setSyncState(SyncState::syncing());
     if (pass->cancelled) {
         const Error cancelled = kqprogress::APIError::network().toError();
@@ -349,6 +353,8 @@ void AppCoordinator::runPass(std::shared_ptr<SyncPass> pass) {
 // the event loop turns between pieces. A change saved meanwhile counts as a change during the
 // pass, so the pushed progress is then merged into the saved one and nothing is lost.
 void AppCoordinator::copyForPass(std::shared_ptr<SyncPass> pass, std::shared_ptr<SentCopy> sent) {
+    if (endIfVoid(pass))
+        return;
     if (pass->cancelled) {
         const Error cancelled = kqprogress::APIError::network().toError();
         return endPass(pass, &cancelled);
@@ -384,6 +390,8 @@ void AppCoordinator::exchange(std::shared_ptr<SyncPass> pass, std::shared_ptr<Se
     pass->waiting = QFuture<void>(run);
     kqprogress::whenFinished<SharedProgress>(run, this,
                                              [this, pass, sent](Result<SharedProgress> pushed) {
+                                                 if (endIfVoid(pass))
+                                                     return;
                                                  if (!pushed)
                                                      return endPass(pass, &pushed.error());
                                                  storePushed(pass, sent, std::move(*pushed));
@@ -423,6 +431,8 @@ void AppCoordinator::storePushed(std::shared_ptr<SyncPass> pass, std::shared_ptr
     foundation::whenFinished<Change>(
         found, this, kqprogress::APIError::network().toError(),
         [this, pass, pushed, mergeIn](Result<Change> change) {
+            if (endIfVoid(pass))
+                return;
             if (!change || progressEdits_ != pass->editsAtCopy)
                 return mergeIn(pushed);
             waitUntilLoaded();
@@ -446,6 +456,8 @@ void AppCoordinator::storePushed(std::shared_ptr<SyncPass> pass, std::shared_ptr
 }
 
 void AppCoordinator::sendOutbox(std::shared_ptr<SyncPass> pass) {
+    if (endIfVoid(pass))
+        return;
     if (save_.outbox.empty())
         return endPass(pass, nullptr);
     if (pass->cancelled) {
@@ -461,6 +473,8 @@ void AppCoordinator::sendOutbox(std::shared_ptr<SyncPass> pass) {
     pass->waiting = QFuture<void>(answer);
     using Stats = std::map<std::string, kqtyping::Stat>;
     kqprogress::whenFinished<Stats>(answer, this, [this, pass, sent](Result<Stats> stats) {
+        if (endIfVoid(pass))
+            return;
         if (!stats)
             return endPass(pass, &stats.error());
         SaveTouch touched;
@@ -492,6 +506,35 @@ void AppCoordinator::endPass(const std::shared_ptr<SyncPass> &pass, const Error 
     pass->done.finish();
 }
 
+// The pass's account and save are still those it started with.
+bool AppCoordinator::passHolds(const SyncPass &pass) const {
+    return account_ && account_->token == pass.token && saveEra_ == pass.era;
+}
+
+// A pass whose account or save went meanwhile ends without a trace: its answer is void, and the
+// state it would report is no longer the learner's.
+bool AppCoordinator::endIfVoid(const std::shared_ptr<SyncPass> &pass) {
+    if (passHolds(*pass))
+        return false;
+    qWarning("sync: the pass's account or save went meanwhile; its answer is dropped");
+    pass->cancel();
+    pass->done.finish();
+    return true;
+}
+
+// Passes under way end without landing, and the debounced one is dropped.
+void AppCoordinator::newSaveEra() {
+    ++saveEra_;
+    if (syncState_.kind == SyncState::Kind::syncing)
+        setSyncState(SyncState::idle());
+    AccountSide &side = *accountSide_;
+    side.syncTimer.reset();
+    if (side.syncTask) {
+        side.syncTask->cancel();
+        side.syncTask.reset();
+    }
+}
+
 void AppCoordinator::setShowDeleteAccount(bool shown) {
     if (showDeleteAccount_ == shown)
         return;
@@ -502,6 +545,7 @@ void AppCoordinator::setShowDeleteAccount(bool shown) {
 // ---- Sign-out, deletion, reset, nickname
 
 QFuture<void> AppCoordinator::signOut(bool everywhere) {
+    newSaveEra();
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     auto finishLocally = [this, promise] {
@@ -540,6 +584,7 @@ QFuture<Result<void>> AppCoordinator::deleteAccount(const QString &password) {
 }
 
 void AppCoordinator::completeAccountDeletion() {
+    newSaveEra();
     accountSide_->tokens->clear();
     setAccount(std::nullopt);
     SaveTouch touched;
@@ -553,6 +598,7 @@ void AppCoordinator::completeAccountDeletion() {
 }
 
 void AppCoordinator::resetLocal() {
+    newSaveEra();
     update([](SaveData &s) { s = sync::freshRecord(s.prefs); });
     refreshDone();
     setScreen(Screen::welcome());

@@ -181,12 +181,26 @@ std::string SaveWriter::intoFolder(const std::string &folder, const std::string 
             return written;
     if (writeNew(path, text))
         return path.toStdString();
-    // A file of a batch this one carries, of that folder and large enough (a room the batch was
-    // written over at an earlier end): written over, it holds this batch, which holds its own.
+    // A file of a batch this one carries, of that folder, with blanks enough after its text (a
+    // room the batch was written over at an earlier end): this batch goes into those blanks,
+    // with only the turns that text does not hold, and the text stays whole until it is there.
+    const auto after = [&](std::string_view before) -> std::string {
+        const sidefile::Read old = sidefile::read(before, options_.storePath);
+        if (!old.header || old.otherStore)
+            return {};
+        std::set<std::string> held;
+        for (const apptypes::AttemptRecord &t : old.turns)
+            held.insert(sidefile::turnLine(t));
+        std::vector<std::string> rest;
+        for (const std::string &line : turns)
+            if (!held.count(line))
+                rest.push_back(line);
+        return sideText(id, parts, rest, rest.size());
+    };
     for (const std::string &file : waiting_.files)
         if (inFolder(file, folder))
             if (std::string written =
-                    sideroom::writeOver(QString::fromStdString(file), path, text, true);
+                    sideroom::writeAfter(QString::fromStdString(file), path, after);
                 !written.empty())
                 return written;
     if (!room || !roomKept_)

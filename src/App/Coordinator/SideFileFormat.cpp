@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QUuid>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -300,14 +301,20 @@ std::optional<Header> storeHeader(std::string_view first, const std::string &sto
 }
 
 bool Read::complete() const {
-    return header && !otherStore && !badLines && parts == header->parts &&
-           turns.size() == header->turns;
+    return header && !otherStore && !badLines && parts == header->parts && lostTurns() == 0;
 }
 
 std::optional<std::size_t> Read::lostTurns() const {
-    if (!header || turns.size() > header->turns || parts > header->parts)
+    if (!header || parts > header->parts)
         return std::nullopt;
-    return header->turns - turns.size();
+    // A turn the writer wrote twice is stored once: its second line is no loss.
+    const std::size_t lines = turns.size() + repeated;
+    if (lines <= header->turns)
+        return header->turns - lines;
+    // More lines than were written: a copy repeated some; what read is all there was.
+    if (turns.size() <= header->turns && !badLines)
+        return 0;
+    return std::nullopt;
 }
 
 Read read(std::string_view text, const std::string &storePath,
@@ -322,6 +329,8 @@ Read read(std::string_view text, const std::string &storePath,
         }
         f.turns.push_back(std::move(t));
     };
+    // The headers read: the first line's, and those of the later batches written after it.
+    std::vector<Header> headers;
     bool first = true;
     while (!text.empty()) {
         if (stopped && stopped())
@@ -350,7 +359,6 @@ Read read(std::string_view text, const std::string &storePath,
                     throw ReadError("turns", "not a list of turns");
                 f.patch = std::move(patch);
                 f.parts = 1;
-                const std::size_t repeatedBefore = f.repeated;
                 for (const Json &t : turns) {
                     try {
                         take(readTurn(t));
@@ -359,10 +367,10 @@ Read read(std::string_view text, const std::string &storePath,
                     }
                 }
                 h.parts = 1;
-                h.turns = turns.size() - (f.repeated - repeatedBefore);
-                f.header = std::move(h);
-            } else if (wasFirst) {
-                f.header = readHeader(j);
+                h.turns = turns.size();
+                headers.push_back(std::move(h));
+            } else if (wasFirst || !headers.empty()) {
+                headers.push_back(readHeader(j));
             } else {
                 ++f.badLines;
             }
@@ -370,7 +378,27 @@ Read read(std::string_view text, const std::string &storePath,
             ++f.badLines;
         }
     }
-    f.otherStore = f.header && f.header->store != storePath;
+    if (headers.empty())
+        return f;
+    // Later batches extend the ones before them: the last one's id stands for the file, which
+    // holds the parts and turns of them all.
+    Header h = headers.back();
+    h.parts = h.turns = h.lost = 0;
+    std::vector<std::string> carries;
+    for (const Header &one : headers) {
+        h.parts += one.parts;
+        h.turns += one.turns;
+        h.lost += one.lost;
+        f.otherStore = f.otherStore || one.store != storePath;
+        for (const std::string &id : one.carries)
+            if (std::find(carries.begin(), carries.end(), id) == carries.end())
+                carries.push_back(id);
+        if (&one != &headers.back() && one.id != h.id &&
+            std::find(carries.begin(), carries.end(), one.id) == carries.end())
+            carries.push_back(one.id);
+    }
+    h.carries = std::move(carries);
+    f.header = std::move(h);
     return f;
 }
 

@@ -4,7 +4,10 @@
 // (the batch's id, its store, when it was written, the batches it took in, how many parts and
 // turns follow and how many turns it had no room for), then the patch part by part ({"part": …}),
 // then the turns one by one ({"turn": …}). A file written over a room keeps the room's size:
-// blanks follow its last line. A file of an older writer holds the whole batch in one object.
+// blanks follow its last line. A later batch may be written into those blanks, after the text
+// before it, which stays whole: its header carries the batches before it, and its turns are only
+// those they do not hold; the file stands for the last batch that reads, with the parts and turns
+// of all of them. A file of an older writer holds the whole batch in one object.
 //
 // Everything here reads side files as outside input, with the checked JSON readers: whole numbers
 // in range, counts not negative and never more than a file under the cap could hold, ids of the
@@ -83,8 +86,8 @@ struct Read {
 
     // Everything the header says was written read, and nothing else.
     bool complete() const;
-    // Turns written there that did not read; none when that cannot be counted (no header, or
-    // more read than the header says).
+    // Turns written there that did not read (a line that repeats one read before is none of
+    // them); none when that cannot be counted (no header, or more read than the header says).
     std::optional<std::size_t> lostTurns() const;
 };
 

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -243,6 +245,10 @@ SideFiles readSideFiles(const SideReading &reading) {
                      room.toLocal8Bit().constData());
             paths << room;
         }
+        // A room an earlier start moved aside (one that had another name) may hold a batch.
+        for (const QString &aside :
+             sideroom::asideWithBatch(dir.filePath(sidefile::roomName(storePath)), storePath))
+            paths << aside;
         for (const QString &name :
              dir.entryList({prefix + QLatin1Char('*') + suffix}, QDir::Files | QDir::System))
             paths << dir.filePath(name);
@@ -267,7 +273,7 @@ SideFiles readSideFiles(const SideReading &reading) {
     std::set<std::string> takenIn;
     for (const auto &[id, copies] : byId)
         for (const SideFile &f : copies)
-            if (!f.unusable && f.read.header)
+            if (f.complete()) // an incomplete one may have lost what it took in
                 takenIn.insert(f.read.header->carries.begin(), f.read.header->carries.end());
     const auto applied = [&](const std::string &id) {
         return takenIn.count(id) || (reading.applied && reading.applied(id));
@@ -313,14 +319,40 @@ SideFiles readSideFiles(const SideReading &reading) {
             removeSideFiles(ownNotes);
             continue;
         }
-        // The copy that read best stands for the batch; the others hold nothing more.
+        // The copy that read best stands for the batch. Copies of one id whose turns differ (a
+        // file restored or copied over another) hold together every turn of them: those of the
+        // others the best does not hold follow its own.
         SideFile &best = *std::max_element(copies.begin(), copies.end(), [](auto &a, auto &b) {
             return std::pair(a.complete(), a.usable()) < std::pair(b.complete(), b.usable());
         });
+        std::set<std::tuple<std::string, std::string, double>> held;
+        std::set<std::string> heldOdd; // turns whose time is not finite, as lines
+        const auto fresh = [&](const apptypes::AttemptRecord &t) {
+            return std::isfinite(t.atMs) ? held.emplace(t.itemRef, t.step, t.atMs).second
+                                         : heldOdd.insert(sidefile::turnLine(t)).second;
+        };
+        for (const apptypes::AttemptRecord &t : best.read.turns)
+            fresh(t);
+        localdb::SavePatch patch;
+        std::vector<apptypes::AttemptRecord> more;
+        for (SideFile &f : copies) {
+            if (&f == &best || f.unusable)
+                continue;
+            for (apptypes::AttemptRecord &t : f.read.turns)
+                if (fresh(t))
+                    more.push_back(std::move(t));
+            patch.merge(std::move(f.read.patch));
+        }
+        if (!more.empty())
+            qWarning("SaveWriter: copies of the side batch %s hold different turns; %zu more of "
+                     "them are taken with it",
+                     id.c_str(), more.size());
         if (best.read.header && best.read.header->lost)
             lose(best.read.header->lost);
         if (!best.complete()) {
-            const auto lostTurns = best.lostTurns();
+            auto lostTurns = best.lostTurns();
+            if (lostTurns) // another copy may hold what this one lost
+                *lostTurns -= std::min(*lostTurns, more.size());
             lose(lostTurns);
             if (std::string kept = keepLasting(copies, reading); out.keptIn.empty())
                 out.keptIn = std::move(kept);
@@ -328,7 +360,7 @@ SideFiles readSideFiles(const SideReading &reading) {
                      "and its files are kept aside",
                      id.c_str(), lostTurns ? std::to_string(*lostTurns).c_str() : "some");
         }
-        if (best.usable() == 0 && !best.complete()) {
+        if (best.usable() == 0 && more.empty() && !best.complete()) {
             moveSideFilesAside(paths); // nothing to carry
             removeSideFiles(ownNotes);
             continue;
@@ -339,8 +371,11 @@ SideFiles readSideFiles(const SideReading &reading) {
         batch.ids.push_back(id);
         (best.complete() ? batch.files : batch.aside) = std::move(paths);
         batch.notes = std::move(ownNotes);
-        batch.patch = std::move(best.read.patch);
+        patch.merge(std::move(best.read.patch));
+        batch.patch = std::move(patch);
         batch.turns = std::move(best.read.turns);
+        batch.turns.insert(batch.turns.end(), std::make_move_iterator(more.begin()),
+                           std::make_move_iterator(more.end()));
         found.push_back({best.read.header ? best.read.header->at : 0, std::move(batch)});
     }
     std::stable_sort(found.begin(), found.end(),

@@ -456,6 +456,71 @@ TEST_F(AccountSync, DeletionFailsWithTheServicesErrorOrDropsTheSession) {
     EXPECT_TRUE(app->save().outbox.empty());
 }
 
+// A pass's answer held on its way while the learner deletes the account (or signs out) and wipes
+// the progress on this computer lands nowhere: neither the pulled state, the pushed one nor the
+// events' answer brings back what the wipe took, and nothing is marked for a later push.
+TEST_F(AccountSync, AnAnswerHeldWhileTheAccountGoesWithTheWipeIsDropped) {
+    const struct {
+        const char *path;
+        QByteArray method;
+    } held[] = {{"v1/progress", "GET"}, {"v1/progress", "PUT"}, {"v1/events", "POST"}};
+    int n = 0;
+    for (const bool deleting : {true, false}) {
+        for (const auto &h : held) {
+            SCOPED_TRACE(std::string(deleting ? "delete " : "sign out ") + h.path + " " +
+                         h.method.toStdString());
+            const QString email = QStringLiteral("lan%1@example.com").arg(++n);
+            const QString userToken = account->addUser(email, "pw");
+            app = app::AppCoordinator::create(accountOptions());
+            app->signIn({userToken, {account->userByEmail(email)->id, email}});
+            timers.fireAll();
+            ASSERT_TRUE(
+                testsupport::waitUntil([&] { return app->syncState() == app::SyncState::ok(); }));
+            app->setNickname("Lan");
+            app->update([](SaveData &s) {
+                s.progress.keyConfusions["a→s"] = 3;
+                s.progress.keyConfusions["e→r"] = 2;
+            });
+            app->add(round("mine", 100));
+            outbox(events(3, "e"));
+            ASSERT_TRUE(app->flush());
+            bool wiped = false;
+            account->holdAnswer(h.path, [&](const testsupport::Request &r) {
+                if (r.method != h.method || wiped)
+                    return;
+                wiped = true;
+                if (deleting)
+                    EXPECT_TRUE(await(app->deleteAccount("pw")));
+                else
+                    await(app->signOut(false));
+                app->resetLocal();
+            });
+            await(app->sync());
+            ASSERT_TRUE(wiped);
+            testsupport::settle(50);
+            const SaveData &s = app->save();
+            EXPECT_FALSE(s.progress.nickname.has_value());
+            EXPECT_TRUE(s.progress.keyConfusions.empty());
+            EXPECT_TRUE(s.progress.history.empty());
+            EXPECT_TRUE(s.outbox.empty());
+            EXPECT_FALSE(s.lastSync.has_value());
+            EXPECT_FALSE(s.dirty);
+            EXPECT_FALSE(app->account().has_value());
+            EXPECT_NE(app->syncState().kind, app::SyncState::Kind::syncing);
+            // The store holds the wiped state too.
+            ASSERT_TRUE(app->flush());
+            app.reset();
+            app = make();
+            EXPECT_FALSE(app->save().progress.nickname.has_value());
+            EXPECT_TRUE(app->save().progress.keyConfusions.empty());
+            EXPECT_FALSE(app->save().lastSync.has_value());
+            EXPECT_FALSE(app->save().dirty);
+            app.reset();
+            account->holdAnswer(h.path, [](const testsupport::Request &) {});
+        }
+    }
+}
+
 TEST_F(AccountSync, ResetKeepsPreferencesAndTheSession) {
     signedIn();
     app->update([](SaveData &s) {

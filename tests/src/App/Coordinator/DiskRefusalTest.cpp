@@ -7,13 +7,16 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QMap>
 
 #include <limits>
+#include <set>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "App/Coordinator/SideFileFormat.h"
+#include "support/FileBytes.h"
 #include "support/FullDisk.h"
 #include "support/RawStore.h"
 #include "support/SmallTmpfs.h"
@@ -379,6 +382,82 @@ TEST_F(DiskRefusal, ASecondSessionOnAStillFullHomeDiskKeepsEveryTurn) {
         }
         EXPECT_EQ(storedTurns(), 3u + 24u + std::size_t(typed));
         EXPECT_TRUE(home.sideFiles().isEmpty()) << home.sideFiles().join(' ').toStdString();
+    }
+}
+
+// The second session on a still-full home disk keeps its batch, which carries the first one's,
+// in the blanks after the first batch in the file it was written over the room. A power cut or a
+// kill inside that write leaves the new bytes up to some page and the old ones after it: at every
+// 4 KiB page every turn of the first batch is stored at the next start, and of the second only
+// those the notice does not count as lost are missing.
+TEST_F(DiskRefusal, AWriteCutAtAnyPageLosesNoTurnOfTheBatchItCarries) {
+    HomeDisk home(*this);
+    if (!home.disk->mounted)
+        GTEST_SKIP() << "no right to mount a tmpfs here";
+    constexpr int kFirst = 21, kSecond = 13;
+    home.fillDuringASession(kFirst);
+    const auto configFile = [&] {
+        const QStringList files = QDir(home.folders.back()).entryList({"*.json"}, QDir::Files);
+        EXPECT_EQ(files.size(), 1) << files.join(' ').toStdString();
+        return files.isEmpty() ? QString() : QDir(home.folders.back()).filePath(files[0]);
+    };
+    const QByteArray before = testsupport::readBytes(configFile());
+    home.disk->setFull(true);
+    {
+        auto app = home.begin();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return app->sideFilesRead(); }));
+        // Items seen in this session: the second batch's changes come before its turns.
+        for (int i = 0; i < 60; ++i)
+            see(*app, "item-" + std::to_string(i), 1.7e12 + i);
+        for (int i = 0; i < kSecond; ++i)
+            app->appendTurn(turn("s" + std::to_string(i)));
+        EXPECT_FALSE(app->flush());
+        EXPECT_FALSE(app->closeStore().empty());
+    }
+    home.logout();
+    home.disk->setFull(false);
+    const QString written = configFile();
+    const QByteArray after = testsupport::readBytes(written);
+    ASSERT_EQ(after.size(), before.size());
+    qsizetype last = after.size();
+    while (last > 0 && after[last - 1] == before[last - 1])
+        --last;
+    ASSERT_GT(last, 0);
+    // The store as the second session left it, laid back before each start.
+    QMap<QString, QByteArray> storeFiles;
+    for (const QString &name : QDir(dataDir()).entryList({"vocab.sqlite*"}, QDir::Files))
+        storeFiles[name] = testsupport::readBytes(dataFile(name));
+    for (qsizetype cut = 0; cut < last + 4096; cut += 4096) {
+        SCOPED_TRACE(cut);
+        for (const QString &name : QDir(dataDir()).entryList({"vocab.sqlite*"}, QDir::Files))
+            QFile::remove(dataFile(name));
+        for (auto it = storeFiles.cbegin(); it != storeFiles.cend(); ++it)
+            testsupport::writeBytes(dataFile(it.key()), it.value());
+        for (const QString &f : home.sideFiles())
+            QFile::remove(f);
+        testsupport::writeBytes(written, after.left(cut) + before.mid(cut));
+        auto app = home.begin();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return app->sideFilesRead(); }));
+        ASSERT_TRUE(app->flush());
+        const auto refs =
+            testsupport::RawStore(store()).column("SELECT item_ref FROM attempt_record");
+        const std::set<std::string> stored(refs.begin(), refs.end());
+        EXPECT_EQ(stored.size(), refs.size()); // each once
+        for (int i = 0; i < kFirst; ++i)
+            EXPECT_TRUE(stored.count("t" + std::to_string(i))) << "t" << i;
+        std::size_t second = 0;
+        for (int i = 0; i < kSecond; ++i)
+            second += stored.count("s" + std::to_string(i));
+        // What a cut before the second batch's first line took cannot be told; a count told is
+        // what is missing.
+        if (cut >= last) {
+            EXPECT_EQ(second, std::size_t(kSecond));
+        }
+        if (second == std::size_t(kSecond)) {
+            EXPECT_FALSE(app->lostTurns().has_value());
+        } else if (app->lostTurns() && app->lostTurns()->turns) {
+            EXPECT_EQ(app->lostTurns()->turns, kSecond - second);
+        }
     }
 }
 

@@ -12,11 +12,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -500,7 +502,10 @@ TEST_F(SideFiles, TheRoomIsNeverWrittenThroughALink) {
         c.make(QFile::encodeName(roomPath()));
         const QString kept = keepTurns();
         EXPECT_EQ(readBytes(notes), "the learner's own notes\n");
-        EXPECT_TRUE(QFileInfo::exists(roomPath() + ".unreadable"));
+        // A second name of a file of this user is only removed (the file keeps its own name);
+        // anything else is moved aside.
+        EXPECT_EQ(QFileInfo::exists(roomPath() + ".unreadable"),
+                  std::string(c.name) != "a second name");
         // The copy in the cache folder is the room, written over in place: it keeps its size.
         const QString inRoom = QDir(cache).filePath(QFileInfo(kept).fileName());
         EXPECT_EQ(QFileInfo(inRoom).size(), qint64(kRoomBytes));
@@ -536,6 +541,108 @@ TEST_F(SideFiles, ARoomHoldingABatchIsReadBeforeItIsKeptAgain) {
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return readBytes(roomPath()) == QByteArray(int(kRoomBytes), ' '); }, 10000));
     EXPECT_TRUE(filesIn(cache, "*.json").isEmpty());
+}
+
+// Snapshot backups made with hard links (`cp -al` of the folder) between starts: each start
+// keeps one room of its own and moves nothing aside, the backups keep theirs, and a room an
+// earlier start moved aside is removed when it holds no batch and read when it holds one. A room
+// that holds a batch and has a second name is read and stored all the same.
+TEST_F(SideFiles, SnapshotsMadeWithHardLinksPileUpNoRoomsAndHideNoBatch) {
+    withRoom = true;
+    const auto start = [&] {
+        SaveWriter w(std::make_unique<LocalDB>(store), load(), options());
+        app::SideFiles read = readBack();
+        for (app::SideBatch &b : read.batches)
+            w.carry(std::move(b));
+        w.append(turn(1000 + int(storedTurns().size())));
+        EXPECT_TRUE(w.flush());
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] { return QFileInfo(roomPath()).size() == qint64(kRoomBytes); }, 10000));
+        return read;
+    };
+    start();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QString backup = dir.filePath("backup" + QString::number(i));
+        ASSERT_EQ(QProcess::execute("cp", {"-al", cache, backup}), 0);
+        start();
+        EXPECT_TRUE(filesIn(cache, "*.unreadable").isEmpty())
+            << filesIn(cache, "*").join(' ').toStdString();
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(roomPath()).constData(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u);
+        EXPECT_TRUE(QFileInfo::exists(QDir(backup).filePath(QFileInfo(roomPath()).fileName())));
+    }
+
+    // A batch left in the room (a writer stopped before naming it), then a snapshot.
+    const std::size_t before = storedTurns().size();
+    const QString kept = keepTurns();
+    const QString inRoom = QDir(cache).filePath(QFileInfo(kept).fileName());
+    ASSERT_TRUE(QFile::rename(inRoom, roomPath()));
+    QFile::remove(kept); // logout
+    ASSERT_EQ(QProcess::execute("cp", {"-al", cache, dir.filePath("backup-batch")}), 0);
+    // And rooms an earlier start moved aside: one blank, one holding a batch.
+    writeBytes(roomPath() + ".unreadable", QByteArray(int(kRoomBytes), ' '));
+    std::vector<AttemptRecord> other;
+    for (int i = 0; i < 4; ++i)
+        other.push_back(turn(500 + i));
+    const QString otherKept = keep(other);
+    QFile::remove(otherKept);
+    ASSERT_TRUE(QFile::rename(QDir(cache).filePath(QFileInfo(otherKept).fileName()),
+                              roomPath() + ".2.unreadable"));
+    const app::SideFiles read = start();
+    EXPECT_FALSE(read.lost);
+    EXPECT_EQ(read.batches.size(), 2u);
+    EXPECT_EQ(storedTurns().size(), before + kTurns + other.size() + 1);
+    EXPECT_TRUE(filesIn(cache, "*.unreadable").isEmpty())
+        << filesIn(cache, "*").join(' ').toStdString();
+    EXPECT_TRUE(filesIn(cache, "*.json").isEmpty());
+}
+
+// A turn the writer wrote twice is stored once, and nothing is told as lost.
+TEST_F(SideFiles, ATurnWrittenTwiceIsNoLoss) {
+    const QString kept = keep({turn(0), turn(1), turn(1), turn(2)});
+    ASSERT_EQ(lines(kept).size(), 1 + 1 + 4 + 1); // header, part, turns, the end
+    const app::SideFiles read = carry();
+    EXPECT_FALSE(read.lost);
+    EXPECT_EQ(read.lostTurns, 0u);
+    EXPECT_EQ(storedTurns(), (std::vector<std::string>{"t0", "t1", "t2"}));
+    EXPECT_TRUE(filesIn(run, "*").isEmpty());
+    EXPECT_TRUE(filesIn(cache, "*").isEmpty());
+}
+
+// Two files with one batch id and different turns (one copied over another, or restored): every
+// turn of both is stored, once.
+TEST_F(SideFiles, CopiesOfOneBatchWithDifferentTurnsAreMergedByTurn) {
+    for (const int others : {21, 27}) {
+        SCOPED_TRACE(others);
+        freshStore();
+        const QString kept = keepTurns(); // in the runtime folder and the cache folder
+        const QString copy = QDir(cache).filePath(QFileInfo(kept).fileName());
+        const auto header = app::sidefile::storeHeader(lines(copy)[0].toStdString(), store);
+        ASSERT_TRUE(header);
+        std::vector<std::string> turns;
+        for (int i = 0; i < others; ++i)
+            turns.push_back(app::sidefile::turnLine(turn(100 + i)));
+        // The first turn both hold.
+        turns.push_back(app::sidefile::turnLine(turn(0)));
+        writeBytes(
+            copy, QByteArray::fromStdString(app::sidefile::text(*header, {}, turns, turns.size())));
+        const app::SideFiles read = carry();
+        EXPECT_FALSE(read.lost);
+        std::vector<std::string> stored = storedTurns();
+        std::sort(stored.begin(), stored.end());
+        std::vector<std::string> expected;
+        for (int i = 0; i < kTurns; ++i)
+            expected.push_back("t" + std::to_string(i));
+        for (int i = 0; i < others; ++i)
+            expected.push_back("t" + std::to_string(100 + i));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(stored, expected);
+        EXPECT_EQ(load().progress.memory.count("apple"), 1u);
+        EXPECT_TRUE(filesIn(run, "*.json").isEmpty());
+        EXPECT_TRUE(filesIn(cache, "*.json").isEmpty());
+    }
 }
 
 // A quit while the reader parses one very long line stops it inside that line: the read asks
