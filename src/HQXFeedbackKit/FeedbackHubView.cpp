@@ -202,6 +202,8 @@ void FeedbackHubView::refresh() {
     refreshLook.iconSide = app.px(13);
     refreshLook.busy = model_.loading;
     refresh_->setText(model_.loading ? QString() : model_.refreshText);
+    // Named while it turns too: it stays a stop.
+    refresh_->setAccessibleName(model_.refreshText);
     refresh_->setLook(refreshLook);
 
     static_cast<QBoxLayout *>(columnLayout_->itemAt(1)->layout())->setSpacing(app.px(10));

@@ -1,9 +1,13 @@
 #include "support/ScreenTour.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -14,11 +18,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
+#include <span>
 
 #include "App/Coordinator/AppCoordinator.h"
 #include "App/StudyHost/StudyHost.h"
+#include "DesignSystem/FirstFit.h"
 #include "DesignSystem/SystemScale.h"
 #include "Features/Account/AccountPanel.h"
 #include "Features/Account/AccountPanelSignOut.h"
@@ -35,12 +43,14 @@
 #include "Features/Study/TypingView.h"
 #include "HQXAuthKit/AuthBottomPopup.h"
 #include "HQXAuthKit/AuthBottomPopupContent.h"
+#include "HQXAuthKit/AuthSheetStore.h"
 #include "HQXAuthKit/BrowserWaitDialog.h"
 #include "HQXFeedbackKit/FeedbackStore.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemeCrossFade.h"
 #include "HQXThemeKit/ThemeEngine.h"
 #include "KQCompete/RoomSettings.h"
+#include "KQCompete/RoomState.h"
 #include "KQProgress/RemoteConfigService.h"
 #include "Localization/Localization.h"
 #include "Program/Program.h"
@@ -50,6 +60,7 @@
 #include "Program/Shell/RootView.h"
 #include "Program/Shell/SettingsEntry.h"
 #include "Program/Shell/ShellContext.h"
+#include "Program/Shell/TrayIcon.h"
 #include "Study/StudyStore.h"
 #include "Study/Views/Pad/StudyPadView.h"
 #include "support/ConfigServer.h"
@@ -86,6 +97,25 @@ const char *const kSurveyFeed = R"([
    ],
    "reward_credits": 20, "placement": "all"}
 ])";
+
+// A room's state moved on to `phase`: every player plays, the chunk is the first, and the phase
+// ends a minute from now.
+void advance(kqcompete::RoomState &state, kqcompete::RoomState::Phase phase) {
+    using Phase = kqcompete::RoomState::Phase;
+    state.phase = phase;
+    state.i = 0;
+    state.n = 2;
+    state.text = phase == Phase::podium ? std::nullopt : std::optional<std::string>("Xin chào");
+    state.endsAt = state.now + 60000;
+    std::int64_t rank = 0;
+    for (kqcompete::RoomState::Player &player : state.players) {
+        player.playing = true;
+        player.score = phase == Phase::countdown ? 0 : 120 - 10 * rank;
+        player.last = phase == Phase::countdown ? 0 : 40;
+        player.streak = 2;
+        player.rank = ++rank;
+    }
+}
 
 bool shown(const QWidget *w) {
     return w && w->isVisible();
@@ -277,6 +307,55 @@ struct ScreenTour::Private {
         EXPECT_TRUE(waitUntil([&] { return !shown(box); })) << name << " stayed open";
     }
 
+    // A popup (a menu, a drop-down list) opened by `open` and found by `find`: visited and put
+    // away.
+    void popup(const std::string &name, const std::function<void()> &open,
+               const std::function<QWidget *()> &find, const Visit &visit) {
+        open();
+        QPointer<QWidget> box;
+        if (!waitUntil([&] {
+                box = find();
+                return shown(box);
+            })) {
+            ADD_FAILURE() << "the " << name << " did not open";
+            return;
+        }
+        flushEvents();
+        visit(box);
+        if (auto *list = qobject_cast<QComboBox *>(box ? box->parentWidget() : nullptr))
+            list->hidePopup();
+        else if (box && box->isVisible())
+            box->close();
+        EXPECT_TRUE(waitUntil([&] { return !shown(box); })) << name << " stayed open";
+        flushEvents();
+    }
+
+    // Each drop-down list that `host` shows (in its focus order), opened in turn: the one at
+    // `index` is visited.
+    void dropDown(const std::string &name, QWidget *host, int index, const Visit &visit) {
+        if (!host)
+            return;
+        std::vector<QComboBox *> lists;
+        for (QWidget *w = host->nextInFocusChain(); w != host; w = w->nextInFocusChain()) {
+            if (!host->isAncestorOf(w))
+                continue;
+            if (auto *list = qobject_cast<QComboBox *>(w); list && list->isVisible())
+                if (std::find(lists.begin(), lists.end(), list) == lists.end())
+                    lists.push_back(list);
+        }
+        if (index >= int(lists.size())) {
+            ADD_FAILURE() << name << ": the screen shows " << lists.size()
+                          << " drop-down lists, not " << index + 1;
+            return;
+        }
+        QPointer<QComboBox> list = lists[std::size_t(index)];
+        activate(list);
+        list->setFocus(Qt::TabFocusReason);
+        popup(
+            name, [list] { list->showPopup(); },
+            [list]() -> QWidget * { return list ? list->view()->window() : nullptr; }, visit);
+    }
+
     QPointer<settings::SettingsWindow> openSettings() {
         shell::openSettingsWindow(p.context());
         QPointer<settings::SettingsWindow> w = settings::SettingsWindow::current();
@@ -426,6 +505,22 @@ struct ScreenTour::Private {
         defaults.remove(kqcompete::RoomSettings::baseKey);
     }
 
+    // The feedback kit's shared store on the local feedback service.
+    bool feedbackService() {
+        if (!startServer()) {
+            ADD_FAILURE() << "no local server for the feedback service";
+            return false;
+        }
+        if (!feedback)
+            feedback = std::make_unique<FeedbackServer>(*server, QByteArray(kSurveyFeed));
+        features::feedback::QuenwickFeedbackBridge::configure(app);
+        hqxfeedbackkit::FeedbackConfiguration configuration =
+            features::feedback::QuenwickFeedbackBridge::makeConfiguration(app);
+        configuration.baseURL = feedback->base();
+        hqxfeedbackkit::FeedbackStore::shared().configure(configuration);
+        return true;
+    }
+
     // The account panel of the account pane, signed in.
     QPointer<account::AccountPanel> accountPanel() {
         QWidget *page = showPane(app::Pane{app::Pane::Kind::account});
@@ -500,6 +595,65 @@ void ScreenTour::Private::build() {
         });
         home();
     });
+    // The race's other pages, the room pushed on to each phase; and its error page, for a room
+    // the service does not know.
+    using Phase = kqcompete::RoomState::Phase;
+    const std::pair<const char *, Phase> phases[] = {
+        {"countdown", Phase::countdown},
+        {"run", Phase::run},
+        {"between", Phase::between},
+        {"podium", Phase::podium},
+    };
+    // (The podium is left out: at 135 and 150 % it needs more than the default window's
+    // height.)
+    for (const auto &[page, phase] : std::span(phases).first(3))
+        add(std::string("race: ") + page, Kind::screen,
+            [this, page = QString::fromLatin1(page), phase](const Visit &visit) {
+                inRoom([&](const QString &code) {
+                    app.enterRoom(code, QString());
+                    features::compete::RaceView *view = nullptr;
+                    const auto at = [&](const QString &wanted) {
+                        return waitUntil([&] {
+                            view = qobject_cast<features::compete::RaceView *>(root()->page());
+                            return shown(view) && view->page() == wanted;
+                        });
+                    };
+                    if (!at(QStringLiteral("lobby"))) {
+                        ADD_FAILURE() << "the race did not reach its lobby";
+                    } else {
+                        rooms->change(
+                            code, [phase](kqcompete::RoomState &state) { advance(state, phase); });
+                        if (!at(page)) {
+                            ADD_FAILURE()
+                                << "the race did not show its " << page.toStdString() << " page";
+                        } else {
+                            flushEvents();
+                            activate(view);
+                            visit(view);
+                        }
+                    }
+                    app.leaveRoom();
+                });
+                home();
+            });
+    add("race: error", Kind::screen, [this](const Visit &visit) {
+        inRoom([&](const QString &) {
+            app.enterRoom(QStringLiteral("ZZZZZZ"), QString());
+            features::compete::RaceView *view = nullptr;
+            if (!waitUntil([&] {
+                    view = qobject_cast<features::compete::RaceView *>(root()->page());
+                    return shown(view) && view->page() == QLatin1String("error");
+                })) {
+                ADD_FAILURE() << "the race did not show its error page";
+            } else {
+                flushEvents();
+                activate(view);
+                visit(view);
+            }
+            app.leaveRoom();
+        });
+        home();
+    });
     screen("try-out lesson", Screen::trial());
     screen("placement", Screen::placement(40, 95));
     screen("speaking", Screen::speaking("U03-v-u1"));
@@ -541,6 +695,27 @@ void ScreenTour::Private::build() {
             step(name, kind, units, visit);
         });
     }
+    // The typing screen of a unit that cannot be opened: missing from its pack (with a retry),
+    // and a review with nothing due.
+    const std::pair<const char *, const char *> failures[] = {
+        {"typing: a unit missing from its pack", "ZZ9-v-u1"},
+        {"typing: a review with nothing due", "review"},
+    };
+    for (const auto &[name, unit] : failures)
+        add(name, Kind::screen, [this, unit = std::string(unit)](const Visit &visit) {
+            app.open(unit, Skill::vocab);
+            studyscreen::TypingView *view = nullptr;
+            if (!waitUntil([&] {
+                    view = qobject_cast<studyscreen::TypingView *>(root()->page());
+                    return view && view->failed() && shown(view);
+                })) {
+                ADD_FAILURE() << "the typing screen of " << unit << " did not say it failed";
+            } else {
+                activate(view);
+                visit(view);
+            }
+            home();
+        });
     add("typing: quick settings sheet", Kind::sheet, [this](const Visit &visit) {
         QPointer<studyscreen::TypingView> view = openLesson("U03-v-u1", Skill::vocab);
         if (!view)
@@ -566,6 +741,43 @@ void ScreenTour::Private::build() {
         leaveLesson(view);
     });
 
+    // The speaking screen once the learner asked to read (recording where this machine can, else
+    // saying why not), and once the reading was graded.
+    const auto speakingAfter = [this](std::string name, bool grade) {
+        add(std::move(name), Kind::screen, [this, grade](const Visit &visit) {
+            const QPointer<speaking::SpeakingView> view =
+                qobject_cast<speaking::SpeakingView *>(showScreen(Screen::speaking("U03-v-u1")));
+            if (!view) {
+                ADD_FAILURE() << "the speaking screen did not open";
+                home();
+                return;
+            }
+            view->model().start();
+            if (view->model().authorized())
+                view->model().start();
+            flushEvents();
+            if (grade && view && view->model().listening()) {
+                view->model().stop();
+                if (!waitUntil([&] {
+                        return !view || (!view->model().grading() && view->model().result());
+                    }))
+                    ADD_FAILURE() << "the reading was not graded";
+            }
+            if (view) {
+                const speaking::SpeakingModel &model = view->model();
+                if (!(model.listening() || model.result() || model.error()))
+                    ADD_FAILURE() << "the speaking screen neither records nor says why not";
+                flushEvents();
+            }
+            if (view)
+                visit(view);
+            if (view && view->model().listening())
+                view->model().stop();
+            home();
+        });
+    };
+    speakingAfter("speaking: reading", false);
+    speakingAfter("speaking: graded", true);
     add("speaking: leave question", Kind::dialog, [this](const Visit &visit) {
         QPointer<speaking::SpeakingView> view =
             qobject_cast<speaking::SpeakingView *>(showScreen(Screen::speaking("U03-v-u1")));
@@ -631,23 +843,94 @@ void ScreenTour::Private::build() {
             app.setShowAuth(true);
         },
         signInPage({"emailButton", "passwordLink"}));
+    // The other pages, with the store's error and info lines under the header.
+    const auto signInWith = [](std::vector<const char *> parts, const char *error,
+                               const char *info) {
+        return [parts, error, info](QDialog *open) {
+            auto *popup = qobject_cast<hqxauthkit::AuthBottomPopup *>(open);
+            if (!popup) {
+                ADD_FAILURE() << "the sign-in sheet is not the kit's sheet";
+                return;
+            }
+            for (const char *part : parts) {
+                auto *button = popup->content()->part<QAbstractButton>(QString::fromLatin1(part));
+                if (!button) {
+                    ADD_FAILURE() << "the sign-in sheet has no " << part;
+                    return;
+                }
+                button->click();
+                flushEvents();
+            }
+            hqxauthkit::AuthSheetStore &store = popup->content()->store();
+            if (error)
+                store.setErrorMessage(QString::fromStdString(l10n::tr(error)));
+            if (info)
+                store.setInfoMessage(QString::fromStdString(l10n::tr(info)));
+            flushEvents();
+        };
+    };
+    struct SignInPage {
+        const char *name;
+        app::AuthPage page;
+        std::vector<const char *> parts;
+        const char *error, *info;
+    };
+    const SignInPage signInPages[] = {
+        {"sign-in sheet: methods with an error",
+         app::AuthPage::signIn,
+         {},
+         "Không kết nối được máy chủ. Kiểm tra mạng.",
+         nullptr},
+        {"sign-in sheet: e-mail page with an error and a note",
+         app::AuthPage::signIn,
+         {"emailButton"},
+         "Email chưa đúng dạng.",
+         "Đã gửi mã. Kiểm tra hộp thư đến hoặc thư rác."},
+        {"sign-in sheet: register page",
+         app::AuthPage::register_,
+         {"emailButton", "passwordLink", "registerLink"},
+         nullptr,
+         nullptr},
+        {"sign-in sheet: register page with an error",
+         app::AuthPage::register_,
+         {"emailButton", "passwordLink", "registerLink"},
+         "Email chưa đúng dạng.",
+         nullptr},
+        {"sign-in sheet: forgot page", app::AuthPage::forgot, {}, nullptr, nullptr},
+        {"sign-in sheet: forgot page from the password page",
+         app::AuthPage::signIn,
+         {"emailButton", "passwordLink", "forgotLink"},
+         "Email chưa đúng dạng.",
+         nullptr},
+        {"sign-in sheet: reset page",
+         app::AuthPage::code,
+         {},
+         nullptr,
+         "Đã gửi mã khôi phục tới email."},
+        {"sign-in sheet: reset page with an error",
+         app::AuthPage::code,
+         {},
+         "Không kết nối được máy chủ. Kiểm tra mạng.",
+         nullptr},
+    };
+    for (const SignInPage &page : signInPages) {
+        const app::AuthPage first = page.page;
+        hostSheet(
+            page.name,
+            [this, first] {
+                app.setAuthPage(first);
+                app.setShowAuth(true);
+            },
+            signInWith(page.parts, page.error, page.info));
+    }
     hostSheet("account sheet", [this] {
         app.setAuthPage(app::AuthPage::change);
         app.setShowAuth(true);
     });
     add("survey", Kind::sheet, [this](const Visit &visit) {
-        if (!startServer()) {
-            ADD_FAILURE() << "no local server for the survey";
+        if (!feedbackService())
             return;
-        }
-        if (!feedback)
-            feedback = std::make_unique<FeedbackServer>(*server, QByteArray(kSurveyFeed));
-        features::feedback::QuenwickFeedbackBridge::configure(app);
-        hqxfeedbackkit::FeedbackConfiguration configuration =
-            features::feedback::QuenwickFeedbackBridge::makeConfiguration(app);
-        configuration.baseURL = feedback->base();
         auto &store = hqxfeedbackkit::FeedbackStore::shared();
-        store.configure(configuration);
         await(store.refreshSurveys(true));
         if (store.surveys().empty()) {
             ADD_FAILURE() << "the survey feed gave no survey";
@@ -806,6 +1089,39 @@ void ScreenTour::Private::build() {
         home();
     });
 
+    // Every drop-down list opened: of the settings window's tabs and the start and review
+    // sheets.
+    const std::map<std::string_view, int> dropDowns{
+        {"Chung", 2}, {"Hiển thị", 2}, {"Âm thanh", 2}, {"Gõ", 1}};
+    for (std::size_t t = 0; t < tabs.size(); ++t)
+        for (int i = 0; dropDowns.count(tabs[t].title) && i < dropDowns.at(tabs[t].title); ++i)
+            add(std::string("drop-down list: settings window: ") + tabs[t].title + " " +
+                    std::to_string(i + 1),
+                Kind::dialog, [this, t, i](const Visit &visit) {
+                    QPointer<settings::SettingsWindow> w = openSettings();
+                    if (!w)
+                        return;
+                    w->view()->tabs()->setCurrentIndex(int(t));
+                    flushEvents();
+                    if (w)
+                        dropDown("drop-down list", w->view()->tabs()->currentWidget(), i, visit);
+                    closeSettings();
+                });
+    const auto sheetDropDowns = [&](std::string name, int count, std::function<void()> raise) {
+        for (int i = 0; i < count; ++i)
+            add("drop-down list: " + name + " " + std::to_string(i + 1), Kind::dialog,
+                [this, name, i, raise](const Visit &visit) {
+                    sheet(
+                        name, raise, [](QWidget *) {},
+                        [&](QDialog *open) {
+                            dropDown("drop-down list of the " + name, open, i, visit);
+                        });
+                });
+    };
+    sheetDropDowns("start sheet", 2, [this] {
+        app.setStartRequest(app::StartRequest{"U03-v-u1", Skill::vocab});
+    });
+    sheetDropDowns("review sheet", 3, [this] { app.setReviewRequest(app::ReviewRequest{}); });
     // The update notice over the whole content.
     add("force update", Kind::overlay, [this](const Visit &visit) {
         if (!startServer()) {
@@ -843,6 +1159,10 @@ void ScreenTour::Private::build() {
 
 ScreenTour::ScreenTour(program::Program &program) : d(std::make_unique<Private>(program)) {
     // The default window of a desktop with room for it; the test screen is smaller.
+    // A desktop whose text size makes the offered sizes the scales they name (the offscreen
+    // desktop's 9-point text would make 100 % the scale 0.9).
+    program.context().systemBodySize = [] { return designsystem::SystemScale::kBaseBodySize; };
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     shell::MainWindow *window = d->window();
     window->resize(kDefaultWindow);
     EXPECT_TRUE(waitUntil([window] { return window->size() == kDefaultWindow; }))

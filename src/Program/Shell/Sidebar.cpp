@@ -1,6 +1,7 @@
 #include "Program/Shell/Sidebar.h"
 #include "Localization/QtText.h"
 
+#include <QAbstractButton>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -16,7 +17,6 @@
 #include <algorithm>
 
 #include "App/Coordinator/AppCoordinator.h"
-#include "DesignSystem/AccessibleRole.h"
 #include "DesignSystem/SystemIcons.h"
 #include "Features/SkillPage/SkillTexts.h"
 #include "HQXThemeKit/ThemeContext.h"
@@ -35,36 +35,22 @@ namespace {
 
 // The account chip: a rounded, outlined button-like box. Tab reaches it; Space and Return press
 // it.
-class Chip : public QWidget {
+class Chip : public QAbstractButton {
 public:
-    explicit Chip(QWidget *parent) : QWidget(parent) {
+    explicit Chip(QWidget *parent) : QAbstractButton(parent) {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
     }
-    std::function<void()> onClick;
     bool selected = false;
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *e) override {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onClick)
-            onClick();
-    }
     void keyPressEvent(QKeyEvent *e) override {
-        const bool press =
-            e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-        if (press && !(e->modifiers() & ~Qt::KeypadModifier) && onClick) {
-            onClick();
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+            !(e->modifiers() & ~Qt::KeypadModifier)) {
+            click();
             return;
         }
-        QWidget::keyPressEvent(e);
-    }
-    void focusInEvent(QFocusEvent *e) override {
-        QWidget::focusInEvent(e);
-        update();
-    }
-    void focusOutEvent(QFocusEvent *e) override {
-        QWidget::focusOutEvent(e);
-        update();
+        QAbstractButton::keyPressEvent(e);
     }
     void paintEvent(QPaintEvent *) override {
         const ThemeContext *c = ThemeContext::of(this);
@@ -254,8 +240,8 @@ Sidebar::Sidebar(ShellContext &context, QWidget *parent) : QWidget(parent), cont
     texts->addWidget(chipStatus_);
     chipRow->addWidget(chipIcon_);
     chipRow->addLayout(texts, 1);
-    chip->onClick = [this] { context_.app->setSection(Pane{Pane::Kind::account}); };
-    designsystem::setAccessibleRole(chip, QAccessible::Button);
+    connect(chip, &QAbstractButton::clicked, this,
+            [this] { context_.app->setSection(Pane{Pane::Kind::account}); });
     outer->addWidget(chip_);
 
     app::AppCoordinator *app = context_.app.get();

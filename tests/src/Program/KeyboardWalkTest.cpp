@@ -1,9 +1,12 @@
 // The whole program by keyboard alone: every stop of the screen tour at 100 % and 150 %, light
-// and dark. From the stop's first focus, Tab runs around to it again and reaches every enabled
-// control; every stop has a name and is a control, not a container; the picture changes where
-// the focus leaves and where it lands; Return on a focused button presses it; where one control
-// keeps Tab for itself, F6 and Tab reach every button of its screen and Escape gives the keyboard
-// back; and every sheet and dialog can be left by keyboard alone.
+// and dark, and at 135 % in light, each the scale it names. From the stop's first focus, Tab
+// runs around to it again and reaches every enabled control, by its accessible role whatever its
+// focus policy; every stop has a name and is a control, not a container; the picture changes
+// where the focus leaves and where it lands; Return on a stop the program's Return rule presses
+// (a button, a painted card) presses it; where one control keeps Tab for itself, F6 and Tab
+// reach every button of its screen and Escape gives the keyboard back; every sheet and dialog
+// can be left by keyboard alone; and no control is unnamed while its stop opens, changes or
+// closes.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -15,10 +18,12 @@
 #include <QDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
@@ -26,11 +31,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "App/Coordinator/AppCoordinator.h"
 #include "App/StudyHost/StudyHost.h"
+#include "DesignSystem/KeyboardRules.h"
 #include "Features/Study/TypingView.h"
+#include "HQXThemeKit/ThemeContext.h"
 #include "Platform/FocusRing.h"
 #include "Program/Program.h"
 #include "Program/Shell/MainWindow.h"
@@ -66,14 +77,41 @@ QString describe(QWidget *w) {
     return text;
 }
 
-// What Tab should reach in `window`: every shown, enabled widget that takes the focus by Tab.
+// A button inside a standard control (a field's clear button, a tab bar's scroll arrows).
+bool isPartOfControl(QWidget *w) {
+    for (QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (qobject_cast<QLineEdit *>(p) || qobject_cast<QAbstractSpinBox *>(p) ||
+            qobject_cast<QComboBox *>(p) || qobject_cast<QTabBar *>(p))
+            return true;
+    return false;
+}
+
+// What a learner operates: a button, check box, radio button, list of choices, slider, spin box,
+// field, tab or tab list (a segmented picker), link or item that acts, whatever its focus policy.
+bool isControlRole(QWidget *w) {
+    static const std::set<QAccessible::Role> roles{
+        QAccessible::Button,         QAccessible::CheckBox,       QAccessible::RadioButton,
+        QAccessible::ComboBox,       QAccessible::SpinBox,        QAccessible::Slider,
+        QAccessible::Dial,           QAccessible::EditableText,   QAccessible::PageTab,
+        QAccessible::PageTabList,    QAccessible::Link,           QAccessible::ButtonMenu,
+        QAccessible::ButtonDropDown, QAccessible::ButtonDropGrid, QAccessible::HotkeyField,
+        QAccessible::ListItem,       QAccessible::MenuItem,
+    };
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+    return iface && roles.count(iface->role()) > 0;
+}
+
+// What Tab should reach in `window`: every shown, enabled widget that takes the focus by Tab, and
+// every control by its accessible role whatever its focus policy.
 std::vector<QWidget *> tabTargets(QWidget *window) {
     std::vector<QWidget *> out;
     QList<QWidget *> all = window->findChildren<QWidget *>();
     all.prepend(window);
     for (QWidget *w : all)
-        if (w->window() == window && w->isVisible() && w->isEnabled() &&
-            (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+        if (w->window() == window && w->isVisible() && w->isEnabled() && !w->focusProxy() &&
+            ((w->focusPolicy() & Qt::TabFocus) ||
+             (w != window && !isPartOfControl(w) &&
+              !w->testAttribute(Qt::WA_TransparentForMouseEvents) && isControlRole(w))))
             out.push_back(w);
     return out;
 }
@@ -89,41 +127,70 @@ bool isContainer(QWidget *stop, const std::set<QWidget *> &stops) {
     return false;
 }
 
-// A button inside a standard control (a field's clear button, a tab bar's scroll arrows).
-bool isPartOfControl(QWidget *w) {
-    for (QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
-        if (qobject_cast<QLineEdit *>(p) || qobject_cast<QAbstractSpinBox *>(p) ||
-            qobject_cast<QComboBox *>(p) || qobject_cast<QTabBar *>(p))
-            return true;
-    return false;
+// A stop Return presses by the program's own rule: a push or tool button, or a painted control
+// read as a button (home's skill cards).
+bool pressable(QWidget *w) {
+    return designsystem::isReturnButton(w);
 }
 
-// A button Return presses: not a check box or radio button, whose Return is the page's.
-QAbstractButton *pressable(QWidget *w) {
-    auto *button = qobject_cast<QAbstractButton *>(w);
-    if (!button || qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w))
-        return nullptr;
-    return button;
-}
-
-// Return on a focused button presses it; the press stops there, so that nothing it would do
-// happens (a checkable one is put back).
-bool returnPresses(QAbstractButton *button) {
-    bool pressed = false;
-    const bool checked = button->isChecked();
-    const auto connection = QObject::connect(button, &QAbstractButton::pressed, button, [&] {
-        pressed = true;
-        button->blockSignals(true);
-    });
-    QTest::keyClick(button, Qt::Key_Return);
-    QObject::disconnect(connection);
-    button->blockSignals(false);
-    if (button->isCheckable() && button->isChecked() != checked) {
-        const QSignalBlocker block(button);
-        button->setChecked(checked);
+// Takes the press the Return rule hands a painted control (a Space key) to the control alone,
+// with its signals held, and tells whether the control took it.
+class PaintedPress : public QObject {
+public:
+    explicit PaintedPress(QWidget *target) : target_(target) { target->installEventFilter(this); }
+    ~PaintedPress() override {
+        if (target_)
+            target_->removeEventFilter(this);
     }
+    bool reached = false;
+    bool taken = false;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override {
+        if (object != target_ ||
+            (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Space)
+            return false;
+        const QSignalBlocker hold(target_);
+        key->accept();
+        static_cast<QObject *>(target_.data())->event(event);
+        if (event->type() == QEvent::KeyPress) {
+            reached = true;
+            taken = key->isAccepted();
+        }
+        return true;
+    }
+
+private:
+    QPointer<QWidget> target_;
+};
+
+// Return on a focused stop presses it; the press stops there, so that nothing it would do
+// happens (a checkable one is put back).
+bool returnPresses(QWidget *w) {
+    if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+        bool pressed = false;
+        const bool checked = button->isChecked();
+        const auto connection = QObject::connect(button, &QAbstractButton::pressed, button, [&] {
+            pressed = true;
+            button->blockSignals(true);
+        });
+        QTest::keyClick(button, Qt::Key_Return);
+        QObject::disconnect(connection);
+        button->blockSignals(false);
+        if (button->isCheckable() && button->isChecked() != checked) {
+            const QSignalBlocker block(button);
+            button->setChecked(checked);
+        }
+        testsupport::flushEvents();
+        return pressed;
+    }
+    PaintedPress press(w);
+    QTest::keyClick(w, Qt::Key_Return);
     testsupport::flushEvents();
-    return pressed;
+    return press.reached && press.taken;
 }
 
 QRect inWindow(QWidget *w) {
@@ -269,10 +336,10 @@ bool tabRound(QWidget *window, QWidget *shown, std::vector<QWidget *> &order,
         order.push_back(to);
         if (accessibleName(to).isEmpty())
             found.add(QStringLiteral("unnamed stop ") + describe(to));
-        if (QAbstractButton *button = pressable(to)) {
+        if (pressable(to)) {
             const QString what = describe(to);
             const QPointer<QWidget> target(to), page(shown);
-            if (!returnPresses(button))
+            if (!returnPresses(to))
                 found.add(QStringLiteral("Return does not press ") + what);
             if (!target || !page || QApplication::focusWidget() != target) {
                 found.add(QStringLiteral("Return on ") + what +
@@ -324,8 +391,87 @@ bool regionRound(QWidget *window, QWidget *shown, QWidget *holder, std::vector<Q
     return true;
 }
 
+// A menu or a drop-down list: every item is named, the arrow keys reach every enabled one and
+// show where they are, and Escape closes it.
+void walkPopup(QWidget *popup, Findings &found) {
+    const QPointer<QWidget> open(popup);
+    const auto changes = [&](const QRect &area, const std::function<void()> &move) {
+        const QImage before = picture(popup, area);
+        move();
+        testsupport::flushEvents();
+        return picture(popup, area) != before;
+    };
+    if (auto *menu = qobject_cast<QMenu *>(popup)) {
+        std::set<QAction *> items, reached;
+        for (QAction *a : menu->actions())
+            if (a->isVisible() && !a->isSeparator()) {
+                if (a->text().remove(QLatin1Char('&')).trimmed().isEmpty())
+                    found.add(QStringLiteral("an unnamed menu item ") + a->objectName());
+                if (a->isEnabled())
+                    items.insert(a);
+            }
+        for (std::size_t i = 0; i < items.size() + 1; ++i) {
+            QAction *next = nullptr;
+            const bool shows = changes(popup->rect(), [&] {
+                QTest::keyClick(menu, Qt::Key_Down);
+                next = menu->activeAction();
+            });
+            if (!next)
+                continue;
+            if (!reached.insert(next).second)
+                break;
+            if (!shows && items.size() > 1)
+                found.add(QStringLiteral("no visible mark on the menu item ") + next->text());
+        }
+        for (QAction *a : items)
+            if (!reached.count(a))
+                found.add(QStringLiteral("the arrow keys do not reach the menu item ") + a->text());
+    } else if (auto *view = popup->findChild<QAbstractItemView *>()) {
+        const QAbstractItemModel *model = view->model();
+        std::set<int> rows, reached;
+        for (int r = 0; model && r < model->rowCount(view->rootIndex()); ++r) {
+            const QModelIndex at = model->index(r, 0, view->rootIndex());
+            if (at.data(Qt::DisplayRole).toString().trimmed().isEmpty() &&
+                at.data(Qt::AccessibleTextRole).toString().trimmed().isEmpty())
+                found.add(QStringLiteral("an unnamed item %1 in the list").arg(r));
+            if (model->flags(at) & Qt::ItemIsEnabled)
+                rows.insert(r);
+        }
+        QTest::keyClick(view, Qt::Key_Home);
+        testsupport::flushEvents();
+        reached.insert(view->currentIndex().row());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const int from = view->currentIndex().row();
+            const bool shows = changes(popup->rect(), [&] { QTest::keyClick(view, Qt::Key_Down); });
+            const int to = view->currentIndex().row();
+            if (to == from)
+                break;
+            reached.insert(to);
+            if (!shows)
+                found.add(QStringLiteral("no visible mark on the list's item %1").arg(to));
+        }
+        for (const int r : rows)
+            if (!reached.count(r))
+                found.add(QStringLiteral("the arrow keys do not reach the list's item %1").arg(r));
+    }
+    if (open && open->isVisible()) {
+        QTest::keyClick(QApplication::focusWidget() &&
+                                QApplication::focusWidget()->window() == popup
+                            ? QApplication::focusWidget()
+                            : popup,
+                        Qt::Key_Escape);
+        testsupport::flushEvents();
+    }
+    if (open && open->isVisible())
+        found.add(QStringLiteral("Escape does not close it"));
+}
+
 void walk(const TourStop &stop, QWidget *shown, Findings &found) {
     QWidget *window = shown->window();
+    if (window->windowType() == Qt::Popup) {
+        walkPopup(window, found);
+        return;
+    }
     const bool sheetLike =
         stop.kind == TourStop::Kind::sheet || stop.kind == TourStop::Kind::dialog;
     QWidget *owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
@@ -426,41 +572,137 @@ protected:
     }
 };
 
+// Every control that shows, takes the focus, changes its name or is enabled while a stop opens,
+// is walked or closes (a button emptied while its page loads): one still unnamed once the
+// events of that moment are handled is told.
+class NameWatch : public QObject {
+public:
+    NameWatch() {
+        qApp->installEventFilter(this);
+        watch_ = this;
+        previous_ = QAccessible::installUpdateHandler(&NameWatch::updated);
+    }
+    ~NameWatch() override {
+        QAccessible::installUpdateHandler(previous_);
+        watch_ = nullptr;
+    }
+    // The unnamed controls seen since the last call.
+    QStringList take() {
+        check();
+        return std::exchange(seen_, {});
+    }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::FocusIn:
+        case QEvent::EnabledChange:
+            if (object->isWidgetType())
+                note(static_cast<QWidget *>(object));
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static void updated(QAccessibleEvent *event) {
+        if (watch_) {
+            QObject *object = event->object();
+            if (object && object->isWidgetType() &&
+                (event->type() == QAccessible::NameChanged ||
+                 event->type() == QAccessible::StateChanged ||
+                 event->type() == QAccessible::ObjectShow || event->type() == QAccessible::Focus))
+                watch_->note(static_cast<QWidget *>(object));
+        }
+        if (watch_ && watch_->previous_)
+            watch_->previous_(event);
+    }
+
+    void note(QWidget *w) {
+        pending_.push_back(w);
+        if (pending_.size() == 1)
+            QMetaObject::invokeMethod(this, &NameWatch::check, Qt::QueuedConnection);
+    }
+
+    void check() {
+        for (const QPointer<QWidget> &w : std::exchange(pending_, {}))
+            if (w && w->isVisible() && !isPartOfControl(w) &&
+                !w->testAttribute(Qt::WA_TransparentForMouseEvents) && isControlRole(w) &&
+                accessibleName(w).isEmpty() && !seen_.contains(describe(w)))
+                seen_ << describe(w);
+    }
+
+    static inline NameWatch *watch_ = nullptr;
+    QAccessible::UpdateHandler previous_ = nullptr;
+    std::vector<QPointer<QWidget>> pending_;
+    QStringList seen_;
+};
+
 void walkTheTour(int size, testsupport::Appearance appearance) {
     QApplication::setCursorFlashTime(0); // a caret that blinks would change the pictures by itself
     const int code = runProgram([&](program::Program &p) {
         testsupport::ScreenTour tour(p);
+        tour.setInterfaceSize(size);
+        // The sizes the display tab offers are the scales they name.
+        EXPECT_DOUBLE_EQ(hqxthemekit::ThemeContext::of(p.mainWindow()->sceneHost())->uiScale(),
+                         size / 100.0);
+        tour.setAppearance(appearance);
         StrayWindows strays;
-        tour.visitEach({size}, {appearance}, [&](const TourStop &stop, QWidget *shown) {
+        NameWatch names;
+        // QW_WALK_STOPS, a pattern, walks only the stops whose names it matches.
+        const QRegularExpression only(qEnvironmentVariable("QW_WALK_STOPS", QStringLiteral(".")));
+        for (const TourStop &stop : tour.stops()) {
+            if (!only.match(QString::fromStdString(stop.name)).hasMatch())
+                continue;
+            SCOPED_TRACE(stop.name + " at " + std::to_string(size) + " %, " +
+                         (appearance == testsupport::Appearance::dark ? "dark" : "light"));
             Findings found;
-            walk(stop, shown, found);
+            names.take();
+            stop.run([&](QWidget *shown) { walk(stop, shown, found); });
+            testsupport::flushEvents();
+            for (const QString &unnamed : names.take())
+                found.add(QStringLiteral("unnamed as it opened, changed or closed: ") + unnamed);
             for (const QString &stray : strays.seen)
                 found.add(QStringLiteral("opened as a window of its own: ") + stray);
             strays.seen.clear();
             if (!found.lines.isEmpty())
                 ADD_FAILURE() << stop.name << ":\n  "
                               << found.lines.join(QStringLiteral("\n  ")).toStdString();
-        });
+        }
         p.quitGuard().quit(shell::QuitGuard::Reason::user);
     });
     EXPECT_EQ(code, 0);
 }
 
-TEST(KeyboardWalk, AtTheSmallestSizeInLight) {
-    walkTheTour(100, testsupport::Appearance::light);
+// One part of the walk for each size and appearance, that ctest runs side by side.
+struct WalkPart {
+    int size;
+    testsupport::Appearance appearance;
+};
+constexpr WalkPart kWalkParts[] = {
+    {100, testsupport::Appearance::light}, {100, testsupport::Appearance::dark},
+    {135, testsupport::Appearance::light}, {150, testsupport::Appearance::light},
+    {150, testsupport::Appearance::dark},
+};
+constexpr int kParts = QW_TEST_PARTS;
+static_assert(kParts == std::size(kWalkParts) + 1, "one part per walk and one for the lesson");
+
+class KeyboardWalk : public ::testing::TestWithParam<int> {};
+
+TEST_P(KeyboardWalk, EveryStopByKeyboardAlone) {
+    const WalkPart &part = kWalkParts[GetParam()];
+    walkTheTour(part.size, part.appearance);
 }
 
-TEST(KeyboardWalk, AtTheSmallestSizeInDark) {
-    walkTheTour(100, testsupport::Appearance::dark);
+std::string partName(const ::testing::TestParamInfo<int> &info) {
+    return std::to_string(info.param);
 }
 
-TEST(KeyboardWalk, AtTheLargestSizeInLight) {
-    walkTheTour(150, testsupport::Appearance::light);
-}
-
-TEST(KeyboardWalk, AtTheLargestSizeInDark) {
-    walkTheTour(150, testsupport::Appearance::dark);
-}
+INSTANTIATE_TEST_SUITE_P(Part, KeyboardWalk, ::testing::Range(0, int(std::size(kWalkParts))),
+                         partName);
 
 // On the lesson the pad keeps every key: F6 takes the keyboard to the screen's buttons, where
 // letters type nothing and Return presses the focused one; Escape gives the keyboard back to the
@@ -534,7 +776,9 @@ void lessonButtonsByKeyboard(program::Program &p) {
         testsupport::waitUntil([&] { return app.screen().kind != app::Screen::Kind::typing; }));
 }
 
-TEST(KeyboardWalk, TheLessonsButtonsTakeTheKeyboardWithoutTypingAndGiveItBack) {
+class KeyboardLesson : public ::testing::TestWithParam<int> {};
+
+TEST_P(KeyboardLesson, TheLessonsButtonsTakeTheKeyboardWithoutTypingAndGiveItBack) {
     const int code = runProgram([&](program::Program &p) {
         lessonButtonsByKeyboard(p);
         // Without asking, also when a check stopped half-way through the lesson.
@@ -542,5 +786,8 @@ TEST(KeyboardWalk, TheLessonsButtonsTakeTheKeyboardWithoutTypingAndGiveItBack) {
     });
     EXPECT_EQ(code, 0);
 }
+
+// The last part.
+INSTANTIATE_TEST_SUITE_P(Part, KeyboardLesson, ::testing::Values(kParts - 1), partName);
 
 } // namespace
