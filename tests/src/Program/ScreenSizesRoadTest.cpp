@@ -4,7 +4,9 @@
 // inside its viewport or in a scroll area that reaches it; the standard controls take the height
 // of their size; and the fonts of every text painted, spacings, fixed frames and the widths set on
 // containers are those of 100 % times the size; the projector, whose scale follows its width,
-// those of its own scale. The stops are dealt to parts, each a test of its own.
+// those of its own scale. What a stop shows only at 135 or 150 % (an arrangement its room asks
+// for) is measured against 100 % in a window of that room in points. The stops are dealt to
+// parts, each a test of its own.
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
@@ -55,6 +57,7 @@
 #include "Program/Shell/QuitGuard.h"
 #include "Program/Shell/ShellContext.h"
 #include "ProgramRoad.h"
+#include "support/EventLoop.h"
 #include "support/ScreenTour.h"
 
 namespace {
@@ -681,9 +684,49 @@ TEST_P(ScreenSizesRoad, EveryScreenIsWholeAndFollowsTheInterfaceSize) {
         testsupport::ScreenTour tour(p);
         // Each stop's measures at 100 % in light, the base of the other sizes and of dark.
         std::map<std::string, Measures> base;
+        // What a stop shows only at a larger size (an arrangement the room asks for there), by
+        // stop and size: measured again at 100 % in a window of the same room in points.
+        std::map<std::string, std::map<int, Measures>> only;
         // A finding on a part of the window shown beside many stops (the sidebar) is told once
         // per size and appearance.
         std::set<std::string> told;
+        // The measures `now` that differ from their base times the size.
+        const auto compare = [&](const Measures &at100, const Measures &now, const std::string &at,
+                                 std::vector<std::string> &findings, Measures *missing) {
+            for (const auto &[what, m] : now) {
+                if (arranged(what))
+                    continue;
+                const auto b = at100.find(what);
+                if (b == at100.end()) {
+                    if (missing)
+                        (*missing)[what] = m;
+                    continue;
+                }
+                const double ratio = m.plain || plainLength(what) ? 1.0 : m.scale / b->second.scale;
+                const double expected = std::min(b->second.value * ratio, m.most);
+                // Both are whole pixels, rounded from points times the size.
+                const double slack = 0.5 + 0.5 * ratio + 0.01;
+                // A container nearly as wide as its parent takes the room there is (a column):
+                // at 100 % it tells nothing of the size; at a larger size it may stop short of
+                // the size, never grow past it.
+                const auto roomBound = [](const Measure &x) { return x.value > 0.9 * x.room; };
+                if (roomBound(b->second))
+                    continue;
+                const bool wrong = fittedToRoom(what) || roomBound(m)
+                                       ? m.value > expected + slack
+                                       : std::abs(m.value - expected) > slack;
+                if (wrong && told.insert(at + what).second)
+                    findings.push_back(what + ": " + std::to_string(m.value) + " where 100 % has " +
+                                       std::to_string(b->second.value));
+            }
+        };
+        const auto report = [](const std::vector<std::string> &findings) {
+            std::string all;
+            for (const std::string &f : findings)
+                all += "\n  " + f;
+            EXPECT_TRUE(findings.empty()) << findings.size() << " findings:" << all;
+        };
+        const std::vector<TourStop> &stops = tour.stops();
         for (const int size : {100, 135, 150})
             for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
                 const std::string at =
@@ -714,46 +757,45 @@ TEST_P(ScreenSizesRoad, EveryScreenIsWholeAndFollowsTheInterfaceSize) {
                         if (told.insert(at + f).second)
                             findings.push_back(f);
                     const auto first = base.find(stop.name);
-                    if (first == base.end()) {
+                    if (first == base.end())
                         base[stop.name] = c.measures;
-                    } else {
-                        for (const auto &[what, now] : c.measures) {
-                            const auto at100 = first->second.find(what);
-                            if (at100 == first->second.end() || arranged(what))
-                                continue;
-                            const double ratio = now.plain || plainLength(what)
-                                                     ? 1.0
-                                                     : now.scale / at100->second.scale;
-                            const double expected = std::min(at100->second.value * ratio, now.most);
-                            // Both are whole pixels, rounded from points times the size.
-                            const double slack = 0.5 + 0.5 * ratio + 0.01;
-                            // A container nearly as wide as its parent takes the room there is
-                            // (a column): at 100 % it tells nothing of the size; at a larger size
-                            // it may stop short of the size, never grow past it.
-                            const auto roomBound = [](const Measure &m) {
-                                return m.value > 0.9 * m.room;
-                            };
-                            if (roomBound(at100->second))
-                                continue;
-                            const bool wrong = fittedToRoom(what) || roomBound(now)
-                                                   ? now.value > expected + slack
-                                                   : std::abs(now.value - expected) > slack;
-                            if (wrong && told.insert(at + what).second)
-                                findings.push_back(what + ": " + std::to_string(now.value) +
-                                                   " where 100 % has " +
-                                                   std::to_string(at100->second.value));
-                        }
-                    }
-                    std::string all;
-                    for (const std::string &f : findings)
-                        all += "\n  " + f;
-                    EXPECT_TRUE(findings.empty()) << findings.size() << " findings:" << all;
+                    else
+                        compare(first->second, c.measures, at, findings,
+                                projector ? nullptr : &only[stop.name][size]);
+                    report(findings);
                 };
-                const std::vector<TourStop> &stops = tour.stops();
                 for (std::size_t i = std::size_t(part); i < stops.size(); i += kParts) {
                     SCOPED_TRACE(stops[i].name + " at " + at);
                     stops[i].run([&](QWidget *shown) { visit(stops[i], shown); });
                 }
+            }
+        // What shows only at a larger size, against 100 % in a window of the room in points that
+        // size had (as wide as the window may be made, where it may not be made that narrow).
+        tour.setInterfaceSize(100);
+        tour.setAppearance(Appearance::light);
+        for (std::size_t i = std::size_t(part); i < stops.size(); i += kParts)
+            for (const auto &[size, missing] : only[stops[i].name]) {
+                if (missing.empty())
+                    continue;
+                const QSize room = (QSizeF(kDefaultWindow) * 100.0 / size)
+                                       .toSize()
+                                       .expandedTo(main->minimumSize());
+                main->resize(room);
+                EXPECT_TRUE(testsupport::waitUntil([&] { return main->size() == room; }));
+                testsupport::flushEvents();
+                const std::string at = std::to_string(size) + " % against 100 % in " +
+                                       std::to_string(room.width()) + "x" +
+                                       std::to_string(room.height()) + ": ";
+                SCOPED_TRACE(stops[i].name + " at " + at);
+                stops[i].run([&](QWidget *shown) {
+                    const WindowCheck c(shown->window(), 1.0, false);
+                    std::vector<std::string> findings;
+                    compare(c.measures, missing, at, findings, nullptr);
+                    report(findings);
+                });
+                main->resize(kDefaultWindow);
+                EXPECT_TRUE(testsupport::waitUntil([&] { return main->size() == kDefaultWindow; }));
+                testsupport::flushEvents();
             }
         p.quitGuard().quit(shell::QuitGuard::Reason::user);
     });
