@@ -140,9 +140,10 @@ foundation::Result<std::unique_ptr<InstanceLock>> InstanceLock::acquire(const QS
             }
         }
         if (heldAt.isEmpty())
-            return foundation::fail(foundation::ErrorKind::Io, "cannot write the lock file in " +
-                                                                   folder.toStdString() +
-                                                                   " nor in the runtime folder");
+            return foundation::fail(foundation::ErrorKind::Io,
+                                    "cannot write the lock file in " + folder.toStdString() +
+                                        " nor in the runtime folder",
+                                    QDir::cleanPath(folder));
         const auto left = until - Clock::now();
         if (left <= Clock::duration::zero())
             return foundation::fail(foundation::ErrorKind::Closed,

@@ -23,7 +23,8 @@ public:
 
     // Takes the lock of `folder` (created when missing), waiting up to `waitMs` for another copy
     // to let it go; Closed when another copy still holds it, with that copy's socket path (a
-    // QString) as the error's detail.
+    // QString) as the error's detail; Io when neither the folder nor the runtime folder can hold
+    // the lock, with the folder (a QString) as the detail.
     static foundation::Result<std::unique_ptr<InstanceLock>> acquire(const QString &folder,
                                                                      int waitMs = 0);
     ~InstanceLock();

@@ -36,6 +36,7 @@
 #include "KQProgress/AppUpdater.h"
 #include "KQProgress/Reminders.h"
 #include "Localization/Localization.h"
+#include "Localization/QtText.h"
 #include "Platform/Audio/MediaLibrary.h"
 #include "Platform/Audio/PulseApi.h"
 #include "Platform/MissingServices.h"
@@ -66,6 +67,9 @@ constexpr int kHandOverTryMs = 2000;
 constexpr const char *kAnotherCopyNotAnswering =
     "Quenwick Grove đang mở trên thư mục dữ liệu này nhưng không trả lời. Hãy chuyển sang cửa sổ "
     "đang mở, hoặc đóng nó rồi mở lại.";
+constexpr const char *kNoLockAnywhere =
+    "Quenwick Grove không mở được: không ghi được tệp khoá vào thư mục dữ liệu %@ cũng như vào "
+    "thư mục tạm của phiên. Hãy kiểm tra quyền ghi và chỗ trống trên đĩa rồi mở lại.";
 // Base64 of the Ed25519 key a test signs its releases with (honoured under a test host only).
 constexpr const char *kTestReleaseKey = "QW_TEST_RELEASE_KEY";
 } // namespace
@@ -340,6 +344,23 @@ void Program::relaunch() {
 
 namespace {
 
+// A start that cannot go on says why in a box, which the end of the session (SIGTERM) closes as a
+// click would.
+void tellStartFailure(const foundation::Error &error) {
+    QString text;
+    if (error.kind == foundation::ErrorKind::Closed) {
+        text = QString::fromStdString(l10n::tr(kAnotherCopyNotAnswering));
+    } else {
+        const auto *folder = std::any_cast<QString>(&error.detail);
+        text = l10n::qtr(kNoLockAnywhere, {folder ? folder->toStdString() : std::string()});
+    }
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Quenwick Grove"), text, QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("startFailure"));
+    TerminationSignals ending;
+    QObject::connect(&ending, &TerminationSignals::terminate, &box, &QMessageBox::reject);
+    box.exec();
+}
+
 void configureApplication() {
     QCoreApplication::setOrganizationName(QStringLiteral("Quenwick"));
     QCoreApplication::setApplicationName(QStringLiteral("Quenwick"));
@@ -370,6 +391,7 @@ int run(int &argc, char **argv) {
     configureApplication();
     QSettings defaults;
     makeSettingsPrivate(defaults.fileName()); // before anything writes a setting
+    defaults.sync(); // read again: a link put aside leaves a new file in its place
     appservices::UILanguage::apply(defaults);
     QStringList argumentList;
     for (int i = 0; i < argc; ++i)
@@ -406,15 +428,7 @@ int run(int &argc, char **argv) {
     }
     if (!model) {
         std::fprintf(stderr, "Quenwick Grove: %s\n", model.error().describe().c_str());
-        if (model.error().kind == foundation::ErrorKind::Closed) {
-            QMessageBox box(QMessageBox::Warning, QStringLiteral("Quenwick Grove"),
-                            QString::fromStdString(l10n::tr(kAnotherCopyNotAnswering)),
-                            QMessageBox::Ok);
-            // The end of the session (SIGTERM) closes it as a click would.
-            TerminationSignals ending;
-            QObject::connect(&ending, &TerminationSignals::terminate, &box, &QMessageBox::reject);
-            box.exec();
-        }
+        tellStartFailure(model.error());
         return 1;
     }
     int code = 0;

@@ -3,14 +3,18 @@
 // it is, and the notice goes as soon as a write succeeds again. Also the road of a read-only data
 // folder, of saved settings that do not read, of a second copy started beside a running one, and
 // of a SIGTERM that comes while the store is still opening.
+#include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLockFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -581,6 +585,49 @@ TEST(SaveRoad, TheBoxAboutACopyThatDoesNotAnswerEndsOnASigterm) {
     EXPECT_TRUE(ended) << "the box held the program through a SIGTERM";
     EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(copy.exitCode(), 1);
+}
+
+// Neither the data folder nor the runtime folder can hold the lock (here something that is not a
+// file stands at both of its places): the program says so in a box naming the folder and ends.
+TEST(SaveRoad, ALockThatNoFolderCanHoldIsSaidInABox) {
+    clearFolder();
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    ASSERT_FALSE(runtime.isEmpty());
+    const QString inRuntime = QDir(runtime).filePath(
+        QStringLiteral("quenwick-") +
+        QString::fromLatin1(QCryptographicHash::hash(QDir::cleanPath(dataFolder()).toUtf8(),
+                                                     QCryptographicHash::Sha256)
+                                .toHex()
+                                .left(16)) +
+        QStringLiteral(".lock"));
+    const QString inFolder = QDir(dataFolder()).filePath(QStringLiteral("quenwick.lock"));
+    for (const QString &place : {inFolder, inRuntime})
+        ASSERT_TRUE(QDir().mkpath(place)) << place.toStdString();
+    struct Clear {
+        QString runtimeLock;
+        ~Clear() { QDir(runtimeLock).removeRecursively(); }
+    } clear{inRuntime};
+
+    QString said;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        said = box->text();
+        box->accept();
+    });
+    poll.start();
+    bool ran = false;
+    const int code = runProgram([&](program::Program &p) {
+        ran = true;
+        p.quitGuard().quit(shell::QuitGuard::Reason::user);
+    });
+    EXPECT_EQ(code, 1);
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(said.contains(QStringLiteral("không ghi được tệp khoá"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QDir::cleanPath(dataFolder()))) << said.toStdString();
 }
 
 } // namespace
