@@ -64,6 +64,10 @@ QString installFailure(const platformupdate::InstallError &e) {
                          {e.detail.toStdString()});
     case Fault::busy:
         return l10n::qtr("Một bản Quenwick khác đang cập nhật. Thử lại sau.");
+    case Fault::unsafeFolder:
+        return l10n::qtr("Người dùng khác ghi được vào %@ nên bản cài này không tự cập nhật. Hãy "
+                         "cài lại từ gói cài đặt.",
+                         {e.detail.toStdString()});
     case Fault::badSignature:
         return l10n::qtr("Chữ ký của bản cập nhật không hợp lệ.");
     case Fault::digest:
@@ -75,6 +79,7 @@ QString installFailure(const platformupdate::InstallError &e) {
     case Fault::stageWrite:
         return l10n::qtr("Không chép được bản cập nhật vào thư mục tạm.");
     case Fault::download:
+    case Fault::lockFile:
     case Fault::swap:
     case Fault::start:
         break;

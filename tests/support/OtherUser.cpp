@@ -17,6 +17,8 @@ namespace {
 
 constexpr std::uint32_t kMaxPath = 4096;
 constexpr std::uint32_t kMaxBytes = 1 << 20;
+constexpr std::uint32_t kOverwrite = 0;
+constexpr std::uint32_t kRename = 1;
 
 // Calls `io` (a read or a send) until `size` bytes at `at` went through; false at an error or
 // the end.
@@ -46,16 +48,20 @@ bool sendAll(int fd, const void *from, size_t size) {
 // The child's loop: system calls only, as the parent has threads. Ends with the parent's socket.
 [[noreturn]] void serve(int fd, char *path, char *bytes) {
     for (;;) {
+        std::uint32_t op = 0;
         std::uint32_t pathSize = 0;
         std::uint32_t size = 0;
-        if (!readAll(fd, &pathSize, sizeof pathSize) || pathSize >= kMaxPath ||
-            !readAll(fd, path, pathSize) || !readAll(fd, &size, sizeof size) || size > kMaxBytes ||
-            !readAll(fd, bytes, size))
+        if (!readAll(fd, &op, sizeof op) || !readAll(fd, &pathSize, sizeof pathSize) ||
+            pathSize >= kMaxPath || !readAll(fd, path, pathSize) ||
+            !readAll(fd, &size, sizeof size) || size >= kMaxBytes || !readAll(fd, bytes, size))
             ::_exit(0);
         path[pathSize] = '\0';
+        bytes[size] = '\0';
         int result = 0;
-        const int file = ::open(path, O_WRONLY | O_CLOEXEC);
-        if (file < 0) {
+        if (op == kRename) {
+            if (::rename(path, bytes) != 0)
+                result = errno;
+        } else if (const int file = ::open(path, O_WRONLY | O_CLOEXEC); file < 0) {
             result = errno;
         } else {
             if (::pwrite(file, bytes, size, 0) != ssize_t(size))
@@ -101,18 +107,27 @@ OtherUser::~OtherUser() {
     }
 }
 
-int OtherUser::overwrite(const QString &path, const QByteArray &bytes) {
+int OtherUser::ask(unsigned op, const QString &path, const QByteArray &bytes) {
     const QByteArray encoded = QFile::encodeName(path);
     const auto pathSize = std::uint32_t(encoded.size());
     const auto size = std::uint32_t(bytes.size());
-    if (!running() || pathSize >= kMaxPath || size > kMaxBytes)
+    const auto code = std::uint32_t(op);
+    if (!running() || pathSize >= kMaxPath || size >= kMaxBytes)
         return -1;
     int result = -1;
-    if (!sendAll(socket_, &pathSize, sizeof pathSize) ||
+    if (!sendAll(socket_, &code, sizeof code) || !sendAll(socket_, &pathSize, sizeof pathSize) ||
         !sendAll(socket_, encoded.constData(), pathSize) || !sendAll(socket_, &size, sizeof size) ||
         !sendAll(socket_, bytes.constData(), size) || !readAll(socket_, &result, sizeof result))
         return -1;
     return result;
+}
+
+int OtherUser::overwrite(const QString &path, const QByteArray &bytes) {
+    return ask(kOverwrite, path, bytes);
+}
+
+int OtherUser::rename(const QString &from, const QString &to) {
+    return ask(kRename, from, QFile::encodeName(to));
 }
 
 } // namespace testsupport

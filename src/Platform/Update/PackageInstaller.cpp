@@ -125,29 +125,128 @@ QString treeName(const QString &version) {
     return isReleaseVersion(version) ? version : QStringLiteral("update");
 }
 
+// The first of the install's folders, from `home` up to the prefix (its grandparent), that others
+// may write: one of the learner's own is mended instead (it loses the group's and others' write).
+// A folder with the sticky bit keeps others from moving what is the learner's in it.
+std::optional<QString> secureFolders(const QString &home) {
+    QString at = home;
+    for (int up = 0; up < 3; ++up) {
+        const int fd = ::open(QFile::encodeName(at).constData(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            return at;
+        }
+        bool open = (st.st_mode & 022) != 0 && (st.st_mode & S_ISVTX) == 0;
+        if (open && st.st_uid == ::geteuid()) {
+            open = ::fchmod(fd, st.st_mode & 07755) != 0;
+            if (!open)
+                qWarning("Update: others could write %s; it is the learner's alone now",
+                         qUtf8Printable(at));
+        }
+        ::close(fd);
+        if (open)
+            return at;
+        if (QDir(at).isRoot())
+            break;
+        at = QFileInfo(at).path();
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-std::unique_ptr<UpdateLock> UpdateLock::take(const QString &path, int waitMs, Holder holder) {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return nullptr;
+namespace {
+
+// The lock files this process holds, by path: a repair beside this copy's own update is told apart
+// from one beside another copy's.
+QStringList &heldHere() {
+    static QStringList paths;
+    return paths;
+}
+
+// Whether `st` can be the learner's lock file.
+bool learnersLockFile(const struct stat &st) {
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// Removes what stands at `path` where it cannot be the learner's lock file (a link, another
+// user's file, a file root left behind, a pipe); copies doing the same meet on a lock on the
+// folder, so that none removes a file another has made meanwhile. Empty, or why it cannot;
+// `openError` (the open's errno, or 0) is the reason when nothing stands there at all.
+QString clearForeignLock(const QString &path, int openError) {
+    const QByteArray name = QFile::encodeName(path);
+    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return lastError();
+    const auto closeDir = qScopeGuard([dir] { ::close(dir); });
+    while (::flock(dir, LOCK_EX) != 0)
+        if (errno != EINTR)
+            return lastError();
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
-        ::close(fd);
+    if (::lstat(name.constData(), &st) != 0)
+        return errno != ENOENT ? lastError()
+               : openError     ? QString::fromLocal8Bit(strerror(openError))
+                               : QString();
+    if (learnersLockFile(st))
+        return {}; // another copy has put it right
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("a folder stands where the lock file goes");
+    if (::unlink(name.constData()) != 0)
+        return lastError();
+    qWarning("Update: %s was not the learner's own lock file; a new one is made", name.constData());
+    return {};
+}
+
+} // namespace
+
+std::unique_ptr<UpdateLock> UpdateLock::take(const QString &path, int waitMs, Holder holder,
+                                             QString *why) {
+    const auto refuse = [why](QString reason) -> std::unique_ptr<UpdateLock> {
+        if (why)
+            *why = std::move(reason);
         return nullptr;
-    }
+    };
+    const QByteArray name = QFile::encodeName(path);
     QElapsedTimer waited;
     waited.start();
     const int kind = holder == Holder::update ? LOCK_EX : LOCK_SH;
-    while (::flock(fd, kind | LOCK_NB) != 0) {
-        if ((errno != EWOULDBLOCK && errno != EINTR) || waited.elapsed() >= waitMs) {
-            ::close(fd);
-            return nullptr;
+    for (int tries = 0; tries < 100; ++tries) {
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !learnersLockFile(st)) {
+            const int error = fd < 0 ? errno : 0;
+            if (fd >= 0)
+                ::close(fd);
+            else if (error != ELOOP && error != EACCES && error != EPERM && error != EISDIR &&
+                     error != ENXIO)
+                return refuse(QString::fromLocal8Bit(strerror(error)));
+            if (const QString cleared = clearForeignLock(path, error); !cleared.isEmpty())
+                return refuse(cleared);
+            continue;
         }
-        ::usleep(20 * 1000);
+        while (::flock(fd, kind | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || waited.elapsed() >= waitMs) {
+                ::close(fd);
+                return refuse(heldHere().contains(path) ? QStringLiteral("held by this copy")
+                                                        : QStringLiteral("held by another copy"));
+            }
+            ::usleep(20 * 1000);
+        }
+        // A file put right by another copy meanwhile is not the lock any more.
+        struct stat named {};
+        if (::lstat(name.constData(), &named) != 0 || named.st_dev != st.st_dev ||
+            named.st_ino != st.st_ino) {
+            ::close(fd);
+            continue;
+        }
+        heldHere().append(path);
+        return std::unique_ptr<UpdateLock>(new UpdateLock(fd, path));
     }
-    return std::unique_ptr<UpdateLock>(new UpdateLock(fd));
+    return refuse(QStringLiteral("the lock file keeps changing"));
 }
 
 QString UpdateLock::pathIn(const QString &home) {
@@ -155,6 +254,7 @@ QString UpdateLock::pathIn(const QString &home) {
 }
 
 UpdateLock::~UpdateLock() {
+    heldHere().removeOne(path_);
     ::close(fd_);
 }
 
@@ -183,6 +283,8 @@ InstallResult<InstallTree> PackageInstaller::locate() const {
         return installFault(InstallKind::notInstalled, options_.programPath);
     if (!options_.writable(tree->home))
         return installFault(InstallKind::notWritable, tree->home);
+    if (const auto unsafe = secureFolders(tree->home))
+        return installFault(InstallKind::unsafeFolder, *unsafe);
     return *tree;
 }
 
@@ -195,9 +297,12 @@ InstallResult<std::unique_ptr<UpdateLock>> PackageInstaller::lock() const {
     if (!tree)
         return installFault(InstallKind::notInstalled, options_.programPath);
     const QString path = lockPath(*tree);
-    auto held = UpdateLock::take(path, options_.lockWaitMs);
+    QString why;
+    auto held = UpdateLock::take(path, options_.lockWaitMs, UpdateLock::Holder::update, &why);
     if (!held)
-        return installFault(InstallKind::busy, path);
+        return why.startsWith(QLatin1String("held by"))
+                   ? installFault(InstallKind::busy, path)
+                   : installFault(InstallKind::lockFile, path + QStringLiteral(": ") + why);
     return held;
 }
 
@@ -235,6 +340,11 @@ PackageInstaller::createDownload(const InstallTree &tree, const QString &version
         return installFault(InstallKind::download, path + QStringLiteral(": ") + why);
     };
     const QByteArray encoded = QFile::encodeName(folder);
+    // A link or a file where the folder goes is a stray, as the start-up repair finds them.
+    struct stat at {};
+    if (::lstat(encoded.constData(), &at) == 0 && !S_ISDIR(at.st_mode) &&
+        ::unlink(encoded.constData()) != 0)
+        return failed(folder, lastError());
     if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
         return failed(folder, lastError());
     const int dir = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -269,10 +379,19 @@ InstallResult<QString> PackageInstaller::stage(int package, const QString &sha25
                                 stage + QStringLiteral(": ") + lastError());
         stage = base + QLatin1Char('-') + QString::number(n);
     }
+    // The stage's own folder, whatever its name comes to name.
+    const int stageFd = ::open(QFile::encodeName(stage).constData(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const auto closeStage = qScopeGuard([stageFd] {
+        if (stageFd >= 0)
+            ::close(stageFd);
+    });
     auto fail = [&](InstallKind kind, QString detail) {
         QDir(stage).removeRecursively();
         return installFault(kind, std::move(detail));
     };
+    if (stageFd < 0)
+        return fail(InstallKind::stageWrite, stage + QStringLiteral(": ") + lastError());
     const auto unpacked = unpackPackage(package, stage, options_.limits);
     if (!unpacked) {
         const InstallKind kind = unpacked.error().kind == UnpackError::Kind::write
@@ -286,7 +405,7 @@ InstallResult<QString> PackageInstaller::stage(int package, const QString &sha25
         return fail(InstallKind::noProgram, QString::fromLatin1(kInstallMarker));
     if (!treeProgram(stage))
         return fail(InstallKind::noProgram, *markedProgram(stage));
-    if (::chmod(QFile::encodeName(stage).constData(), 0755) != 0)
+    if (::fchmod(stageFd, 0755) != 0)
         return fail(InstallKind::stageWrite, stage + QStringLiteral(": ") + lastError());
     return stage;
 }
@@ -308,6 +427,27 @@ InstallResult<void> PackageInstaller::swapAndStart(const QString &stage,
         return installFault(kind, std::move(why));
     };
 
+    if (const auto unsafe = secureFolders(tree.home))
+        return installFault(InstallKind::unsafeFolder, *unsafe);
+    // The tree swapped in is the one checked: held by its descriptor, the learner's own and
+    // writable by the learner alone, and still the one its name names once "current" does.
+    const int stageFd = ::open(QFile::encodeName(stage).constData(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const auto closeStage = qScopeGuard([stageFd] {
+        if (stageFd >= 0)
+            ::close(stageFd);
+    });
+    struct stat staged {};
+    if (stageFd < 0 || ::fstat(stageFd, &staged) != 0 || staged.st_uid != ::geteuid() ||
+        (staged.st_mode & 022) != 0 || QFileInfo(stage).path() != tree.home)
+        return installFault(InstallKind::swap, stage + QStringLiteral(": not the checked tree"));
+    const auto stillStaged = [&] {
+        struct stat named {};
+        return ::lstat(QFile::encodeName(tree.home + QLatin1Char('/') + fresh).constData(),
+                       &named) == 0 &&
+               named.st_dev == staged.st_dev && named.st_ino == staged.st_ino;
+    };
+
     if (!relink(tree.home, kPreviousLink, running)) {
         const QString why = lastError();
         QDir(stage).removeRecursively();
@@ -317,6 +457,10 @@ InstallResult<void> PackageInstaller::swapAndStart(const QString &stage,
         return stopped();
     if (!relink(tree.home, kCurrentLink, fresh))
         return undo(InstallKind::swap, lastError());
+    if (!stillStaged()) {
+        relink(tree.home, kCurrentLink, running);
+        return undo(InstallKind::swap, stage + QStringLiteral(": not the checked tree"));
+    }
     if (!goOn(SwapStep::switched))
         return stopped();
 
@@ -360,12 +504,17 @@ void PackageInstaller::repair() const {
     const auto running = runningTree();
     if (!running)
         return;
-    const auto held = UpdateLock::take(lockPath(*running), 0, UpdateLock::Holder::repair);
-    if (!held) {
-        qInfo("Update: another copy is updating; nothing is repaired now");
+    const QString &home = running->home;
+    if (const auto unsafe = secureFolders(home)) {
+        qWarning("Update: others may write %s; nothing is repaired", qUtf8Printable(*unsafe));
         return;
     }
-    const QString &home = running->home;
+    QString why;
+    const auto held = UpdateLock::take(lockPath(*running), 0, UpdateLock::Holder::repair, &why);
+    if (!held) {
+        qInfo("Update: the update lock is %s; nothing is repaired now", qUtf8Printable(why));
+        return;
+    }
     const QString runningName = QFileInfo(running->root).fileName();
     QString current = linkTarget(home, kCurrentLink);
     QString previous = linkTarget(home, kPreviousLink);
@@ -389,6 +538,11 @@ void PackageInstaller::repair() const {
         const QString path = dir.filePath(entry);
         const QFileInfo info(path);
         if (freshLink.match(entry).hasMatch() && info.isSymLink()) {
+            ::unlink(QFile::encodeName(path).constData());
+            continue;
+        }
+        // The downloads folder's place taken by a link or a file: no update could download.
+        if (entry == QLatin1String(kDownloadsFolder) && (info.isSymLink() || !info.isDir())) {
             ::unlink(QFile::encodeName(path).constData());
             continue;
         }

@@ -64,6 +64,9 @@ struct InstallError {
         notInstalled, // no marked tree with a "current" link above the running program
         notWritable,  // the home; `detail` is its path
         busy,         // another update holds the updater's lock
+        lockFile,     // the updater's lock file cannot be used; `detail` says why
+        unsafeFolder, // others may write the install's folder or one above it up to the prefix,
+                      // and it is not the learner's to mend; `detail` is its path
         badSignature,
         download,   // the package file could not be made; `detail` says why
         digest,     // the bytes unpacked are not those checked
@@ -92,9 +95,11 @@ class UpdateLock {
 public:
     enum class Holder { update, repair };
     // Waits up to `waitMs` for the lock; none when it stays held against `holder` or the file
-    // cannot be opened.
+    // cannot be opened, with the reason in `why` ("held by this copy", "held by another copy" or
+    // what is wrong with the file). What stands at `path` and cannot be the learner's lock file
+    // (a link, a file of another user's or root's) is replaced by a new one.
     static std::unique_ptr<UpdateLock> take(const QString &path, int waitMs,
-                                            Holder holder = Holder::update);
+                                            Holder holder = Holder::update, QString *why = nullptr);
     // The lock of the install whose home is `home`.
     static QString pathIn(const QString &home);
     ~UpdateLock();
@@ -102,8 +107,9 @@ public:
     UpdateLock &operator=(const UpdateLock &) = delete;
 
 private:
-    explicit UpdateLock(int fd) : fd_(fd) {}
+    UpdateLock(int fd, QString path) : fd_(fd), path_(std::move(path)) {}
     int fd_;
+    QString path_;
 };
 
 // A package being downloaded: a new file in the home's downloads folder, open for reading and
@@ -145,7 +151,9 @@ public:
     PackageInstaller();
     explicit PackageInstaller(Options options);
 
-    // The install holding the running program, and whether its home can take a new tree.
+    // The install holding the running program, and whether its home can take a new tree. The
+    // folders from the home up to the prefix must not be writable by others: the learner's own
+    // are mended, another's refuses (unsafeFolder).
     InstallResult<InstallTree> locate() const;
 
     // The updater's lock, held by the caller for the whole update.
@@ -166,15 +174,17 @@ public:
                                  const QString &version = {}) const;
 
     // Makes the staged tree the current one, keeping the running one as the backup, and starts
-    // the new program. On failure the install is as it was and the stage is removed.
+    // the new program. Only a tree of the learner's that others cannot write is swapped in, and
+    // only while the name "current" takes still names it. On failure the install is as it was.
     InstallResult<void> swapAndStart(const QString &stage, const InstallTree &tree) const;
 
     // What an update stopped half-way leaves, mended at start: a "current" link that names no
     // whole tree (one that holds the program its own marker names) is pointed at the backup (else
     // at the running tree), and every tree that neither link names is removed, as is the
-    // downloads folder with what it holds. The running tree is never removed. Nothing happens
-    // outside an install, nor while another process holds the updater's lock; nothing outside
-    // this install's home is touched.
+    // downloads folder with what it holds (or a link or file in its place). The running tree is
+    // never removed. Nothing happens outside an install, in one whose folders others may write
+    // and that are not the learner's to mend, nor while an update holds the updater's lock;
+    // nothing outside this install's home is touched.
     void repair() const;
 
     // The name of a downloaded package of `version`, unique.

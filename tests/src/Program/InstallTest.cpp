@@ -61,16 +61,22 @@ bool canHideFolders(const QString &folder) {
                .first == 0;
 }
 
-// Under a loose umask (a learner whose group, or everyone, may write what they make) the install
-// still leaves nothing that runs the program, nor the folders that hold it, writable by others:
-// whoever could write there could put another program in its place.
+// Under a loose umask (a learner whose group, or everyone, may write what they make), and over a
+// prefix whose folders an older install left open to everyone, the install leaves nothing that
+// runs the program, nor the folders that hold it, writable by others: whoever could write there
+// could put another program in its place. Under a strict umask (077) the program's tree is still
+// readable by all, as its folders were meant to be (0755).
 TEST(Install, WhatRunsTheProgramIsWritableByTheLearnerAloneWhateverTheUmask) {
     testsupport::ensureCoreApp();
-    for (const char *mask : {"002", "000"}) {
+    for (const char *mask : {"002", "000", "077"}) {
         SCOPED_TRACE(mask);
         QTemporaryDir sandbox;
         ASSERT_TRUE(sandbox.isValid());
         const QString prefix = sandbox.filePath("prefix");
+        for (const char *open : {"", "/lib", "/bin"}) {
+            ASSERT_TRUE(QDir().mkpath(prefix + open));
+            ASSERT_EQ(::chmod(QFile::encodeName(prefix + open).constData(), 0777), 0);
+        }
         const auto [installed, installLog] = run(
             QStringLiteral("sh"), {"-c",
                                    QStringLiteral("umask %1; exec \"$0\" --install \"$1\" "
@@ -90,8 +96,21 @@ TEST(Install, WhatRunsTheProgramIsWritableByTheLearnerAloneWhateverTheUmask) {
                 open << QDir(prefix).relativeFilePath(entry.filePath());
         }
         EXPECT_TRUE(open.isEmpty()) << open.join(' ').toStdString();
-        EXPECT_FALSE(QFileInfo(prefix + "/lib/quenwick").permissions() &
-                     (QFileDevice::WriteGroup | QFileDevice::WriteOther));
+        for (const char *folder : {"", "/lib", "/lib/quenwick", "/bin"})
+            EXPECT_FALSE(QFileInfo(prefix + folder).permissions() &
+                         (QFileDevice::WriteGroup | QFileDevice::WriteOther))
+                << folder;
+        QStringList closed;
+        QDirIterator tree(prefix + "/lib/quenwick/" + kVersion, QDir::Dirs | QDir::NoDotAndDotDot,
+                          QDirIterator::Subdirectories);
+        while (tree.hasNext()) {
+            const QFileInfo folder(tree.next());
+            const QFileDevice::Permissions all = QFileDevice::ReadOther | QFileDevice::ExeOther |
+                                                 QFileDevice::ReadGroup | QFileDevice::ExeGroup;
+            if (!folder.isSymLink() && (folder.permissions() & all) != all)
+                closed << QDir(prefix).relativeFilePath(folder.filePath());
+        }
+        EXPECT_TRUE(closed.isEmpty()) << closed.join(' ').toStdString();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Platform/Update/ReleaseSignature.h"
 
 #include "support/EventLoop.h"
+#include "support/OtherUser.h"
 #include "support/UpdatePackage.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <random>
 
 #include <fcntl.h>
@@ -703,4 +705,190 @@ TEST(PackageInstaller, ANewTreeIsStartedAtTheProgramItsMarkerNames) {
         stageFile(installer, install.package(testsupport::makePackage(lacking)), *tree, "1.2.0");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, InstallError::Kind::noProgram);
+}
+
+namespace {
+
+constexpr uid_t kOtherUid = 41234;
+
+unsigned modeOf(const QString &path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+bool chmodTo(const QString &path, mode_t mode) {
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+// What the installer logs while `call` runs.
+QStringList logged(const std::function<void()> &call) {
+    static QStringList *lines = nullptr;
+    QStringList seen;
+    lines = &seen;
+    const QtMessageHandler before = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { lines->append(text); });
+    call();
+    qInstallMessageHandler(before);
+    lines = nullptr;
+    return seen;
+}
+
+} // namespace
+
+// An install made under umask 000 by an older version: the prefix, "lib" and the install's own
+// folder open to everyone. The updater makes those of the learner's its own alone before it trusts
+// anything in them, so another user can no longer move the checked tree away and put theirs in its
+// place; one that is not the learner's to mend, unless it keeps others from moving what is not
+// theirs (the sticky bit), refuses the update; and a tree that is not the one checked (here
+// another user's, as if the move had happened) is never swapped in.
+TEST(PackageInstaller, AnInstallFolderOthersMayWriteIsMendedOrRefused) {
+    testsupport::ensureCoreApp();
+    Install install;
+    const QString lib = QFileInfo(install.home).path();
+    const QString prefix = install.dir.path();
+    for (const QString &folder : {prefix, lib, install.home})
+        ASSERT_TRUE(chmodTo(folder, 0777));
+    PackageInstaller::Options options = optionsFor(install);
+    bool started = false;
+    options.start = [&](const QString &, const QStringList &) { return started = true; };
+    PackageInstaller installer(options);
+    const auto tree = installer.locate();
+    ASSERT_TRUE(tree) << tree.error().detail.toStdString();
+    for (const QString &folder : {prefix, lib, install.home}) {
+        SCOPED_TRACE(folder.toStdString());
+        EXPECT_EQ(modeOf(folder), 0755u);
+    }
+    auto staged =
+        stageFile(installer, install.package(testsupport::makePackage(goodTree())), *tree, "1.1.0");
+    ASSERT_TRUE(staged);
+    EXPECT_EQ(modeOf(*staged), 0755u);
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another uid needs root";
+    testsupport::OtherUser other(kOtherUid, kOtherUid);
+    ASSERT_TRUE(other.running());
+    // The move the other user waited for.
+    EXPECT_EQ(other.rename(*staged, install.dir.filePath("away")), EACCES);
+
+    // Had it happened: the tree under the checked one's name is theirs.
+    const QString theirs = *staged + "-theirs";
+    ASSERT_TRUE(QDir().rename(*staged, theirs));
+    const auto hostile = install.package(testsupport::makePackage(treeTagged("hostile")));
+    auto stagedHostile = stageFile(installer, hostile, *tree, "1.2.0");
+    ASSERT_TRUE(stagedHostile);
+    ASSERT_TRUE(QDir().rename(*stagedHostile, *staged));
+    ASSERT_EQ(::chown(QFile::encodeName(*staged).constData(), kOtherUid, kOtherUid), 0);
+    const auto swapped = installer.swapAndStart(*staged, *tree);
+    ASSERT_FALSE(swapped);
+    EXPECT_EQ(swapped.error().kind, InstallError::Kind::swap);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(QFileInfo(install.root).symLinkTarget(), install.home + "/1.0.0");
+
+    // A folder above that is another's and open to all refuses; with the sticky bit it does not.
+    ASSERT_EQ(::chown(QFile::encodeName(lib).constData(), kOtherUid, kOtherUid), 0);
+    ASSERT_TRUE(chmodTo(lib, 0777));
+    const auto refused = installer.locate();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, InstallError::Kind::unsafeFolder);
+    EXPECT_EQ(refused.error().detail, QFileInfo(lib).canonicalFilePath());
+    EXPECT_EQ(modeOf(lib), 0777u);
+    const QStringList beforeRepair = install.beside();
+    PackageInstaller(optionsFor(install)).repair();
+    EXPECT_EQ(install.beside(), beforeRepair); // nothing is cleared in a folder others may change
+    ASSERT_TRUE(chmodTo(lib, 01777));
+    EXPECT_TRUE(installer.locate());
+}
+
+// The updater's lock file is not the learner's: left by a start as root, a link, a pipe. It is
+// replaced, and every update is no longer refused as busy; a link's target is left as it was.
+// What cannot be replaced (a folder) says what is wrong, and a repair beside this copy's own
+// update says that it is this copy's.
+TEST(PackageInstaller, AnUpdateLockThatCannotBeTheLearnersIsReplaced) {
+    testsupport::ensureCoreApp();
+    struct Case {
+        const char *name;
+        std::function<void(const QString &lock, const QString &elsewhere)> make;
+    } cases[] = {
+        {"a link",
+         [](const QString &lock, const QString &elsewhere) {
+             testsupport::writeFile(elsewhere, "theirs", 0644);
+             ASSERT_TRUE(QFile::link(elsewhere, lock));
+         }},
+        {"a pipe",
+         [](const QString &lock, const QString &) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+         }},
+        {"another user's file",
+         [](const QString &lock, const QString &) {
+             testsupport::writeFile(lock, "", 0600);
+             if (::geteuid() == 0) {
+                 ASSERT_EQ(::chown(QFile::encodeName(lock).constData(), kOtherUid, kOtherUid), 0);
+             }
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Install install;
+        PackageInstaller::Options options = optionsFor(install);
+        options.lockWaitMs = 0;
+        const QString elsewhere = install.dir.filePath("elsewhere");
+        c.make(options.lockPath, elsewhere);
+        if (HasFatalFailure())
+            return;
+        PackageInstaller installer(options);
+        auto lock = installer.lock();
+        ASSERT_TRUE(lock) << lock.error().detail.toStdString();
+        const QFileInfo made(options.lockPath);
+        EXPECT_TRUE(made.isFile() && !made.isSymLink());
+        EXPECT_EQ(made.ownerId(), ::geteuid());
+        if (QFileInfo::exists(elsewhere)) {
+            EXPECT_EQ(readFile(elsewhere), "theirs");
+        }
+        // A repair beside this copy's own update.
+        const QStringList said = logged([&] { installer.repair(); });
+        EXPECT_TRUE(said.join('\n').contains("held by this copy")) << said.join('\n').toStdString();
+        EXPECT_FALSE(said.join('\n').contains("another copy")) << said.join('\n').toStdString();
+    }
+
+    Install install;
+    PackageInstaller::Options options = optionsFor(install);
+    options.lockWaitMs = 0;
+    ASSERT_TRUE(QDir().mkpath(options.lockPath));
+    const auto refused = PackageInstaller(options).lock();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, InstallError::Kind::lockFile);
+    EXPECT_TRUE(refused.error().detail.contains("folder")) << refused.error().detail.toStdString();
+}
+
+// A link or a file where the downloads folder goes: the start-up repair removes it as it removes
+// other strays, and a download makes its folder in its place.
+TEST(PackageInstaller, ADownloadsEntryThatIsNoFolderIsAStray) {
+    testsupport::ensureCoreApp();
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "a link" : "a file");
+        Install install;
+        const QString downloads = install.home + "/downloads";
+        const QString elsewhere = install.dir.filePath("elsewhere");
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        if (link)
+            ASSERT_TRUE(QFile::link(elsewhere, downloads));
+        else
+            testsupport::writeFile(downloads, "x", 0600);
+        PackageInstaller installer(optionsFor(install));
+        PackageInstaller(optionsFor(install)).repair();
+        EXPECT_FALSE(QFileInfo::exists(downloads) || QFileInfo(downloads).isSymLink());
+        EXPECT_TRUE(QFileInfo(elsewhere).isDir());
+
+        // Put back after the start: the download does the same.
+        if (link)
+            ASSERT_TRUE(QFile::link(elsewhere, downloads));
+        else
+            testsupport::writeFile(downloads, "x", 0600);
+        const auto tree = installer.locate();
+        ASSERT_TRUE(tree);
+        const auto download = installer.createDownload(*tree, "1.1.0");
+        ASSERT_TRUE(download) << download.error().detail.toStdString();
+        EXPECT_TRUE(QFileInfo(downloads).isDir() && !QFileInfo(downloads).isSymLink());
+        EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    }
 }
