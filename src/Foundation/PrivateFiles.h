@@ -15,15 +15,17 @@ namespace foundation {
 // that were there keep their rights. False when `folder` does not exist after.
 bool makePrivateFolder(const QString &folder);
 
-// Takes the group's and others' rights from `path`, a file or folder the program made. A link,
-// and whatever lies below a folder, is left alone.
+// Takes the group's and others' rights from `path`, a file or folder the program made, through a
+// descriptor that does not follow its last part: a link, what is not the learner's, and whatever
+// lies below a folder, is left alone.
 void mendPrivate(const QString &path);
 
 // mendPrivate() on each of `names` directly in `folder` that exists.
 void mendPrivateEntries(const QString &folder, const QStringList &names);
 
-// mendPrivate() on a folder that is the program's own, and on everything directly in it.
-void mendPrivateFolder(const QString &folder);
+// mendPrivate() on a folder that is the program's own, and on everything directly in it. Where
+// `folder` is a link to a folder elsewhere, only the program's own `ownNames` in it are mended.
+void mendPrivateFolder(const QString &folder, const QStringList &ownNames);
 
 // Owner read and write only, for a file just opened for writing (a QSaveFile keeps them when it
 // commits).

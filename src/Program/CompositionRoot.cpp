@@ -92,7 +92,7 @@ foundation::Result<Model> makeModel(const ModelInputs &in) {
     if (chosen)
         foundation::mendPrivateEntries(folder, ownDataFiles());
     else
-        foundation::mendPrivateFolder(folder);
+        foundation::mendPrivateFolder(folder, ownDataFiles());
     auto lock = InstanceLock::acquire(folder, in.lockWaitMs);
     if (!lock)
         return tl::unexpected(lock.error());

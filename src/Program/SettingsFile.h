@@ -10,7 +10,10 @@ namespace program {
 
 // Makes `file`'s folder (and the missing folders above it) and an empty `file`, each for its
 // owner alone, before anything writes a setting; mends the folder and what is in it where an older
-// version left them open to others. A link is left alone.
+// version left them open to others, never through a link: in a folder that is a link only the
+// program's own files are mended. A `file` that is a link to a file of the learner's own in a
+// folder only the learner may write stays, its file made private; any other link is renamed to
+// "<file>.link" and the settings start afresh.
 void makeSettingsPrivate(const QString &file);
 
 } // namespace program

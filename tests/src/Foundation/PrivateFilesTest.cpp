@@ -84,7 +84,7 @@ TEST(PrivateFiles, MendingTakesOthersRightsFromTheNamedEntriesOnly) {
 
     // The program's own folder: everything directly in it, and nothing deeper.
     make(data + "/team/deeper.txt", 0644);
-    foundation::mendPrivateFolder(data);
+    foundation::mendPrivateFolder(data, {});
     EXPECT_EQ(modeOf(data), 0700u);
     EXPECT_EQ(modeOf(data + "/team"), 0700u);
     EXPECT_EQ(modeOf(data + "/notes.txt"), 0600u);
@@ -111,6 +111,28 @@ TEST(PrivateFiles, FilesWrittenThroughQtAreTheOwnersAlone) {
     EXPECT_TRUE(foundation::makePrivate(log));
     log.close();
     EXPECT_EQ(modeOf(appended), 0600u);
+}
+
+// A folder the learner linked elsewhere: only the program's own files in it are mended, through
+// descriptors that follow no link; the folder and the rest of what it holds keep their rights.
+TEST(PrivateFiles, ALinkedFolderHasOnlyTheProgramsOwnFilesMended) {
+    QTemporaryDir dir;
+    const QString elsewhere = dir.filePath("elsewhere");
+    const QString outside = dir.filePath("outside.txt");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0755), 0);
+    make(elsewhere + "/vocab.sqlite", 0644);
+    make(elsewhere + "/notes.txt", 0644);
+    make(outside, 0644);
+    ASSERT_TRUE(QFile::link(outside, elsewhere + "/self-rate.jsonl"));
+    const QString linked = dir.filePath("Quenwick");
+    ASSERT_TRUE(QFile::link(elsewhere, linked));
+
+    foundation::mendPrivateFolder(linked, {"vocab.sqlite", "self-rate.jsonl"});
+    EXPECT_EQ(modeOf(elsewhere + "/vocab.sqlite"), 0600u);
+    EXPECT_EQ(modeOf(elsewhere + "/notes.txt"), 0644u);
+    EXPECT_EQ(modeOf(elsewhere), 0755u);
+    EXPECT_EQ(modeOf(outside), 0644u);
 }
 
 } // namespace

@@ -5,12 +5,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/FileBytes.h"
 #include "support/ProgramEnvironment.h"
@@ -154,6 +156,92 @@ TEST(StartupLoad, TheProgramsFilesAreTheLearnersAloneWhateverTheUmask) {
             EXPECT_EQ(mode & 077, 0u) << std::oct << mode;
         }
         EXPECT_EQ(modeOf(QFileInfo(settings).path()), 0700u);
+    }
+}
+
+// The learner keeps the program's folders elsewhere through links. A start makes the program's
+// own files there private through descriptors that follow no link, and leaves the rest of a linked
+// folder alone. A settings file that is a link to a file of the learner's own stays one, its file
+// made private; one that leads to another user's file (in their folder open to all) is put aside,
+// and neither their file nor what it says reaches the learner's settings.
+TEST(StartupLoad, LinkedFoldersAndSettingsAreMendedWithoutFollowingLinks) {
+    const auto start = [](const QProcessEnvironment &env) {
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(QW_PROGRAM),
+                      {QStringLiteral("-pane"), QStringLiteral("home"),
+                       QStringLiteral("-exitAfterFirstPaint"), QStringLiteral("1")});
+        EXPECT_TRUE(program.waitForStarted());
+        EXPECT_TRUE(program.waitForFinished(120'000));
+        EXPECT_EQ(program.exitCode(), 0);
+    };
+    const auto write = [](const QString &path, const QByteArray &bytes, mode_t mode) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    };
+    {
+        SCOPED_TRACE("linked folders");
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        QProcessEnvironment env = withRuntimeFolder(home);
+        ASSERT_FALSE(env.isEmpty());
+        const QString config = home.filePath("dotfiles/quenwick");
+        const QString data = home.filePath("data-elsewhere");
+        for (const QString &folder : {config, data}) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+            write(folder + "/notes.txt", "mine\n", 0644);
+        }
+        write(config + "/Quenwick.ini", "[General]\nuiLanguage=vi\n", 0644);
+        ASSERT_TRUE(QDir().mkpath(home.filePath(".config")));
+        ASSERT_TRUE(QDir().mkpath(home.filePath(".local/share")));
+        ASSERT_TRUE(QFile::link(config, home.filePath(".config/Quenwick")));
+        ASSERT_TRUE(QFile::link(data, home.filePath(".local/share/Quenwick")));
+        start(env);
+        EXPECT_EQ(modeOf(config + "/notes.txt"), 0644u);
+        EXPECT_EQ(modeOf(data + "/notes.txt"), 0644u);
+        EXPECT_EQ(modeOf(config), 0755u);
+        EXPECT_EQ(modeOf(config + "/Quenwick.ini"), 0600u);
+        EXPECT_EQ(modeOf(data + "/vocab.sqlite"), 0600u);
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's file needs root";
+    {
+        SCOPED_TRACE("a settings file linked to another user's");
+        constexpr uid_t kOther = 41234;
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        QProcessEnvironment env = withRuntimeFolder(home);
+        ASSERT_FALSE(env.isEmpty());
+        const QString theirs = home.filePath("shared");
+        ASSERT_TRUE(QDir().mkpath(theirs));
+        const QString theirFile = theirs + "/their.ini";
+        const QByteArray theirText = "[General]\nhostileKey=1\n";
+        write(theirFile, theirText, 0666);
+        ASSERT_EQ(::chown(QFile::encodeName(theirFile).constData(), kOther, kOther), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), kOther, kOther), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0777), 0);
+        const QString settings = home.filePath(".config/Quenwick/Quenwick.ini");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(settings).path()));
+        ASSERT_TRUE(QFile::link(theirFile, settings));
+        start(env);
+        QFile their(theirFile);
+        ASSERT_TRUE(their.open(QIODevice::ReadOnly));
+        EXPECT_EQ(their.readAll(), theirText);
+        EXPECT_EQ(QFileInfo(theirFile).ownerId(), kOther);
+        EXPECT_EQ(modeOf(theirFile), 0666u);
+        EXPECT_TRUE(QFileInfo(settings + ".link").isSymLink());
+        const QFileInfo own(settings);
+        EXPECT_TRUE(own.isFile() && !own.isSymLink());
+        EXPECT_EQ(modeOf(settings), 0600u);
+        QFile saved(settings);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray text = saved.readAll();
+        EXPECT_TRUE(text.contains("qw.windowSizeMigratedV3")) << text.toStdString();
+        EXPECT_FALSE(text.contains("hostileKey")) << text.toStdString();
     }
 }
 
