@@ -123,8 +123,8 @@ struct MetricsSnapshot {
     std::int32_t errs = 0;
     double activeMs = 0;
     // The engine measures a speed only past 0.03 minutes of typing; before that its wpm of 0 is
-    // no speed at all.
-    bool speedMeasured() const { return activeMs > 0.03 * 60000; }
+    // no speed at all, and so is a wpm of 0 after it (no word typed right), as in a stored round.
+    bool speedMeasured() const { return activeMs > 0.03 * 60000 && wpm > 0; }
     bool operator==(const MetricsSnapshot &) const = default;
 };
 

@@ -311,8 +311,12 @@ QMargins WordGlossTypingView::flowPadding() const {
 }
 
 QRect WordGlossTypingView::typingRect() const {
-    if (m_model.typing && *m_model.typing < m_columns.size()) {
-        const GlossColumnView *column = m_columns[*m_model.typing];
+    // Once the sentence is typed, the learner is at its end.
+    const std::optional<std::size_t> at =
+        m_model.typing ? m_model.typing
+                       : (m_columns.empty() ? std::nullopt : std::optional(m_columns.size() - 1));
+    if (at && *at < m_columns.size()) {
+        const GlossColumnView *column = m_columns[*at];
         return QRect(column->mapTo(this, QPoint()), column->size());
     }
     return rect();
@@ -383,10 +387,21 @@ void WordGlossTypingView::rebuild() {
         break;
     }
     }
+    // A column takes a new size of its own when the interface size changes, after this view
+    // has placed them: place them again then.
+    m_body->installEventFilter(this);
     m_body->show();
     placeFlow();
     updateGeometry();
     update();
+}
+
+bool WordGlossTypingView::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_body && event->type() == QEvent::LayoutRequest) {
+        placeFlow();
+        updateGeometry();
+    }
+    return ThemedWidget::eventFilter(watched, event);
 }
 
 void WordGlossTypingView::placeFlow() {

@@ -28,6 +28,7 @@ public:
     // True when the column's size changed.
     bool setColumn(const GlossColumn &column);
     const GlossColumn &column() const { return m_column; }
+    QFont wordFont() const { return m_word; }
     QSize sizeHint() const override { return m_size; }
     QSize minimumSizeHint() const override { return m_size; }
 
@@ -63,6 +64,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void themeChanged() override;

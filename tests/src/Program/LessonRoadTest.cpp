@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 
 #include "App/Coordinator/AppCoordinator.h"
@@ -25,6 +26,7 @@
 #include "Features/Study/Results/ResultView.h"
 #include "Features/Study/Results/SpeedChart.h"
 #include "Features/Study/TypingView.h"
+#include "Features/Study/WordGlossTypingView.h"
 #include "HQXThemeKit/ThemeContext.h"
 #include "KQContent/SampleDataset.h"
 #include "Learner/LocalDB/LocalDB.h"
@@ -209,9 +211,12 @@ TEST(LessonRoad, HomeToFirstUnitTypedToTheResultScreenQuitAndStored) {
 } // namespace
 
 // The first sample unit in the program's own window at its default size, with "Cỡ giao diện" at
-// 135 % and 150 %: each kind of step shows whole on the lesson screen, below the menu bar, the
-// top bar and the progress bar and above the keyboard and the footer, with nothing scrolled.
-TEST(LessonRoad, EveryStepShowsWholeInTheDefaultWindowAtLargeSizes) {
+// 100, 135 and 150 %: every step of every phrase, as it starts, half typed and typed through,
+// shows on the lesson screen below the menu bar, the top bar and the progress bar and above the
+// keyboard and the footer, whole, or where it scrolls with the line being typed in view; the
+// typed text is drawn at the chosen size, one size through the lesson, never smaller at a larger
+// size.
+TEST(LessonRoad, EveryStepReadsAtTheChosenSizeInTheDefaultWindow) {
     {
         QDir().mkpath(QFileInfo(storePath()).absolutePath());
         localdb::LocalDB db(storePath().toStdString());
@@ -221,13 +226,14 @@ TEST(LessonRoad, EveryStepShowsWholeInTheDefaultWindowAtLargeSizes) {
     }
     std::set<std::string> seen;
     std::vector<std::string> faults;
-    std::vector<double> scales;
+    std::map<int, std::set<double>> scales, typedText;
     const int code = runProgram(
         [&](program::Program &p) {
             auto app = p.context().app;
             p.quitGuard().setConfirm([](const appservices::Pending &, const QString &,
                                         const QString &) { return true; });
-            // The desktop's text at its usual size: 135 % and 150 % are the scales 1.35 and 1.5.
+            // The desktop's text at its usual size: the offered sizes are the scales 1.0, 1.35
+            // and 1.5.
             p.context().systemBodySize = [] { return 13.0; };
             p.mainWindow()->resize(1200, 760);
             shell::RootView *root = p.mainWindow()->root();
@@ -240,36 +246,72 @@ TEST(LessonRoad, EveryStepShowsWholeInTheDefaultWindowAtLargeSizes) {
                 return;
             }
             study::StudyStore &store = view->host()->store();
-            for (int i = 0; i < 6000 && !store.finished() && seen.size() < 4; ++i) {
+            std::string looked;
+            std::set<std::string> skipped;
+            for (int i = 0; i < 6000 && !store.finished(); ++i) {
                 const qwcore::PhaseState &phase = store.phase();
-                const std::string what =
-                    phase.step ? std::to_string(int(phase.step->kind)) +
-                                     (phase.quiz && phase.quiz->chosen ? " answered" : "")
-                               : std::string();
-                if (!what.empty() && seen.insert(what).second)
-                    for (const int percent : {135, 150}) {
+                const qwcore::TypingDelta &typing = store.typing();
+                const int typed = typing.done                                ? 2
+                                  : typing.cursor * 2 >= typing.cells.size() ? 1
+                                                                             : 0;
+                const std::string state =
+                    std::to_string(phase.itemIndex) + "/" + std::to_string(phase.stepIndex) + "/" +
+                    std::to_string(phase.inWrongClear) + "/" + std::to_string(typed) + "/" +
+                    std::to_string(phase.step && phase.step->inserted) + "/" +
+                    std::to_string(phase.quiz && phase.quiz->chosen);
+                if (phase.step && state != looked) {
+                    looked = state;
+                    const std::string what = std::to_string(int(phase.step->kind)) +
+                                             (phase.quiz && phase.quiz->chosen ? " answered" : "") +
+                                             (phase.step->inserted ? " again" : "");
+                    const bool first = seen.insert(what).second;
+                    for (const int percent : {100, 135, 150}) {
                         app->update([percent](apptypes::SaveData &s) { s.prefs.scale = percent; });
                         testsupport::settleLayouts();
-                        scales.push_back(hqxthemekit::ThemeContext::of(view)->uiScale());
-                        for (const std::string &part : testsupport::stepPartsOutOfView(view->pad()))
-                            faults.push_back("step " + what + " at " + std::to_string(percent) +
-                                             " %: " + part);
-                        if (view->pad()->stepScroll()->verticalScrollBar()->value() != 0)
-                            faults.push_back("step " + what + " scrolled");
-                        roadtest::screenshot(p, QStringLiteral("lesson-step-%1-%2")
-                                                    .arg(QString::fromStdString(what))
-                                                    .arg(percent));
+                        scales[percent].insert(hqxthemekit::ThemeContext::of(view)->uiScale());
+                        const std::string at = "step " + what + " of " + phase.itemRef +
+                                               " (state " + state + ") at " +
+                                               std::to_string(percent) + " %: ";
+                        for (const std::string &part : testsupport::stepNotInView(view->pad()))
+                            faults.push_back(at + part);
+                        if (QWidget *row = view->pad()->body()->typedRow()) {
+                            QFont font;
+                            if (auto *line = row->findChild<studyviews::CellLineView *>())
+                                font = line->cellFont();
+                            else if (auto *word = row->findChild<studyscreen::GlossColumnView *>())
+                                font = word->wordFont();
+                            typedText[percent].insert(QFontInfo(font).pixelSize());
+                        }
+                        if (first)
+                            roadtest::screenshot(p, QStringLiteral("lesson-step-%1-%2")
+                                                        .arg(QString::fromStdString(what))
+                                                        .arg(percent));
                     }
-                press(view->pad(), testsupport::nextInput(store.phase(), store.typing()));
+                }
+                // Every other phrase's first typing is skipped, so that it is typed again.
+                const bool skip = phase.step && qwcore::isTyping(phase.step->kind) &&
+                                  !phase.step->inserted && phase.itemIndex % 2 == 0 &&
+                                  typing.cursor == 0 && skipped.insert(phase.itemRef).second;
+                press(view->pad(),
+                      skip ? qwcore::InputEvent::command({qwcore::ShortcutCmd::Type::skip, 0})
+                           : testsupport::nextInput(store.phase(), store.typing()));
                 testsupport::settle(20);
             }
+            if (!store.finished())
+                faults.push_back("the lesson did not end");
             p.quitGuard().quit(shell::QuitGuard::Reason::user);
         },
         {});
     EXPECT_EQ(code, 0);
-    for (const std::string &fault : faults)
-        ADD_FAILURE() << fault;
-    // Typing in English and in Vietnamese, the quiz and its answer.
-    EXPECT_EQ(seen.size(), 4u);
-    EXPECT_EQ(scales, (std::vector<double>{1.35, 1.5, 1.35, 1.5, 1.35, 1.5, 1.35, 1.5}));
+    for (size_t i = 0; i < std::min<size_t>(faults.size(), 40); ++i)
+        ADD_FAILURE() << faults[i];
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults in all";
+    // Typing in English and in Vietnamese, the quiz and its answer, typing again.
+    EXPECT_GE(seen.size(), 5u);
+    EXPECT_EQ(scales, (std::map<int, std::set<double>>{{100, {1.0}}, {135, {1.35}}, {150, {1.5}}}));
+    for (const auto &[percent, sizes] : typedText)
+        EXPECT_EQ(sizes.size(), 1u) << "the typed text at " << percent << " % changes size";
+    ASSERT_EQ(typedText.size(), 3u);
+    EXPECT_LT(*typedText[100].rbegin(), *typedText[135].begin());
+    EXPECT_LT(*typedText[135].rbegin(), *typedText[150].begin());
 }

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -271,8 +272,6 @@ StudyPadView::StudyPadView(study::StudyStore *store, StudyPadStyle style, StudyP
     auto *content = new QWidget;
     // Placed first, so that what is built in it reads the pad's look.
     scroll->setWidget(content);
-    // The step draws at a scale of its own, which the pad's height decides.
-    m_stepScale = new designsystem::FittedScale(this, content);
     auto *column = new QVBoxLayout(content);
     column->setSpacing(0);
     column->addStretch(1);
@@ -282,6 +281,8 @@ StudyPadView::StudyPadView(study::StudyStore *store, StudyPadStyle style, StudyP
     column->addStretch(1);
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
+    // A step that takes a new height (a badge above the row, a new size) keeps its row in view.
+    content->installEventFilter(this);
     outer->addWidget(scroll, 1);
     if (style.showKeyboard) {
         m_keyboard = keyboardBuilder ? keyboardBuilder(this)
@@ -306,22 +307,10 @@ StudyPadView::StudyPadView(study::StudyStore *store, StudyPadStyle style, StudyP
         const int side = qRound(28 * s), edge = qRound(14 * s);
         column->setContentsMargins(side, edge, side, keys ? 0 : edge);
     });
-    connect(m_stepScale, &designsystem::FittedScale::windowChanged, this, &StudyPadView::fit);
-    // A new step, or new lines under the typed text, take their size in the room there is, once
-    // the store has mirrored the whole output and before the pad is painted.
+    // A new step, new lines under the typed text, or a new interface size take their room.
+    new ThemeContextTracker(this, [this](ThemeContext *) { queueFit(); });
     for (auto changed : {&study::StudyStore::phaseChanged, &study::StudyStore::displayChanged})
-        connect(store, changed, this, [this] {
-            if (m_fitQueued)
-                return;
-            m_fitQueued = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    m_fitQueued = false;
-                    fit();
-                },
-                Qt::QueuedConnection);
-        });
+        connect(store, changed, this, &StudyPadView::queueFit);
     // A new step starts with its typed row in view, and the part being typed stays in view.
     for (auto changed : {&study::StudyStore::phaseChanged, &study::StudyStore::typingChanged})
         connect(store, changed, this,
@@ -339,14 +328,29 @@ StudyPadView::StudyPadView(study::StudyStore *store, StudyPadStyle style, StudyP
     });
 }
 
+bool StudyPadView::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_scroll->widget() && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, &StudyPadView::revealTypedRow);
+    return QWidget::eventFilter(watched, event);
+}
+
 void StudyPadView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     fit();
     QTimer::singleShot(0, this, &StudyPadView::revealTypedRow);
 }
 
-double StudyPadView::stepScale() const {
-    return m_stepScale->scale();
+void StudyPadView::queueFit() {
+    if (m_fitQueued)
+        return;
+    m_fitQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_fitQueued = false;
+            fit();
+        },
+        Qt::QueuedConnection);
 }
 
 int StudyPadView::stepHeight(int width) const {
@@ -362,7 +366,7 @@ void StudyPadView::fit() {
     if (m_fitting || height() <= 0)
         return;
     const QScopedValueRollback busy(m_fitting, true);
-    const double k = m_stepScale->windowScale();
+    const double k = ThemeContext::of(this)->uiScale();
     const int footer = m_footer ? m_footer->sizeHint().height() + m_divider->height() : 0;
     const int room = height() - footer;
     const int width = this->width();
@@ -386,12 +390,8 @@ void StudyPadView::fit() {
         const double q = keysScale(keys);
         return keys + qRound(16 * q) + qRound(14 * q);
     };
-    const auto fitStep = [&](int keys) {
-        m_stepScale->fit(k, [&] { return stepHeight(width) + block(keys) <= room; });
-    };
 
-    // The step at the window's size, the keys as large as the rest of the room allows.
-    m_stepScale->setScale(k);
+    // The keys as large as the room the step leaves allows.
     const int step = stepHeight(width);
     int keys = keysAtScale;
     while (keys > keysLeast && step + block(keys) > room)
@@ -401,8 +401,6 @@ void StudyPadView::fit() {
         const auto kind = m_store ? stepKind(m_store->phase()) : std::nullopt;
         if (keyboard && !(kind && qwcore::isTyping(*kind)))
             keyboard = false;
-        // Then the step draws smaller, down to its 100 % size.
-        fitStep(keys);
         // A part of the step with a scroll of its own (a passage) gives up height, down to three
         // of its lines and by whole lines.
         int over = stepHeight(width) + block(keys) - room;
@@ -446,8 +444,15 @@ void StudyPadView::revealTypedRow() {
         if (cursor.isValid())
             target = cursor;
     }
-    const QPoint centre = row->mapTo(m_scroll->widget(), target.center());
-    m_scroll->ensureVisible(centre.x(), centre.y(), target.width() / 2, target.height() / 2);
+    const int top = row->mapTo(m_scroll->widget(), target.topLeft()).y();
+    const int room = m_scroll->viewport()->height();
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    int value = bar->value();
+    if (top + target.height() > value + room)
+        value = top + target.height() - room;
+    if (top < value)
+        value = top;
+    bar->setValue(value);
 }
 
 void StudyPadView::syncKeyboard() {

@@ -17,10 +17,6 @@ class QHBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
 
-namespace designsystem {
-class FittedScale;
-}
-
 namespace studyviews {
 
 class StudyFooter;
@@ -49,6 +45,8 @@ public:
     // The IPA and prompt lines of a typing step; empty when not shown.
     QString ipaText() const;
     QString promptText() const;
+    TokenLabel *ipaLabel() const { return m_ipa.data(); }
+    TokenLabel *promptLabel() const { return m_prompt.data(); }
     // The typed row of a typing step; none in other steps.
     QWidget *typedRow() const { return m_typedRow.data(); }
 
@@ -89,16 +87,15 @@ public:
     NextKeyView *keyboard() const { return m_keyboard; }
     StudyFooter *footer() const { return m_footer; }
     QWidget *divider() const { return m_divider; }
-    // Where the step scrolls when it is taller than the room above the keyboard even at its
-    // 100 % size.
+    // The step draws at the window's interface size. Where it and the keyboard do not fit the
+    // pad, the keys draw smaller first (never below their 100 % size); a step without typing
+    // gives the keyboard's room up, a passage gives up whole lines; then the step scrolls here,
+    // the part being typed in view.
     QScrollArea *stepScroll() const { return m_scroll; }
-    // The interface size the step draws at: the window's where the step and the keyboard fit
-    // the pad; else the keys draw smaller first (never below their 100 % size), then the step
-    // (never below its own).
-    double stepScale() const;
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -108,6 +105,9 @@ private:
     void syncKeyboard();
     // Shares the pad's height between the step and the keyboard.
     void fit();
+    // Fits once the store has mirrored the whole output, or every part has taken a new size,
+    // and before the pad is painted.
+    void queueFit();
     // The height the step asks for at the scale in force, `width` wide.
     int stepHeight(int width) const;
     // Scrolls the step so that its typed row is in view.
@@ -118,7 +118,6 @@ private:
     std::function<void()> m_exitAction;
     StepBody *m_body;
     QScrollArea *m_scroll = nullptr;
-    designsystem::FittedScale *m_stepScale = nullptr;
     QVBoxLayout *m_keys = nullptr;
     bool m_fitting = false;
     bool m_fitQueued = false;

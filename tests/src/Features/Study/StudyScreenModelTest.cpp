@@ -104,8 +104,8 @@ TEST(StudyScreenModel, ProgressCountsItemsAndFillsOnlyAtTheEnd) {
     } speeds[] = {
         {0, 100, 0, "— WPM · 100%"},  // nothing typed yet
         {0, 96, 1800, "— WPM · 96%"}, // exactly 0.03 minutes: not measured yet
-        {0, 0, 1801, "0 WPM · 0%"},   // measured, and nothing right
-        {42, 97, 20000, "42 WPM · 97%"},
+        {0, 0, 1801, "— WPM · 0%"},   // typed long enough, and nothing right: no speed
+        {1, 20, 1801, "1 WPM · 20%"}, {42, 97, 20000, "42 WPM · 97%"},
     };
     for (const auto &c : speeds) {
         SCOPED_TRACE(c.text);

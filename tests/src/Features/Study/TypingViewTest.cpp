@@ -383,6 +383,21 @@ TEST_F(TypingViewTest, TheBandsFollowTheSession) {
     EXPECT_FALSE(view->progressBar()->ring());
 }
 
+// Keys that are all wrong measure no speed, however long they were typed: the live line shows it
+// as not measured, as the result screen and the statistics do, beside the accuracy of 0.
+TEST_F(TypingViewTest, WrongKeysAloneShowTheSpeedAsNotMeasured) {
+    open("U03-v-u1");
+    ASSERT_TRUE(stepUntil(qwcore::StepKind::typeEn));
+    for (int round = 0; round < 3; ++round)
+        for (const QChar c : QStringLiteral("ñé€你好123!?"))
+            press(qwcore::InputEvent::character(QString(c).toStdString()));
+    const qwcore::MetricsSnapshot &m = store().metrics();
+    ASSERT_GT(m.activeMs, 0.03 * 60000) << "typed long enough to measure a speed";
+    ASSERT_EQ(m.ok, 0);
+    EXPECT_EQ(m.wpm, 0);
+    EXPECT_EQ(view->progressBar()->speedText(), QStringLiteral("— WPM · %1%").arg(m.acc));
+}
+
 // The lesson's title takes the room the top bar's badges and buttons leave: whole in the default
 // window at every interface size, ending in "…" in the narrowest window at 150 %, never cut at
 // the edge of its room.
@@ -598,84 +613,177 @@ TEST_F(TypingViewTest, TheTypedLineAndTheWholeKeyboardStayInViewAtEveryScale) {
 constexpr const char *kKindNames[] = {"listen",        "typeEn", "typeVi",
                                       "typeBilingual", "quiz",   "selfRate"};
 
-// In the default window (and in a 1440×900 one) at every interface size, each kind of step the
-// lesson has shows whole, without scrolling: the target, its pronunciation and its meaning while
-// the learner types it, the listen buttons under the picture, the quiz with its answer; no line
-// is cut by the step's edge. Where the step does not fit at the window's size it draws smaller,
-// never below its 100 % size; where it fits, at the window's size.
-TEST_F(TypingViewTest, EveryKindOfStepShowsWholeAtEveryScale) {
+// The pixel size a part of the step draws its text at: a label's, a painted line's cells', a gloss
+// column's word's; 0 for a part without text.
+double textPixels(const QWidget *w) {
+    QFont font;
+    if (auto *line = qobject_cast<const studyviews::CellLineView *>(w))
+        font = line->cellFont();
+    else if (auto *column = qobject_cast<const studyscreen::GlossColumnView *>(w))
+        font = column->wordFont();
+    else if (auto *label = qobject_cast<const QLabel *>(w); label && !label->text().isEmpty())
+        font = label->font();
+    else if (auto *button = qobject_cast<const QAbstractButton *>(w);
+             button && !button->text().isEmpty())
+        font = button->font();
+    else
+        return 0;
+    return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
+}
+
+// The size of the target as the typed row draws it: its words', or its plain line's.
+double targetPixels(const QWidget *row) {
+    if (auto *typed = qobject_cast<const studyscreen::StudyTypedRow *>(row)) {
+        if (typed->glossView() && !typed->glossView()->columns().empty())
+            return textPixels(typed->glossView()->columns().front());
+        if (typed->plainLine())
+            return textPixels(typed->plainLine());
+    }
+    return textPixels(row);
+}
+
+// On every step of every phrase of a unit of each kind of step, in the default window at 100,
+// 135 and 150 %: the step's texts draw at the chosen size, never smaller than at a smaller one;
+// the target, its pronunciation and its meaning keep one size through the lesson; every part of
+// the step is whole in view or, where the step scrolls, the line being typed is in view and every
+// part within the scroll's reach; and the typed row lays every word out whole. The quiz, the
+// self-rating and the listen step give the keyboard's room up and show whole.
+TEST_F(TypingViewTest, EveryStepOfEveryPhraseReadsAtTheChosenSize) {
     using qwcore::StepKind;
-    const auto checkEverySize = [this](const std::string &what, const std::function<void()> &more) {
-        SCOPED_TRACE(what);
-        for (const QSize window : {QSize(1200, 735), QSize(1440, 875)}) {
-            auto *context = new hqxthemekit::ThemeContext(view.get());
-            context->attach(view.get());
-            view->setFixedSize(window);
-            for (const double k : testsupport::kInterfaceSizes) {
-                SCOPED_TRACE(testing::Message()
-                             << window.width() << "x" << window.height() << " at " << k);
-                context->setUiScale(k);
-                testsupport::settleLayouts();
-                studyviews::StudyPadView *pad = view->pad();
-                for (const std::string &part : testsupport::stepPartsOutOfView(pad))
-                    ADD_FAILURE() << "out of view: " << part;
-                EXPECT_GE(pad->stepScale(), 1.0);
-                EXPECT_LE(pad->stepScale(), k);
-                if (QWidget *row = pad->body()->typedRow()) {
-                    EXPECT_EQ(hqxthemekit::ThemeContext::of(row)->uiScale(), pad->stepScale())
-                        << "the typed text draws at the step's size";
-                }
-                more();
-            }
-        }
-    };
     struct Case {
         std::string unit;
         Skill skill;
         bool ownSteps;
-    } cases[] = {{"U03-v-u1", Skill::vocab, false},     {"U03-g-u1", Skill::grammar, false},
-                 {"U03-w-u1", Skill::writing, false},   {"U03-r-u1", Skill::reading, false},
-                 {"U03-l-u1", Skill::listening, false}, {"U03-r-u1", Skill::reading, true},
+    } cases[] = {{"U03-v-u1", Skill::vocab, false},
+                 {"U03-g-u1", Skill::grammar, false},
+                 {"U03-w-u1", Skill::writing, false},
+                 {"U03-r-u1", Skill::reading, true},
                  {"U03-l-u1", Skill::listening, true}};
     everyStep = true; // quizzes, self-ratings and the Vietnamese step too
     std::set<std::string> seen;
+    std::vector<std::string> faults;
     for (const Case &c : cases) {
         ownSteps = c.ownSteps;
         open(c.unit, c.skill);
+        auto *context = new hqxthemekit::ThemeContext(view.get());
+        context->attach(view.get());
+        view->setFixedSize(1200, 735); // the default window less its menu bar
+        // The sizes each line the learner reads is drawn at over the lesson, by kind of step and
+        // interface size.
+        std::map<std::string, std::set<double>> lines;
+        // Each step is looked at as it starts, half typed and typed through.
+        std::string looked;
+        bool upwards = true;
+        std::set<std::string> skipped;
         for (int i = 0; i < 3000 && !store().finished(); ++i) {
             const qwcore::PhaseState &phase = store().phase();
-            const bool answered = phase.quiz && phase.quiz->chosen;
-            const std::string what = std::string(c.skill.rawValue()) + " " +
-                                     (phase.step ? kKindNames[int(phase.step->kind)] : "none") +
-                                     (answered ? " answered" : "");
-            if (phase.step && seen.insert(what).second) {
-                const StepKind kind = phase.step->kind;
-                checkEverySize(what, [&] {
-                    const studyviews::StepBody *body = view->pad()->body();
-                    if (kind == StepKind::typeEn && c.skill == Skill::vocab) {
-                        // The target with its pronunciation and meaning, and what plays it.
-                        EXPECT_TRUE(body->typedRow() && body->typedRow()->isVisible());
-                        EXPECT_FALSE(body->ipaText().isEmpty());
-                        EXPECT_FALSE(body->promptText().isEmpty());
-                        auto *side = view->findChild<studyscreen::StudySide *>();
-                        ASSERT_TRUE(side && side->visualView());
-                        EXPECT_TRUE(side->enButton()->isVisible());
-                    }
-                    if (kind == StepKind::typeVi) {
-                        EXPECT_FALSE(body->promptText().isEmpty());
-                    }
-                });
+            const qwcore::TypingDelta &typing = store().typing();
+            // Every other phrase's first typing is skipped, so that it is typed again.
+            const bool skip = phase.step && qwcore::isTyping(phase.step->kind) &&
+                              !phase.step->inserted && phase.itemIndex % 2 == 0 &&
+                              typing.cursor == 0 && skipped.insert(phase.itemRef).second;
+            const int typed = typing.done ? 2 : typing.cursor * 2 >= typing.cells.size() ? 1 : 0;
+            const std::string state =
+                std::to_string(phase.itemIndex) + "/" + std::to_string(phase.stepIndex) + "/" +
+                std::to_string(phase.inWrongClear) + "/" + std::to_string(typed) + "/" +
+                std::to_string(phase.step && phase.step->inserted) + "/" +
+                std::to_string(phase.quiz && phase.quiz->chosen);
+            const auto next = [&] {
+                if (skip)
+                    press(qwcore::InputEvent::command({qwcore::ShortcutCmd::Type::skip, 0}));
+                else
+                    step();
+            };
+            if (!phase.step || state == looked) {
+                next();
+                continue;
             }
-            step();
+            looked = state;
+            const StepKind kind = phase.step->kind;
+            const bool answered = phase.quiz && phase.quiz->chosen;
+            const std::string what = std::string(c.skill.rawValue()) + " " + kKindNames[int(kind)] +
+                                     (answered ? " answered" : "") +
+                                     (phase.step->inserted ? " again" : "");
+            seen.insert(what);
+            // The sizes from the smallest up, or from the largest down (each checked against
+            // the smaller ones all the same).
+            std::vector<double> sizes{1.0, 1.35, 1.5};
+            if (!upwards)
+                std::reverse(sizes.begin(), sizes.end());
+            upwards = !upwards;
+            std::map<double, std::map<const QWidget *, double>> fontsAt;
+            for (const double k : sizes) {
+                context->setUiScale(k);
+                testsupport::settleLayouts();
+                const std::string where = c.unit + (c.ownSteps ? " (own steps) " : " ") + what +
+                                          " of " + phase.itemRef + ", turn " + std::to_string(i) +
+                                          ", at " + std::to_string(int(k * 100 + 0.5)) + " %: ";
+                studyviews::StudyPadView *pad = view->pad();
+                const studyviews::StepBody *body = pad->body();
+                for (const std::string &fault : testsupport::stepNotInView(pad))
+                    faults.push_back(where + fault);
+                if (!qwcore::isTyping(kind))
+                    for (const std::string &fault : testsupport::stepPartsOutOfView(pad))
+                        faults.push_back(where + "not whole: " + fault);
+                for (QWidget *w : testsupport::stepParts(pad))
+                    if (const double px = textPixels(w); px > 0 && w->isVisible())
+                        fontsAt[k][w] = px;
+                const std::string at = std::string(kKindNames[int(kind)]) + " at " +
+                                       std::to_string(int(k * 100 + 0.5)) + " %: ";
+                if (QWidget *row = body->typedRow())
+                    lines[at + "target"].insert(targetPixels(row));
+                if (auto *rows = body->findChild<studyviews::BilingualRows *>();
+                    rows && rows->rowCount() > 0)
+                    lines[at + "rows"].insert(textPixels(rows->row(0)));
+                if (!body->ipaText().isEmpty())
+                    lines[at + "pronunciation"].insert(textPixels(body->ipaLabel()));
+                if (!body->promptText().isEmpty())
+                    lines[at + "meaning"].insert(textPixels(body->promptLabel()));
+                // Every word of the typed row laid out whole in it.
+                if (auto *typed = qobject_cast<studyscreen::StudyTypedRow *>(body->typedRow());
+                    typed && typed->glossView())
+                    for (const studyscreen::GlossColumnView *column :
+                         typed->glossView()->columns()) {
+                        const auto inside = testsupport::insideParents(column, typed->glossView());
+                        if (!column->isVisible() || column->size() != column->sizeHint() || !inside)
+                            faults.push_back(where + "the typed row's " +
+                                             column->objectName().toStdString() + " is not whole" +
+                                             (inside ? "" : ": " + std::string(inside.message())));
+                    }
+            }
+            // No text of the step smaller than at a smaller size.
+            for (auto larger = std::next(fontsAt.begin()); larger != fontsAt.end(); ++larger)
+                for (const auto &[w, px] : larger->second)
+                    if (const double before = std::prev(larger)->second[w]; px < before)
+                        faults.push_back(what + " of " + phase.itemRef + ", turn " +
+                                         std::to_string(i) + ": " + w->metaObject()->className() +
+                                         " '" + testsupport::textOf(w).toStdString() + "' at " +
+                                         std::to_string(px) + " px at " +
+                                         std::to_string(larger->first) + ", smaller than the " +
+                                         std::to_string(before) + " px at " +
+                                         std::to_string(std::prev(larger)->first));
+            next();
         }
-        ASSERT_TRUE(store().finished());
+        if (!store().finished())
+            faults.push_back(c.unit + ": the lesson did not end");
+        for (const auto &[line, sizes] : lines)
+            if (sizes.size() != 1) {
+                std::string all;
+                for (const double px : sizes)
+                    all += " " + std::to_string(px);
+                faults.push_back(c.unit + ": " + line + " drawn at" + all + " px over the lesson");
+            }
         view->deactivate();
         view.reset();
     }
-    for (const char *kind : {"vocab typeEn", "vocab typeVi", "vocab quiz", "vocab quiz answered",
-                             "vocab selfRate", "grammar typeEn", "grammar quiz answered",
-                             "writing typeBilingual", "reading typeBilingual", "reading typeEn",
-                             "listening typeBilingual", "listening listen", "listening typeEn"})
+    // Told whole up to a point: one fault tends to repeat on every step after it.
+    for (size_t i = 0; i < std::min<size_t>(faults.size(), 4000); ++i)
+        ADD_FAILURE() << faults[i];
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults in all";
+    for (const char *kind :
+         {"vocab typeEn", "vocab typeEn again", "vocab typeVi", "vocab quiz", "vocab quiz answered",
+          "vocab selfRate", "grammar typeEn", "grammar typeEn again", "grammar quiz answered",
+          "writing typeBilingual", "reading typeEn", "listening listen", "listening typeEn"})
         EXPECT_TRUE(seen.count(kind)) << "no " << kind << " step";
 }
 

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 
+#include "HQXThemeKit/ThemeContext.h"
+#include "support/EventLoop.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,6 +54,34 @@ TEST(WordGlossTypingView, KeysUpdateTheColumnsInPlaceAndTheFlowWraps) {
     view.setInput(tree);
     EXPECT_EQ(view.model().stage, GlossStage::tree);
     EXPECT_EQ(view.columns().size(), 2u); // "we" and the column being typed
+}
+
+// A new interface size lays every word out again in the room the view has, also where the view
+// keeps its size: no word is left on a line the view does not show.
+TEST(WordGlossTypingView, ANewInterfaceSizeLaysEveryWordOutAgain) {
+    QWidget host;
+    auto *context = new hqxthemekit::ThemeContext(&host);
+    context->attach(&host);
+    auto *view = new WordGlossTypingView(36, false, &host);
+    view->setInput(sentence(3));
+    view->setGeometry(0, 0, 900, view->heightForWidth(900));
+    host.show();
+    testsupport::settleLayouts();
+    for (const double k : {1.35, 1.5, 1.0}) {
+        SCOPED_TRACE(k);
+        context->setUiScale(k);
+        testsupport::settleLayouts();
+        ASSERT_EQ(view->columns().size(), 3u);
+        for (const GlossColumnView *column : view->columns()) {
+            EXPECT_EQ(column->size(), column->sizeHint());
+            EXPECT_TRUE(
+                QRect(QPoint(), column->parentWidget()->size()).contains(column->geometry()))
+                << column->objectName().toStdString() << " outside the words' "
+                << column->parentWidget()->width() << "x" << column->parentWidget()->height();
+        }
+        EXPECT_EQ(view->heightForWidth(900), view->columns().front()->height() + qRound(2 * 14 * k))
+            << "one line of words";
+    }
 }
 
 } // namespace
