@@ -1,7 +1,9 @@
 // One key press as the learner makes it on the study pad, offscreen: the key event through the
 // key map, StudyStore.send over a real engine session, and the repaint of what changed in a
-// 2560 x 1440 window over the themed background. Sentences of 60 characters. The keys that end
-// a step (the next step's layout) are reported apart.
+// 2560 x 1440 window over the themed background, at the interface size of the argument (%).
+// Sentences of 60 characters. The keys that end a step (the next step's layout) are reported
+// apart. vs_frame_copy: the key's median processor time over that of copying a whole
+// 2560 x 1440 frame (target: no dearer at 150 % than at 100 %).
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Study/CoreBridge.h"
@@ -13,7 +15,9 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
@@ -56,7 +60,25 @@ double threadCpuMicros() {
     return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
 }
 
+// The median processor time of drawing one whole 2560 x 1440 frame over another.
+double frameCopyMicros() {
+    QImage from(2560, 1440, QImage::Format_ARGB32_Premultiplied);
+    from.fill(QColor(40, 80, 120));
+    QImage to(from.size(), QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> copies;
+    for (int i = 0; i < 31; ++i) {
+        const double c0 = threadCpuMicros();
+        QPainter p(&to);
+        p.drawImage(0, 0, from);
+        p.end();
+        copies.push_back(threadCpuMicros() - c0);
+    }
+    std::sort(copies.begin(), copies.end());
+    return copies[copies.size() / 2];
+}
+
 void BM_KeyToRepaint(benchmark::State &state) {
+    const double scale = state.range(0) / 100.0;
     const cb::LessonJSON doc = cb::lessonJSON(sentenceLesson(60), "phrase", {});
     const std::map<int, int> hintsShown = {{0, 3}, {1, 3}, {2, 3}, {3, 3}, {4, 3}, {5, 3}};
     const auto config = qwcore::StudyConfigHandle::resolve(
@@ -73,6 +95,9 @@ void BM_KeyToRepaint(benchmark::State &state) {
             std::make_shared<EngineSession>(handle),
             {{}, {}, 150, std::make_shared<testsupport::ManualTimers>()}, [&now] { return now; });
         QWidget window;
+        auto *context = new hqxthemekit::ThemeContext(&window);
+        context->attach(&window);
+        context->setUiScale(scale);
         auto *grid = new QGridLayout(&window);
         grid->setContentsMargins(0, 0, 0, 0);
         grid->addWidget(new hqxthemekit::ThemedBackgroundLayer(nullptr, false), 0, 0);
@@ -139,6 +164,7 @@ void BM_KeyToRepaint(benchmark::State &state) {
     std::sort(cpuMicros.begin(), cpuMicros.end());
     state.counters["cpu_p50_us"] = cpuMicros[cpuMicros.size() / 2];
     state.counters["cpu_p99_us"] = cpuMicros[cpuMicros.size() * 99 / 100];
+    state.counters["vs_frame_copy"] = cpuMicros[cpuMicros.size() / 2] / frameCopyMicros();
     if (!moves.empty()) {
         std::sort(moves.begin(), moves.end());
         state.counters["step_end_keys"] = static_cast<double>(moves.size());
@@ -146,6 +172,11 @@ void BM_KeyToRepaint(benchmark::State &state) {
         state.counters["step_end_max_us"] = moves.back();
     }
 }
-BENCHMARK(BM_KeyToRepaint)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyToRepaint)
+    ->Arg(100)
+    ->Arg(150)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

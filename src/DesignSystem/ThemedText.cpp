@@ -33,9 +33,31 @@ QColor tokenColorOf(const hqxthemekit::AppThemeDefinition &theme, Token token) {
 
 ThemedLabel::ThemedLabel(const QString &text, TextStyle style, QWidget *parent)
     : QLabel(text, parent), style_(style) {
+    heights_.fill({-1, 0});
     setTextFormat(Qt::PlainText);
     tracker_ = new hqxthemekit::ThemeContextTracker(
         this, [this](hqxthemekit::ThemeContext *c) { restyle(c); });
+}
+
+ThemedLabel::TextShape ThemedLabel::shape() const {
+    return {text(),       font(),      contentsMargins(), margin(),  indent(),
+            frameWidth(), alignment(), textFormat(),      wordWrap()};
+}
+
+int ThemedLabel::heightForWidth(int width) const {
+    TextShape now = shape();
+    if (!(now == heightsOf_)) {
+        heightsOf_ = std::move(now);
+        heights_.fill({-1, 0});
+        nextHeight_ = 0;
+    }
+    for (const auto &[w, h] : heights_)
+        if (w == width)
+            return h;
+    const int h = QLabel::heightForWidth(width);
+    heights_[nextHeight_] = {width, h};
+    nextHeight_ = (nextHeight_ + 1) % heights_.size();
+    return h;
 }
 
 void ThemedLabel::setStyle(TextStyle style) {

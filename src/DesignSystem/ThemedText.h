@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
+
 #include "HQXThemeKit/ThemeDefinition.h"
 
 namespace hqxthemekit {
@@ -40,11 +42,31 @@ public:
     void setStyle(TextStyle style);
     TextStyle textStyle() const { return style_; }
 
+    // Remembers the heights of the last few widths for the same text, font and margins: a layout
+    // asks for them again and again, and each answer lays the wrapped text out anew.
+    int heightForWidth(int width) const override;
+
 private:
     void restyle(hqxthemekit::ThemeContext *context);
 
+    // What a height for a width depends on.
+    struct TextShape {
+        QString text;
+        QFont font;
+        QMargins contents;
+        int margin = 0, indent = 0, frame = 0;
+        Qt::Alignment alignment;
+        Qt::TextFormat format = Qt::PlainText;
+        bool wrap = false;
+        bool operator==(const TextShape &) const = default;
+    };
+    TextShape shape() const;
+
     TextStyle style_;
     hqxthemekit::ThemeContextTracker *tracker_;
+    mutable TextShape heightsOf_;
+    mutable std::array<std::pair<int, int>, 4> heights_; // width, height; width -1: none
+    mutable std::size_t nextHeight_ = 0;
 };
 
 // An icon (as tall as the text's line) and a text, in one colour.

@@ -62,6 +62,13 @@ void FaceStack::setFixedWidth(QWidget *widget, int fixedWidth) {
     invalidate();
 }
 
+void FaceStack::setOutsets(QWidget *widget, QMargins outsets) {
+    for (Entry &e : entries_)
+        if (e.item->widget() == widget)
+            e.outsets = outsets;
+    invalidate();
+}
+
 void FaceStack::addItem(QLayoutItem *item) {
     entries_.append({item, {}, -1});
 }
@@ -168,6 +175,14 @@ CardPair::CardPair(QWidget *first, QWidget *second, double firstMin, double seco
     box_->addWidget(second, outsets);
 }
 
+void CardPair::setOutsets(QMargins outsets) {
+    outsets_ = outsets;
+    for (int i = 0; i < box_->count(); ++i)
+        if (QWidget *w = box_->itemAt(i)->widget())
+            box_->setOutsets(w, outsets);
+    apply(width());
+}
+
 bool CardPair::fits(double width, double k, double firstMin, double secondWidth, double spacing) {
     return width >= (firstMin + spacing + secondWidth) * k;
 }
@@ -239,12 +254,20 @@ GardenStageButton::GardenStageButton(int stage, const QString &count, const QStr
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(count + QStringLiteral(" · ") + caption);
     tracker_ = new hqxthemekit::ThemeContextTracker(this, [this](ThemeContext *) {
+        hint_.reset();
         updateGeometry();
         update();
     });
 }
 
 QSize GardenStageButton::sizeHint() const {
+    // Asked for by the garden's grid at every width it tries: measured once per look.
+    if (!hint_ || hint_->first != text())
+        hint_.emplace(text(), measure());
+    return hint_->second;
+}
+
+QSize GardenStageButton::measure() const {
     const ThemeContext *c = tracker_->context();
     const double k = c->uiScale();
     const QFontMetricsF count(

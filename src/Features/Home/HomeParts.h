@@ -8,6 +8,9 @@
 #include <QMargins>
 #include <QString>
 
+#include <optional>
+#include <utility>
+
 #include "HQXThemeKit/ThemedSurfaces.h"
 
 namespace home {
@@ -30,6 +33,7 @@ public:
     void setGap(int gap);
     // A widget's fixed width in a horizontal stack (-1: it shares the width).
     void setFixedWidth(QWidget *widget, int fixedWidth);
+    void setOutsets(QWidget *widget, QMargins outsets);
 
     void addItem(QLayoutItem *item) override;
     int count() const override;
@@ -67,6 +71,8 @@ public:
     CardPair(QWidget *first, QWidget *second, double firstMin, double secondWidth, double spacing,
              QMargins outsets, QWidget *parent = nullptr);
     bool isSideBySide() const { return sideBySide_; }
+    // The cards' room around their faces changed (with the interface size or the theme).
+    void setOutsets(QMargins outsets);
     // Whether the pair goes side by side at a width (pixels) and UI scale.
     static bool fits(double width, double k, double firstMin, double secondWidth, double spacing);
 
@@ -128,9 +134,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QSize measure() const;
+
     int stage_;
     QString caption_;
     hqxthemekit::ThemeContextTracker *tracker_;
+    mutable std::optional<std::pair<QString, QSize>> hint_; // for the text it was measured with
 };
 
 } // namespace home

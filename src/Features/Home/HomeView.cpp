@@ -37,12 +37,6 @@ TextStyle ts(double size, QFont::Weight weight, ThemeFontRole role, Token color)
     return TextStyle{size, weight, role, color};
 }
 
-QVBoxLayout *column(QWidget *parent, int spacing) {
-    auto *box = new QVBoxLayout(parent);
-    box->setSpacing(spacing);
-    return box;
-}
-
 double widest(const std::vector<QWidget *> &widgets) {
     int w = 0;
     for (QWidget *widget : widgets)
@@ -67,10 +61,21 @@ HomeView::HomeView(hqxthemekit::ThemeEngine *engine, QWidget *parent)
         if (model_.learnNew.offer)
             emit learnNewRequested(model_.learnNew.offer->skill);
     });
-    new hqxthemekit::ThemeContextTracker(this, [this](hqxthemekit::ThemeContext *) {
-        if (built_)
+    new hqxthemekit::ThemeContextTracker(this, [this](hqxthemekit::ThemeContext *c) {
+        if (!built_)
+            return;
+        // A new size restyles what is built; a new theme may change what there is to build.
+        if (c->theme() == builtTheme_)
+            scaled_.apply(c->uiScale());
+        else
             rebuild();
     });
+}
+
+QVBoxLayout *HomeView::column(QWidget *parent, double spacing, double k) {
+    auto *box = new QVBoxLayout(parent);
+    scaled_.add(box, k, [box, spacing](double k) { box->setSpacing(px(spacing, k)); });
+    return box;
 }
 
 void HomeView::setModel(const HomeViewModel &model) {
@@ -103,7 +108,10 @@ void HomeView::setUpdateCard(QWidget *card) {
 
 void HomeView::rebuild() {
     built_ = true;
-    const double k = hqxthemekit::ThemeContext::of(this)->uiScale();
+    const hqxthemekit::ThemeContext *context = hqxthemekit::ThemeContext::of(this);
+    builtTheme_ = context->theme();
+    const double k = context->uiScale();
+    scaled_.clear();
     auto *box = static_cast<FaceStack *>(content_->layout());
     for (QWidget *kept : {notice_.data(), banner_.data(), updateCard_.data()})
         if (kept)
@@ -111,38 +119,52 @@ void HomeView::rebuild() {
     clearLayout(box);
     // 16 between the faces of the cards: their shadows' room overlaps the gaps, and the lines of
     // text start where the faces do.
-    box->setGap(px(16, k));
+    scaled_.add(box, k, [box](double k) { box->setGap(px(16, k)); });
     const QMargins card = cardOutsets(this);
-    const auto text = [&card](QWidget *w) {
-        w->setContentsMargins(card.left(), 0, card.right(), 0);
-        return w;
-    };
 
     if (notice_)
         box->addWidget(notice_, card);
-    box->addWidget(text(new ThemedLabel(qs(model_.greeting),
-                                        ts(30, QFont::Bold, ThemeFontRole::title, Token::text))),
-                   {});
+    auto *greeting = new ThemedLabel(qs(model_.greeting),
+                                     ts(30, QFont::Bold, ThemeFontRole::title, Token::text));
+    box->addWidget(greeting, {});
     if (updateCard_)
         box->addWidget(updateCard_, card);
-    box->addWidget(new CardPair(learnNewCard(k), reviewCard(k), 400, 360, 16, card), card);
-    box->addWidget(tiles(k), card);
-    box->addWidget(gardenCard(k), card);
-    box->addWidget(
-        text(new ThemedLabel(qs(l10n::tr("Kỹ năng")),
-                             ts(18, QFont::DemiBold, ThemeFontRole::title, Token::text))),
-        {});
-    box->addWidget(skillGrid(k), card);
+    auto *pair = new CardPair(learnNewCard(k), reviewCard(k), 400, 360, 16, card);
+    box->addWidget(pair, card);
+    QWidget *tileGrid = tiles(k);
+    box->addWidget(tileGrid, card);
+    QWidget *garden = gardenCard(k);
+    box->addWidget(garden, card);
+    auto *skillsTitle = new ThemedLabel(qs(l10n::tr("Kỹ năng")),
+                                        ts(18, QFont::DemiBold, ThemeFontRole::title, Token::text));
+    box->addWidget(skillsTitle, {});
+    QWidget *skills = skillGrid(k);
+    box->addWidget(skills, card);
     // The survey's banner comes last: the cards that Return answers stay at the top.
     if (banner_)
-        box->addWidget(text(banner_), {});
+        box->addWidget(banner_, {});
+
+    // The room around the cards' faces follows the size: the stack's cards stand in it, and the
+    // lines of text start where the faces do.
+    scaled_.add(box, k, [this, box, greeting, pair, tileGrid, garden, skillsTitle, skills](double) {
+        const QMargins card = cardOutsets(this);
+        for (QWidget *w : {notice_.data(), updateCard_.data(), static_cast<QWidget *>(pair),
+                           tileGrid, garden, skills})
+            if (w)
+                box->setOutsets(w, card);
+        for (QWidget *w : {static_cast<QWidget *>(greeting), static_cast<QWidget *>(skillsTitle),
+                           banner_.data()})
+            if (w)
+                w->setContentsMargins(card.left(), 0, card.right(), 0);
+        pair->setOutsets(card);
+    });
 }
 
 QWidget *HomeView::learnNewCard(double k) {
     const LearnNewCard &m = model_.learnNew;
     auto *card = new hqxthemekit::ThemedCard(std::nullopt, true);
     card->setObjectName("learnNewCard");
-    auto *box = column(card, px(10, k));
+    auto *box = column(card, 10, k);
     box->addWidget(new IconLabel("sparkles", qs(l10n::tr("Học mới hoàn toàn")),
                                  ts(13, QFont::DemiBold, ThemeFontRole::body, Token::accent)));
     if (m.kind == LearnNewCard::Kind::offer) {
@@ -155,7 +177,8 @@ QWidget *HomeView::learnNewCard(double k) {
         detail->setWordWrap(true);
         box->addWidget(detail);
         auto *chips = new QWidget;
-        auto *flow = new designsystem::FlowLayout(chips, px(8, k));
+        auto *flow = new designsystem::FlowLayout(chips);
+        scaled_.add(flow, k, [flow](double k) { flow->setFlowSpacing(px(8, k)); });
         for (const SkillChip &chip : m.chips) {
             auto *pill = new designsystem::Pill(qs(chip.label));
             pill->setIconName(qs(chip.icon));
@@ -194,7 +217,7 @@ QWidget *HomeView::reviewCard(double k) {
     const ReviewCard &m = model_.review;
     auto *card = new OutlinedCard(m.outlined);
     card->setObjectName("reviewCard");
-    auto *box = column(card, px(10, k));
+    auto *box = column(card, 10, k);
     box->addWidget(new IconLabel("arrow.counterclockwise", qs(l10n::tr("Ôn tập theo nhóm")),
                                  ts(13, QFont::Normal, ThemeFontRole::body, Token::textSecondary)));
     box->addWidget(
@@ -210,7 +233,8 @@ QWidget *HomeView::reviewCard(double k) {
     if (m.chipsIntro) {
         secondary(*m.chipsIntro, 12);
         auto *chips = new QWidget;
-        auto *flow = new designsystem::FlowLayout(chips, px(8, k));
+        auto *flow = new designsystem::FlowLayout(chips);
+        scaled_.add(flow, k, [flow](double k) { flow->setFlowSpacing(px(8, k)); });
         for (const DueChip &chip : m.chips) {
             auto *pill = new designsystem::Pill(qs(chip.label));
             pill->setIconName(qs(chip.icon));
@@ -238,7 +262,7 @@ QWidget *HomeView::tiles(double k) {
     for (const Tile &tile : model_.tiles) {
         auto *card = new hqxthemekit::ThemedCard;
         card->setObjectName("tile");
-        auto *box = column(card, px(4, k));
+        auto *box = column(card, 4, k);
         box->addWidget(
             new IconLabel(qs(tile.icon), qs(tile.title),
                           ts(13, QFont::Normal, ThemeFontRole::body, Token::textSecondary)));
@@ -249,15 +273,17 @@ QWidget *HomeView::tiles(double k) {
     // Faces at least 150 wide, and never narrower than what a tile needs to show (measured when
     // laid out, in the fonts of the context the tiles stand in); 14 between the faces, into which
     // the room for the shadows reaches.
-    const QMargins out = cardOutsets(this);
-    const int across = out.left() + out.right(), down = out.top() + out.bottom();
-    const double spacing = 14 * k;
-    auto *grid = new designsystem::AdaptiveGridLayout(
-        [=](double w) {
+    auto *grid = new designsystem::AdaptiveGridLayout([](double) { return 1; }, 0, 0, holder);
+    scaled_.add(grid, k, [this, grid, cards](double k) {
+        const QMargins out = cardOutsets(this);
+        const int across = out.left() + out.right(), down = out.top() + out.bottom();
+        const double spacing = 14 * k;
+        grid->setColumnsRule([=](double w) {
             const double minWidth = std::max(150 * k, widest(cards) - across);
             return designsystem::firstFitColumns(w - across, minWidth, spacing, {4, 2});
-        },
-        px(14, k) - across, px(14, k) - down, holder);
+        });
+        grid->setSpacings(px(14, k) - across, px(14, k) - down);
+    });
     for (QWidget *card : cards)
         grid->addWidget(card);
     return holder;
@@ -266,9 +292,9 @@ QWidget *HomeView::tiles(double k) {
 QWidget *HomeView::gardenCard(double k) {
     auto *card = new hqxthemekit::ThemedCard;
     card->setObjectName("gardenCard");
-    auto *box = column(card, px(12, k));
+    auto *box = column(card, 12, k);
     auto *header = new QHBoxLayout;
-    header->setSpacing(px(8, k));
+    scaled_.add(card, k, [header](double k) { header->setSpacing(px(8, k)); });
     header->addWidget(new ThemedLabel(qs(l10n::tr("Vườn từ của bạn")),
                                       ts(16, QFont::DemiBold, ThemeFontRole::title, Token::text)));
     header->addStretch(1);
@@ -287,16 +313,18 @@ QWidget *HomeView::gardenCard(double k) {
     }
     // One row of five (each at least 120) when it fits, else columns of at least 135; the
     // buttons' texts measured when laid out.
-    const double spacing = 10 * k;
-    auto *grid = new designsystem::AdaptiveGridLayout(
-        [=](double w) {
+    auto *grid = new designsystem::AdaptiveGridLayout([](double) { return 1; }, 0, 0, stages);
+    scaled_.add(grid, k, [grid, buttons](double k) {
+        const double spacing = 10 * k;
+        grid->setColumnsRule([=](double w) {
             const double need = widest(buttons);
             const double rowMin = std::max(120 * k, need), gridMin = std::max(135 * k, need);
             if (5 * rowMin + 4 * spacing <= w)
                 return 5;
             return designsystem::adaptiveColumns(w, gridMin, spacing);
-        },
-        px(10, k), px(10, k), stages);
+        });
+        grid->setSpacings(px(10, k), px(10, k));
+    });
     for (QWidget *button : buttons)
         grid->addWidget(button);
     box->addWidget(stages);
@@ -305,17 +333,20 @@ QWidget *HomeView::gardenCard(double k) {
 
 QWidget *HomeView::skillGrid(double k) {
     auto *holder = new QWidget;
-    const QMargins out = cardOutsets(this);
-    const int across = out.left() + out.right(), down = out.top() + out.bottom();
-    const double spacing = 14 * k, minWidth = 245 * k;
-    auto *grid = new designsystem::AdaptiveGridLayout(
-        [=](double w) { return designsystem::adaptiveColumns(w - across, minWidth, spacing); },
-        px(14, k) - across, px(14, k) - down, holder);
+    auto *grid = new designsystem::AdaptiveGridLayout([](double) { return 1; }, 0, 0, holder);
+    scaled_.add(grid, k, [this, grid](double k) {
+        const QMargins out = cardOutsets(this);
+        const int across = out.left() + out.right(), down = out.top() + out.bottom();
+        const double spacing = 14 * k, minWidth = 245 * k;
+        grid->setColumnsRule(
+            [=](double w) { return designsystem::adaptiveColumns(w - across, minWidth, spacing); });
+        grid->setSpacings(px(14, k) - across, px(14, k) - down);
+    });
     for (const SkillCard &skill : model_.skills) {
         auto *card = new PressableCard;
         card->setObjectName(QStringLiteral("skillCard-") + qs(std::string(skill.skill.rawValue())));
         card->setAccessibleName(qs(skill.title));
-        auto *box = column(card, px(8, k));
+        auto *box = column(card, 8, k);
         box->addWidget(new IconLabel(qs(skill.icon), qs(skill.title),
                                      ts(17, QFont::DemiBold, ThemeFontRole::title, Token::text)));
         auto *blurb = new ThemedLabel(
@@ -323,7 +354,11 @@ QWidget *HomeView::skillGrid(double k) {
         blurb->setWordWrap(true);
         blurb->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         // Room for two lines always, so the cards of a row line up.
-        blurb->setMinimumHeight(2 * blurb->fontMetrics().lineSpacing());
+        scaled_.add(blurb, k, [this, blurb](double) {
+            const QFont font = hqxthemekit::ThemeContext::of(this)->sz(
+                12, QFont::Normal, std::nullopt, ThemeFontRole::body);
+            blurb->setMinimumHeight(2 * QFontMetrics(font).lineSpacing());
+        });
         box->addWidget(blurb);
         box->addWidget(new hqxthemekit::ThemedProgressBar(skill.done, skill.barTotal, 6));
         auto *row = new QHBoxLayout;

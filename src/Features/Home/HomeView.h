@@ -1,12 +1,15 @@
 #pragma once
 // The home pane: shows a HomeViewModel and reports what the learner pressed. It holds no state
 // of its own; setModel rebuilds the content only when the model differs, inside the same
-// scrolling container, so the scroll position stays.
+// scrolling container, so the scroll position stays. A new interface size restyles the content
+// in place.
 
 #include <QPointer>
 #include <QWidget>
 
+#include "DesignSystem/ScaledLengths.h"
 #include "Features/Home/HomeViewModel.h"
+#include "HQXThemeKit/ThemeDefinition.h"
 #include "Learner/AppTypes/Measure.h"
 #include "Learner/AppTypes/Skill.h"
 
@@ -14,6 +17,8 @@ namespace hqxthemekit {
 class AdaptiveScrollContainer;
 class ThemeEngine;
 } // namespace hqxthemekit
+
+class QVBoxLayout;
 
 namespace home {
 
@@ -42,6 +47,8 @@ signals:
 
 private:
     void rebuild();
+    // A column whose spacing (points) follows the size.
+    QVBoxLayout *column(QWidget *parent, double spacing, double k);
     QWidget *learnNewCard(double k);
     QWidget *reviewCard(double k);
     QWidget *tiles(double k);
@@ -50,6 +57,8 @@ private:
 
     HomeViewModel model_;
     bool built_ = false;
+    hqxthemekit::AppThemeDefinition builtTheme_;
+    designsystem::ScaleSetters scaled_;
     hqxthemekit::AdaptiveScrollContainer *scroll_;
     QWidget *content_;
     QPointer<QWidget> notice_;

@@ -109,9 +109,27 @@ SkillView::SkillView(hqxthemekit::ThemeEngine *engine, QWidget *parent)
     // The page takes the keyboard for Return; a screen reader reads it as the pane it is.
     designsystem::setAccessibleRole(this, QAccessible::Pane);
     designsystem::bindPageEnter(this, [this] { startFromKeyboard(); });
-    new hqxthemekit::ThemeContextTracker(this, [this](hqxthemekit::ThemeContext *) {
-        if (built_)
+    new hqxthemekit::ThemeContextTracker(this, [this](hqxthemekit::ThemeContext *c) {
+        if (!built_)
+            return;
+        // A new size restyles what is built; a new theme may change what there is to build.
+        if (c->theme() == builtTheme_)
+            scaled_.apply(c->uiScale());
+        else
             rebuild();
+    });
+}
+
+void SkillView::spacing(QLayout *layout, double points, double k) {
+    scaled_.add(layout, k, [layout, points](double k) { layout->setSpacing(px(points, k)); });
+}
+
+void SkillView::gap(QBoxLayout *layout, double points, QSizePolicy::Policy horizontal, double k) {
+    auto *item = new QSpacerItem(0, 0, horizontal, QSizePolicy::Minimum);
+    layout->addSpacerItem(item);
+    scaled_.add(layout, k, [layout, item, points, horizontal](double k) {
+        item->changeSize(px(points, k), 0, horizontal, QSizePolicy::Minimum);
+        layout->invalidate();
     });
 }
 
@@ -151,10 +169,13 @@ void SkillView::rebuild() {
     built_ = true;
     rows_.clear();
     headers_.clear();
-    const double k = hqxthemekit::ThemeContext::of(this)->uiScale();
+    scaled_.clear();
+    const hqxthemekit::ThemeContext *context = hqxthemekit::ThemeContext::of(this);
+    builtTheme_ = context->theme();
+    const double k = context->uiScale();
     auto *box = static_cast<QVBoxLayout *>(content_->layout());
     clearLayout(box);
-    box->setSpacing(px(20, k));
+    spacing(box, 20, k);
     addHeader(k);
     if (model_.skillBlock)
         addSkillBlock(k);
@@ -188,7 +209,7 @@ void SkillView::addHeader(double k) {
         if (row) {
             auto *h = new QHBoxLayout(arrangement);
             h->setContentsMargins(0, 0, 0, 0);
-            h->setSpacing(px(10, k));
+            spacing(h, 10, k);
             h->addWidget(title);
             h->addStretch(1);
             for (QWidget *button : buttons) {
@@ -198,10 +219,11 @@ void SkillView::addHeader(double k) {
         } else {
             auto *v = new QVBoxLayout(arrangement);
             v->setContentsMargins(0, 0, 0, 0);
-            v->setSpacing(px(10, k));
+            spacing(v, 10, k);
             v->addWidget(title, 0, Qt::AlignLeft);
             auto *line = new QWidget;
-            auto *flow = new designsystem::FlowLayout(line, px(10, k));
+            auto *flow = new designsystem::FlowLayout(line);
+            scaled_.add(flow, k, [flow](double k) { flow->setFlowSpacing(px(10, k)); });
             flow->setContentsMargins(0, 0, 0, 0);
             for (QWidget *button : buttons)
                 flow->addWidget(button);
@@ -229,7 +251,7 @@ void SkillView::addSkillBlock(double k) {
 
     if (model_.trackRow) {
         auto *row = new QHBoxLayout;
-        row->setSpacing(px(12, k));
+        spacing(row, 12, k);
         row->addWidget(new ThemedLabel(qs(l10n::tr("Lộ trình học")), ts(14, QFont::DemiBold)));
         QList<hqxthemekit::Segmented::Option> options;
         for (CurriculumTrack t : kCurriculumTracks)
@@ -248,9 +270,9 @@ void SkillView::addSkillBlock(double k) {
 
     if (model_.sampleRow) {
         auto *sample = new QVBoxLayout;
-        sample->setSpacing(px(8, k));
+        spacing(sample, 8, k);
         auto *head = new QHBoxLayout;
-        head->setSpacing(px(10, k));
+        spacing(head, 10, k);
         head->addWidget(new hqxthemekit::ThemedBadge(
             qs(model_.sampleLevel),
             hqxthemekit::ThemeContext::of(this)->theme().color.positiveColor()));
@@ -271,11 +293,10 @@ void SkillView::addSkillBlock(double k) {
             QBoxLayout *layout = row ? static_cast<QBoxLayout *>(new QHBoxLayout(arrangement))
                                      : new QVBoxLayout(arrangement);
             layout->setContentsMargins(0, 0, 0, 0);
-            layout->setSpacing(px(row ? 12 : 10, k));
+            spacing(layout, row ? 12 : 10, k);
             layout->addWidget(reviewSummary(k), 0, row ? Qt::AlignVCenter : Qt::AlignLeft);
             if (row)
-                layout->addSpacerItem(
-                    new QSpacerItem(px(8, k), 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+                gap(layout, 8, QSizePolicy::Expanding, k);
             layout->addLayout(reviewButtons(k, !row));
             fit->addAlternative(arrangement);
         }
@@ -284,7 +305,7 @@ void SkillView::addSkillBlock(double k) {
 
     auto *difficulty = new hqxthemekit::ThemedCard;
     auto *col = new QVBoxLayout(difficulty);
-    col->setSpacing(px(8, k));
+    spacing(col, 8, k);
     col->addWidget(difficultyControl(k));
     auto *mode = new ThemedLabel(qs(model_.modeLine), ts(13, QFont::Normal));
     mode->setWordWrap(true);
@@ -310,18 +331,18 @@ QWidget *SkillView::stepsArrangement(double k, bool row) {
     if (row) {
         auto *h = new QHBoxLayout(arrangement);
         h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(px(10, k));
+        spacing(h, 10, k);
         h->addWidget(line, 1, Qt::AlignVCenter);
-        h->addSpacerItem(new QSpacerItem(px(8, k), 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
+        gap(h, 8, QSizePolicy::Fixed, k);
         h->addWidget(levels, 0, Qt::AlignVCenter);
         h->addWidget(custom, 0, Qt::AlignVCenter);
     } else {
         auto *v = new QVBoxLayout(arrangement);
         v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(px(8, k));
+        spacing(v, 8, k);
         v->addWidget(line);
         auto *buttons = new QHBoxLayout;
-        buttons->setSpacing(px(8, k));
+        spacing(buttons, 8, k);
         buttons->addWidget(levels, 0, Qt::AlignVCenter);
         buttons->addWidget(custom, 0, Qt::AlignVCenter);
         buttons->addStretch(1);
@@ -334,7 +355,7 @@ QWidget *SkillView::reviewSummary(double k) {
     auto *summary = new QWidget;
     auto *col = new QVBoxLayout(summary);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(px(4, k));
+    spacing(col, 4, k);
     col->addWidget(
         new IconLabel("arrow.counterclockwise", qs(model_.reviewHeading), ts(14, QFont::DemiBold)));
     col->addWidget(
@@ -346,7 +367,7 @@ QWidget *SkillView::reviewSummary(double k) {
 
 QHBoxLayout *SkillView::reviewButtons(double k, bool leading) {
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(px(12, k));
+    spacing(buttons, 12, k);
     if (model_.reviewDueButton) {
         auto *due = new designsystem::BigButton(qs(*model_.reviewDueButton), false);
         due->setObjectName("reviewDueButton");
@@ -390,16 +411,16 @@ QWidget *SkillView::difficultyControl(double k) {
     auto *row = new QWidget;
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(px(12, k));
+    spacing(h, 12, k);
     h->addWidget(title(), 0, Qt::AlignVCenter);
     h->addWidget(segments(), 0, Qt::AlignVCenter);
-    h->addSpacerItem(new QSpacerItem(px(8, k), 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    gap(h, 8, QSizePolicy::Expanding, k);
     fit->addAlternative(row);
 
     auto *column = new QWidget;
     auto *v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(px(8, k));
+    spacing(v, 8, k);
     v->addWidget(title(), 0, Qt::AlignLeft);
     v->addWidget(segments(), 0, Qt::AlignLeft);
     fit->addAlternative(column);
@@ -407,7 +428,7 @@ QWidget *SkillView::difficultyControl(double k) {
     auto *menuRow = new QWidget;
     auto *m = new QHBoxLayout(menuRow);
     m->setContentsMargins(0, 0, 0, 0);
-    m->setSpacing(px(12, k));
+    spacing(m, 12, k);
     m->addWidget(title(), 0, Qt::AlignVCenter);
     auto *menu = new QComboBox;
     menu->setObjectName("hint-menu");
@@ -446,9 +467,9 @@ void SkillView::addLessons(double k) {
         }
         for (const LessonBlock &block : section.blocks) {
             auto *col = new QVBoxLayout;
-            col->setSpacing(px(8, k));
+            spacing(col, 8, k);
             auto *head = new QHBoxLayout;
-            head->setSpacing(px(10, k));
+            spacing(head, 10, k);
             head->addWidget(new hqxthemekit::ThemedBadge(qs(block.level)));
             auto *title = new ThemedLabel(
                 qs(block.title), ts(17, QFont::DemiBold, Token::text, ThemeFontRole::title));
@@ -460,12 +481,13 @@ void SkillView::addLessons(double k) {
                 new ThemedLabel(qs(block.countText), ts(12, QFont::Normal, Token::textSecondary));
             head->addWidget(header.count);
             header.bar = new hqxthemekit::ThemedProgressBar(block.done, block.shownAll, 6);
-            header.bar->setFixedWidth(px(90, k));
+            scaled_.add(header.bar, k,
+                        [bar = header.bar](double k) { bar->setFixedWidth(px(90, k)); });
             head->addWidget(header.bar);
             headers_.push_back(header);
             col->addLayout(head);
             auto *rows = new QVBoxLayout;
-            rows->setSpacing(px(8, k));
+            spacing(rows, 8, k);
             for (const UnitRow &row : block.rows)
                 addRow(rows, row);
             col->addLayout(rows);

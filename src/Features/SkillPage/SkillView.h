@@ -2,14 +2,21 @@
 // The page of one skill: shows a SkillViewModel and reports what the learner pressed. When only
 // the figures of the rows and lesson headers change, they are updated in place; any other
 // change rebuilds the content inside the same scrolling container, so the scroll position stays.
+// A new interface size restyles the content in place.
 
 #include <QWidget>
 
 #include <vector>
 
-#include "Features/SkillPage/SkillViewModel.h"
+#include <QSizePolicy>
 
+#include "DesignSystem/ScaledLengths.h"
+#include "Features/SkillPage/SkillViewModel.h"
+#include "HQXThemeKit/ThemeDefinition.h"
+
+class QBoxLayout;
 class QHBoxLayout;
+class QLayout;
 class QShortcut;
 
 namespace hqxthemekit {
@@ -56,6 +63,9 @@ private:
     };
 
     void rebuild();
+    // A spacing and a spacer (in points) that follow the size.
+    void spacing(QLayout *layout, double points, double k);
+    void gap(QBoxLayout *layout, double points, QSizePolicy::Policy horizontal, double k);
     void addHeader(double k);
     void addSkillBlock(double k);
     void addLessons(double k);
@@ -72,6 +82,8 @@ private:
 
     SkillViewModel model_;
     bool built_ = false;
+    hqxthemekit::AppThemeDefinition builtTheme_;
+    designsystem::ScaleSetters scaled_;
     hqxthemekit::AdaptiveScrollContainer *scroll_;
     QWidget *content_;
     std::vector<UnitRowWidget *> rows_;

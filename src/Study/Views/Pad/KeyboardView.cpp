@@ -90,16 +90,24 @@ void KeyboardView::setRoom(int height) {
 }
 
 double KeyboardView::keyScale() const {
+    return keyScaleIn(m_room);
+}
+
+double KeyboardView::keyScaleIn(int room) const {
     const double k = uiScale();
-    if (m_room <= 0)
+    if (room <= 0)
         return k;
     const double rows = double(m_rows.size());
     const double atOne = (rows + 1) * kCap + rows * kGap;
-    return std::clamp((m_room - 2) / atOne, std::min(1.0, k), k);
+    return std::clamp((room - 2) / atOne, std::min(1.0, k), k);
 }
 
 QSize KeyboardView::sizeHint() const {
-    const double k = keyScale();
+    return sizeHintInRoom(m_room);
+}
+
+QSize KeyboardView::sizeHintInRoom(int room) const {
+    const double k = keyScaleIn(std::max(0, room));
     std::size_t widest = 0;
     for (const auto &row : m_rows)
         widest = std::max<std::size_t>(widest, QString::fromStdString(row).size());

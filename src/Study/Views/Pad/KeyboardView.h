@@ -21,6 +21,11 @@ public:
     virtual void setNextKey(const std::optional<std::string> &key) = 0;
     // The height the pad can give the keyboard; a view may draw smaller to stay whole in it.
     virtual void setRoom(int height) { Q_UNUSED(height); }
+    // The size the view would take in a room `height` high (0: no limit), without taking it.
+    virtual QSize sizeHintInRoom(int height) const {
+        Q_UNUSED(height);
+        return sizeHint();
+    }
 };
 
 struct KeyCap {
@@ -52,6 +57,7 @@ public:
     // The scale the keys are drawn at.
     double keyScale() const;
     QSize sizeHint() const override;
+    QSize sizeHintInRoom(int height) const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
@@ -60,6 +66,7 @@ protected:
     void themeChanged() override;
 
 private:
+    double keyScaleIn(int room) const;
     void relayout();
     // The caps with none lit, drawn once per size, pixel ratio and theme.
     const QPixmap &plainKeyboard(double dpr);

@@ -376,10 +376,9 @@ void StudyPadView::fit() {
         area->setMaximumHeight(QWIDGETSIZE_MAX);
     int keysAtScale = 0, keysLeast = 0;
     if (m_keyboard) {
-        m_keyboard->setRoom(0);
-        keysAtScale = m_keyboard->sizeHint().height();
-        m_keyboard->setRoom(1);
-        keysLeast = m_keyboard->sizeHint().height();
+        // Measured without taking the sizes: a keyboard drawn at another scale draws anew.
+        keysAtScale = m_keyboard->sizeHintInRoom(0).height();
+        keysLeast = m_keyboard->sizeHintInRoom(1).height();
     }
     // The keyboard with the gap above it and the padding below, which shrink with its keys.
     bool keyboard = m_keyboard != nullptr;

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 #include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "support/EventLoop.h"
+#include "support/InterfaceSizes.h"
 
 namespace {
 
@@ -244,6 +246,46 @@ TEST(HomeCards, HomeHoldsTogetherBesideTheSidebarAtEverySize) {
             EXPECT_GE(card->width(), card->minimumSizeHint().width());
             EXPECT_GE(label->width(), label->sizeHint().width());
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A new interface size restyles home in place: the same widgets (the focused one keeps the
+// focus), each where home built at that size puts it, in the same font.
+TEST(HomeSizes, ANewSizeRestylesThePageAsIfBuiltAtIt) {
+    for (const auto &[from, to] : {std::pair{1.0, 1.5}, std::pair{1.5, 1.35}}) {
+        SCOPED_TRACE(testing::Message() << from << " -> " << to);
+        const auto open = [](HomeInFrame &at, double scale) {
+            at.context->setUiScale(scale);
+            at.frame.resize(960, 735);
+            at.page->resize(960, 735);
+            at.frame.show();
+            return testsupport::waitUntil([&] { return at.page->view()->isVisible(); });
+        };
+        HomeInFrame changed;
+        ASSERT_TRUE(open(changed, from));
+        QApplication::setActiveWindow(&changed.frame);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&changed.frame));
+        testsupport::settleLayouts();
+        QPointer<QWidget> button = changed.page->view()->findChild<QWidget *>("learnNewButton");
+        ASSERT_TRUE(button);
+        button->setFocus(Qt::TabFocusReason);
+        changed.context->setUiScale(to);
+        testsupport::settleLayouts();
+        ASSERT_TRUE(button) << "home was built again";
+        EXPECT_TRUE(button->hasFocus());
+
+        HomeInFrame built;
+        ASSERT_TRUE(open(built, to));
+        testsupport::settleLayouts();
+        const auto want = testsupport::placedWidgets(built.page->view());
+        const auto got = testsupport::placedWidgets(changed.page->view());
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ(got[i], want[i]) << "widget " << i;
     }
 }
 

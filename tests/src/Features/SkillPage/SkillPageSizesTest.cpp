@@ -3,10 +3,12 @@
 // in light and dark, to be looked at.
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -252,6 +254,52 @@ TEST_F(SkillPageSizes, AUnitRowWithEveryFigureKeepsItsTitleWhole) {
             EXPECT_FALSE(g.twoLines) << "all fits one line at 100 %";
         }
     });
+}
+
+// A new interface size restyles the page in place: the same widgets (the focused one keeps the
+// focus), each where the page built at that size puts it, in the same font.
+TEST_F(SkillPageSizes, ANewSizeRestylesThePageAsIfBuiltAtIt) {
+    const auto openAt = [this](double scale) {
+        open(Skill::vocab);
+        auto *context = new hqxthemekit::ThemeContext(window.get());
+        context->attach(window.get());
+        window->setFixedSize(1200, 735);
+        context->setUiScale(scale);
+        sidebar->setFixedWidth(qRound(240 * scale) + 1);
+        page->refresh();
+        testsupport::settleLayouts();
+        return context;
+    };
+    // What the page shows: the scrolled page's own height may keep room from an earlier pass.
+    const auto placed = [this] {
+        auto all = testsupport::placedWidgets(page->view());
+        const QWidget *scrolled = page->view()->scrollArea()->widget();
+        std::erase_if(all, [&](const testsupport::Placed &p) {
+            return p.rect == QRect(scrolled->mapTo(page->view(), QPoint()), scrolled->size());
+        });
+        return all;
+    };
+    for (const auto &[from, to] : {std::pair{1.0, 1.5}, std::pair{1.5, 1.35}}) {
+        SCOPED_TRACE(testing::Message() << from << " -> " << to);
+        hqxthemekit::ThemeContext *context = openAt(to);
+        const auto want = placed();
+
+        context = openAt(from);
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QPointer<QWidget> start = page->view()->findChild<QWidget *>("startButton");
+        ASSERT_TRUE(start);
+        start->setFocus(Qt::TabFocusReason);
+        context->setUiScale(to);
+        sidebar->setFixedWidth(qRound(240 * to) + 1);
+        testsupport::settleLayouts();
+        ASSERT_TRUE(start) << "the page was built again";
+        EXPECT_TRUE(start->hasFocus());
+        const auto got = placed();
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ(got[i], want[i]) << "widget " << i;
+    }
 }
 
 // The pages as the learner sees them, with phrases due, light and dark, at 100 %, 135 % and

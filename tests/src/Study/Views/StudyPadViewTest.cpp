@@ -8,13 +8,16 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include "HQXThemeKit/ThemeContext.h"
 #include "PhaseFixture.h"
 #include "support/ManualTimers.h"
 
@@ -392,6 +395,70 @@ TEST_F(PadFixture, FooterAndKeyboardFollowTheStep) {
     EXPECT_EQ(keyboard->highlighted(), std::nullopt);
     EXPECT_EQ(pad.footer()->hint().toStdString(),
               "1–4 chọn · Tab nghe · ⇧Enter bỏ qua · Esc thoát");
+}
+
+// The pad measures its keyboard whenever a step or its lines change, without redrawing it: at
+// every size a key repaints only the caps it lights and puts out.
+TEST_F(PadFixture, AKeyRepaintsOnlyTheCapsItChangesAtEverySize) {
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        session->events.clear();
+        session->replies.clear();
+        open(phaseOf(StepKind::typeEn), {{"t", S::cursor, false}, {"o", S::untyped, false}});
+        QWidget window;
+        auto *context = new hqxthemekit::ThemeContext(&window);
+        context->attach(&window);
+        context->setUiScale(scale);
+        auto *column = new QVBoxLayout(&window);
+        auto *pad = new StudyPadView(store.get());
+        column->addWidget(pad);
+        window.resize(2560, 1440);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QWidget *keyboard = pad->keyboard();
+        ASSERT_NE(keyboard, nullptr);
+        struct Spy : QObject {
+            QRegion painted;
+            bool eventFilter(QObject *, QEvent *event) override {
+                if (event->type() == QEvent::Paint)
+                    painted += static_cast<QPaintEvent *>(event)->region();
+                return false;
+            }
+        } spy;
+        keyboard->installEventFilter(&spy);
+        const auto settle = [] {
+            for (int i = 0; i < 3; ++i)
+                QApplication::processEvents();
+        };
+        int step = 0;
+        for (const char *next : {"t", "o", "x"}) {
+            SCOPED_TRACE(next);
+            // A key whose reply changes the display, as a new line does: the pad fits again.
+            StepTransitionOutput out;
+            qwcore::DisplayState display;
+            display.phaseKey = "line-" + std::to_string(step++);
+            display.highlightNextKey = true;
+            out.display = display;
+            qwcore::TypingDelta delta;
+            delta.cells = {{"t", S::cursor, false}, {"o", S::untyped, false}};
+            delta.nextKey = next;
+            out.typing = delta;
+            session->replies.resize(session->events.size());
+            session->replies.push_back(out);
+            settle();
+            spy.painted = QRegion();
+            store->send(command(Cmd::listen));
+            settle();
+            const QRect whole = keyboard->rect();
+            int area = 0;
+            for (const QRect &r : spy.painted)
+                area += r.width() * r.height();
+            EXPECT_LT(area, whole.width() * whole.height() / 4)
+                << "painted " << spy.painted.boundingRect().width() << "x"
+                << spy.painted.boundingRect().height() << " of " << whole.width() << "x"
+                << whole.height();
+        }
+    }
 }
 
 TEST_F(PadFixture, BilingualRowsFollowTheStore) {
