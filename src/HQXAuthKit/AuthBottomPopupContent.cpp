@@ -272,6 +272,7 @@ QWidget *AuthBottomPopupContent::methodsPage() {
         auto *quick = new AuthLinkButton(controller_.linking() ? tr("Thêm Passkey")
                                                                : tr("Dùng nhanh với Passkey"),
                                          look_.accent, font, AuthGlyph::personKey, rowHost);
+        quick->setFocusRing(look_.accent, look_.scale);
         quick->setObjectName(QStringLiteral("quickPasskeyButton"));
         connect(quick, &QAbstractButton::clicked, this, [this] { handleQuickPasskey(); });
         row->addWidget(quick);
@@ -281,6 +282,7 @@ QWidget *AuthBottomPopupContent::methodsPage() {
             row->addWidget(dot);
             auto *existing =
                 new AuthLinkButton(tr("Đã có Passkey"), look_.textSecondary, font, {}, rowHost);
+            existing->setFocusRing(look_.accent, look_.scale);
             existing->setObjectName(QStringLiteral("existingPasskeyButton"));
             connect(existing, &QAbstractButton::clicked, this,
                     [this] { handleSignInExistingPasskey(); });
@@ -401,6 +403,7 @@ AuthLinkButton *AuthBottomPopupContent::linkButton(const QString &title, const Q
                                                    const QString &name, QWidget *parent,
                                                    std::function<void()> action) {
     auto *b = new AuthLinkButton(title, color, look_.font(size, weight), {}, parent);
+    b->setFocusRing(look_.accent, look_.scale);
     b->setObjectName(name);
     connect(b, &QAbstractButton::clicked, this, std::move(action));
     return b;

@@ -162,7 +162,7 @@ void AuthRoundButton::paintEvent(QPaintEvent *) {
     const double side = 12 * look_.scale;
     const QPointF c = QRectF(rect()).center();
     paintGlyph(p, QRectF(c.x() - side / 2, c.y() - side / 2, side, side), glyph_, symbol_);
-    if (hasFocus())
+    if (platform::focusShown(this))
         platform::paintFocusRing(p, QRectF(rect()), height() / 2.0, look_.accent, look_.scale);
 }
 
@@ -218,18 +218,20 @@ void AuthWideButton::paintEvent(QPaintEvent *) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QPainterPath shape = rounded(r, look_.controlRadius * look_.scale);
+    // A button that cannot be pressed now looks it: faded, its fill too.
+    if (!isEnabled())
+        p.setOpacity(0.45);
     QColor fill = style_.fill;
     if (isDown())
         fill = fill.darker(112);
     p.fillPath(shape, fill);
     if (style_.outline)
         p.strokePath(shape, QPen(*style_.outline, 1));
-    if (hasFocus()) {
-        // The keyboard's place: a ring inside the edge, in the content's colour.
-        p.strokePath(rounded(r.adjusted(2.5, 2.5, -2.5, -2.5),
-                             std::max(0.0, look_.controlRadius * look_.scale - 2.5)),
-                     QPen(style_.content, 1.5, Qt::DotLine));
-    }
+    // The keyboard's place: the accent ring; on a face filled with the accent, in its content.
+    if (platform::focusShown(this))
+        platform::paintFocusRing(p, r, look_.controlRadius * look_.scale,
+                                 style_.fill == look_.accent ? style_.content : look_.accent,
+                                 look_.scale);
 
     // Icon, gap of 8 points, title: centred as one block; a title too wide for one line wraps.
     const double gap = 8 * look_.scale;
@@ -287,13 +289,25 @@ void AuthLinkButton::setColor(const QColor &color) {
     update();
 }
 
+void AuthLinkButton::setFocusRing(const QColor &color, double scale) {
+    ringColor_ = color;
+    ringScale_ = scale;
+    updateGeometry();
+    update();
+}
+
 int AuthLinkButton::iconRoom() const {
     return glyph_ ? fontMetrics().height() + 4 : 0;
 }
 
+int AuthLinkButton::ringRoom() const {
+    return int(std::ceil(platform::focusRingWidth(ringScale_))) + 1;
+}
+
 QSize AuthLinkButton::sizeHint() const {
     const QFontMetrics fm = fontMetrics();
-    return {fm.horizontalAdvance(text()) + iconRoom() + 2, fm.height() + 4};
+    return {fm.horizontalAdvance(text()) + iconRoom() + 2 + 2 * ringRoom(),
+            fm.height() + 4 + 2 * ringRoom()};
 }
 
 QSize AuthLinkButton::minimumSizeHint() const {
@@ -302,21 +316,24 @@ QSize AuthLinkButton::minimumSizeHint() const {
     int word = 0;
     for (const QString &w : text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
         word = std::max(word, fm.horizontalAdvance(w));
-    return {word + iconRoom() + 2, fm.height() + 4};
+    return {word + iconRoom() + 2 + 2 * ringRoom(), fm.height() + 4 + 2 * ringRoom()};
 }
 
 int AuthLinkButton::heightForWidth(int width) const {
     // The room the text is drawn in: all beside the icon.
     const QRect lines = fontMetrics().boundingRect(
-        QRect(0, 0, std::max(1, width - iconRoom()), 100000), Qt::TextWordWrap, text());
-    return std::max(lines.height(), fontMetrics().height()) + 4;
+        QRect(0, 0, std::max(1, width - iconRoom() - 2 * ringRoom()), 100000), Qt::TextWordWrap,
+        text());
+    return std::max(lines.height(), fontMetrics().height()) + 4 + 2 * ringRoom();
 }
 
 void AuthLinkButton::paintEvent(QPaintEvent *) {
     QPainter p(this);
     if (!isEnabled())
         p.setOpacity(0.5);
-    QRectF r(rect());
+    // Room all round for the ring.
+    const int room = ringRoom();
+    QRectF r = QRectF(rect()).adjusted(room, room, -room, -room);
     if (glyph_) {
         const double side = fontMetrics().height() * 0.9;
         paintGlyph(p, QRectF(r.left(), r.center().y() - side / 2, side, side), *glyph_, color_);
@@ -325,11 +342,10 @@ void AuthLinkButton::paintEvent(QPaintEvent *) {
     p.setFont(font());
     p.setPen(color_);
     p.drawText(r, Qt::AlignVCenter | alignment_ | Qt::TextWordWrap, text());
-    if (hasFocus()) {
-        // The keyboard's place: the text underlined.
-        const QRectF used =
-            p.boundingRect(r, Qt::AlignVCenter | alignment_ | Qt::TextWordWrap, text());
-        p.drawLine(QPointF(used.left(), used.bottom()), QPointF(used.right(), used.bottom()));
+    if (platform::focusShown(this)) {
+        p.setOpacity(1);
+        platform::paintFocusRing(p, QRectF(rect()), 4 * ringScale_,
+                                 ringColor_.isValid() ? ringColor_ : color_, ringScale_);
     }
 }
 
@@ -365,7 +381,7 @@ void AuthEyeButton::paintEvent(QPaintEvent *) {
     const QPointF c = QRectF(rect()).center();
     paintGlyph(p, QRectF(c.x() - side / 2, c.y() - side / 2, side, side),
                shown_ ? AuthGlyph::eyeSlash : AuthGlyph::eye, look_.textSecondary);
-    if (hasFocus()) {
+    if (platform::focusShown(this)) {
         p.setOpacity(1);
         platform::paintFocusRing(p, QRectF(rect()), 7 * look_.scale, look_.accent, look_.scale);
     }

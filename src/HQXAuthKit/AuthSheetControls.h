@@ -99,6 +99,8 @@ public:
     AuthLinkButton(const QString &title, const QColor &color, const QFont &font,
                    std::optional<AuthGlyph> glyph = std::nullopt, QWidget *parent = nullptr);
     void setColor(const QColor &color);
+    // The keyboard's ring: the theme's accent at the interface size `scale`.
+    void setFocusRing(const QColor &color, double scale);
     void setAlignment(Qt::Alignment horizontal) { alignment_ = horizontal; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -109,8 +111,11 @@ protected:
 
 private:
     int iconRoom() const;
+    int ringRoom() const;
 
     QColor color_;
+    QColor ringColor_;
+    double ringScale_ = 1.0;
     std::optional<AuthGlyph> glyph_;
     Qt::Alignment alignment_ = Qt::AlignLeft;
 };

@@ -15,9 +15,12 @@ SurveyQuestionCard::SurveyQuestionCard(SurveyQuestion question, QWidget *parent)
     : QWidget(parent), question_(std::move(question)), column_(new QVBoxLayout(this)),
       prompt_(new FeedbackText(this)), asterisk_(new FeedbackText(this)) {
     setObjectName(QStringLiteral("QuestionCard_") + question_.id);
+    // The required mark right after the prompt; the free room after both.
     auto *promptRow = new QHBoxLayout;
-    promptRow->addWidget(prompt_, 1);
+    prompt_->setWholeLineHint(true);
+    promptRow->addWidget(prompt_);
     promptRow->addWidget(asterisk_, 0, Qt::AlignTop);
+    promptRow->addStretch(1);
     asterisk_->setWrap(false);
     asterisk_->setText(QStringLiteral("*"));
     column_->addLayout(promptRow);

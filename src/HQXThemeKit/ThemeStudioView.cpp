@@ -14,6 +14,7 @@
 #include "Platform/ImageFileChooser.h"
 
 #include <QFile>
+#include <QLayout>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -116,8 +117,12 @@ ThemeStudioView::ThemeStudioView(ThemeEngine &engine, SystemColorScheme *systemS
     connect(&engine, &ThemeEngine::titleFontPresetChanged, this, &ThemeStudioView::refresh);
     // The wallpaper and its veil change no theme: only the wallpaper section's own state follows
     // them (the backgrounds follow the engine themselves).
-    connect(&engine, &ThemeEngine::wallpaperDataChanged, m_wallpaper, &WallpaperSection::refresh);
-    connect(&engine, &ThemeEngine::wallpaperScrimChanged, m_wallpaper, &WallpaperSection::refresh);
+    const auto wallpaperChanged = [this] {
+        m_wallpaper->refresh();
+        orderTabStops();
+    };
+    connect(&engine, &ThemeEngine::wallpaperDataChanged, m_wallpaper, wallpaperChanged);
+    connect(&engine, &ThemeEngine::wallpaperScrimChanged, m_wallpaper, wallpaperChanged);
     if (systemScheme)
         connect(systemScheme, &SystemColorScheme::schemeChanged, this, &ThemeStudioView::refresh);
     new ThemeContextTracker(this, [this](ThemeContext *) { refresh(); });
@@ -151,6 +156,7 @@ void ThemeStudioView::setMode(int mode) {
     m_customise->setVisible(mode == customise);
     if (m_matrix)
         m_matrix->setVisible(mode != customise);
+    orderTabStops();
     emit modeChanged();
 }
 
@@ -204,7 +210,46 @@ void ThemeStudioView::setWallpaperError(std::optional<QString> error) {
         return;
     m_wallpaperError = std::move(error);
     m_wallpaper->refresh();
+    orderTabStops();
     emit wallpaperErrorChanged();
+}
+
+namespace {
+
+// The Tab stops under `widget` in the order its layouts show them, top to bottom; a stop's own
+// inner widgets are its business.
+void collectTabStops(QWidget *widget, QList<QWidget *> &stops);
+
+void collectTabStops(QLayout *layout, QList<QWidget *> &stops) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *w = item->widget())
+            collectTabStops(w, stops);
+        else if (QLayout *inner = item->layout())
+            collectTabStops(inner, stops);
+    }
+}
+
+void collectTabStops(QWidget *widget, QList<QWidget *> &stops) {
+    if (widget->isHidden())
+        return;
+    if (widget->focusPolicy() & Qt::TabFocus) {
+        stops.append(widget);
+        return;
+    }
+    if (QLayout *layout = widget->layout())
+        collectTabStops(layout, stops);
+}
+
+} // namespace
+
+void ThemeStudioView::orderTabStops() {
+    // Tiles and buttons made after the sections (the theme tiles come with the catalog) would
+    // otherwise follow them: Tab runs down the page as it is drawn.
+    QList<QWidget *> stops;
+    collectTabStops(m_content, stops);
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1], stops[i]);
 }
 
 void ThemeStudioView::refresh() {
@@ -217,6 +262,7 @@ void ThemeStudioView::refresh() {
     m_fonts->refresh();
     if (m_matrix)
         m_matrix->refresh();
+    orderTabStops();
 }
 
 } // namespace hqxthemekit

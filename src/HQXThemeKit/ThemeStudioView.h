@@ -88,6 +88,8 @@ signals:
     void wallpaperErrorChanged();
 
 private:
+    // Puts the Tab stops in the order the page shows them.
+    void orderTabStops();
     void setWallpaperError(std::optional<QString> error);
     void refresh();
 

@@ -17,6 +17,7 @@
 #include "KQTyping/UnicodeText.h"
 #include "Localization/QtText.h"
 
+#include <QAccessibleWidget>
 #include <QActionGroup>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -141,9 +142,35 @@ QWidget *boardRow(const kqcompete::BoardRow &row, double k) {
     return w;
 }
 
+// The code boxes read as the text field they are, the typed code as its value.
+class RoomCodeAccessible : public QAccessibleWidget {
+public:
+    explicit RoomCodeAccessible(RoomCodeField *field)
+        : QAccessibleWidget(field, QAccessible::EditableText) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return static_cast<RoomCodeField *>(widget())->code();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.editable = true;
+        return s;
+    }
+};
+
+QAccessibleInterface *roomCodeAccessible(const QString &className, QObject *object) {
+    if (className == QLatin1String(RoomCodeField::staticMetaObject.className()) && object &&
+        object->isWidgetType())
+        return new RoomCodeAccessible(static_cast<RoomCodeField *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 RoomCodeField::RoomCodeField(QWidget *parent) : QWidget(parent) {
+    static const bool accessible = (QAccessible::installFactory(&roomCodeAccessible), true);
+    (void)accessible;
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     setAccessibleName(qtr("Mã phòng 6 số"));
@@ -156,6 +183,10 @@ void RoomCodeField::setCode(const QString &typed) {
         return;
     code_ = code;
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent changed(this, code_);
+        QAccessible::updateAccessibility(&changed);
+    }
     emit codeChanged();
 }
 
@@ -259,6 +290,7 @@ CompeteHub::CompeteHub(std::shared_ptr<app::AppCoordinator> app, std::function<i
     cards_ = cards;
     // Join card.
     auto *joinCard = new Card;
+    joinCard_ = joinCard;
     {
         auto *c = new QVBoxLayout(joinCard);
         cardColumns_.push_back({c, 12});
@@ -280,6 +312,7 @@ CompeteHub::CompeteHub(std::shared_ptr<app::AppCoordinator> app, std::function<i
     cards->addWidget(joinCard, 1, Qt::AlignTop);
     // Create card.
     auto *createCard = new Card;
+    createCard_ = createCard;
     {
         auto *c = new QVBoxLayout(createCard);
         cardColumns_.push_back({c, 12});
@@ -389,6 +422,20 @@ void CompeteHub::restyle(double k) {
         caption->setFixedWidth(pt(96));
     }
     boardRows_->setSpacing(pt(2));
+    placeCards();
+}
+
+void CompeteHub::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placeCards();
+}
+
+void CompeteHub::placeCards() {
+    const QMargins margins = column_->contentsMargins();
+    const int room = std::min(width(), page_->maximumWidth()) - margins.left() - margins.right();
+    const int needed = joinCard_->minimumSizeHint().width() +
+                       createCard_->minimumSizeHint().width() + cards_->spacing();
+    cards_->setDirection(room >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 void CompeteHub::setUnit(const QString &unit) {

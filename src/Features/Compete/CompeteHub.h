@@ -79,10 +79,13 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
     void refreshBoard();
+    // The join and create cards side by side where both fit whole, else one above the other.
+    void placeCards();
     // Sets the page's lengths at the interface size `k`.
     void restyle(double k);
     // No room service is set: the built-in address stands.
@@ -114,6 +117,8 @@ private:
     QWidget *page_;
     QVBoxLayout *column_;
     QHBoxLayout *cards_;
+    QWidget *joinCard_ = nullptr;
+    QWidget *createCard_ = nullptr;
     QVBoxLayout *hostColumn_;
     // Each card's column and its spacing in points; each field's row and its caption.
     std::vector<std::pair<QVBoxLayout *, double>> cardColumns_;

@@ -12,6 +12,7 @@
 #include "KQCompete/RoomAPI.h"
 #include "Localization/QtText.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -87,18 +88,42 @@ int ProjectorWindow::openCount() {
 ProjectorWindow *ProjectorWindow::open(const std::shared_ptr<app::AppCoordinator> &app,
                                        const ProjectorKey &key,
                                        std::optional<hqxthemekit::AppThemeDefinition> theme) {
+    if (!theme)
+        return openFrom(app, key, QApplication::focusWidget());
     if (ProjectorWindow *w = find(key)) {
         w->show();
         w->raise();
         w->activateWindow();
         return w;
     }
-    auto *w = new ProjectorWindow(
-        app, key, theme ? *theme : hqxthemekit::ThemeContext::defaultContext()->theme());
+    auto *w = new ProjectorWindow(app, key, *theme);
     w->setAttribute(Qt::WA_DeleteOnClose);
     windows().push_back(w);
     w->show();
     return w;
+}
+
+ProjectorWindow *ProjectorWindow::openFrom(const std::shared_ptr<app::AppCoordinator> &app,
+                                           const ProjectorKey &key, const QWidget *opener) {
+    hqxthemekit::ThemeContext *source = opener ? hqxthemekit::ThemeContext::of(opener)
+                                               : hqxthemekit::ThemeContext::defaultContext();
+    const bool made = !find(key);
+    ProjectorWindow *w = open(app, key, source->theme());
+    if (made)
+        w->followTheme(source);
+    return w;
+}
+
+void ProjectorWindow::followTheme(hqxthemekit::ThemeContext *source) {
+    connect(source, &hqxthemekit::ThemeContext::changed, this,
+            [this, source] { setTheme(source->theme()); });
+    setTheme(source->theme());
+}
+
+void ProjectorWindow::setTheme(const hqxthemekit::AppThemeDefinition &theme) {
+    context_->setTheme(theme);
+    setPalette(hqxthemekit::themePalette(theme, palette()));
+    update();
 }
 
 ProjectorWindow::ProjectorWindow(std::shared_ptr<app::AppCoordinator> app, ProjectorKey key,
@@ -111,9 +136,8 @@ ProjectorWindow::ProjectorWindow(std::shared_ptr<app::AppCoordinator> app, Proje
     auto *close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
     close->setContext(Qt::WindowShortcut);
     connect(close, &QShortcut::activated, this, &QWidget::close);
-    context_->setTheme(theme);
     context_->attach(this);
-    setPalette(hqxthemekit::themePalette(theme, palette()));
+    setTheme(theme);
 
     column_ = new QVBoxLayout(this);
     pages_ = new QStackedWidget;

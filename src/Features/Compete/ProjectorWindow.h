@@ -44,11 +44,14 @@ struct ProjectorKey {
 class ProjectorWindow : public QWidget {
     Q_OBJECT
 public:
-    // The window of `key`: raised when open, else made and shown, in `theme` (none: the
-    // opener's context's).
+    // The window of `key`: raised when open, else made and shown, in `theme` (none: the theme
+    // of the window that has the keyboard, followed as it changes).
     static ProjectorWindow *open(const std::shared_ptr<app::AppCoordinator> &app,
                                  const ProjectorKey &key,
                                  std::optional<hqxthemekit::AppThemeDefinition> theme = {});
+    // The same in the theme of `opener`'s window, followed as it changes.
+    static ProjectorWindow *openFrom(const std::shared_ptr<app::AppCoordinator> &app,
+                                     const ProjectorKey &key, const QWidget *opener);
     // The open window of `key`, or null.
     static ProjectorWindow *find(const ProjectorKey &key);
     static int openCount();
@@ -75,6 +78,9 @@ protected:
 private:
     void refresh();
     void leave();
+    void setTheme(const hqxthemekit::AppThemeDefinition &theme);
+    // Takes the theme of `source` now and whenever it changes.
+    void followTheme(hqxthemekit::ThemeContext *source);
 
     std::shared_ptr<app::AppCoordinator> app_;
     ProjectorKey key_;

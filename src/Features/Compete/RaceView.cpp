@@ -485,7 +485,7 @@ void RaceView::sendLobby() {
 
 void RaceView::openProjector() {
     if (room_)
-        ProjectorWindow::open(app_, {room_->code(), room_->password()});
+        ProjectorWindow::openFrom(app_, {room_->code(), room_->password()}, this);
 }
 
 void RaceView::showEvent(QShowEvent *event) {

@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace features::compete {
@@ -34,6 +36,18 @@ void ThemedField::restyle(const hqxthemekit::ThemeContext *context) {
     setTextMargins(side, 0, side, 0);
     setMinimumHeight(int(std::lround(44 * scale_)));
     update();
+}
+
+QSize ThemedField::minimumSizeHint() const {
+    QSize size = QLineEdit::minimumSizeHint();
+    if (placeholderText().isEmpty())
+        return size;
+    const QMargins margins = textMargins();
+    // The style's own room around the text, as QLineEdit measures it, and the cursor's.
+    const int room = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(placeholderText()))) +
+                     margins.left() + margins.right() + 8;
+    size.setWidth(std::max(size.width(), room));
+    return size;
 }
 
 void ThemedField::paintEvent(QPaintEvent *event) {

@@ -24,6 +24,8 @@ public:
     // The outline drawn now.
     QPen outline() const;
     QColor fill() const { return theme_.color.surfaceColor(); }
+    // Never narrower than its placeholder, which would be cut.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

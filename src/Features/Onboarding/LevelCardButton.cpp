@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "DesignSystem/FocusRing.h"
 #include "HQXThemeKit/ThemeContext.h"
 
 namespace onboarding {
@@ -72,10 +73,11 @@ void LevelCardButton::paintEvent(QPaintEvent *) {
     p.drawText(
         QRectF(box.left(), top + codeMetrics.height() + gap, box.width(), nameMetrics.height()),
         Qt::AlignCenter, shown);
-    if (hasFocus()) {
-        p.setPen(QPen(colors.accentColor(), 1, Qt::DotLine));
-        p.drawPath(path);
-    }
+    // Inside the outline with a gap, so that it stands apart from the accent outline of the
+    // recommended card.
+    const double inset = line + 2 * k;
+    designsystem::paintFocusRing(p, this, box.adjusted(inset, inset, -inset, -inset),
+                                 12 * k - inset);
 }
 
 } // namespace onboarding

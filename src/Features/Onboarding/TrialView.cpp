@@ -45,6 +45,7 @@ TrialView::TrialView(std::shared_ptr<app::AppCoordinator> app, TrialModel::Optio
 
     // The pad's keys, not the button, take Return and Space.
     esc_->setFocusPolicy(Qt::NoFocus);
+    esc_->setAccessibleName(l10n::qtr("Thoát bài thử (Esc)"));
     // Tab is the pad's: F6 takes the keyboard to the buttons.
     new designsystem::KeyboardRegion(this, [this]() -> QWidget * { return pad_; });
     connect(esc_, &QPushButton::clicked, this, [this] { model_->leave(); });

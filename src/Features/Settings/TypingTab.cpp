@@ -87,7 +87,7 @@ TypingTab::TypingTab(const SettingsContext &context, QWidget *parent)
         quiz_ = quiz;
     }
     footer(ltr("Tab nghe lại · Shift+Enter bỏ qua · Ctrl+0–3 đổi gợi ý · Alt+1–5 sửa mức thuộc · "
-               "Esc thoát bài."));
+               "F6 tới các nút · Esc thoát bài."));
 
     connect(resetBaseline_, &QPushButton::clicked, this, [this] { context_.app->resetBaseline(); });
     connect(stepTable_, &QPushButton::clicked, this, [this] {

@@ -232,8 +232,8 @@ SegmentCard::SegmentCard(SpeakingModel &model, QWidget *parent) : QWidget(parent
 
     column->addStretch(1);
     help_ = label(this, false);
-    help_->setText(
-        l10n::qtr("Space giữ để nói · N nghe mẫu · R đọc lại · Enter cụm tiếp · Esc thoát"));
+    help_->setText(l10n::qtr(
+        "Space giữ để nói · N nghe mẫu · R đọc lại · Enter cụm tiếp · F6 tới nút · Esc thoát"));
     column->addWidget(help_, 0, Qt::AlignHCenter);
 
     for (QWidget *w : findChildren<QWidget *>())

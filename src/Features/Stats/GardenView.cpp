@@ -93,10 +93,7 @@ GardenView::GardenView(QWidget *parent) : QWidget(parent) {
     gridBox->addWidget(grid_);
     gridBox->addWidget(placeholder_);
     gridBox->addStretch(1);
-    connect(grid_, &GardenGrid::itemClicked, this, [this](const std::string &ref) {
-        setFocus(Qt::MouseFocusReason);
-        emit itemSelected(ref);
-    });
+    connect(grid_, &GardenGrid::itemClicked, this, &GardenView::itemSelected);
 
     detailCard_ = new hqxthemekit::ThemedCard(16, false);
     detailCard_->setObjectName("gardenDetail");
@@ -267,9 +264,16 @@ void GardenView::resizeEvent(QResizeEvent *event) {
         placeCards();
 }
 
+std::optional<std::string> GardenView::stagedRef() const {
+    // The tile the keyboard is on, even before the model has made it the active item.
+    if (grid_->hasFocus() && grid_->currentIndex() >= 0)
+        return grid_->items()[std::size_t(grid_->currentIndex())].ref();
+    return model_.active;
+}
+
 std::optional<int> GardenView::stageKey(const QKeyEvent *event) const {
     return manualStageKey(event->key(), event->modifiers().testFlag(Qt::AltModifier),
-                          model_.active.has_value(), model_.allowManual);
+                          stagedRef().has_value(), model_.allowManual);
 }
 
 bool GardenView::event(QEvent *e) {
@@ -283,7 +287,7 @@ bool GardenView::event(QEvent *e) {
 
 void GardenView::keyPressEvent(QKeyEvent *event) {
     if (const auto stage = stageKey(event)) {
-        emit manualStageRequested(*model_.active, *stage);
+        emit manualStageRequested(*stagedRef(), *stage);
         event->accept();
         return;
     }

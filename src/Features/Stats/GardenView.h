@@ -48,6 +48,7 @@ private:
     void rebuildDetail();
     void placeCards();
     std::optional<int> stageKey(const QKeyEvent *event) const;
+    std::optional<std::string> stagedRef() const;
 
     GardenViewModel model_;
     bool built_ = false;

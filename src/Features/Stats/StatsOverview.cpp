@@ -170,7 +170,7 @@ QWidget *StatsOverview::tiles(double k) {
         box->addWidget(
             new ThemedLabel(qs(tile.title), body(13, QFont::Normal, Token::textSecondary)));
         auto *value = new ThemedLabel(qs(tile.value), title(22, QFont::Bold));
-        appviews::readNotMeasured(value, tile.value == appviews::kNotMeasured);
+        appviews::readNotMeasured(value, tile.unmeasured);
         box->addWidget(value);
         cards.push_back(c);
     }
@@ -325,7 +325,7 @@ QWidget *StatsOverview::tableCard(double k) {
             const std::string &text = t.rows[r][std::size_t(col)];
             auto *cell =
                 new ThemedLabel(qs(text), body(14, col == 0 ? QFont::Medium : QFont::Normal));
-            appviews::readNotMeasured(cell, text == appviews::kNotMeasured);
+            appviews::readNotMeasured(cell, col == 3 && t.speedUnmeasured[r]);
             grid->addWidget(cell, int(r) + 1, col, Qt::AlignLeft);
         }
     grid->setColumnStretch(5, 1);

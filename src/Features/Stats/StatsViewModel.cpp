@@ -15,7 +15,8 @@ using l10n::tr;
 
 namespace {
 
-const char *const kDash = "\u2013"; // shown where there is nothing to average
+// Shown where there is nothing to average, and for a speed not measured: one dash in a column.
+const char *const kDash = "\u2013";
 
 std::string percentOf(long long value) {
     return std::to_string(value) + "%";
@@ -45,11 +46,12 @@ std::array<StatTile, 4> tilesOf(const StatsInputs &in, const std::vector<apptype
     if (studied > 0 && speaking)
         average = percentOf(accSum / studied);
     else if (studied > 0)
-        average = measured > 0 ? tr("%lld WPM", {wpmSum / measured}) : appviews::kNotMeasured;
+        average = measured > 0 ? tr("%lld WPM", {wpmSum / measured}) : kDash;
+    const bool unmeasured = studied > 0 && !speaking && measured == 0;
     return {{
         {tr("Phút học"), sum},
         {tr("Ngày có học"), std::to_string(studied) + "/" + std::to_string(series.size())},
-        {speaking ? tr("Phát âm TB") : tr("Tốc độ TB"), average},
+        {speaking ? tr("Phát âm TB") : tr("Tốc độ TB"), average, unmeasured},
         {tr("Lượt học"), std::to_string(in.attempts)},
     }};
 }
@@ -63,9 +65,9 @@ StatsTable tableOf(const StatsInputs &in, bool speaking) {
     t.emptyText = tr("Chưa học bài nào của kỹ năng này.");
     for (const apptypes::StatRow &r : in.rows) {
         const bool tried = r.tries > 0;
-        const std::string wpm = !tried                 ? kDash
-                                : speedMeasured(r.wpm) ? std::to_string(r.wpm)
-                                                       : appviews::kNotMeasured;
+        const bool measured = tried && speedMeasured(r.wpm);
+        const std::string wpm = measured ? std::to_string(r.wpm) : kDash;
+        t.speedUnmeasured.push_back(tried && !measured);
         t.rows.push_back({r.title, std::to_string(r.done) + "/" + std::to_string(r.total),
                           std::to_string(r.tries), wpm, tried ? percentOf(r.acc) : kDash});
     }

@@ -54,6 +54,7 @@ struct StatsInputs {
 struct StatTile {
     std::string title;
     std::string value;
+    bool unmeasured = false; // a speed that was not measured, read aloud in words
     bool operator==(const StatTile &) const = default;
 };
 
@@ -71,7 +72,8 @@ struct StatsTable {
     std::string title;
     std::array<std::string, 5> headers;
     std::vector<std::array<std::string, 5>> rows;
-    std::string emptyText; // shown without rows
+    std::vector<bool> speedUnmeasured; // per row: its speed was not measured
+    std::string emptyText;             // shown without rows
     bool operator==(const StatsTable &) const = default;
 };
 

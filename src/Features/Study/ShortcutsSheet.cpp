@@ -62,6 +62,7 @@ std::vector<ShortcutGroup> makeGroups() {
          {{tr("Tab hoặc Enter Enter"), tr("Nghe lại")},
           {"Shift+Enter", tr("Bỏ qua cụm")},
           {"Esc", tr("Thoát bài")},
+          {"F6", tr("Tới các nút của màn, rồi về ô gõ")},
           {"Ctrl+0 \u2013 Ctrl+3", tr("Đổi mức gợi ý")},
           {"Alt+1 \u2013 Alt+5", tr("Sửa mức thuộc")},
           {"Ctrl+L", tr("Đổi nhìn rồi gõ / nghe rồi gõ")},

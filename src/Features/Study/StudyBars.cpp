@@ -10,6 +10,7 @@
 
 #include "App/Coordinator/AppCoordinator.h"
 #include "App/StudyHost/StudyHost.h"
+#include "DesignSystem/AccessibleRole.h"
 #include "DesignSystem/ViewHelpers.h"
 #include "Features/Study/StudyScreenModel.h"
 #include "Localization/Localization.h"
@@ -51,6 +52,8 @@ void Band::paintEvent(QPaintEvent *) {
 
 HintCapsule::HintCapsule(QWidget *parent) : ThemedWidget(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Read as the text it shows.
+    designsystem::setAccessibleRole(this, QAccessible::StaticText);
     themeChanged();
 }
 
@@ -58,6 +61,7 @@ void HintCapsule::setText(const QString &text) {
     if (text == m_text)
         return;
     m_text = text;
+    setAccessibleName(text);
     updateGeometry();
     update();
 }
@@ -140,6 +144,7 @@ StudyTopBar::StudyTopBar(std::shared_ptr<app::AppCoordinator> app,
     // The title gives way last, and then ends in "…" rather than at the edge of its room.
     m_title->installEventFilter(this);
     row->addWidget(m_title, 1);
+    m_badge->setObjectName(QStringLiteral("hintBadge"));
     row->addWidget(m_badge);
     m_round->setObjectName(QStringLiteral("roundBadge"));
     row->addWidget(m_round);

@@ -126,6 +126,7 @@ void MainWindow::followUpdateGate() {
         forceUpdate_->raise();
     }
     root_->setEnabled(!required);
+    menus_->setPagesCovered(required);
 }
 
 void MainWindow::showEvent(QShowEvent *event) {

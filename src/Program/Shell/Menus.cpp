@@ -134,9 +134,14 @@ QAction *Menus::action(const QString &objectName) const {
     return nullptr;
 }
 
+void Menus::setPagesCovered(bool covered) {
+    covered_ = covered;
+    follow();
+}
+
 void Menus::follow() {
     model_ = MenuModel::of(*context_.app, context_.updater);
-    update_->setEnabled(model_.updateEnabled);
+    update_->setEnabled(model_.updateEnabled && !covered_);
     for (std::size_t n = 0; n < hints_.size(); ++n) {
         hints_[n]->setText(model_.hints[n]);
         hints_[n]->setEnabled(model_.hintsEnabled);

@@ -48,6 +48,9 @@ public:
 
     QAction *action(const QString &objectName) const;
     const MenuModel &model() const { return model_; }
+    // While the required-update overlay covers the pages, the settings pane that would answer
+    // "Kiểm tra cập nhật…" lies under it: the item waits.
+    void setPagesCovered(bool covered);
 
 private:
     void follow();
@@ -62,6 +65,7 @@ private:
     QAction *sayShow_;
     QAction *keyboard_;
     QAction *update_;
+    bool covered_ = false;
     std::array<QAction *, 4> hints_{};
 };
 

@@ -8,6 +8,7 @@
 
 #include "FeedbackViewFixture.h"
 
+#include <QAccessible>
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -62,6 +63,13 @@ TEST_F(FeedbackHubViewTest, RefreshesOnShowingAndOnItsButton) {
     FeedbackHubView hub(store.get(), true);
     hub.resize(1200, 900);
     hub.show();
+    // While it loads, the refresh button turns without its text and keeps its name.
+    auto *refresh = find<FeedbackButton>(&hub, "RefreshButton");
+    ASSERT_NE(refresh, nullptr);
+    ASSERT_TRUE(hub.viewModel().loading);
+    EXPECT_TRUE(refresh->text().isEmpty());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(refresh)->text(QAccessible::Name),
+              hub.viewModel().refreshText);
     ASSERT_TRUE(testsupport::waitUntil([&] { return count("v1/credits") == 1; }));
     EXPECT_EQ(count("v1/surveys"), 1);
     EXPECT_EQ(hub.viewModel().surveys.size(), 2u);

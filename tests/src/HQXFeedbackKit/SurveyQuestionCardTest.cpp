@@ -148,4 +148,35 @@ TEST(SurveyQuestionCardTest, WidgetsFollowTheModelAndReportAnswers) {
     EXPECT_EQ(got, SurveyAnswerValue::text("")) << "an emptied answer is stored empty";
 }
 
+// A required question's "*" stands right after its prompt, on a wide card and on a narrow one
+// where the prompt wraps.
+TEST(SurveyQuestionCardTest, TheRequiredMarkFollowsThePrompt) {
+    for (const int width : {900, 260}) {
+        SCOPED_TRACE(width);
+        SurveyQuestion q = question(SurveyQuestionType::text);
+        q.required = true;
+        q.prompt = FeedbackLocalizedText(width > 500 ? "Bạn thích gì?"
+                                                     : "Bạn thích điều gì nhất ở bài học hôm nay?");
+        SurveyQuestionCard card(q);
+        card.apply(makeQuestionCardModel(1, card.question(), {}), FeedbackAppearance{});
+        card.resize(width, 300);
+        card.show();
+        QCoreApplication::processEvents();
+        FeedbackText *mark = nullptr;
+        FeedbackText *prompt = nullptr;
+        for (auto *t : card.findChildren<FeedbackText *>()) {
+            if (t->text() == QStringLiteral("*"))
+                mark = t;
+            else if (t->text().contains(QStringLiteral("Bạn thích")))
+                prompt = t;
+        }
+        ASSERT_NE(mark, nullptr);
+        ASSERT_NE(prompt, nullptr);
+        ASSERT_TRUE(mark->isVisible());
+        EXPECT_LE(mark->x() - (prompt->x() + prompt->width()), 12);
+        EXPECT_GE(mark->x(), prompt->x() + prompt->width());
+        EXPECT_EQ(mark->y(), prompt->y());
+    }
+}
+
 } // namespace

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFontInfo>
 #include <QImage>
 #include <QScrollBar>
@@ -507,4 +508,48 @@ TEST(ImageCovering, ScalesDownToCoverOnly) {
     EXPECT_EQ(PlatformImageDecoder::imageCovering(png({100, 50}), {300, 300})->size(),
               QSize(100, 50));
     EXPECT_FALSE(PlatformImageDecoder::imageCovering("not an image", {300, 300}));
+}
+
+// Tab runs down the studio as it is drawn: from the tab list through the theme tiles, then light
+// or dark, the picture and the title fonts; the page's own scroll only ever goes down on the way.
+// Also in the matrix, and after a picture brought the "remove" button.
+TEST_F(ThemeStudio, TabFollowsThePageTopToBottom) {
+    ThemeStudioView *studio = open(false, {1100, 700});
+    host->activateWindow();
+    QApplication::setActiveWindow(host.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    const auto walk = [&](const char *where) {
+        SCOPED_TRACE(where);
+        studio->tabs()->setFocus(Qt::TabFocusReason);
+        QWidget *content = studio->content();
+        QPoint last(-1, -1);
+        int stops = 0;
+        for (QWidget *w = QApplication::focusWidget(); w && content->isAncestorOf(w) && stops < 200;
+             ++stops) {
+            const QPoint at = w->mapTo(content, QPoint(0, 0));
+            SCOPED_TRACE(w->metaObject()->className() + std::string(" ") +
+                         w->objectName().toStdString());
+            // Down the page; along a row, left to right.
+            EXPECT_TRUE(at.y() > last.y() ||
+                        (at.x() > last.x() && at.y() >= last.y() - w->height() / 2))
+                << at.x() << "," << at.y() << " after " << last.x() << "," << last.y();
+            last = at;
+            QTest::keyClick(w, Qt::Key_Tab);
+            w = QApplication::focusWidget();
+            if (w == studio->tabs()) // round the window and back
+                break;
+        }
+        EXPECT_GT(stops, 4);
+    };
+    ASSERT_FALSE(studio->themeSelectorGrid()->tiles().isEmpty());
+    walk("customise");
+    engine->setWallpaper([&] {
+        QFile f(writePng("w.png", {64, 48}, Qt::darkGreen));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }());
+    settle();
+    walk("with a picture");
+    clickSegment(studio->tabs(), 1);
+    walk("matrix");
 }

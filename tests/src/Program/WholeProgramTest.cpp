@@ -1,10 +1,12 @@
 // Starts the program through `program::run` (what `main` calls) with a temporary HOME and XDG
 // folders inside it, sees its first page, quits through the guarded quit, and finds the store.
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenuBar>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QSettings>
@@ -260,6 +262,10 @@ void expectGate(program::Program &p, bool required, const std::string &minVersio
     forceupdate::ForceUpdateOverlay *overlay = w->forceUpdateOverlay();
     EXPECT_EQ(overlay != nullptr, required);
     EXPECT_EQ(w->root()->isEnabled(), !required);
+    // The update check answers in the settings pane, which the overlay covers.
+    const QAction *check = w->menuBar()->findChild<QAction *>(QStringLiteral("checkForUpdates"));
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->isEnabled(), !required);
     if (!overlay)
         return;
     EXPECT_TRUE(overlay->isVisible());

@@ -63,9 +63,9 @@ std::optional<PromptLine> promptLine(const qwcore::PhaseState &phase,
 
 std::string footerHint(std::optional<StepKind> step) {
     if (step == StepKind::quiz)
-        return l10n::tr("1–4 chọn · Tab nghe · ⇧Enter bỏ qua · Esc thoát");
-    return l10n::tr(
-        "Tab nghe · ⇧Enter bỏ qua · Ctrl+0–3 đổi gợi ý · Alt+1–5 sửa mức thuộc · Esc thoát");
+        return l10n::tr("1–4 chọn · Tab nghe · ⇧Enter bỏ qua · F6 tới nút · Esc thoát");
+    return l10n::tr("Tab nghe · ⇧Enter bỏ qua · Ctrl+0–3 đổi gợi ý · Alt+1–5 sửa mức thuộc · "
+                    "F6 tới nút · Esc thoát");
 }
 
 std::optional<std::string> highlightedKey(const qwcore::DisplayState &display,

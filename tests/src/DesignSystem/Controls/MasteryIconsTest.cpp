@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <algorithm>
+#include <vector>
 
 #include "DesignSystem/MasteryRingIcon.h"
 #include "DesignSystem/PlantTreeIcon.h"
@@ -186,6 +188,29 @@ TEST(SystemIcons, TheFlameIsOneTallTongueOfFireNotARayedSun) {
         widest = std::max(widest, row);
     }
     EXPECT_LT(topRow * 4, widest);
+}
+
+// The trophy is a cup on a stem and a base: a flat wide rim on top, a narrow stem, a wide foot;
+// never a star, whose top is a point.
+TEST(SystemIcons, TheTrophyIsACupOnAStemNotAStar) {
+    int argc = 0;
+    QApplication app(argc, nullptr);
+    const QImage trophy = designsystem::SystemIcons::pixmap("trophy", 64, Qt::black, 1).toImage();
+    const Ink ink = inkOf(trophy);
+    EXPECT_EQ(ink.pieces, 1);
+    std::vector<int> rows;
+    for (int y = ink.box.top(); y <= ink.box.bottom(); ++y) {
+        int row = 0;
+        for (int x = 0; x < trophy.width(); ++x)
+            row += qAlpha(trophy.pixel(x, y)) > 127;
+        rows.push_back(row);
+    }
+    const int widest = *std::max_element(rows.begin(), rows.end());
+    EXPECT_GT(rows.front() * 2, widest) << "the top is a point";
+    EXPECT_GT(rows.back() * 2, widest) << "no foot";
+    // The stem: somewhere in the lower half a row a fifth as wide as the widest.
+    const auto lower = rows.begin() + std::ptrdiff_t(rows.size() / 2);
+    EXPECT_LT(*std::min_element(lower, rows.end()) * 5, widest);
 }
 
 } // namespace

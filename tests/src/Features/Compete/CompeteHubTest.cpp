@@ -10,11 +10,13 @@
 #include "KQCompete/RoomSettings.h"
 #include "RoomScreenFixture.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using competetest::RoomScreenFixture;
 using features::compete::BoardLine;
@@ -58,6 +60,12 @@ TEST_F(CompeteHubTest, JoinsByTypingTheCodeIntoTheBoxes) {
     for (QChar c : six + "x 9") // letters, spaces and a seventh digit are dropped
         QTest::keyClick(hub.codeField(), c.toLatin1());
     EXPECT_EQ(hub.codeField()->code(), six);
+    // Read as a text field holding the code.
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(hub.codeField());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->role(), QAccessible::EditableText);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Mã phòng 6 số"));
+    EXPECT_EQ(read->text(QAccessible::Value), six);
     EXPECT_TRUE(hub.joinButton()->isEnabled());
     QTest::keyClick(hub.codeField(), Qt::Key_Return);
     EXPECT_EQ(app->screen(), app::Screen::race());
@@ -258,6 +266,30 @@ TEST_F(CompeteHubTest, ThePasswordLooksLikeTheCodeBoxesAndTheOwnRowHasABadge) {
     EXPECT_TRUE(badges.front()->isVisible());
     for (const QLabel *label : hub.findChildren<QLabel *>())
         EXPECT_NE(label->text(), "bạn") << "a plain text beside the badge";
+}
+
+// The password field shows its whole placeholder at every interface size beside the sidebar of
+// the default window: the cards stand one above the other where side by side it would be cut.
+TEST_F(CompeteHubTest, ThePasswordPlaceholderIsWholeAtEveryScale) {
+    QWidget root;
+    auto *context = new hqxthemekit::ThemeContext(&root);
+    context->attach(&root);
+    auto *box = new QVBoxLayout(&root);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto *hub = new CompeteHub(app);
+    box->addWidget(hub);
+    for (const double scale : {1.0, 1.35, 1.5}) {
+        SCOPED_TRACE(scale);
+        context->setUiScale(scale);
+        root.resize(1200 - (qRound(240 * scale) + 1), 735);
+        root.show();
+        testsupport::settleLayouts();
+        QLineEdit *password = hub->passwordField();
+        const int text =
+            QFontMetrics(password->font()).horizontalAdvance(password->placeholderText());
+        const QMargins margins = password->textMargins();
+        EXPECT_GE(password->width() - margins.left() - margins.right(), text);
+    }
 }
 
 // Each card's heading carries its icon, one the icon table draws.

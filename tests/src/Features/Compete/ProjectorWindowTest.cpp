@@ -1,13 +1,18 @@
 #include "Features/Compete/ProjectorWindow.h"
 
 #include "Features/Compete/RaceBoards.h"
+#include "Features/Compete/RaceView.h"
 #include "Features/Compete/RaceViewModels.h"
+#include "HQXThemeKit/ThemeContext.h"
+#include "HQXThemeKit/ThemeDefinition.h"
 #include "KQCompete/RoomAPI.h"
 #include "RoomScreenFixture.h"
 
 #include <QApplication>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 using competetest::RoomScreenFixture;
 using features::compete::ProjectorKey;
@@ -116,4 +121,41 @@ TEST_F(ProjectorTest, ScaleFollowsTheWidth) {
     EXPECT_EQ(w->scale(), 1);
     w->resize(1650, 900);
     EXPECT_EQ(w->scale(), 1.5);
+}
+
+// Opened from a race screen in a dark theme, the projector is dark too, and it follows the
+// learner's theme as it changes.
+TEST_F(ProjectorTest, TheProjectorWearsTheThemeOfTheWindowItIsOpenedFrom) {
+    const QString code = server.addRoom("Lớp 5A", "", {"abc"});
+    app->enterRoom(code, "");
+    QWidget host;
+    auto *context = new hqxthemekit::ThemeContext(&host);
+    const auto light =
+        hqxthemekit::AppThemeDefinition::classicFallback().resolved(false, std::nullopt);
+    const auto dark =
+        hqxthemekit::AppThemeDefinition::classicFallback().resolved(true, std::nullopt);
+    context->setTheme(dark);
+    context->attach(&host);
+    auto *view = new features::compete::RaceView(app, speaker);
+    auto *box = new QVBoxLayout(&host);
+    box->addWidget(view);
+    host.resize(1100, 760);
+    host.show();
+    ASSERT_TRUE(waitUntil([&] { return view->page() == "lobby"; }));
+    QPushButton *open = nullptr;
+    for (auto *b : view->findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("Mở màn chiếu"))
+            open = b;
+    ASSERT_NE(open, nullptr);
+    open->click();
+    ProjectorWindow *w = ProjectorWindow::find({code, ""});
+    ASSERT_NE(w, nullptr);
+    const auto colourOf = [](QWidget *window) {
+        const QImage shot = window->grab().toImage();
+        return shot.pixelColor(2, 2).rgb();
+    };
+    EXPECT_EQ(hqxthemekit::ThemeContext::of(w)->theme().color.bgColor(), dark.color.bgColor());
+    EXPECT_EQ(colourOf(w), dark.color.bgColor().rgb());
+    context->setTheme(light);
+    EXPECT_EQ(colourOf(w), light.color.bgColor().rgb());
 }

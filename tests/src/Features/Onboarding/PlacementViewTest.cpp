@@ -2,6 +2,7 @@
 // highlighted card, and each way out ending the onboarding with its level.
 #include "Features/Onboarding/PlacementView.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -9,8 +10,11 @@
 
 #include "DesignSystem/BigButton.h"
 #include "Features/Onboarding/LevelCardButton.h"
+#include "HQXThemeKit/ThemeContext.h"
+#include "HQXThemeKit/ThemeDefinition.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "OnboardingFixture.h"
+#include "support/FocusRingShown.h"
 #include "support/InterfaceSizes.h"
 
 namespace {
@@ -118,6 +122,32 @@ TEST_F(PlacementViewTest, ShowsTheResultAndTheCardsWithTheRecommendedOneMarked) 
     for (const QLabel *label : view->findChildren<QLabel *>())
         sawLevel |= label->text() == "Trình độ đề xuất: B1";
     EXPECT_TRUE(sawLevel);
+}
+
+// Every level card, the recommended one with its accent outline too, shows the one ring after the
+// keyboard, light and dark, at 100 and 150 %.
+TEST_F(PlacementViewTest, EveryLevelCardShowsTheRingAfterTheKeyboard) {
+    show(30, 85);
+    view->activateWindow();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    auto *context = new hqxthemekit::ThemeContext(view.get());
+    context->attach(view.get());
+    for (const bool dark : {false, true})
+        for (const double scale : {1.0, 1.5}) {
+            const auto theme =
+                hqxthemekit::AppThemeDefinition::classicFallback().resolved(dark, std::nullopt);
+            context->setTheme(theme);
+            context->setUiScale(scale);
+            QCoreApplication::processEvents();
+            const auto cards = view->levelCards();
+            for (std::size_t i = 0; i < cards.size(); ++i) {
+                SCOPED_TRACE(cards[i]->card().code + (dark ? " dark" : " light") + " at " +
+                             std::to_string(scale));
+                EXPECT_TRUE(testsupport::showsFocusRing(cards[i], cards[(i + 1) % cards.size()],
+                                                        theme.color.accentColor()));
+            }
+        }
 }
 
 // A try-out that measured no speed shows it as not measured, read aloud in words.

@@ -158,6 +158,8 @@ TEST_F(TrialViewTest, EscButtonOrKeyLeadsBackToWelcomeAndANewTryOutStartsAfresh)
     typeNext();
     run(2000);
     EXPECT_TRUE(model().started());
+    // Named by what it does, not by its key alone.
+    EXPECT_EQ(view->escButton()->accessibleName(), QStringLiteral("Thoát bài thử (Esc)"));
     QTest::mouseClick(view->escButton(), Qt::LeftButton);
     EXPECT_EQ(app->screen(), app::Screen::welcome());
     EXPECT_FALSE(model().running());

@@ -1,10 +1,12 @@
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -308,11 +310,18 @@ TEST_F(StatsPageTest, ASpeedTooShortToMeasureIsNotAveragedShownOrPlotted) {
                                   [&](const auto &r) { return r[0] == grammar; });
     ASSERT_NE(row, vm.table.rows.end());
     EXPECT_EQ((*row)[2], "1");
-    EXPECT_EQ((*row)[3], "—");
+    // The column's one dash, read in words where it stands for a speed not measured.
+    EXPECT_EQ((*row)[3], "–");
     EXPECT_EQ((*row)[4], "100%");
-    const QLabel *cell = labelIn("tableCard", "—");
-    ASSERT_NE(cell, nullptr);
-    EXPECT_EQ(cell->accessibleName(), "Chưa đo được");
+    int unmeasured = 0, untried = 0;
+    for (const QLabel *cell :
+         page->overview()->findChild<QWidget *>("tableCard")->findChildren<QLabel *>()) {
+        EXPECT_NE(cell->text(), QStringLiteral("—"));
+        if (cell->text() == QStringLiteral("–"))
+            ++(cell->accessibleName() == QStringLiteral("Chưa đo được") ? unmeasured : untried);
+    }
+    EXPECT_EQ(unmeasured, 1); // grammar's speed
+    EXPECT_GT(untried, 0);    // the speed and accuracy of skills never tried
 
     // The speed line leaves out the day without a measured speed; the accuracy line keeps it.
     const QWidget *host = page->overview()->findChild<QWidget *>("charts");
@@ -326,8 +335,8 @@ TEST_F(StatsPageTest, ASpeedTooShortToMeasureIsNotAveragedShownOrPlotted) {
     // A skill with no measured speed at all.
     page->setSkill(Skill::grammar);
     settle();
-    EXPECT_EQ(page->overview()->model().tiles[2].value, "—");
-    const QLabel *tile = labelIn("statsTiles", "—");
+    EXPECT_EQ(page->overview()->model().tiles[2].value, "–");
+    const QLabel *tile = labelIn("statsTiles", "–");
     ASSERT_NE(tile, nullptr);
     EXPECT_EQ(tile->accessibleName(), "Chưa đo được");
 }
@@ -541,6 +550,94 @@ TEST_F(StatsPageTest, GardenManualStagesAreOneCentredRowInTheThemesFont) {
         EXPECT_NEAR(left, right, 2) << "centred in the panel";
         EXPECT_EQ(review->font().pixelSize(), qRound(13 * scale));
     }
+}
+
+} // namespace
+
+namespace {
+
+int pixelsNear(const QImage &image, const QRect &area, const QColor &color) {
+    int n = 0;
+    for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x)
+            n += image.pixelColor(x, y).rgb() == color.rgb();
+    return n;
+}
+
+// The garden's tiles are one Tab stop after the pickers: the arrows and End move the keyboard over
+// them (the tile reached becomes the active item and comes into view, its ring drawn), Alt with a
+// digit stages the tile the keyboard is on, and a screen reader reads every tile by its title and
+// stage, the focused one as the focus.
+TEST_F(StatsPageTest, GardenTilesAreReachedReadAndStagedByKeyboard) {
+    app->setStatsTab(app::StatsTab::garden);
+    open({1200, 520});
+    root->activateWindow();
+    QApplication::setActiveWindow(root.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    auto *garden = page->garden();
+    auto *grid = garden->grid();
+    const auto &items = garden->model().items;
+    ASSERT_GT(items.size(), 6u);
+    auto *sorts = garden->findChild<hqxthemekit::Segmented *>("gardenSorts");
+    ASSERT_NE(sorts, nullptr);
+    sorts->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sorts, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    ASSERT_EQ(grid->currentIndex(), 0);
+
+    const int columns = grid->geometryFor(grid->width()).columns;
+    ASSERT_GT(columns, 1);
+    QTest::keyClick(grid, Qt::Key_Right);
+    QTest::keyClick(grid, Qt::Key_Down);
+    const std::size_t reached = std::size_t(1 + columns);
+    ASSERT_LT(reached, items.size());
+    EXPECT_EQ(grid->currentIndex(), int(reached));
+    const std::string ref = garden->model().items[reached].ref();
+    QTRY_COMPARE(garden->model().active, std::optional<std::string>(ref));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_3, Qt::AltModifier);
+    settle();
+    ASSERT_TRUE(app->save().manualMastery.contains(ref));
+    EXPECT_EQ(app->save().manualMastery.at(ref), 3);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    // The staged phrase may move in the order; the keyboard stays on it.
+    const int at = grid->currentIndex();
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(garden->model().items[std::size_t(at)].ref(), ref);
+
+    // The ring on the tile the keyboard is on, none on its neighbour.
+    const QColor accent = context->theme().color.accentColor();
+    const auto geometry = grid->geometryFor(grid->width());
+    const QImage shot = grid->grab().toImage();
+    const QRect onTile = geometry.tile(std::size_t(at)).toAlignedRect();
+    const QRect besideTile = geometry.tile(std::size_t(at == 0 ? 1 : at - 1)).toAlignedRect();
+    EXPECT_GT(pixelsNear(shot, onTile, accent), onTile.height());
+    EXPECT_LT(pixelsNear(shot, besideTile, accent), besideTile.height() / 4);
+
+    // A screen reader sees every tile and the focused one.
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(grid);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_FALSE(list->text(QAccessible::Name).isEmpty());
+    ASSERT_EQ(list->childCount(), int(garden->model().items.size()));
+    QAccessibleInterface *tile = list->child(at);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->role(), QAccessible::ListItem);
+    EXPECT_TRUE(
+        tile->text(QAccessible::Name).contains(garden->model().items[std::size_t(at)].title()));
+    EXPECT_TRUE(tile->state().focused);
+    EXPECT_TRUE(tile->state().selected);
+    EXPECT_EQ(list->focusChild(), tile);
+    EXPECT_FALSE(list->child(at == 0 ? 1 : 0)->state().focused);
+
+    // The last tile comes into the page's view.
+    QTest::keyClick(grid, Qt::Key_End);
+    const int last = int(garden->model().items.size()) - 1;
+    EXPECT_EQ(grid->currentIndex(), last);
+    auto *scroll = page->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    const QRect lastTile = geometry.tile(std::size_t(last)).toAlignedRect();
+    const QRect inViewport(grid->mapTo(scroll->viewport(), lastTile.topLeft()), lastTile.size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(inViewport)) << inViewport.y();
 }
 
 } // namespace

@@ -262,8 +262,9 @@ TEST(Shortcuts, GroupsAsBoundOnLinux) {
     EXPECT_EQ(en[1].title, "Speaking");
     EXPECT_NE(en[0].title, vi[0].title);
     EXPECT_NE(en[2].title, vi[2].title);
-    EXPECT_EQ(vi[0].rows[3].keys, "Ctrl+0 \u2013 Ctrl+3");
-    EXPECT_EQ(vi[0].rows[4].keys, "Alt+1 \u2013 Alt+5");
+    EXPECT_EQ(vi[0].rows[4].keys, "Ctrl+0 \u2013 Ctrl+3");
+    EXPECT_EQ(vi[0].rows[3].keys, "F6"); // the way to the typing screens' buttons
+    EXPECT_EQ(vi[0].rows[5].keys, "Alt+1 \u2013 Alt+5");
     for (size_t g = 0; g < vi.size(); ++g) {
         ASSERT_EQ(vi[g].rows.size(), en[g].rows.size());
         for (size_t r = 0; r < vi[g].rows.size(); ++r) {

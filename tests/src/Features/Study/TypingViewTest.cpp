@@ -2,6 +2,7 @@
 // presses on the pad as a learner makes them.
 #include "Features/Study/TypingView.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QGridLayout>
 #include <QLabel>
@@ -369,6 +370,19 @@ TEST_F(TypingViewTest, TheBandsFollowTheSession) {
     EXPECT_EQ(view->topBar()->title(), QString::fromStdString(Skill(Skill::vocab).title() + " · " +
                                                               app->unitTitle("U03-v-u1")));
     EXPECT_TRUE(view->topBar()->hintBadge().startsWith(QStringLiteral("Gợi ý ")));
+    // The painted capsules are read as the texts they show.
+    for (const char *name : {"hintBadge", "roundBadge"}) {
+        SCOPED_TRACE(name);
+        auto *capsule = view->topBar()->findChild<QWidget *>(QLatin1String(name));
+        ASSERT_NE(capsule, nullptr);
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(capsule);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->role(), QAccessible::StaticText);
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(
+                  view->topBar()->findChild<QWidget *>(QStringLiteral("hintBadge")))
+                  ->text(QAccessible::Name),
+              view->topBar()->hintBadge());
     EXPECT_TRUE(view->progressBar()->speedText().endsWith(QStringLiteral("%")));
     ASSERT_TRUE(view->progressBar()->ring());
     EXPECT_EQ(view->progressBar()->ring()->level(), 1); // an unseen item

@@ -7,6 +7,7 @@
 #include "support/AuthSheetPicture.h"
 #include "support/EventLoop.h"
 #include "support/FakeAuthCoordinator.h"
+#include "support/FocusRingShown.h"
 #include "support/ManualTimers.h"
 #include "support/TestServer.h"
 
@@ -714,6 +715,47 @@ TEST_F(AuthBottomPopupTest, BackCloseAndTheEyeShowTheFocusInTheAccent) {
                                                      .arg(dark ? "dark" : "light")
                                                      .arg(std::lround(scale * 100))));
             }
+        }
+}
+
+// The wide buttons and the links show the one ring after the keyboard, never after a click (the
+// accent; on the primary button's accent face, its text colour), light and dark, at 100 and
+// 150 %; "Gửi mã 6 số" that cannot be pressed yet is faded, its accent fill too.
+TEST_F(AuthBottomPopupTest, WideButtonsAndLinksShowTheOneRingAndADisabledButtonLooksIt) {
+    for (const bool dark : {false, true})
+        for (const double scale : {1.0, 1.5}) {
+            SCOPED_TRACE(std::string(dark ? "dark" : "light") + " at " + std::to_string(scale));
+            const AuthAppearance look = themedLook(dark, scale);
+            open(HQXAuthFlowStep::of(Kind::emailEntry), std::nullopt, look);
+            popup->setReduceMotion(true);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(popup));
+            QAbstractButton *send = button("primaryButton");
+            ASSERT_NE(send, nullptr);
+            ASSERT_FALSE(send->isEnabled());
+            const auto middleOfFace = [&] {
+                return send->grab().toImage().pixelColor(send->width() / 8, send->height() / 2);
+            };
+            EXPECT_NE(middleOfFace().rgb(), look.accent.rgb()) << "a disabled button in full";
+            type("emailField", "an@vi.du");
+            ASSERT_TRUE(send->isEnabled());
+            EXPECT_EQ(middleOfFace().rgb(), look.accent.rgb());
+
+            EXPECT_TRUE(testsupport::showsFocusRing(send, field("emailField"), look.onAccent));
+            QAbstractButton *link = button("passwordLink");
+            ASSERT_NE(link, nullptr);
+            EXPECT_TRUE(testsupport::showsFocusRing(link, field("emailField"), look.accent));
+
+            open(HQXAuthFlowStep::of(Kind::methods), std::nullopt, look);
+            popup->setReduceMotion(true);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(popup));
+            QAbstractButton *wide = nullptr;
+            for (auto *b : popup->findChildren<AuthWideButton *>())
+                if (b->isVisibleTo(popup) && b->isEnabled() && b != button("closeButton") &&
+                    b != button("backButton") && !wide)
+                    wide = b;
+            ASSERT_NE(wide, nullptr);
+            EXPECT_TRUE(testsupport::showsFocusRing(wide, button("closeButton"), look.accent))
+                << wide->objectName().toStdString();
         }
 }
 

@@ -9,6 +9,7 @@
 #include "Features/Settings/SettingsWindow.h"
 #include "Features/Study/ShortcutsSheet.h"
 #include "KQProgress/AppUpdater.h"
+#include "Localization/Localization.h"
 #include "Program/Shell/MainWindow.h"
 #include "Program/Shell/Menus.h"
 #include "Program/Shell/QuitGuard.h"
@@ -100,6 +101,35 @@ TEST_F(MenusTest, UpdateItemShowsSettingsAndChecksAloudDisabledWhileBusy) {
     EXPECT_EQ(updater.state().kind, kqprogress::AppUpdater::State::Kind::failed);
     EXPECT_TRUE(item->isEnabled());
     context.updater = nullptr;
+}
+
+// In English every menu and every item of the menu bar reads in English; only the program's name
+// stays as it is.
+TEST_F(MenusTest, EveryTitleOfTheMenuBarIsLookedUp) {
+    const auto titles = [this] {
+        QMenuBar bar;
+        shell::QuitGuard guard(app);
+        shell::Menus menus(context, guard, &bar);
+        QStringList out;
+        for (QAction *menu : bar.actions()) {
+            out << menu->text();
+            for (QAction *item : menu->menu()->actions())
+                if (!item->isSeparator())
+                    out << item->text();
+        }
+        return out;
+    };
+    const QStringList vi = titles();
+    l10n::setLanguage("en");
+    const QStringList en = titles();
+    l10n::setLanguage("vi");
+    ASSERT_EQ(vi.size(), en.size());
+    ASSERT_GT(vi.size(), 10);
+    for (qsizetype i = 0; i < vi.size(); ++i) {
+        if (vi[i] != QStringLiteral("Quenwick Grove")) {
+            EXPECT_NE(en[i], vi[i]);
+        }
+    }
 }
 
 TEST_F(MenusTest, QuitGoesThroughTheGuard) {

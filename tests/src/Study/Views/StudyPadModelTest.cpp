@@ -78,18 +78,20 @@ TEST(StudyPadModel, PromptLineGivesTheEnglishToTranslateOrTheMeaning) {
 }
 
 TEST(StudyPadModel, FooterNamesTheQuizKeysOnlyInAQuiz) {
-    const std::string general =
-        "Tab nghe · ⇧Enter bỏ qua · Ctrl+0–3 đổi gợi ý · Alt+1–5 sửa mức thuộc · Esc thoát";
-    EXPECT_EQ(footerHint(StepKind::quiz), "1–4 chọn · Tab nghe · ⇧Enter bỏ qua · Esc thoát");
+    const std::string general = "Tab nghe · ⇧Enter bỏ qua · Ctrl+0–3 đổi gợi ý · Alt+1–5 sửa mức "
+                                "thuộc · F6 tới nút · Esc thoát";
+    EXPECT_EQ(footerHint(StepKind::quiz),
+              "1–4 chọn · Tab nghe · ⇧Enter bỏ qua · F6 tới nút · Esc thoát");
     for (auto kind : {std::optional<StepKind>{}, std::optional(StepKind::listen),
                       std::optional(StepKind::selfRate), std::optional(StepKind::typeEn),
                       std::optional(StepKind::typeBilingual)})
         EXPECT_EQ(footerHint(kind), general);
 
     l10n::setLanguage("en");
-    EXPECT_EQ(footerHint(StepKind::quiz), "1–4 choose · Tab listen · ⇧Enter skip · Esc quit");
-    EXPECT_EQ(footerHint(StepKind::typeEn),
-              "Tab listen · ⇧Enter skip · Ctrl+0–3 change hints · Alt+1–5 set mastery · Esc quit");
+    EXPECT_EQ(footerHint(StepKind::quiz),
+              "1–4 choose · Tab listen · ⇧Enter skip · F6 to buttons · Esc quit");
+    EXPECT_EQ(footerHint(StepKind::typeEn), "Tab listen · ⇧Enter skip · Ctrl+0–3 change hints · "
+                                            "Alt+1–5 set mastery · F6 to buttons · Esc quit");
     l10n::setLanguage("vi");
 }
 

@@ -386,15 +386,15 @@ TEST_F(PadFixture, FooterAndKeyboardFollowTheStep) {
     store->send(command(Cmd::listen));
     ASSERT_TRUE(keyboard->highlighted());
     EXPECT_EQ(keyboard->caps()[*keyboard->highlighted()].ch, "t");
-    EXPECT_EQ(pad.footer()->hint().toStdString(),
-              "Tab nghe · ⇧Enter bỏ qua · Ctrl+0–3 đổi gợi ý · Alt+1–5 sửa mức thuộc · Esc thoát");
+    EXPECT_EQ(pad.footer()->hint().toStdString(), "Tab nghe · ⇧Enter bỏ qua · Ctrl+0–3 đổi gợi ý · "
+                                                  "Alt+1–5 sửa mức thuộc · F6 tới nút · Esc thoát");
 
     auto quiz = phaseOf(StepKind::quiz);
     quiz.quiz = quizOf(2);
     moveTo(quiz);
     EXPECT_EQ(keyboard->highlighted(), std::nullopt);
     EXPECT_EQ(pad.footer()->hint().toStdString(),
-              "1–4 chọn · Tab nghe · ⇧Enter bỏ qua · Esc thoát");
+              "1–4 chọn · Tab nghe · ⇧Enter bỏ qua · F6 tới nút · Esc thoát");
 }
 
 // The pad measures its keyboard whenever a step or its lines change, without redrawing it: at
