@@ -25,7 +25,8 @@ constexpr double kRoomyTabPadding = 6;
 
 SettingsView::SettingsView(SettingsContext context, QWidget *parent)
     : QWidget(parent), context_(std::move(context)), tabs_(new QTabWidget) {
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    // No least size of its own: the settings window keeps its minimum, and the pane beside the
+    // sidebar takes the width the main window leaves it, its pages scrolling what does not fit.
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     // The background first, so that the tabs lie above it.

@@ -1,26 +1,25 @@
 #pragma once
-// The page of one skill: shows a SkillViewModel and reports what the learner pressed. When only
-// the figures of the rows and lesson headers change, they are updated in place; any other
-// change rebuilds the content inside the same scrolling container, so the scroll position stays.
-// A new interface size restyles the content in place.
+// The page of one skill: shows a SkillViewModel and reports what the learner pressed. The page is
+// made of parts (the title row, the step card, the track row, the sample, the review card, the
+// difficulty card, the lessons), each rebuilt alone when what it shows changes; a choice (track,
+// difficulty) and the figures of rows and lesson headers are updated in place, so the focused
+// control keeps the focus and the page its scroll. A new interface size or theme rebuilds
+// nothing: every length follows the scale where it is set.
 
 #include <QWidget>
 
 #include <vector>
 
-#include <QSizePolicy>
-
-#include "DesignSystem/ScaledLengths.h"
 #include "Features/SkillPage/SkillViewModel.h"
-#include "HQXThemeKit/ThemeDefinition.h"
 
-class QBoxLayout;
+class QComboBox;
 class QHBoxLayout;
-class QLayout;
 class QShortcut;
+class QVBoxLayout;
 
 namespace hqxthemekit {
 class AdaptiveScrollContainer;
+class Segmented;
 class ThemeEngine;
 class ThemedProgressBar;
 } // namespace hqxthemekit
@@ -61,31 +60,45 @@ private:
         designsystem::ThemedLabel *count = nullptr;
         hqxthemekit::ThemedProgressBar *bar = nullptr;
     };
+    // A part of the page: a holder in the page's column and the body it shows, which a rebuild
+    // replaces whole.
+    struct Part {
+        QWidget *holder = nullptr;
+        QWidget *body = nullptr;
+    };
 
-    void rebuild();
-    // A spacing and a spacer (in points) that follow the size.
-    void spacing(QLayout *layout, double points, double k);
-    void gap(QBoxLayout *layout, double points, QSizePolicy::Policy horizontal, double k);
-    void addHeader(double k);
-    void addSkillBlock(double k);
-    void addLessons(double k);
+    Part addPart(const char *name);
+    // Shows `body` in `part` in place of the one before. The focus inside the body before goes
+    // to the control of the same name in the new one, else to the page.
+    void replaceBody(Part &part, QWidget *body);
+    QWidget *buildHead();
+    QWidget *buildSteps();
+    QWidget *buildTracks();
+    QWidget *buildSample();
+    QWidget *buildReview();
+    QWidget *buildDifficulty();
+    QWidget *buildLessons();
     // The step card's line and editor buttons in a row (the line at most two lines), or with the
     // buttons below the line.
-    QWidget *stepsArrangement(double k, bool row);
-    QWidget *reviewSummary(double k);
+    QWidget *stepsArrangement(bool row);
+    QWidget *reviewSummary();
     // The review card's buttons; `leading`: kept to the left of the free width.
-    QHBoxLayout *reviewButtons(double k, bool leading);
+    QHBoxLayout *reviewButtons(QWidget *owner, bool leading);
     // The difficulty control: the first of its three arrangements that fits.
-    QWidget *difficultyControl(double k);
-    UnitRowWidget *addRow(QLayout *layout, const UnitRow &row);
+    QWidget *difficultyControl();
     void startFromKeyboard();
 
     SkillViewModel model_;
     bool built_ = false;
-    hqxthemekit::AppThemeDefinition builtTheme_;
-    designsystem::ScaleSetters scaled_;
     hqxthemekit::AdaptiveScrollContainer *scroll_;
     QWidget *content_;
+    Part head_, steps_, tracks_, sample_, review_, difficulty_, lessons_;
+    hqxthemekit::Segmented *trackPicker_ = nullptr;
+    std::vector<hqxthemekit::Segmented *> hintPickers_;
+    QComboBox *hintMenu_ = nullptr;
+    designsystem::ThemedLabel *modeLine_ = nullptr;
+    UnitRowWidget *sampleRow_ = nullptr;
+    std::vector<UnitRowWidget *> lessonRows_;
     std::vector<UnitRowWidget *> rows_;
     std::vector<BlockHeader> headers_;
 };

@@ -182,6 +182,10 @@ Sidebar::Sidebar(ShellContext &context, QWidget *parent) : QWidget(parent), cont
     bottomFade_->setObjectName(QStringLiteral("BottomFade"));
     connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &Sidebar::placeFades);
     connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &Sidebar::placeFades);
+    // New rows' heights or a new window height move the rows: the current one stays in view.
+    // Queued: the range changes before the rows have taken their new places.
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            &Sidebar::keepCurrentInView, Qt::QueuedConnection);
     scroll->viewport()->installEventFilter(this);
     scroll->viewport()->setAutoFillBackground(false);
     listHost->setAutoFillBackground(false);
@@ -301,6 +305,33 @@ void Sidebar::followSection() {
     for (const Entry &e : entries_)
         e.row->setSelected(e.row == selected);
     followAccount();
+    keepCurrentInView();
+    // Again once the pane that opens has settled the window's layout.
+    QMetaObject::invokeMethod(this, &Sidebar::keepCurrentInView, Qt::QueuedConnection);
+}
+
+void Sidebar::keepCurrentInView() {
+    for (const Entry &e : entries_) {
+        if (!e.row->isSelected())
+            continue;
+        // Clear of the fades, which cover the edges while rows lie beyond them (at either end
+        // of the list the scroll stops and its fade goes).
+        QScrollBar *bar = scroll_->verticalScrollBar();
+        const int fade = fadeHeight();
+        const int top = e.row->mapTo(scroll_->widget(), QPoint()).y();
+        const int bottom = top + e.row->height();
+        const int room = scroll_->viewport()->height();
+        if (top - fade < bar->value())
+            bar->setValue(top - fade);
+        else if (bottom + fade > bar->value() + room)
+            bar->setValue(bottom + fade - room);
+        return;
+    }
+}
+
+int Sidebar::fadeHeight() const {
+    return std::min(qRound(24 * ThemeContext::of(this)->uiScale()),
+                    scroll_->viewport()->height() / 3);
 }
 
 void Sidebar::followAccount() {
@@ -407,8 +438,10 @@ bool Sidebar::event(QEvent *event) {
 bool Sidebar::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::LayoutRequest && watched == scroll_->widget())
         fitRows();
-    if (event->type() == QEvent::Resize && watched == scroll_->viewport())
+    if (event->type() == QEvent::Resize && watched == scroll_->viewport()) {
         placeFades();
+        QMetaObject::invokeMethod(this, &Sidebar::keepCurrentInView, Qt::QueuedConnection);
+    }
     if (event->type() == QEvent::FocusIn)
         if (auto *row = qobject_cast<NavRow *>(watched))
             scroll_->ensureWidgetVisible(row, 0, 0);
@@ -418,8 +451,7 @@ bool Sidebar::eventFilter(QObject *watched, QEvent *event) {
 void Sidebar::placeFades() {
     const QScrollBar *bar = scroll_->verticalScrollBar();
     const QWidget *viewport = scroll_->viewport();
-    const int height =
-        std::min(qRound(24 * ThemeContext::of(this)->uiScale()), viewport->height() / 3);
+    const int height = fadeHeight();
     topFade_->setGeometry(0, 0, viewport->width(), height);
     bottomFade_->setGeometry(0, viewport->height() - height, viewport->width(), height);
     topFade_->setVisible(bar->value() > bar->minimum());

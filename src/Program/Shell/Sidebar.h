@@ -3,7 +3,8 @@
 // statistics, themes and settings, the feedback entry and the account chip. It holds no state: a
 // click sets the coordinator's `section`, and the highlight follows `section` and `statsTab`
 // wherever they change. A window too short for its rows gets the compact rows, which scroll, with
-// a fade over the edge beyond which more rows lie. Tab reaches every row and the account chip.
+// a fade over the edge beyond which more rows lie; the selected row is kept in view whenever the
+// section, the window's height or the scale changes. Tab reaches every row and the account chip.
 // Ctrl+1 to Ctrl+4 select home, rooms, statistics and themes.
 
 #include <QWidget>
@@ -88,6 +89,9 @@ private:
     // scroll when even they do not fit. Chosen again whenever a height or the scale changes.
     void fitRows();
     void placeFades();
+    int fadeHeight() const;
+    // Scrolls the selected row into view, clear of the fades.
+    void keepCurrentInView();
 
     ShellContext &context_;
     QVBoxLayout *list_ = nullptr;

@@ -145,12 +145,13 @@ std::string cutOff(const QWidget *w, const QWidget *window, bool scrolling = tru
         const QAbstractScrollArea *area = scrollAreaOfViewport(parent);
         if (area && scrolling) {
             // Scrolled content: reachable within the content's own rect and the scroll range
-            // (the wheel and the keyboard scroll it even with its bars hidden).
+            // (the wheel and the keyboard scroll it even with its bars hidden). The reach is in
+            // the viewport as it is scrolled now: the content's own place already follows the
+            // scroll, so it does not move the reach.
             const QScrollBar *h = area->horizontalScrollBar();
             const QScrollBar *v = area->verticalScrollBar();
             const QRect content(at->pos(), at->size());
-            QRect reach(QPoint(at->pos().x() - (h->value() - h->minimum()),
-                               at->pos().y() - (v->value() - v->minimum())),
+            QRect reach(QPoint(-(h->value() - h->minimum()), -(v->value() - v->minimum())),
                         QSize(parent->width() + h->maximum() - h->minimum(),
                               parent->height() + v->maximum() - v->minimum()));
             reach &= content;

@@ -220,6 +220,36 @@ TEST_F(SkillPageSizes, TheDifficultyControlTakesTheFirstArrangementThatFits) {
     }
 }
 
+// A new interface size restyles the page where it stands: the same controls, the focus on the one
+// that had it, and every length of the page at the new scale.
+TEST_F(SkillPageSizes, ANewSizeRestylesThePageInPlace) {
+    open(Skill::writing);
+    QPointer<QWidget> start, tracks, firstRow;
+    atEverySize([&](double k) {
+        auto *button = page->findChild<QAbstractButton *>("startButton");
+        auto *picker = page->findChild<hqxthemekit::Segmented *>("trackPicker");
+        ASSERT_TRUE(button && picker && !page->view()->rowWidgets().empty());
+        if (!start) {
+            start = button;
+            tracks = picker;
+            firstRow = page->view()->rowWidgets().front();
+            picker->setFocus(Qt::TabFocusReason);
+        }
+        EXPECT_EQ(button, start.data()) << "the title row was built again";
+        EXPECT_EQ(picker, tracks.data()) << "the track row was built again";
+        EXPECT_EQ(page->view()->rowWidgets().front(), firstRow.data())
+            << "the rows were built again";
+        EXPECT_TRUE(picker->hasFocus());
+        // The page's column, a lesson's rows and its progress bar at the new scale.
+        QWidget *column = page->findChild<QWidget *>("head")->parentWidget();
+        EXPECT_EQ(column->layout()->spacing(), qRound(20 * k));
+        auto *bar = page->findChild<hqxthemekit::ThemedProgressBar *>();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->width(), qRound(90 * k));
+        EXPECT_EQ(picker->parentWidget()->layout()->spacing(), qRound(12 * k));
+    });
+}
+
 // A row with every figure keeps its title whole: on one line where all fits, else the figures
 // go under the title; no two parts overlap and none leaves the row.
 TEST_F(SkillPageSizes, AUnitRowWithEveryFigureKeepsItsTitleWhole) {

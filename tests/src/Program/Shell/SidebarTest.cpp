@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "HQXThemeKit/ThemeContext.h"
 #include "Program/Shell/BrandLogoMark.h"
@@ -206,6 +207,71 @@ TEST_F(SidebarTest, RowsBeyondTheAreaShowAFadeAndTabBringsEachIntoView) {
             EXPECT_FALSE(sidebar->bottomFade()->isVisible());
             EXPECT_EQ(sidebar->topFade()->isVisible(), more);
         }
+}
+
+// Whichever page is shown, its row is in view and clear of the fades: after the section
+// changes, after a new interface size and after a shorter window. At 135 and 150 % the last rows
+// need a scroll in the default window.
+TEST_F(SidebarTest, TheCurrentPagesRowStaysInView) {
+    context.systemBodySize = [] { return 13.0; };
+    app->setScreen(app::Screen::main());
+    shell::QuitGuard guard(app);
+    shell::MainWindow window(context, guard);
+    window.resize(1200, 760);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *main = qobject_cast<shell::MainView *>(window.root()->page());
+    ASSERT_NE(main, nullptr);
+    shell::Sidebar *sidebar = main->sidebar();
+    QScrollArea *scroll = navArea(sidebar);
+    ASSERT_NE(scroll, nullptr);
+    const QWidget *viewport = scroll->viewport();
+    const auto expectInView = [&](shell::NavRow *row) {
+        testsupport::settleLayouts();
+        ASSERT_TRUE(row->isSelected()) << row->title().toStdString();
+        QRect clear = viewport->rect();
+        if (sidebar->topFade()->isVisible())
+            clear.setTop(sidebar->topFade()->geometry().bottom() + 1);
+        if (sidebar->bottomFade()->isVisible())
+            clear.setBottom(sidebar->bottomFade()->geometry().top() - 1);
+        const QRect shown(row->mapTo(viewport, QPoint()), row->size());
+        EXPECT_TRUE(clear.contains(shown))
+            << row->title().toStdString() << " at " << shown.y() << "+" << shown.height()
+            << ", clear of the fades " << clear.y() << "+" << clear.height() << ", scrolled "
+            << scroll->verticalScrollBar()->value() << " of "
+            << scroll->verticalScrollBar()->maximum();
+    };
+    const auto setScale = [&](int percent) {
+        app->update([percent](apptypes::SaveData &s) { s.prefs.scale = percent; });
+    };
+    std::vector<shell::NavRow *> pages;
+    for (shell::NavRow *row : sidebar->rows())
+        if (row != sidebar->rows().back()) // the feedback row opens a sheet, not a page
+            pages.push_back(row);
+    for (const int percent : {135, 150}) {
+        SCOPED_TRACE(percent);
+        setScale(percent);
+        testsupport::settleLayouts();
+        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "every row fits: nothing to test";
+        // Down the list and back up, so that each row comes from either side.
+        for (auto it = pages.begin(); it != pages.end(); ++it) {
+            (*it)->click();
+            expectInView(*it);
+        }
+        for (auto it = pages.rbegin(); it != pages.rend(); ++it) {
+            (*it)->click();
+            expectInView(*it);
+        }
+    }
+    shell::NavRow *settings = sidebar->row(Pane{Pane::Kind::settings});
+    settings->click();
+    setScale(100);
+    window.resize(1200, 640);
+    expectInView(settings);
+    setScale(150);
+    expectInView(settings);
+    window.resize(1200, 760);
+    expectInView(settings);
 }
 
 // F6 and Shift+F6 move the keyboard between the page and the sidebar's current row (the account
