@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -12,6 +13,7 @@
 #include "DesignSystem/ScaledLengths.h"
 #include "DesignSystem/ThemedText.h"
 #include "Features/Account/AccountPanelSignOut.h"
+#include "HQXThemeKit/ThemeContext.h"
 #include "HQXThemeKit/ThemeStyle.h"
 #include "HQXThemeKit/ThemedSurfaces.h"
 #include "Localization/Localization.h"
@@ -277,7 +279,15 @@ void AccountPanel::present(const AccountPanelModel &m) {
         auto *spinner = new QProgressBar;
         spinner->setRange(0, 0);
         spinner->setTextVisible(false);
-        spinner->setFixedSize(28, 8);
+        // 28 × 8 points at the size the panel is shown at, also after a change of it.
+        const QPointer<hqxthemekit::ThemeContext> context = hqxthemekit::ThemeContext::of(this);
+        const auto fit = [spinner, context] {
+            const double k = context ? context->uiScale() : 1.0;
+            spinner->setFixedSize(qRound(28 * k), qRound(8 * k));
+        };
+        fit();
+        if (context)
+            connect(context, &hqxthemekit::ThemeContext::changed, spinner, fit);
         syncLineHolder_->layout()->addWidget(spinner);
         syncLineHolder_->layout()->addWidget(new ThemedLabel(m.syncText, kBenefit));
     } else if (m.signedIn) {
