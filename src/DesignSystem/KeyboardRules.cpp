@@ -4,11 +4,15 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPointer>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QWidget>
 
 namespace designsystem {
@@ -65,6 +69,8 @@ protected:
         case QEvent::Show:
             if (receiver->isWidgetType())
                 inheritKeyboard(static_cast<QWidget *>(receiver));
+            if (auto *box = qobject_cast<QMessageBox *>(receiver))
+                nameButtonRow(box);
             break;
         case QEvent::Polish:
             // A scroll area holds controls; it is no stop of its own.
@@ -93,6 +99,17 @@ private:
             if (auto *area = qobject_cast<QScrollArea *>(p);
                 area && area->widget() && area->widget()->isAncestorOf(widget))
                 area->ensureWidgetVisible(widget, 0, 0);
+    }
+
+    // A question's row of buttons is read by its question, not as an unnamed panel.
+    static void nameButtonRow(QMessageBox *box) {
+        auto *row = box->findChild<QDialogButtonBox *>();
+        if (!row || !row->accessibleName().isEmpty())
+            return;
+        const QString question = box->text().isEmpty() ? box->windowTitle() : box->text();
+        row->setAccessibleName(Qt::mightBeRichText(question)
+                                   ? QTextDocumentFragment::fromHtml(question).toPlainText()
+                                   : question);
     }
 
     // A window opened from one the keyboard works shows its focus from the start.

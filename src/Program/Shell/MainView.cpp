@@ -1,5 +1,6 @@
 #include "Program/Shell/MainView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include "App/Coordinator/AppCoordinator.h"
 #include "Features/Views/Page.h"
 #include "HQXThemeKit/ThemeContext.h"
+#include "Program/Shell/NavRow.h"
 #include "Program/Shell/PageRegistry.h"
 #include "Program/Shell/Sidebar.h"
 
@@ -37,6 +39,32 @@ std::string paneIdentity(const Pane &pane) {
         return "settings";
     }
     return {};
+}
+
+QWidget *keyboardHolder(const QWidget *w) {
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus->window() == w->window())
+        return focus;
+    return w->window()->focusWidget();
+}
+
+QWidget *pageEntry(QWidget *page) {
+    QWidget *self = page;
+    while (self->focusProxy())
+        self = self->focusProxy();
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(self);
+    if ((self->focusPolicy() & Qt::ClickFocus) && iface &&
+        !iface->text(QAccessible::Name).isEmpty())
+        return page;
+    // The focus chain runs through the page's controls in their Tab order.
+    for (QWidget *w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (w->isWindow())
+            break;
+        if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+            w->isVisibleTo(page) && !w->focusProxy())
+            return w;
+    }
+    return page;
 }
 
 namespace {
@@ -98,7 +126,7 @@ MainView::MainView(ShellContext &context, QWidget *parent)
 void MainView::switchRegion() {
     if (sidebarBox_->isAncestorOf(QApplication::focusWidget())) {
         if (pane_)
-            pane_->setFocus(Qt::OtherFocusReason);
+            pageEntry(pane_)->setFocus(Qt::ShortcutFocusReason);
         return;
     }
     sidebar_->keyboardEntry()->setFocus(Qt::OtherFocusReason);
@@ -123,6 +151,10 @@ void MainView::follow() {
     }
     identity_ = std::move(identity);
     pane_ = makePane(context_, section);
+    // A pane that keeps the keyboard itself says which page it is.
+    if (pane_->accessibleName().isEmpty())
+        if (const NavRow *row = sidebar_->row(section))
+            pane_->setAccessibleName(row->accessibleName());
     pane_->setParent(this);
     paneLayout_->addWidget(pane_);
     pane_->show();
@@ -133,9 +165,16 @@ void MainView::follow() {
 }
 
 void MainView::focusPane() {
-    // The keys a page's buttons promise (Return on home and on a skill page) reach it at once.
-    if (pane_ && !pane_->isAncestorOf(QApplication::focusWidget()))
-        pane_->setFocus(Qt::OtherFocusReason);
+    // The keys a page's buttons promise (Return on home and on a skill page) reach it at once;
+    // another page's first control takes the keyboard, not an unnamed container.
+    if (!pane_)
+        return;
+    QWidget *holder = keyboardHolder(this);
+    if (holder && holder != pane_ && pane_->isAncestorOf(holder))
+        return;
+    QWidget *entry = pageEntry(pane_);
+    if (holder != entry)
+        entry->setFocus(Qt::OtherFocusReason);
 }
 
 void MainView::restyle() {

@@ -22,6 +22,14 @@ class Sidebar;
 // Two pane values with the same identity keep one page.
 std::string paneIdentity(const app::Pane &pane);
 
+// The widget of `w`'s window that has the keyboard, or gets it when the window is next activated
+// (a sheet's window closing hands it back only when the window manager says so).
+QWidget *keyboardHolder(const QWidget *w);
+
+// Where the keyboard goes when `page` opens: the page itself when it takes it for its Enter and is
+// named, else its first control that takes Tab, else the page.
+QWidget *pageEntry(QWidget *page);
+
 class MainView : public QWidget {
     Q_OBJECT
 
@@ -31,7 +39,8 @@ public:
 
     Sidebar *sidebar() const { return sidebar_; }
     QWidget *pane() const { return pane_; }
-    // Gives the keyboard to the pane, unless it already holds it.
+    // Gives the keyboard to the pane (its first control, or itself where its Enter needs it),
+    // unless it already holds it.
     void focusPane();
 
 signals:

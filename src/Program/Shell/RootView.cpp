@@ -139,11 +139,23 @@ void RootView::showEvent(QShowEvent *event) {
 
 void RootView::focusPage() {
     // The keys a page promises (its Enter) work at once: the main screen's go to its pane, not to
-    // the sidebar; another screen keeps the focus it gave itself.
+    // the sidebar; another screen keeps the focus it gave itself (the lesson's pad), also while
+    // its window waits to be activated again after a sheet's window closed.
     if (auto *main = qobject_cast<MainView *>(page_.data()))
         main->focusPane();
-    else if (page_ && !page_->isAncestorOf(QApplication::focusWidget()))
+    else if (page_ && !page_->isAncestorOf(keyboardHolder(this)))
         page_->setFocus(Qt::OtherFocusReason);
+}
+
+bool RootView::event(QEvent *event) {
+    // The window is active again (a sheet's window closed, the learner came back): the keyboard
+    // goes to the page once more if it was left nowhere in it.
+    if (event->type() == QEvent::WindowActivate && page_) {
+        QWidget *holder = keyboardHolder(this);
+        if (!holder || !holder->isVisible() || !page_->isAncestorOf(holder))
+            focusPage();
+    }
+    return QWidget::event(event);
 }
 
 void RootView::resizeEvent(QResizeEvent *event) {

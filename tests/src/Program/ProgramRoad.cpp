@@ -122,8 +122,11 @@ int main(int argc, char **argv) {
     qputenv("XDG_CONFIG_HOME", (h + "/.config").toUtf8());
     qputenv("XDG_CACHE_HOME", (h + "/.cache").toUtf8());
     qunsetenv("XCTestConfigurationFilePath");
-    // Offscreen always; a test may give the platform its options (a screen of its own size).
-    if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen:"))
+    // Offscreen, unless the test started a desktop of its own; a test may give the platform its
+    // options (a screen of its own size).
+    if (qEnvironmentVariable("QW_ROAD_DESKTOP") == QLatin1String("xcb"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    else if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen:"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
