@@ -65,14 +65,7 @@ int ControlSizeStyle::pixelMetric(PixelMetric metric, const QStyleOption *option
     case PM_LayoutBottomMargin:
     case PM_LayoutHorizontalSpacing:
     case PM_LayoutVerticalSpacing:
-    // A layout that sets none of its own lengths takes the style's, in points too; so do the
-    // boxes of check boxes and radio buttons and the room beside them.
-    case PM_IndicatorWidth:
-    case PM_IndicatorHeight:
-    case PM_ExclusiveIndicatorWidth:
-    case PM_ExclusiveIndicatorHeight:
-    case PM_CheckBoxLabelSpacing:
-    case PM_RadioButtonLabelSpacing:
+        // A layout that sets none of its own lengths takes the style's, in points too.
         if (widget && base > 0)
             return int(std::lround(base * hqxthemekit::ThemeContext::of(widget)->uiScale()));
         return base;

@@ -15,8 +15,7 @@ ControlSize controlSizeFor(double scale);
 int minimumControlHeight(ControlSize size, double k);
 
 // The application's style with the controls' heights raised to their control size, the layouts'
-// default margins and spacings, the check boxes' and radio buttons' boxes and the dialogs' text
-// times the UI scale, read from the theme
+// default margins and spacings and the dialogs' text times the UI scale, read from the theme
 // context of each control, layout or dialog.
 class ControlSizeStyle : public QProxyStyle {
 public:

@@ -2,7 +2,6 @@
 #include "DesignSystem/ControlSize.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
@@ -46,10 +45,8 @@ TEST(ControlSize, ControlsAndLayoutsUnderAWindowFollowItsScaleThroughAChangeOfTh
     auto *button = new QPushButton(QStringLiteral("Cập nhật ngay"));
     auto *combo = new QComboBox;
     combo->addItem(QStringLiteral("Tiếng Việt"));
-    auto *check = new QCheckBox(QStringLiteral("Đăng xuất mọi thiết bị"));
     layout->addWidget(button);
     layout->addWidget(combo);
-    layout->addWidget(check);
     auto *context = new hqxthemekit::ThemeContext(&window);
     context->attach(&window);
     const int buttonBase = button->sizeHint().height();
@@ -57,8 +54,6 @@ TEST(ControlSize, ControlsAndLayoutsUnderAWindowFollowItsScaleThroughAChangeOfTh
     const QMargins marginsBase = layout->contentsMargins();
     const int spacingBase = layout->spacing();
     ASSERT_GT(spacingBase, 0);
-    const int boxBase = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, check);
-    ASSERT_GT(boxBase, 0);
     const struct {
         const char *step;
         double k;
@@ -86,11 +81,6 @@ TEST(ControlSize, ControlsAndLayoutsUnderAWindowFollowItsScaleThroughAChangeOfTh
                   QMargins(qRound(marginsBase.left() * s.k), qRound(marginsBase.top() * s.k),
                            qRound(marginsBase.right() * s.k), qRound(marginsBase.bottom() * s.k)));
         EXPECT_EQ(layout->spacing(), qRound(spacingBase * s.k));
-        // The check box's square grows with the rest.
-        EXPECT_EQ(style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, check),
-                  qRound(boxBase * s.k));
-        EXPECT_EQ(style->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, check),
-                  qRound(boxBase * s.k));
         // An alert over the window: its text, buttons and frame at the window's scale.
         QMessageBox alert(QMessageBox::Question, QStringLiteral("Thoát?"),
                           QStringLiteral("Bài đang làm dở."), QMessageBox::Ok, &window);
