@@ -56,6 +56,21 @@ inline QString describe(QAccessibleInterface *iface, const QString &path) {
     return path + QStringLiteral(": ") + what;
 }
 
+// A widget as a failure message names it: its class, object name and accessible name.
+inline QString describe(QWidget *w) {
+    if (!w)
+        return QStringLiteral("nothing");
+    QString text = QString::fromLatin1(w->metaObject()->className());
+    if (!w->objectName().isEmpty())
+        text += QStringLiteral(" \"") + w->objectName() + QStringLiteral("\"");
+    if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w)) {
+        const QString name = iface->text(QAccessible::Name).trimmed();
+        if (!name.isEmpty())
+            text += QStringLiteral(" (") + name.left(40) + QStringLiteral(")");
+    }
+    return text;
+}
+
 // The text a widget shows through its `text` property (a label, a painted heading), if any.
 inline QString shownText(QObject *object) {
     if (!object || !object->isWidgetType())

@@ -29,6 +29,7 @@
 #include "Program/Program.h"
 #include "Program/Shell/QuitGuard.h"
 #include "ProgramRoad.h"
+#include "support/AccessibilityWalk.h"
 #include "support/ScreenTour.h"
 
 namespace {
@@ -109,19 +110,7 @@ std::pair<Qt::Key, Qt::Key> arrows(Kind kind) {
     }
 }
 
-QString describe(QWidget *w) {
-    if (!w)
-        return QStringLiteral("nothing");
-    QString text = QString::fromLatin1(w->metaObject()->className());
-    if (!w->objectName().isEmpty())
-        text += QStringLiteral(" \"") + w->objectName() + QStringLiteral("\"");
-    if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w)) {
-        const QString name = iface->text(QAccessible::Name).trimmed();
-        if (!name.isEmpty())
-            text += QStringLiteral(" (") + name.left(40) + QStringLiteral(")");
-    }
-    return text;
-}
+using testsupport::describe;
 
 // Whether the focus is on `control`, or for a radio button on one of its group.
 bool holds(QWidget *control, Kind kind) {

@@ -50,6 +50,7 @@
 #include "ProgramRoad.h"
 #include "Study/StudyStore.h"
 #include "Study/Views/Pad/StudyPadView.h"
+#include "support/AccessibilityWalk.h"
 #include "support/EventLoop.h"
 #include "support/LearnerKeys.h"
 #include "support/ScreenTour.h"
@@ -65,17 +66,7 @@ QString accessibleName(QWidget *w) {
     return iface ? iface->text(QAccessible::Name).trimmed() : QString();
 }
 
-QString describe(QWidget *w) {
-    if (!w)
-        return QStringLiteral("nothing");
-    QString text = QString::fromLatin1(w->metaObject()->className());
-    if (!w->objectName().isEmpty())
-        text += QStringLiteral(" \"") + w->objectName() + QStringLiteral("\"");
-    const QString name = accessibleName(w);
-    if (!name.isEmpty())
-        text += QStringLiteral(" (") + name.left(40) + QStringLiteral(")");
-    return text;
-}
+using testsupport::describe;
 
 // A button inside a standard control (a field's clear button, a tab bar's scroll arrows).
 bool isPartOfControl(QWidget *w) {
@@ -89,16 +80,9 @@ bool isPartOfControl(QWidget *w) {
 // What a learner operates: a button, check box, radio button, list of choices, slider, spin box,
 // field, tab or tab list (a segmented picker), link or item that acts, whatever its focus policy.
 bool isControlRole(QWidget *w) {
-    static const std::set<QAccessible::Role> roles{
-        QAccessible::Button,         QAccessible::CheckBox,       QAccessible::RadioButton,
-        QAccessible::ComboBox,       QAccessible::SpinBox,        QAccessible::Slider,
-        QAccessible::Dial,           QAccessible::EditableText,   QAccessible::PageTab,
-        QAccessible::PageTabList,    QAccessible::Link,           QAccessible::ButtonMenu,
-        QAccessible::ButtonDropDown, QAccessible::ButtonDropGrid, QAccessible::HotkeyField,
-        QAccessible::ListItem,       QAccessible::MenuItem,
-    };
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
-    return iface && roles.count(iface->role()) > 0;
+    return iface && (testsupport::isInteractiveRole(iface->role()) ||
+                     iface->role() == QAccessible::MenuItem);
 }
 
 // What Tab should reach in `window`: every shown, enabled widget that takes the focus by Tab, and
